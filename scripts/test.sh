@@ -16,7 +16,7 @@ status=0
 ctest --output-on-failure --parallel "$jobs" --label-exclude gl || status=1
 
 # 3D-view tests need a display: one Xvfb for all of them when none is set.
-if ctest --show-only=json-v1 --label-regex gl 2>/dev/null | grep -q '"name"'; then
+if ctest -N --label-regex gl 2>/dev/null | grep -q -E 'Total Tests: [1-9]'; then
   if [ -n "${DISPLAY:-}" ]; then
     QT_QPA_PLATFORM=xcb ctest --output-on-failure --label-regex gl || status=1
   else

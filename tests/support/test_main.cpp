@@ -2,6 +2,7 @@
 // caller chose a platform (the 3D-view tests run under Xvfb with xcb).
 #include <QApplication>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,20 @@ int main(int argc, char** argv)
 {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Keeps tests away from the user's settings, tool library and posts.
+
+    // ctest runs every test case as its own process, many at once: each gets
+    // its own home and local data folder so settings, the tool library, posts
+    // and the log never collide between processes or touch the real ones.
+    QTemporaryDir home(QDir::tempPath() + "/lumora-test-XXXXXX");
+    if (home.isValid()) {
+        qputenv("HOME", home.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toLocal8Bit());
+        qputenv("XDG_CACHE_HOME", (home.path() + "/.cache").toLocal8Bit());
+        qputenv("LOCALAPPDATA", (home.path() + "/localappdata").toLocal8Bit());
+    }
     QStandardPaths::setTestModeEnabled(true);
+
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
