@@ -22,7 +22,9 @@ struct Point {
     std::string plane = "top";
     int level = 1;
 
-    Point(double x = 0.0, double y = 0.0, double z = 0.0);
+    // The origin; lets a default Entity and chain element hold a point.
+    Point();
+    Point(double x, double y, double z);
 
     // Distance in X and Y only.
     double distanceTo(const Point& o) const;
@@ -235,3 +237,6 @@ struct Ellipse {
 using Entity = std::variant<Point, Line, Circle, Arc, Dimension, Spline, Ellipse>;
 
 } // namespace geom
+
+// Plane mapping belongs with the entities for every user of the drawing.
+#include "geometry/planemapping.h"
