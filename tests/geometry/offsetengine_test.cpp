@@ -245,21 +245,23 @@ TEST(OffsetChain, CollapsedCornerArcIsDroppedAndItsNeighboursJoinDirectly)
     expectPoint(diagonal.end, 2 + k, 2, 0);
 }
 
-TEST(OffsetChain, JointWithAnArcTakesTheCandidateNearTheOldEnd)
+TEST(OffsetChain, JointAfterADroppedArcIsSearchedWhereThatArcEnded)
 {
-    // East along y = 0, a small left turn that collapses, then a wide clockwise arc.
-    GeometryChain chain = chainOf({line(-10, 0, 0, 0), arc(0, 1, 1, -M_PI / 2, 0, true),
-                                   arc(11, 1, 10, M_PI, M_PI / 2, false)},
+    // East to (0, 0), a clockwise arc of radius 5 to (5, -5) that collapses when
+    // offset to the right by 6, then a clockwise arc whose offset circle crosses
+    // the offset line at x = -1 and x = 6.
+    GeometryChain chain = chainOf({line(-10, 0, 0, 0), arc(0, -5, 5, M_PI / 2, 0, false),
+                                   arc(2.5, -6, 9.5, M_PI, M_PI / 2, false)},
                                   {}, false);
-    ASSERT_TRUE(offsetChain2D(chain, true, 2.0));
+    ASSERT_TRUE(offsetChain2D(chain, false, 6.0));
     ASSERT_EQ(chain.elements.size(), 2u);
     const Line& l = std::get<Line>(chain.elements[0].entity);
     const Arc& a = std::get<Arc>(chain.elements[1].entity);
-    EXPECT_DOUBLE_EQ(a.radius, 12.0);
-    // The line meets the grown circle at x = 11 +- sqrt(143); the western one is near.
-    const double x = 11.0 - std::sqrt(143.0);
-    expectPoint(l.end, x, 2, 0);
-    EXPECT_NEAR(a.startAngle, std::atan2(1.0, x - 11.0), 1e-12);
+    EXPECT_DOUBLE_EQ(a.radius, 3.5);
+    // Near (5, -5), not near the line's own old end (0, 0), which is nearer (-1, -6).
+    expectPoint(l.start, -10, -6, 0);
+    expectPoint(l.end, 6, -6, 0);
+    EXPECT_NEAR(a.startAngle, 0.0, 1e-12);
     EXPECT_NEAR(a.endAngle, M_PI / 2, 1e-12);
 }
 
