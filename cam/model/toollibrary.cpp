@@ -74,6 +74,12 @@ void keepUnreadableUserFile(const QString& path)
     }
 }
 
+bool savesOverUserFile(const QString& path)
+{
+    return path == kUserFileName
+        || QFileInfo(path).absoluteFilePath() == QFileInfo(writableToolLibraryPath()).absoluteFilePath();
+}
+
 } // namespace
 
 QString writableToolLibraryPath()
@@ -170,7 +176,7 @@ void ToolLibrary::load(const QString& path)
         const QString csv = firstExistingCsvFallback();
         if (!csv.isEmpty()) {
             importFromCsv(csv);
-            if (userFileUnreadable)
+            if (userFileUnreadable && savesOverUserFile(path))
                 keepUnreadableUserFile(userFile);
             save(path);
             return;
@@ -185,7 +191,7 @@ void ToolLibrary::load(const QString& path)
         count = tools.size();
     }
     if (count >= kCompleteToolCount) {
-        if (userFileUnreadable)
+        if (userFileUnreadable && savesOverUserFile(path))
             keepUnreadableUserFile(userFile);
         save(path);
     }

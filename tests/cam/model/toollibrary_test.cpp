@@ -141,6 +141,16 @@ TEST_F(ToolLibraryTest, UnreadableUserFileIsKeptAsBadBeforeTheCatalogueReplacesI
         EXPECT_TRUE(warned(backups[i]));
     }
 
+    // Saving elsewhere leaves the unreadable file where it is.
+    QDir(userDir).removeRecursively();
+    writeFile(userFile, "broken");
+    const QString elsewhere = workDir.filePath("other/tools.json");
+    library().load(elsewhere);
+    EXPECT_EQ(library().getTools().size(), 151);
+    EXPECT_EQ(readFile(userFile), QByteArray("broken"));
+    EXPECT_FALSE(QFileInfo::exists(userFile + ".bad"));
+    EXPECT_EQ(parseToolsFromJsonData(readFile(elsewhere)).size(), 151);
+
     // An empty array holds nothing worth keeping.
     QDir(userDir).removeRecursively();
     writeFile(userFile, "[]");
