@@ -1,0 +1,42 @@
+#pragma once
+
+#include "services/machine.h"
+#include "services/vec3.h"
+#include "services/verification_model.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vortak::simulation {
+
+struct CollisionReport {
+    bool collided = false;
+    std::int32_t collisionType = 0; // 1 fixture, 2 rapid into stock, 4 machine travel
+    std::string toolpathName;
+    std::int32_t moveIndex = -1;
+    core::Vec3 position;
+    std::string message;
+};
+
+// A read-only view of the stock at some moment of machining.
+class IStockModel {
+public:
+    virtual ~IStockModel() = default;
+    virtual double stockTopAt(double x, double y) const = 0;
+};
+
+// Walks the tool tip's path of one toolpath and reports its first problem.
+class CollisionChecker {
+public:
+    // Whether the segment meets the box grown by margin (touching counts).
+    static bool segmentIntersectsAABB(const core::Vec3& p0, const core::Vec3& p1, const core::Vec3& boxMin,
+                                      const core::Vec3& boxMax, double margin);
+
+    static CollisionReport checkToolpath(const toolpath::Toolpath& toolpath, const model::Setup& setup,
+                                         const model::Tool& tool,
+                                         const std::optional<model::MachineDefinition>& machine,
+                                         const IStockModel* stockModel);
+};
+
+} // namespace vortak::simulation

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "services/vec3.h"
+#include "services/verification_model.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace vortak::toolpath {
+
+struct Triangle3D {
+    core::Vec3 a;
+    core::Vec3 b;
+    core::Vec3 c;
+    core::Vec3 normal{0.0, 0.0, 1.0};
+
+    Triangle3D() = default;
+    Triangle3D(const core::Vec3& a, const core::Vec3& b, const core::Vec3& c);
+
+    // The unit normal of the winding a, b, c; straight up when degenerate.
+    void computeNormal();
+
+    double minX() const;
+    double maxX() const;
+    double minY() const;
+    double maxY() const;
+    double minZ() const;
+    double maxZ() const;
+};
+
+// A triangle mesh of a part surface with an XY grid index, answering where
+// a cutter standing at (x, y) comes to rest on it from above.
+class Mesh3D {
+public:
+    std::vector<Triangle3D> triangles;
+    core::Vec3 boundsMin{1e9, 1e9, 1e9};
+    core::Vec3 boundsMax{-1e9, -1e9, -1e9};
+    double cellSize = 10.0;
+    // Triangles overlapping each cell in XY; empty when no index is built.
+    std::unordered_map<std::int64_t, std::vector<std::uint64_t>> grid;
+
+    void addTriangle(const Triangle3D& triangle);
+    void clear();
+    void buildIndex(double size);
+    std::int64_t cellKey(int ix, int iy) const;
+    std::uint64_t triangleCount() const { return triangles.size(); }
+
+    // The highest tip Z at which the cutter touches the mesh, or -1e9 when no
+    // triangle is within reach. `allowance` offsets the surface.
+    double dropCutter(double x, double y, const model::Tool& tool, double allowance) const;
+    double dropCutterTriangle(const Triangle3D& triangle, double x, double y, const model::Tool& tool,
+                              double allowance) const;
+
+    std::vector<std::pair<core::Vec3, core::Vec3>> sliceZ(double z) const;
+
+    static Mesh3D createRamp(double x0, double x1, double y0, double y1, double z0, double z1);
+    // The top face only: from above it is the whole box.
+    static Mesh3D createBox(double x0, double x1, double y0, double y1, double z0, double z1);
+    static Mesh3D createHemisphere(const core::Vec3& center, double radius, int segments);
+
+private:
+    // XY extent and first grid cell of each indexed triangle, so a query can
+    // reject and de-duplicate candidates without touching the triangles.
+    struct IndexedBox {
+        double minX, maxX, minY, maxY;
+        std::int32_t ix0, iy0;
+    };
+    std::vector<IndexedBox> boxes;
+};
+
+} // namespace vortak::toolpath

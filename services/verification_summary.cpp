@@ -1,0 +1,133 @@
+#include "services/verification_summary.h"
+
+#include "services/collision_checker.h"
+#include "services/holder_clearance.h"
+#include "services/number_format.h"
+
+#include <cmath>
+#include <optional>
+
+namespace vortak::simulation {
+namespace {
+
+// Holder checks use this holder and clearance; the record carries no
+// stick-out, so the holder begins at the reference gauge length.
+constexpr double kHolderDiameter = 40.0;
+constexpr double kHolderClearance = 2.0;
+constexpr double kReferenceGaugeLength = 70.0;
+
+model::Tool checkedCutter(const toolpath::Toolpath& path)
+{
+    model::Tool tool = path.tool;
+    tool.id = path.toolId;
+    tool.gaugeLength = kReferenceGaugeLength;
+    return tool;
+}
+
+std::string padLabel(const std::string& label)
+{
+    std::string padded = label;
+    padded.resize(24, ' ');
+    return padded;
+}
+
+std::string wholeSeconds(double seconds)
+{
+    const double whole = std::trunc(seconds);
+    if (std::isfinite(whole) && std::fabs(whole) < 9e18)
+        return std::to_string(static_cast<long long>(whole));
+    return core::formatFixed(whole, 0);
+}
+
+std::string buildReport(const VerificationResult& r)
+{
+    const std::string equals(56, '=');
+    const std::string dashes(56, '-');
+    std::string text;
+    text += equals + "\n";
+    text += std::string(14, ' ') + "VERIFICATION SUMMARY REPORT" + std::string(15, ' ') + "\n";
+    text += equals + "\n";
+    text += std::string("Status: ") + (r.passed ? "\u2713 PASSED (SAFE TO POST)" : "\u2717 FAILED (OUTPUT BLOCKED)")
+        + "\n";
+    text += padLabel("Machine:") + r.machineName + "\n";
+    text += padLabel("Collisions Detected:") + std::to_string(r.collisionCount) + "\n";
+    text += padLabel("Gouges Detected:") + std::to_string(r.gougeCount) + "\n";
+    text += padLabel("Safe Heights Valid:") + (r.safeHeightsValid ? "YES" : "NO") + "\n";
+    text += padLabel("Machine Travel Limits:") + (r.machineTravelOk ? "OK" : "EXCEEDED") + "\n";
+    text += padLabel("Estimated Cycle Time:") + wholeSeconds(r.estimatedCycleTime) + " seconds\n";
+    text += dashes + "\n";
+    if (!r.blockingErrors.empty()) {
+        text += "BLOCKING ERRORS (" + std::to_string(r.blockingErrors.size()) + "):\n";
+        for (const std::string& e : r.blockingErrors)
+            text += "  * " + e + "\n";
+        text += dashes + "\n";
+    }
+    if (!r.warnings.empty()) {
+        text += "WARNINGS (" + std::to_string(r.warnings.size()) + "):\n";
+        for (const std::string& w : r.warnings)
+            text += "  ! " + w + "\n";
+        text += dashes + "\n";
+    }
+    text += "MANDATORY: CNC program must be verified by dry-run/simulation before cutting.\n";
+    text += equals + "\n";
+    return text;
+}
+
+} // namespace
+
+std::string VerificationSummaryEngine::machineName(const model::MachineDefinition& machine)
+{
+    std::string maker = machine.vendor;
+    if (!machine.model.empty())
+        maker += (maker.empty() ? "" : " ") + machine.model;
+    return maker.empty() ? machine.id : machine.id + " (" + maker + ")";
+}
+
+VerificationResult VerificationSummaryEngine::verify(const std::vector<toolpath::Toolpath>& toolpaths,
+                                                     const model::Setup& setup,
+                                                     const model::MachineDefinition& machine,
+                                                     const toolpath::Mesh3D* mesh)
+{
+    VerificationResult result;
+    result.machineName = machineName(machine);
+
+    for (const model::Fixture& fixture : setup.fixtures) {
+        if (setup.fixtureSafeZ < fixture.max.z + 5.0) {
+            result.safeHeightsValid = false;
+            result.blockingErrors.push_back("Setup FixtureSafeZ (" + core::formatFixed(setup.fixtureSafeZ, 6)
+                                            + " mm) is below required clearance for clamp '" + fixture.name
+                                            + "' (max Z: " + core::formatFixed(fixture.max.z, 6) + " mm)");
+        }
+    }
+
+    const std::optional<model::MachineDefinition> checkedMachine = machine;
+    for (std::size_t i = 0; i < toolpaths.size(); ++i) {
+        const toolpath::Toolpath& path = toolpaths[i];
+        const std::string op = "Op #" + std::to_string(i + 1) + " [" + path.name + "]: ";
+        result.estimatedCycleTime += path.stats.estimatedTime;
+
+        const model::Tool cutter = checkedCutter(path);
+        const CollisionReport report = CollisionChecker::checkToolpath(path, setup, cutter, checkedMachine, nullptr);
+        if (report.collided) {
+            ++result.collisionCount;
+            if (report.collisionType == 4)
+                result.machineTravelOk = false;
+            result.blockingErrors.push_back(op + report.message + " at move #" + std::to_string(report.moveIndex));
+        }
+
+        if (mesh != nullptr && mesh->triangleCount() > 0) {
+            const toolpath::HolderClearanceResult holder =
+                toolpath::HolderClearanceChecker::check(path, *mesh, cutter, kHolderDiameter, 50.0, kHolderClearance);
+            if (holder.collided) {
+                ++result.collisionCount;
+                result.blockingErrors.push_back(op + holder.message);
+            }
+        }
+    }
+
+    result.passed = result.blockingErrors.empty();
+    result.reportText = buildReport(result);
+    return result;
+}
+
+} // namespace vortak::simulation
