@@ -1,8 +1,8 @@
 #pragma once
 
-// Temporary folders for the service tests, and a log folder of their own:
-// LOCALAPPDATA points at it before anything can log, so no test writes into
-// the real home or the shared temporary folder.
+// Temporary folders and file helpers for the service tests. The shared test
+// main points LOCALAPPDATA at a folder of each test process, so the log
+// never lands in the real home.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,16 +40,12 @@ private:
     std::filesystem::path m_path;
 };
 
-inline TempDir& logSandbox()
+// Where the logger writes by default in a test process.
+inline std::filesystem::path defaultLogFile()
 {
-    static TempDir dir("log");
-    return dir;
+    const char* base = std::getenv("LOCALAPPDATA");
+    return std::filesystem::path(base ? base : "") / "VORTAK" / "Lumora" / "Logs" / "app.log";
 }
-
-inline const bool kLogSandboxReady = [] {
-    setenv("LOCALAPPDATA", logSandbox().path().c_str(), 1);
-    return true;
-}();
 
 inline std::string readFile(const std::filesystem::path& path)
 {
