@@ -1,0 +1,255 @@
+#include "geometry/solidbuilder.h"
+
+#include <cmath>
+#include <type_traits>
+
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <BRepPrimAPI_MakeRevol.hxx>
+#include <BRep_Tool.hxx>
+#include <GC_MakeArcOfCircle.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <Geom_Circle.hxx>
+#include <Geom_Ellipse.hxx>
+#include <ShapeAnalysis_FreeBounds.hxx>
+#include <Standard_Failure.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
+#include <TopTools_HSequenceOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Wire.hxx>
+#include <gp_Ax1.hxx>
+#include <gp_Ax2.hxx>
+#include <gp_Dir.hxx>
+#include <gp_Elips.hxx>
+#include <gp_Pnt.hxx>
+#include <gp_Vec.hxx>
+
+#include "geometry/planemapping.h"
+
+namespace geom {
+
+namespace {
+
+gp_Pnt toPnt(const Point& p)
+{
+    return gp_Pnt(p.x, p.y, p.z);
+}
+
+// The axis a plane name extrudes along, and the normal of circles drawn on it.
+gp_Dir planeAxis(const std::string& plane)
+{
+    if (plane == "Right" || plane == "Left")
+        return gp_Dir(1.0, 0.0, 0.0);
+    if (plane == "Front" || plane == "Back")
+        return gp_Dir(0.0, 1.0, 0.0);
+    return gp_Dir(0.0, 0.0, 1.0);
+}
+
+// Normal and x direction are stored in the plane's 2D frame, the centre in
+// model space.
+gp_Ax2 modelFrame(const Point& center, const Point& normal, const Point& xDir,
+                  const std::string& plane)
+{
+    const Frame3D f = frameTo3D(normal, xDir, plane);
+    return gp_Ax2(toPnt(center), gp_Dir(f.normal.x, f.normal.y, f.normal.z),
+                  gp_Dir(f.xDir.x, f.xDir.y, f.xDir.z));
+}
+
+TopoDS_Edge edgeOf(BRepBuilderAPI_MakeEdge&& maker)
+{
+    return maker.IsDone() ? maker.Edge() : TopoDS_Edge();
+}
+
+TopoDS_Edge buildEdgeFromEntity(const Entity& entity)
+{
+    try {
+        return std::visit(
+            [](const auto& v) -> TopoDS_Edge {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, Line>) {
+                    return edgeOf(BRepBuilderAPI_MakeEdge(toPnt(v.start), toPnt(v.end)));
+                } else if constexpr (std::is_same_v<T, Circle>) {
+                    Handle(Geom_Circle) c =
+                        new Geom_Circle(gp_Ax2(toPnt(v.center), planeAxis(v.plane)), v.radius);
+                    return edgeOf(BRepBuilderAPI_MakeEdge(c));
+                } else if constexpr (std::is_same_v<T, Arc>) {
+                    GC_MakeArcOfCircle arc(toPnt(arcPoint3D(v, 0.0)), toPnt(arcPoint3D(v, 0.5)),
+                                           toPnt(arcPoint3D(v, 1.0)));
+                    if (!arc.IsDone())
+                        return TopoDS_Edge();
+                    return edgeOf(BRepBuilderAPI_MakeEdge(arc.Value()));
+                } else if constexpr (std::is_same_v<T, Ellipse>) {
+                    const gp_Elips elips(modelFrame(v.center, v.normal, v.xDir, v.plane),
+                                         v.majorRadius, v.minorRadius);
+                    Handle(Geom_Ellipse) e = new Geom_Ellipse(elips);
+                    return edgeOf(BRepBuilderAPI_MakeEdge(e));
+                } else {
+                    return TopoDS_Edge();
+                }
+            },
+            entity);
+    } catch (const Standard_Failure&) {
+        return TopoDS_Edge();
+    }
+}
+
+const char* kSplineDataError = "Spline data is incomplete or invalid. No surface was created.";
+const char* kSplinePoleError =
+    "Spline contains invalid coordinates or weights. No surface was created.";
+const char* kSplineKnotError = "Spline knot data is invalid. No surface was created.";
+
+// Checks the spline for the sheet and builds its edge; on bad data returns a
+// null edge with the message.
+TopoDS_Edge buildSheetSplineEdge(const Spline& s, const char*& error)
+{
+    const std::size_t nPoles = s.controlPoints.size();
+    const std::size_t nKnots = s.knots.size();
+    if (nPoles < 2 || nPoles > 100000 || nKnots < 2 || nKnots > 100000 || s.degree < 1
+        || s.degree > 25 || s.multiplicities.size() != nKnots
+        || (!s.weights.empty() && s.weights.size() != nPoles)) {
+        error = kSplineDataError;
+        return TopoDS_Edge();
+    }
+    for (std::size_t i = 0; i < nPoles; ++i) {
+        const Point& p = s.controlPoints[i];
+        const double w = s.weights.empty() ? 1.0 : s.weights[i];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || !std::isfinite(w)
+            || w <= 0.0) {
+            error = kSplinePoleError;
+            return TopoDS_Edge();
+        }
+    }
+    for (std::size_t i = 0; i < nKnots; ++i) {
+        const int m = s.multiplicities[i];
+        if (!std::isfinite(s.knots[i]) || m < 1 || m > s.degree + 1
+            || (i > 0 && !(s.knots[i] > s.knots[i - 1]))) {
+            error = kSplineKnotError;
+            return TopoDS_Edge();
+        }
+    }
+
+    TColgp_Array1OfPnt poles(1, static_cast<int>(nPoles));
+    TColStd_Array1OfReal weights(1, static_cast<int>(nPoles));
+    for (std::size_t i = 0; i < nPoles; ++i) {
+        poles.SetValue(static_cast<int>(i) + 1, toPnt(s.controlPoints[i]));
+        weights.SetValue(static_cast<int>(i) + 1, s.weights.empty() ? 1.0 : s.weights[i]);
+    }
+    TColStd_Array1OfReal knots(1, static_cast<int>(nKnots));
+    TColStd_Array1OfInteger mults(1, static_cast<int>(nKnots));
+    for (std::size_t i = 0; i < nKnots; ++i) {
+        knots.SetValue(static_cast<int>(i) + 1, s.knots[i]);
+        mults.SetValue(static_cast<int>(i) + 1, s.multiplicities[i]);
+    }
+    Handle(Geom_BSplineCurve) curve =
+        new Geom_BSplineCurve(poles, weights, knots, mults, s.degree, s.periodic, Standard_True);
+    return edgeOf(BRepBuilderAPI_MakeEdge(curve));
+}
+
+TopoDS_Shape sheetFailure(std::string& error, const char* message)
+{
+    error = message;
+    return TopoDS_Shape();
+}
+
+} // namespace
+
+TopoDS_Shape SolidBuilder::buildPlanarSheet(const std::vector<Entity>& entities, std::string& error)
+{
+    error.clear();
+    try {
+        Handle(TopTools_HSequenceOfShape) edges = new TopTools_HSequenceOfShape();
+        for (const Entity& entity : entities) {
+            TopoDS_Edge edge = buildEdgeFromEntity(entity);
+            if (const auto* spline = std::get_if<Spline>(&entity)) {
+                const char* splineError = nullptr;
+                edge = buildSheetSplineEdge(*spline, splineError);
+                if (splineError)
+                    return sheetFailure(error, splineError);
+            } else if (const auto* circle = std::get_if<Circle>(&entity)) {
+                // The sheet keeps the circle in its own drawn frame.
+                Handle(Geom_Circle) c = new Geom_Circle(
+                    modelFrame(circle->center, circle->normal, circle->xDir, circle->plane),
+                    circle->radius);
+                edge = edgeOf(BRepBuilderAPI_MakeEdge(c));
+            }
+            if (edge.IsNull())
+                return sheetFailure(error, "Select only lines, arcs, circles, ellipses or valid "
+                                           "splines forming one closed planar boundary.");
+            edges->Append(edge);
+        }
+        if (edges->IsEmpty())
+            return sheetFailure(error,
+                                "Select a closed sketch chain in the drawing, then click Complete.");
+
+        Handle(TopTools_HSequenceOfShape) wires = new TopTools_HSequenceOfShape();
+        ShapeAnalysis_FreeBounds::ConnectEdgesToWires(edges, 1e-7, Standard_False, wires);
+        if (wires->Length() != 1 || !BRep_Tool::IsClosed(wires->Value(1)))
+            return sheetFailure(error, "Select one complete closed boundary, without extra "
+                                       "branches or disconnected edges. Create each sheet "
+                                       "separately.");
+
+        BRepBuilderAPI_MakeFace faceMaker(TopoDS::Wire(wires->Value(1)), Standard_True);
+        if (!faceMaker.IsDone())
+            return sheetFailure(error, "The boundary must be planar, closed and "
+                                       "non-self-intersecting. No surface was created.");
+        const TopoDS_Face face = faceMaker.Face();
+        BRepCheck_Analyzer check(face, Standard_True, Standard_False);
+        if (!check.IsValid())
+            return sheetFailure(error, "The boundary must be planar, closed and "
+                                       "non-self-intersecting. No surface was created.");
+        return face;
+    } catch (const Standard_Failure&) {
+        return sheetFailure(error, "Cannot create a valid planar surface from this boundary. No "
+                                   "geometry was changed.");
+    }
+}
+
+TopoDS_Shape SolidBuilder::buildFeature(const SolidFeature& feature)
+{
+    if (feature.profile.empty())
+        return TopoDS_Shape();
+    try {
+        BRepBuilderAPI_MakeWire wireMaker;
+        for (const Entity& entity : feature.profile) {
+            const TopoDS_Edge edge = buildEdgeFromEntity(entity);
+            if (!edge.IsNull())
+                wireMaker.Add(edge);
+        }
+        if (!wireMaker.IsDone())
+            return TopoDS_Shape();
+        BRepBuilderAPI_MakeFace faceMaker(wireMaker.Wire(), Standard_False);
+        if (!faceMaker.IsDone())
+            return TopoDS_Shape();
+        const TopoDS_Face face = faceMaker.Face();
+
+        if (feature.kind == 0) {
+            const std::string& plane =
+                std::visit([](const auto& v) -> const std::string& { return v.plane; },
+                           feature.profile.front());
+            const gp_Vec sweep = gp_Vec(planeAxis(plane)) * feature.distance;
+            BRepPrimAPI_MakePrism prism(face, sweep, Standard_False, Standard_True);
+            return prism.IsDone() ? prism.Shape() : TopoDS_Shape();
+        }
+        if (feature.kind == 1) {
+            const Point& a = feature.axis.start;
+            const Point& b = feature.axis.end;
+            if (a.distanceTo3D(b) <= 1e-6)
+                return TopoDS_Shape();
+            const gp_Ax1 axis(toPnt(a), gp_Dir(b.x - a.x, b.y - a.y, b.z - a.z));
+            BRepPrimAPI_MakeRevol revol(face, axis, feature.angle, Standard_False);
+            return revol.IsDone() ? revol.Shape() : TopoDS_Shape();
+        }
+        return TopoDS_Shape();
+    } catch (const Standard_Failure&) {
+        return TopoDS_Shape();
+    }
+}
+
+} // namespace geom
