@@ -1,0 +1,199 @@
+#include "cam/generation2d/drillgenerator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include <Standard_Failure.hxx>
+
+#include "cam/generation2d/generationlimits.h"
+#include "cam/generation2d/holepoints.h"
+#include "cam/generation2d/mill2dheights.h"
+
+namespace cam {
+
+namespace {
+
+ToolpathMove rapidTo(double x, double y, double z)
+{
+    ToolpathMove m;
+    m.position = geom::Point(x, y, z);
+    m.rapid = true;
+    return m;
+}
+
+ToolpathMove plungeTo(double x, double y, double z)
+{
+    ToolpathMove m;
+    m.position = geom::Point(x, y, z);
+    m.isPlunge = true;
+    return m;
+}
+
+ToolpathMove feedTo(double x, double y, double z)
+{
+    ToolpathMove m;
+    m.position = geom::Point(x, y, z);
+    return m;
+}
+
+} // namespace
+
+double DrillGenerator::calculateTipCompensation(double diameter, double tipAngleDegrees)
+{
+    if (diameter <= 0.0)
+        return 0.0;
+    if (tipAngleDegrees <= 1.0 || tipAngleDegrees >= 179.0)
+        return 0.0;
+    const double t = std::tan(tipAngleDegrees * 0.5 * 0.017453292519943295);
+    if (t <= 0.0001)
+        return 0.0;
+    return (diameter * 0.5) / t;
+}
+
+std::vector<geom::Point> DrillGenerator::sortHoles(const std::vector<geom::Point>& holes,
+                                                   HoleSortMethod method)
+{
+    if (holes.size() < 2)
+        return holes;
+    switch (method) {
+    case HoleSortMethod::ShortestPath: {
+        std::vector<geom::Point> remaining = holes;
+        std::vector<geom::Point> result;
+        result.reserve(holes.size());
+        double cx = 0.0;
+        double cy = 0.0;
+        while (!remaining.empty()) {
+            std::size_t best = 0;
+            double bestDistance = 1e18;
+            for (std::size_t i = 0; i < remaining.size(); ++i) {
+                const double dx = remaining[i].x - cx;
+                const double dy = remaining[i].y - cy;
+                const double d = dx * dx + dy * dy;
+                if (d < bestDistance) {
+                    bestDistance = d;
+                    best = i;
+                }
+            }
+            result.push_back(remaining[best]);
+            cx = remaining[best].x;
+            cy = remaining[best].y;
+            remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(best));
+        }
+        return result;
+    }
+    case HoleSortMethod::XZigzag: {
+        std::vector<geom::Point> result = holes;
+        std::sort(result.begin(), result.end(), [](const geom::Point& a, const geom::Point& b) {
+            return a.x != b.x ? a.x < b.x : a.y < b.y;
+        });
+        return result;
+    }
+    case HoleSortMethod::YZigzag: {
+        std::vector<geom::Point> result = holes;
+        std::sort(result.begin(), result.end(), [](const geom::Point& a, const geom::Point& b) {
+            return a.y != b.y ? a.y < b.y : a.x < b.x;
+        });
+        return result;
+    }
+    default:
+        return holes;
+    }
+}
+
+void DrillGenerator::generate(std::shared_ptr<DrillOperation> op, std::shared_ptr<Tool> tool)
+{
+    if (!op || !tool)
+        return;
+    op->toolpath.clear();
+    try {
+        resolveMill2DZ(*op);
+        validateMill2DHeights(*op, *tool);
+
+        std::vector<geom::Point> holes = drillHoles(*op);
+        if (holes.empty())
+            throw std::runtime_error(
+                "Drilling: no hole points or circle centres were selected; no toolpath generated.");
+        holes = sortHoles(holes, static_cast<HoleSortMethod>(op->sortMethod));
+
+        double clearance = op->clearanceHeight;
+        double retract = op->retractHeight;
+        const double top = op->topOfStock;
+        const double depth = op->depth;
+        if (!std::isfinite(depth) || !std::isfinite(top) || depth >= top)
+            throw std::runtime_error("Drill: absolute Depth must be below Top of Stock.");
+
+        const double tip =
+            op->useTipComp ? calculateTipCompensation(tool->diameter, op->tipAngle) : 0.0;
+        const double bottom = depth - tip - std::abs(op->breakthrough);
+        // A non-finite tip angle or breakthrough would put NaN into the program.
+        if (!std::isfinite(bottom))
+            throw std::runtime_error(
+                "Drill: the hole bottom is not finite; check the tip angle and breakthrough.");
+
+        // Local safety corrections; the operation keeps its own heights.
+        if (top >= retract)
+            retract = top + 2.0;
+        if (retract >= clearance)
+            clearance = retract + 20.0;
+
+        const double peck = op->peckAmount > 0.01 ? op->peckAmount : 2.0;
+        const double approach = std::min(retract, top + 0.5);
+        const int cycle = op->cycleType;
+        const bool pecking = cycle == 2 || cycle == 3;
+        if (pecking && !((top - bottom) / peck <= kMaxGenerationLevels))
+            throw std::runtime_error(
+                "Drilling would need more than 100,000 pecks per hole; increase the peck amount.");
+
+        Toolpath moves;
+        for (std::size_t i = 0; i < holes.size(); ++i) {
+            const double x = holes[i].x;
+            const double y = holes[i].y;
+            const bool last = i + 1 == holes.size();
+            moves.push_back(rapidTo(x, y, (i == 0 || op->useClearanceReturn) ? clearance : retract));
+            moves.push_back(rapidTo(x, y, retract));
+            if (approach < retract)
+                moves.push_back(rapidTo(x, y, approach));
+            switch (cycle) {
+            case 2:
+            case 3: {
+                double z = top - peck;
+                while (z > bottom + 0.001) {
+                    moves.push_back(plungeTo(x, y, z));
+                    if (cycle == 2) {
+                        moves.push_back(rapidTo(x, y, retract));
+                        moves.push_back(plungeTo(x, y, z + 0.5));
+                    } else {
+                        moves.push_back(rapidTo(x, y, z + 0.5));
+                    }
+                    z -= peck;
+                }
+                moves.push_back(plungeTo(x, y, bottom));
+                moves.push_back(rapidTo(x, y, retract));
+                break;
+            }
+            case 4:
+            case 5:
+                moves.push_back(plungeTo(x, y, bottom));
+                moves.push_back(feedTo(x, y, retract));
+                break;
+            default:
+                moves.push_back(plungeTo(x, y, bottom));
+                moves.push_back(rapidTo(x, y, retract));
+                break;
+            }
+            if (op->useClearanceReturn || last)
+                moves.push_back(rapidTo(x, y, clearance));
+            if (moves.size() > kMaxGenerationMoves)
+                throw std::runtime_error(
+                    "Drilling exceeds five million moves; reduce the holes or the pecks.");
+        }
+        op->toolpath = std::move(moves);
+    } catch (const Standard_Failure& failure) {
+        op->toolpath.clear();
+        throw std::runtime_error(std::string("Drilling failed in the geometry kernel: ")
+                                 + failure.GetMessageString());
+    }
+}
+
+} // namespace cam

@@ -1,0 +1,53 @@
+#include "cam/generation2d/holepoints.h"
+
+#include <type_traits>
+#include <variant>
+
+namespace cam {
+
+namespace {
+
+void appendHoleCentre(const geom::Entity& entity, std::vector<geom::Point>& out)
+{
+    std::visit(
+        [&out](const auto& e) {
+            using T = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<T, geom::Point>)
+                out.push_back(e);
+            else if constexpr (std::is_same_v<T, geom::Circle> || std::is_same_v<T, geom::Arc>)
+                out.push_back(e.center);
+        },
+        entity);
+}
+
+} // namespace
+
+void appendHoleCentres(const std::vector<geom::Entity>& entities, std::vector<geom::Point>& out)
+{
+    for (const geom::Entity& e : entities)
+        appendHoleCentre(e, out);
+}
+
+std::vector<geom::Point> drillHoles(const DrillOperation& op)
+{
+    std::vector<geom::Point> holes = op.holePoints;
+    if (holes.empty())
+        appendHoleCentres(op.geometry, holes);
+    if (holes.empty())
+        for (const geom::GeometryChain& chain : op.chains)
+            for (const geom::ChainElement& element : chain.elements)
+                appendHoleCentre(element.entity, holes);
+    return holes;
+}
+
+std::vector<geom::Point> threadHoles(const ThreadOperation& op)
+{
+    std::vector<geom::Point> holes = op.holeCenters;
+    if (holes.empty())
+        appendHoleCentres(op.geometry, holes);
+    if (holes.empty())
+        holes.push_back(op.center);
+    return holes;
+}
+
+} // namespace cam

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <vector>
+
+#include "cam/model/chainoperations.h"
+#include "geometry/geometry.h"
+
+namespace cam {
+
+// Hole positions of the drill and thread operations, shared by their
+// generators and by the toolpath transforms (which must see the same holes).
+
+// Appends point entities and the centres of circles and arcs, in order.
+void appendHoleCentres(const std::vector<geom::Entity>& entities, std::vector<geom::Point>& out);
+
+// holePoints; else the holes of geometry; else those of every chain element.
+std::vector<geom::Point> drillHoles(const DrillOperation& op);
+
+// holeCenters; else the holes of geometry; else the single `center`.
+std::vector<geom::Point> threadHoles(const ThreadOperation& op);
+
+} // namespace cam
