@@ -1,6 +1,8 @@
 // Shared main of every test executable: widget tests run headless unless the
 // caller chose a platform (the 3D-view tests run under Xvfb with xcb).
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -23,6 +25,11 @@ int main(int argc, char** argv)
         qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toLocal8Bit());
         qputenv("XDG_CACHE_HOME", (home.path() + "/.cache").toLocal8Bit());
         qputenv("LOCALAPPDATA", (home.path() + "/localappdata").toLocal8Bit());
+        const QString runtime = home.path() + "/runtime";
+        if (QDir().mkpath(runtime)) {
+            QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+        }
     }
     QStandardPaths::setTestModeEnabled(true);
 
