@@ -1,0 +1,242 @@
+#include "services/mesh.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+using namespace vortak::toolpath;
+using vortak::core::Vec3;
+using vortak::model::Tool;
+
+namespace {
+
+constexpr double kNone = -1e9;
+
+Tool cutter(int type, double diameter, double cornerRadius = 0.0)
+{
+    Tool tool;
+    tool.type = type;
+    tool.diameter = diameter;
+    tool.cornerRadius = cornerRadius;
+    return tool;
+}
+
+const Tool kFlat = cutter(0, 10);
+const Tool kBall = cutter(1, 10);
+const Tool kBull = cutter(2, 10, 2);
+
+// The cutter's rest height found the slow way: over a dense lattice of points
+// of the triangle, each lifting the cutter by its own profile.
+double sampledDrop(const Triangle3D& t, double x, double y, const Tool& tool, int n)
+{
+    const double r = tool.diameter / 2.0;
+    const double rc = tool.type == 1 ? r : tool.type == 2 ? tool.cornerRadius : 0.0;
+    const double rf = r - rc;
+    double best = kNone;
+    for (int i = 0; i <= n; ++i) {
+        for (int j = 0; i + j <= n; ++j) {
+            const double u = double(i) / n, v = double(j) / n;
+            const Vec3 p = t.a + (t.b - t.a) * u + (t.c - t.a) * v;
+            const double d = std::hypot(p.x - x, p.y - y);
+            if (d > r)
+                continue;
+            const double e = std::max(0.0, d - rf);
+            best = std::max(best, p.z - (rc - std::sqrt(std::max(0.0, rc * rc - e * e))));
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+TEST(MeshTest, EmptyMeshGivesNoContactAndNoSlices)
+{
+    const Mesh3D mesh;
+    EXPECT_EQ(mesh.dropCutter(0, 0, kBall, 0.0), kNone);
+    EXPECT_TRUE(mesh.sliceZ(0.0).empty());
+    EXPECT_EQ(mesh.triangleCount(), 0u);
+}
+
+TEST(MeshTest, TriangleNormalFollowsWinding)
+{
+    const Triangle3D up(Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0, 1, 0));
+    EXPECT_DOUBLE_EQ(up.normal.z, 1.0);
+    const Triangle3D down(Vec3(0, 0, 0), Vec3(0, 1, 0), Vec3(1, 0, 0));
+    EXPECT_DOUBLE_EQ(down.normal.z, -1.0);
+    const Triangle3D flat(Vec3(0, 0, 0), Vec3(1, 1, 1), Vec3(2, 2, 2));
+    EXPECT_EQ(flat.normal.z, 1.0); // degenerate: straight up
+    EXPECT_EQ(up.maxX(), 1.0);
+    EXPECT_EQ(up.minY(), 0.0);
+}
+
+TEST(MeshTest, CuttersRestOnTheBoxTopAndItsEdges)
+{
+    const Mesh3D box = Mesh3D::createBox(0, 100, 0, 100, 0, 20);
+    ASSERT_EQ(box.triangleCount(), 2u);
+    for (const Tool& tool : {kFlat, kBall, kBull})
+        EXPECT_DOUBLE_EQ(box.dropCutter(50, 50, tool, 0.0), 20.0) << tool.type;
+
+    EXPECT_DOUBLE_EQ(box.dropCutter(105, 50, kFlat, 0.0), 20.0);  // rim touches the edge
+    EXPECT_EQ(box.dropCutter(105.1, 50, kFlat, 0.0), kNone);
+    EXPECT_DOUBLE_EQ(box.dropCutter(105, 50, kBall, 0.0), 15.0);  // edge level with the ball centre
+    EXPECT_DOUBLE_EQ(box.dropCutter(101, 50, kBull, 0.0), 20.0);  // still on the flat bottom (rf = 3)
+    // Allowance widens the cutter and offsets the surface.
+    EXPECT_DOUBLE_EQ(box.dropCutter(106, 50, kFlat, 1.0), 20.0);
+}
+
+TEST(MeshTest, EdgesAreTestedEverywhereNotAtSamples)
+{
+    // Between the points 6.25 mm apart that sampling an edge would test.
+    const Mesh3D box = Mesh3D::createBox(0, 100, 0, 100, 0, 20);
+    EXPECT_DOUBLE_EQ(box.dropCutter(104.99, 53.125, kFlat, 0.0), 20.0);
+    EXPECT_NEAR(box.dropCutter(103, 53.125, kBall, 0.0), 20.0 + 4.0 - 5.0, 1e-9);
+    // Bull nose: the torus (rf 3, rc 2) meets the edge 4 mm away at sqrt(4 - 1) below its flat.
+    EXPECT_NEAR(box.dropCutter(104, 53.125, kBull, 0.0), 20.0 + std::sqrt(3.0) - 2.0, 1e-9);
+}
+
+TEST(MeshTest, SlopedFacesCarryTheCutterOnItsUphillSide)
+{
+    // Rising 0.5 mm per mm along X: z = x / 2.
+    const Mesh3D ramp = Mesh3D::createRamp(0, 100, 0, 100, 0, 50);
+    const double root = std::sqrt(1.25);
+    EXPECT_NEAR(ramp.dropCutter(50, 50, kFlat, 0.0), 27.5, 1e-9);                    // rim at x = 55
+    EXPECT_NEAR(ramp.dropCutter(50, 50, kBall, 0.0), 25.0 + 5.0 * root - 5.0, 1e-9);
+    EXPECT_NEAR(ramp.dropCutter(50, 50, kBull, 0.0), 25.0 + 1.5 + 2.0 * root - 2.0, 1e-9);
+}
+
+TEST(MeshTest, DownwardFacesGiveOnlyPointContacts)
+{
+    Mesh3D mesh;
+    mesh.addTriangle(Triangle3D(Vec3(0, 0, 10), Vec3(0, 100, 10), Vec3(100, 0, 10)));
+    EXPECT_EQ(mesh.dropCutter(20, 20, kFlat, 0.0), kNone); // far from every edge
+    EXPECT_DOUBLE_EQ(mesh.dropCutter(3, 20, kFlat, 0.0), 10.0);
+}
+
+TEST(MeshTest, ExactContactsMatchADenseSearchOnRandomTriangles)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> coord(-12.0, 12.0);
+    std::uniform_real_distribution<double> height(-6.0, 6.0);
+    const Tool tools[] = {kFlat, kBall, kBull, cutter(2, 8, 3.5), cutter(1, 3)};
+    int contacts = 0;
+    for (int trial = 0; trial < 150; ++trial) {
+        Triangle3D t(Vec3(coord(random), coord(random), height(random)),
+                     Vec3(coord(random), coord(random), height(random)),
+                     Vec3(coord(random), coord(random), height(random)));
+        // Faces that look down touch by their edges only; keep them all up.
+        if (t.normal.z < 0)
+            t = Triangle3D(t.a, t.c, t.b);
+        Mesh3D mesh;
+        mesh.addTriangle(t);
+        const double x = coord(random) * 0.8, y = coord(random) * 0.8;
+        for (const Tool& tool : tools) {
+            const double exact = mesh.dropCutterTriangle(t, x, y, tool, 0.0);
+            const double sampled = sampledDrop(t, x, y, tool, 400);
+            if (sampled == kNone && exact == kNone)
+                continue;
+            ++contacts;
+            // Never below any point of the triangle, and no higher than the
+            // lattice spacing allows.
+            ASSERT_GE(exact, sampled - 1e-7) << "trial " << trial << " type " << tool.type;
+            ASSERT_LE(exact, sampled + 0.05) << "trial " << trial << " type " << tool.type;
+        }
+    }
+    EXPECT_GT(contacts, 300);
+}
+
+TEST(MeshTest, GridQueriesEqualAFullScan)
+{
+    // A wavy surface of many small triangles with an index, and the same
+    // triangles without one (every triangle is a candidate).
+    Mesh3D indexed;
+    const int n = 40;
+    auto z = [](double x, double y) { return 3.0 * std::sin(x / 7.0) * std::cos(y / 5.0); };
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const double x0 = -50 + i * 2.5, y0 = -50 + j * 2.5, x1 = x0 + 2.5, y1 = y0 + 2.5;
+            const Vec3 a(x0, y0, z(x0, y0)), b(x1, y0, z(x1, y0)), c(x1, y1, z(x1, y1)), d(x0, y1, z(x0, y1));
+            indexed.addTriangle(Triangle3D(a, b, c));
+            indexed.addTriangle(Triangle3D(a, c, d));
+        }
+    }
+    Mesh3D scanned = indexed;
+    indexed.buildIndex(7.0);
+    ASSERT_TRUE(scanned.grid.empty());
+
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> coord(-60.0, 60.0);
+    for (int q = 0; q < 300; ++q) {
+        const double x = coord(random), y = coord(random);
+        for (const Tool& tool : {kFlat, kBall, kBull, cutter(0, 44)})
+            ASSERT_EQ(indexed.dropCutter(x, y, tool, 0.5), scanned.dropCutter(x, y, tool, 0.5)) << x << " " << y;
+    }
+}
+
+TEST(MeshTest, IndexCellsAndKeys)
+{
+    Mesh3D mesh;
+    mesh.addTriangle(Triangle3D(Vec3(-5, 1, 0), Vec3(15, 1, 0), Vec3(0, 2, 0)));
+    mesh.buildIndex(0.2);
+    EXPECT_EQ(mesh.cellSize, 1.0);
+
+    mesh.buildIndex(10.0);
+    EXPECT_EQ(mesh.grid.size(), 3u);
+    for (int ix : {-1, 0, 1})
+        EXPECT_EQ(mesh.grid.count(mesh.cellKey(ix, 0)), 1u) << ix;
+
+    EXPECT_NE(mesh.cellKey(-1, 0), mesh.cellKey(0, -1));
+    EXPECT_NE(mesh.cellKey(-1, -1), mesh.cellKey(0, -1));
+    EXPECT_EQ(mesh.cellKey(0, -1), 0xFFFFFFFFll);
+    EXPECT_EQ(mesh.cellKey(1, 2), (1ll << 32) | 2);
+}
+
+TEST(MeshTest, TrianglesAddedAfterTheIndexWaitForARebuild)
+{
+    Mesh3D mesh = Mesh3D::createBox(0, 10, 0, 10, 0, 5);
+    mesh.addTriangle(Triangle3D(Vec3(100, 100, 9), Vec3(110, 100, 9), Vec3(100, 110, 9)));
+    EXPECT_EQ(mesh.boundsMax.z, 9.0);
+    EXPECT_EQ(mesh.dropCutter(102, 102, kFlat, 0.0), kNone);
+    mesh.buildIndex(10.0);
+    EXPECT_EQ(mesh.dropCutter(102, 102, kFlat, 0.0), 9.0);
+
+    mesh.clear();
+    EXPECT_EQ(mesh.triangleCount(), 0u);
+    EXPECT_TRUE(mesh.grid.empty());
+    EXPECT_EQ(mesh.boundsMin.x, 1e9);
+    EXPECT_EQ(mesh.cellSize, 10.0);
+    EXPECT_EQ(mesh.dropCutter(5, 5, kFlat, 0.0), kNone);
+}
+
+TEST(MeshTest, HemisphereSizeAndShape)
+{
+    EXPECT_EQ(Mesh3D::createHemisphere(Vec3(), 10, 16).triangleCount(), 256u);
+    EXPECT_EQ(Mesh3D::createHemisphere(Vec3(), 10, 4).triangleCount(), 64u);
+
+    const Mesh3D dome = Mesh3D::createHemisphere(Vec3(0, 0, 0), 50, 64);
+    EXPECT_NEAR(dome.dropCutter(0, 0, kBall, 0.0), 50.0, 1e-9);
+    // The ball centre stays 55 mm from the sphere centre; facets lie a little inside.
+    const double onSphere = std::sqrt(55.0 * 55.0 - 20.0 * 20.0) - 5.0;
+    EXPECT_NEAR(dome.dropCutter(20, 0, kBall, 0.0), onSphere, 0.15);
+    EXPECT_LE(dome.dropCutter(20, 0, kBall, 0.0), onSphere + 1e-9);
+}
+
+TEST(MeshTest, SliceZ)
+{
+    const Mesh3D ramp = Mesh3D::createRamp(0, 100, 0, 100, 0, 50);
+    const auto cut = ramp.sliceZ(25.0);
+    ASSERT_EQ(cut.size(), 2u);
+    for (const auto& [p, q] : cut) {
+        EXPECT_NEAR(p.x, 50.0, 1e-9);
+        EXPECT_NEAR(q.x, 50.0, 1e-9);
+        EXPECT_DOUBLE_EQ(p.z, 25.0);
+    }
+    EXPECT_TRUE(ramp.sliceZ(60.0).empty());
+
+    // Lying in the plane, or touching it at one corner only: no segment.
+    EXPECT_TRUE(Mesh3D::createBox(0, 10, 0, 10, 0, 20).sliceZ(20.0).empty());
+    Mesh3D corner;
+    corner.addTriangle(Triangle3D(Vec3(0, 0, 0), Vec3(1, 0, 1), Vec3(0, 1, 1)));
+    EXPECT_TRUE(corner.sliceZ(0.0).empty());
+}
