@@ -1,0 +1,19 @@
+#include "cam/model/stock.h"
+
+namespace cam {
+
+double Stock::finalXLength() const { return xLength + offsetXPlus + offsetXMinus; }
+double Stock::finalYLength() const { return yLength + offsetYPlus + offsetYMinus; }
+double Stock::finalZLength() const { return zLength + offsetZPlus + offsetZMinus; }
+double Stock::finalDiameter() const { return diameter + offsetDiameter; }
+double Stock::finalCylinderLength() const { return zLength + offsetLength; }
+
+StockZRange stockZRange(const Stock& stock)
+{
+    StockZRange range;
+    range.bottom = stock.zOrigin - stock.offsetZMinus;
+    range.top = range.bottom + (stock.method == 2 ? stock.finalCylinderLength() : stock.finalZLength());
+    return range;
+}
+
+} // namespace cam
