@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include "cam/generation2d/drillgenerator.h"
+#include "cam/model/operations.h"
+#include "tests/cam/generation2d/generationtesting.h"
+
+using gentest::errorOf;
+
+namespace {
+
+std::shared_ptr<cam::DrillOperation> drillAt(std::vector<geom::Point> holes)
+{
+    auto op = std::make_shared<cam::DrillOperation>();
+    op->holePoints = std::move(holes);
+    return op;
+}
+
+std::vector<double> zs(const cam::Toolpath& path)
+{
+    std::vector<double> out;
+    for (const cam::ToolpathMove& m : path)
+        out.push_back(m.position.z);
+    return out;
+}
+
+void expectOrder(const std::vector<geom::Point>& got, const std::vector<geom::Point>& want)
+{
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].x, want[i].x) << i;
+        EXPECT_EQ(got[i].y, want[i].y) << i;
+    }
+}
+
+} // namespace
+
+TEST(DrillGenerator, G81WithDefaultHeightsGivesTwelveMoves)
+{
+    auto op = drillAt({geom::Point(10, 0, 0), geom::Point(-10, 0, 0)});
+    cam::DrillGenerator::generate(op, std::make_shared<cam::Drill>());
+    const cam::Toolpath& path = op->toolpath;
+    ASSERT_EQ(path.size(), 12u);
+    const std::vector<double> perHole = {50, 25, 1.0, 0, 25, 50};
+    for (std::size_t i = 0; i < 12; ++i) {
+        const double x = i < 6 ? 10.0 : -10.0; // equal distances: the first listed wins
+        EXPECT_EQ(path[i].position.x, x) << i;
+        EXPECT_EQ(path[i].position.y, 0.0) << i;
+        EXPECT_DOUBLE_EQ(path[i].position.z, perHole[i % 6]) << i;
+        if (i % 6 == 3)
+            EXPECT_TRUE(gentest::isPlunge(path[i])) << i;
+        else
+            EXPECT_TRUE(gentest::isRapid(path[i])) << i;
+    }
+}
+
+TEST(DrillGenerator, SortsHoles)
+{
+    using cam::HoleSortMethod;
+    const std::vector<geom::Point> holes = {geom::Point(5, 0, 0), geom::Point(1, 1, 0), geom::Point(1, 0, 0)};
+    expectOrder(cam::DrillGenerator::sortHoles(holes, HoleSortMethod::XZigzag),
+                {geom::Point(1, 0, 0), geom::Point(1, 1, 0), geom::Point(5, 0, 0)});
+    expectOrder(cam::DrillGenerator::sortHoles(holes, HoleSortMethod::YZigzag),
+                {geom::Point(1, 0, 0), geom::Point(5, 0, 0), geom::Point(1, 1, 0)});
+    expectOrder(cam::DrillGenerator::sortHoles(holes, HoleSortMethod::AsSelected), holes);
+    expectOrder(cam::DrillGenerator::sortHoles(holes, HoleSortMethod::ShortestPath),
+                {geom::Point(1, 0, 0), geom::Point(1, 1, 0), geom::Point(5, 0, 0)});
+    // Nearest neighbour ignores Z.
+    expectOrder(cam::DrillGenerator::sortHoles({geom::Point(3, 0, -50), geom::Point(2, 0, 50)},
+                                               HoleSortMethod::ShortestPath),
+                {geom::Point(2, 0, 0), geom::Point(3, 0, 0)});
+}
+
+TEST(DrillGenerator, TipCompensation)
+{
+    EXPECT_NEAR(cam::DrillGenerator::calculateTipCompensation(10.0, 118.0), 3.0043, 5e-5);
+    EXPECT_NEAR(cam::DrillGenerator::calculateTipCompensation(10.0, 90.0), 5.0, 1e-12);
+    EXPECT_EQ(cam::DrillGenerator::calculateTipCompensation(10.0, 1.0), 0.0);
+    EXPECT_EQ(cam::DrillGenerator::calculateTipCompensation(10.0, 179.0), 0.0);
+    EXPECT_EQ(cam::DrillGenerator::calculateTipCompensation(0.0, 118.0), 0.0);
+
+    auto op = drillAt({geom::Point(0, 0, 0)});
+    op->useTipComp = true;
+    op->breakthrough = -1.0; // its size counts, whatever the sign
+    cam::DrillGenerator::generate(op, std::make_shared<cam::Drill>());
+    EXPECT_NEAR(op->toolpath[3].position.z, -4.0043, 5e-5);
+}
+
+TEST(DrillGenerator, FindsHolesInGeometryThenChains)
+{
+    auto op = std::make_shared<cam::DrillOperation>();
+    op->geometry.push_back(gentest::line(0, 0, 5, 5));
+    geom::GeometryChain chain;
+    chain.elements.push_back({geom::Arc(geom::Point(7, 8, 0), 2, 0, 1, true, geom::Point(0, 0, 1), geom::Point(1, 0, 0)), false});
+    op->chains.push_back(chain);
+    op->sortMethod = 3;
+    cam::DrillGenerator::generate(op, std::make_shared<cam::Drill>());
+    ASSERT_FALSE(op->toolpath.empty());
+    EXPECT_EQ(op->toolpath.front().position.x, 7.0);
+    EXPECT_EQ(op->toolpath.front().position.y, 8.0);
+
+    auto empty = std::make_shared<cam::DrillOperation>();
+    empty->geometry.push_back(gentest::line(0, 0, 5, 5));
+    EXPECT_EQ(errorOf([&] { cam::DrillGenerator::generate(empty, std::make_shared<cam::Drill>()); }),
+              "Drilling: no hole points or circle centres were selected; no toolpath generated.");
+    EXPECT_TRUE(empty->toolpath.empty());
+
+    auto flat = drillAt({geom::Point(0, 0, 0)});
+    flat->depth = flat->topOfStock;
+    EXPECT_EQ(errorOf([&] { cam::DrillGenerator::generate(flat, std::make_shared<cam::Drill>()); }),
+              "Drill: absolute Depth must be below Top of Stock.");
+
+    // Missing pointers are ignored without any change.
+    auto kept = drillAt({geom::Point(0, 0, 0)});
+    kept->toolpath.push_back(cam::ToolpathMove{});
+    cam::DrillGenerator::generate(kept, nullptr);
+    EXPECT_EQ(kept->toolpath.size(), 1u);
+}
+
+TEST(DrillGenerator, CyclesAndPlaneCorrections)
+{
+    struct Case {
+        int cycle;
+        double retract;
+        double peck;
+        std::vector<double> z;
+    };
+    // Top 0.5, depth -5, clearance 50.
+    const std::vector<Case> cases = {
+        // G83: pecks from the top of stock, back to R and down to 0.5 above the last peck.
+        {2, 25, 2, {50, 25, 1, -1.5, 25, -1, -3.5, 25, -3, -5, 25, 50}},
+        // G73: chip break 0.5 up.
+        {3, 25, 2, {50, 25, 1, -1.5, -1, -3.5, -3, -5, 25, 50}},
+        // A peck larger than the hole: one plunge.
+        {2, 25, 10, {50, 25, 1, -5, 25, 50}},
+        // A peck of 0.01 or less becomes 2 mm.
+        {3, 25, 0.01, {50, 25, 1, -1.5, -1, -3.5, -3, -5, 25, 50}},
+        // G85 feeds out.
+        {5, 25, 2, {50, 25, 1, -5, 25, 50}},
+        // R only 0.3 above the top: no approach move.
+        {0, 0.8, 2, {50, 0.8, -5, 0.8, 50}},
+    };
+    for (const Case& c : cases) {
+        auto op = drillAt({geom::Point(1, 2, 0)});
+        op->depth = -5.0;
+        op->cycleType = c.cycle;
+        op->retractHeight = c.retract;
+        op->peckAmount = c.peck;
+        cam::DrillGenerator::generate(op, std::make_shared<cam::Drill>());
+        EXPECT_EQ(zs(op->toolpath), c.z) << "cycle " << c.cycle << " peck " << c.peck;
+        if (c.cycle == 5) {
+            EXPECT_TRUE(gentest::isFeed(op->toolpath[4]));
+        }
+    }
+
+    // R at the top of stock is raised to top + 2 and the clearance to R + 20 when needed.
+    auto op = drillAt({geom::Point(0, 0, 0)});
+    op->clearanceHeight = 1.0;
+    op->retractHeight = 0.5;
+    cam::DrillGenerator::generate(op, std::make_shared<cam::Drill>());
+    EXPECT_EQ(zs(op->toolpath), (std::vector<double>{22.5, 2.5, 1.0, 0, 2.5, 22.5}));
+    EXPECT_EQ(op->retractHeight, 0.5); // the operation keeps its own heights
+}
+
+TEST(DrillGenerator, RetractPlaneTravelWithoutClearanceReturn)
+{
+    auto op = drillAt({geom::Point(0, 0, 0), geom::Point(5, 0, 0)});
+    op->useClearanceReturn = false;
+    op->sortMethod = 3;
+    cam::DrillGenerator::generate(op, std::make_shared<cam::Drill>());
+    EXPECT_EQ(zs(op->toolpath), (std::vector<double>{50, 25, 1, 0, 25, 25, 25, 1, 0, 25, 50}));
+}
+
+TEST(DrillGenerator, RefusesRunawayPecking)
+{
+    auto op = drillAt({geom::Point(0, 0, 0)});
+    op->cycleType = 2;
+    op->depth = -1e7;
+    op->peckAmount = 0.02;
+    EXPECT_EQ(errorOf([&] { cam::DrillGenerator::generate(op, std::make_shared<cam::Drill>()); }),
+              "Drilling would need more than 100,000 pecks per hole; increase the peck amount.");
+    EXPECT_TRUE(op->toolpath.empty());
+
+    // Many holes with moderate pecking are bounded by the move count.
+    auto many = std::make_shared<cam::DrillOperation>();
+    for (int i = 0; i < 100; ++i)
+        many->holePoints.push_back(geom::Point(i, 0, 0));
+    many->cycleType = 3;
+    many->depth = -1000.0;
+    many->peckAmount = 0.011;
+    EXPECT_EQ(errorOf([&] { cam::DrillGenerator::generate(many, std::make_shared<cam::Drill>()); }),
+              "Drilling exceeds five million moves; reduce the holes or the pecks.");
+    EXPECT_TRUE(many->toolpath.empty());
+}
