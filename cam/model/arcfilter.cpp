@@ -102,6 +102,23 @@ void filterRun(const std::vector<cam::ToolpathMove>& moves, std::size_t first, c
     const double sweepPerLength = 1.0 / std::max(1e-12, config.maxRadius + std::max(0.0, tol));
     const double sweepBoundLimit = maxSweep + 1e-9;
 
+    // Along points within tol of a circle, traversed one way with steps of
+    // at most half a turn, a chord's direction differs from the exact chord's
+    // by at most asin(2 tol / (chord - 2 tol)), and the exact chords turn one
+    // way only. So once the chords of a span have turned clearly left and
+    // clearly right, no longer span can fit either. Judged only on chords
+    // long enough for that bound to stay below 22.5 degrees.
+    const bool turnTest = maxSweep <= kPi && tol >= 0.0;
+    const double maxDeviation = std::sin(kPi / 8.0);
+    auto chordDeviation = [&](std::size_t q, double& direction) {
+        const double dx = pts[q].x - pts[q - 1].x, dy = pts[q].y - pts[q - 1].y;
+        const double exact = std::hypot(dx, dy) - 2.0 * tol;
+        direction = std::atan2(dy, dx);
+        if (exact <= 0.0 || 2.0 * tol / exact > maxDeviation)
+            return -1.0;
+        return std::asin(2.0 * tol / exact);
+    };
+
     std::size_t k = 0;
     while (k < L) {
         bool found = false;
@@ -111,14 +128,28 @@ void filterRun(const std::vector<cam::ToolpathMove>& moves, std::size_t first, c
         if (k + span <= L) {
             const P3& a = pts[k];
             double sweepLowerBound = 0.0;
-            std::size_t boundIndex = k; // bound accumulated over pts[k+1 .. boundIndex]
+            std::size_t boundIndex = k; // bounds cover the chords ending at pts[k+1 .. boundIndex]
+            double lastDirection = 0.0, lastDeviation = -1.0;
+            bool turnedLeft = false, turnedRight = false;
             for (std::size_t e = k + span; e <= L; ++e) {
                 while (boundIndex < e) {
                     ++boundIndex;
                     const double chord = distanceXY(pts[boundIndex], pts[boundIndex - 1]);
                     sweepLowerBound += std::max(kMinAngleStep, (chord - 2.0 * std::abs(tol)) * sweepPerLength);
+                    if (turnTest) {
+                        double direction = 0.0;
+                        const double deviation = chordDeviation(boundIndex, direction);
+                        if (deviation >= 0.0 && lastDeviation >= 0.0) {
+                            const double turn = normalizeAngle(direction - lastDirection);
+                            const double allowance = deviation + lastDeviation + 1e-9;
+                            turnedLeft = turnedLeft || turn > allowance;
+                            turnedRight = turnedRight || turn < -allowance;
+                        }
+                        lastDirection = direction;
+                        lastDeviation = deviation;
+                    }
                 }
-                if (sweepLowerBound > sweepBoundLimit)
+                if (sweepLowerBound > sweepBoundLimit || (turnedLeft && turnedRight))
                     break;
 
                 const P3& b = pts[e];
