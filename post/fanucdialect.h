@@ -1,0 +1,44 @@
+#pragma once
+
+#include "post/postprocessor.h"
+
+namespace cam {
+
+class DrillOperation;
+struct ToolpathMove;
+
+// Fanuc (ISO) programs; also the post for dialects without one of their
+// own, and the body formatter the Haas, Siemens and Heidenhain posts borrow.
+class FanucPostProcessor : public PostProcessorBase {
+public:
+    explicit FanucPostProcessor(const PostConfig& config);
+    ~FanucPostProcessor() override;
+
+    QString formatHeader(const std::vector<std::shared_ptr<Operation>>& operations) override;
+    QString formatToolChange(const QString& toolId) override;
+    QString formatToolChange(const QString& toolId, double x, double y, double z,
+                             std::shared_ptr<Operation> op) override;
+    // The body of one operation: a canned cycle over its holes, or its moves
+    // with modal words left out. Throws std::runtime_error for unusable
+    // drill heights and for cutter compensation on an arc.
+    QString formatOperation(std::shared_ptr<Operation> op) override;
+    QString formatFooter() override;
+
+private:
+    struct MoveFeeds {
+        double cutting = 1000.0;
+        double plunge = 300.0;
+    };
+
+    QString workOffset() const;
+    QString formatDrillCycle(const DrillOperation& op, std::vector<geom::Point> holes, const Tool* tool,
+                             double cuttingFeed);
+    void formatMove(QString& out, const Operation& op, const ToolpathMove& move, const MoveFeeds& feeds);
+    void formatSingleBlock(QString& out, const Operation& op, const ToolpathMove& move, int code, double feed,
+                           const QString& compensation);
+    QString compensationWord(const Operation& op, const ToolpathMove& move, const Tool* tool) const;
+
+    std::shared_ptr<Tool> bodyTool; // tool of the operation being formatted
+};
+
+} // namespace cam

@@ -1,0 +1,374 @@
+#include "post/fanucdialect.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "cam/generation2d/drillgenerator.h"
+#include "cam/generation2d/holepoints.h"
+#include "cam/model/chainoperations.h"
+#include "post/gcodenumbers.h"
+
+namespace cam {
+
+namespace {
+
+constexpr double kModalTolerance = 0.0001;
+constexpr double kPi = 3.14159265358979323846;
+
+bool isSet(double value)
+{
+    return std::isfinite(value);
+}
+
+// An unset memory value always counts as changed.
+bool differs(double value, double last)
+{
+    return !isSet(last) || std::abs(value - last) > kModalTolerance;
+}
+
+void appendWord(QString& block, const char* letter, double value)
+{
+    block += QLatin1Char(' ');
+    block += QLatin1String(letter);
+    block += gcode::mm(value);
+}
+
+void appendFeed(QString& block, double value)
+{
+    block += QLatin1String(" F");
+    block += gcode::feed(value);
+}
+
+QString motionCode(int code)
+{
+    switch (code) {
+    case 0: return QStringLiteral("G00");
+    case 1: return QStringLiteral("G01");
+    case 2: return QStringLiteral("G02");
+    default: return QStringLiteral("G03");
+    }
+}
+
+// Sweep of the arc from start to end in its own direction, in (0, 2 pi].
+double arcSweep(double sx, double sy, double ex, double ey, double cx, double cy, bool clockwise)
+{
+    const double a0 = std::atan2(sy - cy, sx - cx);
+    const double a1 = std::atan2(ey - cy, ex - cx);
+    double sweep = clockwise ? a0 - a1 : a1 - a0;
+    while (sweep <= 0.0)
+        sweep += 2.0 * kPi;
+    while (sweep > 2.0 * kPi)
+        sweep -= 2.0 * kPi;
+    return sweep;
+}
+
+// A full circle in R form has no defined centre: what decides is whether the
+// control sees the same start and end once the numbers are printed.
+bool printsEqual(double a, double b)
+{
+    return std::llround(a * 1000.0) == std::llround(b * 1000.0);
+}
+
+const char* const kDrillHeights =
+    "Drill post: absolute Depth must be below Top of Stock. Regenerate after correcting the parameters.";
+
+} // namespace
+
+QString FanucPostProcessor::formatOperation(std::shared_ptr<Operation> op)
+{
+    if (!op)
+        return QString();
+    QString out = QStringLiteral("\n");
+    out += formatComment(op->name.toUpper());
+
+    bodyTool = resolveTool(op->toolId);
+    MoveFeeds feeds;
+    if (bodyTool) {
+        feeds.cutting = bodyTool->feedRate;
+        feeds.plunge = bodyTool->plungeRate > 0.001 ? bodyTool->plungeRate : 0.3 * feeds.cutting;
+    }
+
+    if (op->type == OperationType::Drill) {
+        if (const auto drill = std::dynamic_pointer_cast<DrillOperation>(op)) {
+            std::vector<geom::Point> holes = drill->holePoints;
+            if (holes.empty())
+                appendHoleCentres(drill->geometry, holes);
+            if (!holes.empty()) {
+                out += formatDrillCycle(*drill, std::move(holes), bodyTool.get(), feeds.cutting);
+                bodyTool.reset();
+                return out;
+            }
+        }
+    }
+
+    out.reserve(out.size() + static_cast<int>(op->toolpath.size()) * 32);
+    for (const ToolpathMove& move : op->toolpath)
+        formatMove(out, *op, move, feeds);
+    bodyTool.reset();
+    return out;
+}
+
+QString FanucPostProcessor::formatDrillCycle(const DrillOperation& op, std::vector<geom::Point> holes,
+                                             const Tool* tool, double cuttingFeed)
+{
+    holes = DrillGenerator::sortHoles(holes, static_cast<HoleSortMethod>(op.sortMethod));
+
+    double initial = op.clearanceHeight;
+    double r = op.retractHeight;
+    const double top = op.topOfStock;
+    const double bottom = op.depth;
+    if (!std::isfinite(bottom) || !std::isfinite(top) || !(bottom < top))
+        throw std::runtime_error(kDrillHeights);
+    const double tipComp =
+        op.useTipComp && tool ? DrillGenerator::calculateTipCompensation(tool->diameter, op.tipAngle) : 0.0;
+    const double cycleZ = op.depth - tipComp - std::abs(op.breakthrough);
+    // A non-finite breakthrough would otherwise reach the program as "nan".
+    if (!std::isfinite(cycleZ))
+        throw std::runtime_error(kDrillHeights);
+    if (r <= top)
+        r = top + 2.0;
+    if (initial <= r)
+        initial = r + 20.0;
+
+    static const char* const codes[] = {"G81", "G82", "G83", "G73", "G84", "G85"};
+    const int type = op.cycleType >= 0 && op.cycleType <= 5 ? op.cycleType : 0;
+    const QString code = QLatin1String(codes[type]);
+
+    double cycleFeed = tool && tool->plungeRate > 0.001 ? tool->plungeRate : 0.5 * cuttingFeed;
+    if (cycleFeed < 1.0)
+        cycleFeed = 200.0;
+
+    QString out;
+    bool perRevolution = false;
+    if (type == 4) {
+        const double speed = tool && tool->spindleSpeed > 0.0 ? tool->spindleSpeed : 500.0;
+        const double pitch = op.threadPitch > 0.01 ? op.threadPitch : 1.5;
+        if (op.tapFeedPerRev) {
+            perRevolution = true;
+            cycleFeed = pitch;
+            out += nextBlock(QStringLiteral("G95 (FEED PER REV)"));
+        } else {
+            cycleFeed = speed * pitch;
+            out += nextBlock(QStringLiteral("M29 S%1").arg(gcode::integer(speed)));
+        }
+    }
+
+    const geom::Point& first = holes.front();
+    out += nextBlock(QStringLiteral("G00 X%1 Y%2").arg(gcode::mm(first.x), gcode::mm(first.y)));
+    out += nextBlock(QStringLiteral("G00 Z%1").arg(gcode::mm(initial)));
+    lastX = first.x;
+    lastY = first.y;
+    lastZ = initial;
+    lastMotion = 0;
+
+    QString cycle = QStringLiteral("%1 %2 X%3 Y%4 Z%5 R%6")
+                        .arg(op.useClearanceReturn ? QStringLiteral("G98") : QStringLiteral("G99"), code,
+                             gcode::mm(first.x), gcode::mm(first.y), gcode::mm(cycleZ), gcode::mm(r));
+    const bool pecking = type == 2 || type == 3;
+    if (pecking || (type == 4 && op.peckAmount > 0.01))
+        appendWord(cycle, "Q", op.peckAmount > 0.01 ? op.peckAmount : 2.0);
+    if (type == 1) {
+        const double dwell = op.dwellSeconds > 0.001 ? op.dwellSeconds : 1.0;
+        cycle += QStringLiteral(" P%1").arg(std::llround(1000.0 * dwell));
+    }
+    cycle += QLatin1String(" F");
+    cycle += perRevolution ? gcode::mm(cycleFeed) : gcode::feed(cycleFeed);
+    out += nextBlock(cycle);
+
+    for (std::size_t i = 1; i < holes.size(); ++i) {
+        out += nextBlock(QStringLiteral("X%1 Y%2").arg(gcode::mm(holes[i].x), gcode::mm(holes[i].y)));
+        lastX = holes[i].x;
+        lastY = holes[i].y;
+    }
+    out += nextBlock(QStringLiteral("G80"));
+    if (perRevolution)
+        out += nextBlock(QStringLiteral("G94 (RESTORE FEED PER MIN)"));
+    out += nextBlock(QStringLiteral("G00 Z%1").arg(gcode::mm(initial)));
+    lastZ = initial;
+    lastMotion = 0;
+    // The cycle's feed is not the one the next move needs: make it state F.
+    lastF = kUnset;
+    return out;
+}
+
+QString FanucPostProcessor::compensationWord(const Operation& op, const ToolpathMove& move, const Tool* tool) const
+{
+    if (move.compStart) {
+        int side = 1;
+        if (const auto* contour = dynamic_cast<const ContourOperation*>(&op))
+            side = contour->compensation;
+        else if (const auto* thread = dynamic_cast<const ThreadOperation*>(&op))
+            side = thread->compensation;
+        const QString word = side == 2 ? QStringLiteral(" G42") : QStringLiteral(" G41");
+        if (config.dialect == MachineDialect::Siemens)
+            return word;
+        int d = 1;
+        if (tool)
+            d = tool->diameterOffset >= 1 ? tool->diameterOffset : tool->number;
+        return word + QStringLiteral(" D") + QString::number(d);
+    }
+    if (move.compEnd)
+        return QStringLiteral(" G40");
+    return QString();
+}
+
+void FanucPostProcessor::formatMove(QString& out, const Operation& op, const ToolpathMove& move,
+                                    const MoveFeeds& feeds)
+{
+    const int code = move.rapid ? 0 : (move.isArc ? (move.isCW ? 2 : 3) : 1);
+    double feed = feeds.cutting;
+    if (move.isPlunge || (move.isHelix && op.type != OperationType::Thread))
+        feed = feeds.plunge;
+
+    const double x = move.position.x;
+    const double y = move.position.y;
+    const double z = move.position.z;
+    const bool motionChanged = code != lastMotion;
+    const bool xChanged = differs(x, lastX);
+    const bool yChanged = differs(y, lastY);
+    const bool zChanged = differs(z, lastZ);
+    const bool feedChanged = !move.rapid && differs(feed, lastF);
+    const bool xyChanged = xChanged || yChanged;
+
+    if (!motionChanged && !xyChanged && !zChanged && !feedChanged && !move.isArc)
+        return;
+
+    const QString compensation = compensationWord(op, move, bodyTool.get());
+
+    // A diagonal rapid from a known point: never move down and across at once.
+    if (move.rapid && xyChanged && zChanged && isSet(lastX) && isSet(lastY) && isSet(lastZ)) {
+        QString across = QStringLiteral("G00");
+        if (xChanged)
+            appendWord(across, "X", x);
+        if (yChanged)
+            appendWord(across, "Y", y);
+        across += compensation;
+        const QString vertical = QStringLiteral("G00 Z") + gcode::mm(z);
+        if (z > lastZ) {
+            out += nextBlock(vertical);
+            out += nextBlock(across);
+        } else {
+            out += nextBlock(across);
+            out += nextBlock(vertical);
+        }
+        if (xChanged)
+            lastX = x;
+        if (yChanged)
+            lastY = y;
+        lastZ = z;
+        lastMotion = 0;
+        return;
+    }
+
+    // Diagonal plunges and facing entries: the plane move and the Z move
+    // apart, each at its own feed. The compensation word goes with the
+    // plane move, the one the control applies it to.
+    if (!move.rapid && xyChanged && zChanged && op.type != OperationType::ContourArea &&
+        (move.isPlunge || op.type == OperationType::Facing)) {
+        QString across = QStringLiteral("G01");
+        if (xChanged)
+            appendWord(across, "X", x);
+        if (yChanged)
+            appendWord(across, "Y", y);
+        if (feedChanged)
+            appendFeed(across, feeds.cutting);
+        across += compensation;
+        if (z < lastZ || !isSet(lastZ)) {
+            QString vertical = QStringLiteral("G01 Z") + gcode::mm(z);
+            appendFeed(vertical, feeds.plunge);
+            out += nextBlock(across);
+            out += nextBlock(vertical);
+            lastF = feeds.plunge;
+        } else {
+            QString vertical = QStringLiteral("G01 Z") + gcode::mm(z);
+            appendFeed(vertical, feed);
+            out += nextBlock(vertical);
+            out += nextBlock(across);
+            // The feed the control holds is the last one written: the Z
+            // block's unless the plane move stated its own.
+            lastF = feedChanged ? feeds.cutting : feed;
+        }
+        if (xChanged)
+            lastX = x;
+        if (yChanged)
+            lastY = y;
+        lastZ = z;
+        lastMotion = 1;
+        return;
+    }
+
+    if (move.isArc && (move.compStart || move.compEnd))
+        throw std::runtime_error(
+            QStringLiteral("Operation '%1' starts or ends cutter compensation on an arc move. "
+                           "Regenerate it with a straight lead-in and lead-out before posting.")
+                .arg(op.name)
+                .toStdString());
+
+    // In R form a full circle would be one block whose start and end agree,
+    // which no control can resolve: write it as two half circles.
+    if (move.isArc && config.arcFormat == 1 && isSet(lastX) && isSet(lastY) && printsEqual(x, lastX) &&
+        printsEqual(y, lastY)) {
+        ToolpathMove half = move;
+        half.position.x = 2.0 * move.center.x - lastX;
+        half.position.y = 2.0 * move.center.y - lastY;
+        half.position.z = isSet(lastZ) ? 0.5 * (lastZ + z) : z;
+        formatSingleBlock(out, op, half, code, feed, QString());
+        formatSingleBlock(out, op, move, code, feed, QString());
+        return;
+    }
+    formatSingleBlock(out, op, move, code, feed, compensation);
+}
+
+void FanucPostProcessor::formatSingleBlock(QString& out, const Operation&, const ToolpathMove& move, int code,
+                                           double feed, const QString& compensation)
+{
+    const double x = move.position.x;
+    const double y = move.position.y;
+    const double z = move.position.z;
+    const bool xChanged = differs(x, lastX);
+    const bool yChanged = differs(y, lastY);
+    const bool zChanged = differs(z, lastZ);
+    const bool feedChanged = !move.rapid && differs(feed, lastF);
+
+    QString block;
+    block.reserve(64);
+    if (code != lastMotion)
+        block += motionCode(code);
+    if (xChanged)
+        appendWord(block, "X", x);
+    if (yChanged)
+        appendWord(block, "Y", y);
+    if (zChanged)
+        appendWord(block, "Z", z);
+    if (feedChanged)
+        appendFeed(block, feed);
+    if (move.isArc && isSet(lastX) && isSet(lastY)) {
+        const double sx = lastX;
+        const double sy = lastY;
+        if (config.arcFormat == 1) {
+            double radius = std::hypot(sx - move.center.x, sy - move.center.y);
+            // Beyond half a turn the control must take the longer way round.
+            if (arcSweep(sx, sy, x, y, move.center.x, move.center.y, move.isCW) > kPi + 1e-9)
+                radius = -radius;
+            appendWord(block, "R", radius);
+        } else {
+            appendWord(block, "I", move.center.x - sx);
+            appendWord(block, "J", move.center.y - sy);
+        }
+    }
+    // Arcs never reach here with compensation: formatMove refuses them.
+    block += compensation;
+    out += nextBlock(block);
+
+    lastMotion = code;
+    if (xChanged)
+        lastX = x;
+    if (yChanged)
+        lastY = y;
+    if (zChanged)
+        lastZ = z;
+    if (feedChanged)
+        lastF = feed;
+}
+
+} // namespace cam

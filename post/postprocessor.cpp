@@ -1,0 +1,77 @@
+#include "post/postprocessor.h"
+
+#include "cam/model/toollibrary.h"
+#include "post/commenttext.h"
+
+namespace cam {
+
+PostProcessorBase::PostProcessorBase(const PostConfig& postConfig)
+    : config(postConfig)
+{
+    resetState();
+}
+
+PostProcessorBase::~PostProcessorBase() = default;
+
+void PostProcessorBase::resetState()
+{
+    blockNumber = config.lineNumberStart;
+    currentToolId.clear();
+    toolActive = false;
+    stopPending = false;
+    lastX = kUnset;
+    lastY = kUnset;
+    lastZ = kUnset;
+    lastF = kUnset;
+    lastMotion = -1;
+}
+
+std::shared_ptr<Tool> PostProcessorBase::resolveTool(const QString& toolId) const
+{
+    for (const std::shared_ptr<Tool>& tool : config.documentTools) {
+        if (tool && tool->id == toolId)
+            return tool;
+    }
+    // A project with tools of its own never borrows from the library, so an
+    // operation whose tool is not in the project has none.
+    if (config.documentTools.isEmpty())
+        return ToolLibrary::instance().getTool(toolId);
+    return nullptr;
+}
+
+QString PostProcessorBase::formatToolChange(const QString& toolId, double, double, double,
+                                            std::shared_ptr<Operation>)
+{
+    return formatToolChange(toolId);
+}
+
+QString PostProcessorBase::formatComment(const QString& text) const
+{
+    QString out;
+    const QString body = sanitizeCommentText(text, CommentForm::Parentheses);
+    out.reserve(body.size() + 3);
+    out += QLatin1Char('(');
+    out += body;
+    out += QLatin1String(")\n");
+    return out;
+}
+
+QString PostProcessorBase::nextBlock(const QString& text)
+{
+    const QString block = text.trimmed();
+    if (block.isEmpty())
+        return QString();
+    if (!config.outputLineNumbers)
+        return block + QLatin1Char('\n');
+    QString out;
+    out.reserve(block.size() + 10);
+    out += QLatin1Char('N');
+    out += QString::number(blockNumber);
+    out += QLatin1Char(' ');
+    out += block;
+    out += QLatin1Char('\n');
+    blockNumber += config.lineNumberIncrement;
+    return out;
+}
+
+} // namespace cam
