@@ -213,6 +213,23 @@ TEST(WorkpieceManager, JsonRoundTripAndLegacyIndex)
     EXPECT_DOUBLE_EQ(legacy.getStock().xLength, 100);
 }
 
+TEST(WorkpieceManager, InProcessWorkpieceOfASolidBlank)
+{
+    WorkpieceManager w;
+    w.setPartShape(box(10, 10, 0, 20, 20, 8), 0, QStringLiteral("part"));
+    w.setBlankSolid(box(0, 0, -2, 40, 40, 12), 1);
+    w.initializeIPW(2.0);
+    ASSERT_TRUE(w.hasInitializedIPW());
+    const cam::IPWEngine& ipw = w.getIPW();
+    EXPECT_NEAR(ipw.topZ(), 10.0, 1e-6);
+    EXPECT_NEAR(ipw.bottomZ(), -2.0, 1e-6);
+    ASSERT_EQ(ipw.layers().size(), 7u);
+    double area = 0;
+    for (const auto& p : ipw.layers()[3].region)
+        area += clip::Clipper::Area(p);
+    EXPECT_NEAR(area / 1e12, 1600.0, 1e-3); // the blank's section, not the stock block
+}
+
 TEST(WorkpieceManager, InProcessWorkpieceIsSharedByCopies)
 {
     WorkpieceManager w;
@@ -236,6 +253,9 @@ TEST(WorkpieceManager, InProcessWorkpieceIsSharedByCopies)
     WorkpieceManager early;
     WorkpieceManager earlyCopy = early; // no engine yet: each gets its own
     early.initializeIPW(1.0);
+    ASSERT_EQ(early.getIPW().layers().size(), 21u); // the default 100 x 100 x 20 block
+    EXPECT_DOUBLE_EQ(early.getIPW().layers().front().z, 20.0);
+    EXPECT_NEAR(early.getIPW().layers().back().z, 0.0, 1e-9);
     EXPECT_FALSE(earlyCopy.hasInitializedIPW());
     const WorkpieceManager& constCopy = earlyCopy;
     EXPECT_FALSE(constCopy.getIPW().isInitialized());
