@@ -10,11 +10,19 @@
 #include <QStringList>
 
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "cam/model/operations.h"
 #include "cam/model/tool.h"
 #include "post/fanucdialect.h"
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
 
 namespace posttest {
 
