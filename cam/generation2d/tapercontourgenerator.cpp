@@ -79,6 +79,16 @@ void runTaper(TaperContourOperation& op, const Tool& tool)
             sum += s.x * e.y - s.y * e.x;
         }
         ccw = sum >= 0.0;
+        // A full circle has no chord area and rounding would pick its side at
+        // random: its own travel direction decides.
+        if (std::abs(sum) <= 1e-9) {
+            for (const geom::ChainElement& element : chain.elements) {
+                if (const auto* arc = std::get_if<geom::Arc>(&element.entity)) {
+                    ccw = arc->ccw != element.reversed;
+                    break;
+                }
+            }
+        }
     }
     bool left = false;
     if (op.compensation == 1)
