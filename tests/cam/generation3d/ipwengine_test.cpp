@@ -7,6 +7,7 @@
 #include <gp_Ax2.hxx>
 
 #include <cmath>
+#include <limits>
 
 #include "cam/generation3d/ipwengine.h"
 #include "cam/generation3d/modelslicer.h"
@@ -86,6 +87,10 @@ TEST(IPWEngine, LayersFromTheTopDown)
     e.initialize(boxStock(100, 100, 20), 1.2, 0, 0.06, TopoDS_Shape());
     EXPECT_EQ(e.layers().size(), 21u);
     EXPECT_NEAR(e.layers()[1].z, 1.14, 1e-12);
+
+    // A height that is not finite builds nothing rather than looping for ever.
+    e.initialize(boxStock(100, 100, 20), std::numeric_limits<double>::infinity(), 0, 1.0, TopoDS_Shape());
+    EXPECT_FALSE(e.isInitialized());
 }
 
 TEST(IPWEngine, RemovalAndQueriesOfTheLayers)
