@@ -68,38 +68,66 @@ Cutter cutterFor(const model::Tool& tool, double allowance)
     return c;
 }
 
-// Largest value of a concave function on [lo, hi] (golden-section search).
-template <typename F>
-double maximiseConcave(F f, double lo, double hi)
+// Highest tip Z of a bull-nose cutter on the edge from p along (ex, ey, ez)
+// for t in [ta, tb]. The contact height is concave in t, so its peak is where
+// its slope changes sign: Newton steps, kept inside a shrinking bracket.
+double torusEdgeDrop(const Cutter& c, const core::Vec3& p, double ex, double ey, double ez, double x, double y,
+                     double ta, double tb)
 {
-    constexpr double g = 0.61803398874989484820;
-    double best = std::max(f(lo), f(hi));
-    double x1 = hi - g * (hi - lo);
-    double x2 = lo + g * (hi - lo);
-    double f1 = f(x1);
-    double f2 = f(x2);
-    for (int i = 0; i < 64 && hi - lo > 1e-12; ++i) {
-        if (f1 < f2) {
-            lo = x1;
-            x1 = x2;
-            f1 = f2;
-            x2 = lo + g * (hi - lo);
-            f2 = f(x2);
-        } else {
-            hi = x2;
-            x2 = x1;
-            f2 = f1;
-            x1 = hi - g * (hi - lo);
-            f1 = f(x1);
-        }
+    const double l2 = ex * ex + ey * ey;
+    auto height = [&](double t) {
+        const double dx = p.x + ex * t - x;
+        const double dy = p.y + ey * t - y;
+        return p.z + ez * t - c.lift(std::min(c.r, std::sqrt(dx * dx + dy * dy)));
+    };
+    // The slope of the height and its derivative at t.
+    auto slope = [&](double t, double& curvature) {
+        const double dx = p.x + ex * t - x;
+        const double dy = p.y + ey * t - y;
+        const double d = std::sqrt(dx * dx + dy * dy);
+        curvature = 0.0;
+        if (d <= c.rf || d < 1e-15)
+            return ez; // on the flat bottom
+        const double e = std::min(d - c.rf, c.rc);
+        const double w = std::sqrt(std::max(c.rc * c.rc - e * e, 1e-300));
+        const double d1 = (dx * ex + dy * ey) / d;
+        const double d2 = (l2 - d1 * d1) / d;
+        const double lift1 = e / w;
+        const double lift2 = c.rc * c.rc / (w * w * w);
+        curvature = -(lift2 * d1 * d1 + lift1 * d2);
+        return ez - lift1 * d1;
+    };
+
+    const double ends = std::max(height(ta), height(tb));
+    double k = 0.0;
+    double lo = ta;
+    double hi = tb;
+    if (slope(lo, k) <= 0.0 || slope(hi, k) >= 0.0)
+        return ends; // the peak is at an end
+    const double tolerance = 1e-9 / std::sqrt(l2);
+    double t = 0.5 * (lo + hi);
+    for (int i = 0; i < 100 && hi - lo > tolerance; ++i) {
+        const double g = slope(t, k);
+        if (g > 0.0)
+            lo = t;
+        else
+            hi = t;
+        double next = k < 0.0 ? t - g / k : 0.5 * (lo + hi);
+        if (!(next > lo && next < hi))
+            next = 0.5 * (lo + hi);
+        const bool settled = std::fabs(next - t) < tolerance;
+        t = next;
+        if (settled)
+            break;
     }
-    return std::max({best, f1, f2});
+    return std::max(ends, height(t));
 }
 
-// Highest tip Z at which the cutter touches the edge P-Q anywhere along it.
-// The cutter meets the edge on one interval of it, where the contact height
-// is concave; flat and ball cutters have closed forms, the torus is searched.
-double edgeDrop(const Cutter& c, const core::Vec3& p, const core::Vec3& q, double x, double y)
+// Highest tip Z at which the cutter touches the edge P-Q anywhere along it,
+// when that is above `floor`. The cutter meets the edge on one interval of
+// it, where the contact height is concave; flat and ball cutters have closed
+// forms, the torus is searched.
+double edgeDrop(const Cutter& c, const core::Vec3& p, const core::Vec3& q, double x, double y, double floor)
 {
     const double ex = q.x - p.x;
     const double ey = q.y - p.y;
@@ -120,9 +148,13 @@ double edgeDrop(const Cutter& c, const core::Vec3& p, const core::Vec3& q, doubl
     if (ta > tb)
         return kNoContact;
 
+    // No point of the edge is nearer than the foot of the perpendicular,
+    // so no contact is higher than this.
+    const double highest = p.z + ez * (ez > 0.0 ? tb : ta);
+    if (c.shape == 0 || highest - c.lift(std::sqrt(perp2)) <= floor)
+        return c.shape == 0 ? highest : kNoContact;
+
     switch (c.shape) {
-    case 0:
-        return p.z + ez * (ez > 0.0 ? tb : ta);
     case 1: {
         const double length = std::sqrt(l2);
         const double slope = ez / length;
@@ -133,15 +165,8 @@ double edgeDrop(const Cutter& c, const core::Vec3& p, const core::Vec3& q, doubl
             return kNoContact; // the best point is a corner, tested on its own
         return p.z + ez * t0 + s * norm - c.r;
     }
-    default: {
-        auto height = [&](double t) {
-            const double dx = p.x + ex * t - x;
-            const double dy = p.y + ey * t - y;
-            const double d = std::min(c.r, std::sqrt(dx * dx + dy * dy));
-            return p.z + ez * t - c.lift(d);
-        };
-        return maximiseConcave(height, ta, tb);
-    }
+    default:
+        return torusEdgeDrop(c, p, ex, ey, ez, x, y, ta, tb);
     }
 }
 
@@ -165,6 +190,52 @@ bool isPointInTriangleBarycentric(const core::Vec3& p, const core::Vec3& a, cons
     const double v = (k00 * k21 - k01 * k20) / denom;
     return u >= -1e-6 && v >= -1e-6 && u + v <= 1.000001;
 }
+
+namespace {
+
+// The cutter's rest height on one triangle, or `floor` when that is higher:
+// contacts that cannot beat the floor are not worked out.
+double dropOnTriangle(const Triangle3D& triangle, const Cutter& c, double x, double y, double floor)
+{
+    const core::Vec3* corners[3] = {&triangle.a, &triangle.b, &triangle.c};
+
+    double best = floor;
+    for (int k = 0; k < 3; ++k) {
+        const core::Vec3& p = *corners[k];
+        const core::Vec3& q = *corners[(k + 1) % 3];
+        if (p.z > best)
+            best = std::max(best, c.pointDrop(p, x, y));
+        if (std::max(p.z, q.z) > best)
+            best = std::max(best, edgeDrop(c, p, q, x, y, best));
+    }
+
+    // Face contact, for faces that look up. On a sloped face a flat or
+    // bull-nose cutter rests on the uphill side of its rim, not at its centre.
+    const core::Vec3& n = triangle.normal;
+    if (n.z > 1e-4 && triangle.maxZ() > best) {
+        const double d = n.dot(triangle.a);
+        const double nh = std::hypot(n.x, n.y);
+        const double ux = nh > 1e-12 ? n.x / nh : 0.0;
+        const double uy = nh > 1e-12 ? n.y / nh : 0.0;
+        double tip = kNoContact;
+        core::Vec3 contact;
+        if (c.shape == 1) {
+            const double zc = (d + c.r - n.x * x - n.y * y) / n.z;
+            tip = zc - c.r;
+            contact = core::Vec3(x, y, zc) - n * c.r;
+        } else {
+            // Flat cutters are the case rc = 0.
+            const double zc = (d + c.rc + c.rf * nh - n.x * x - n.y * y) / n.z;
+            tip = zc - c.rc;
+            contact = core::Vec3(x - c.rf * ux, y - c.rf * uy, zc) - n * c.rc;
+        }
+        if (tip > best && isPointInTriangleBarycentric(contact, triangle.a, triangle.b, triangle.c))
+            best = tip;
+    }
+    return best;
+}
+
+} // namespace
 
 Triangle3D::Triangle3D(const core::Vec3& a_, const core::Vec3& b_, const core::Vec3& c_)
     : a(a_), b(b_), c(c_)
@@ -199,7 +270,7 @@ void Mesh3D::clear()
 {
     triangles.clear();
     grid.clear();
-    boxes.clear();
+    cells.clear();
     boundsMin = {1e9, 1e9, 1e9};
     boundsMax = {-1e9, -1e9, -1e9};
 }
@@ -214,31 +285,34 @@ void Mesh3D::buildIndex(double size)
 {
     cellSize = std::max(1.0, size);
     grid.clear();
-    boxes.clear();
-    boxes.reserve(triangles.size());
+    cells.clear();
     for (std::size_t i = 0; i < triangles.size(); ++i) {
         const Triangle3D& t = triangles[i];
-        IndexedBox box{t.minX(), t.maxX(), t.minY(), t.maxY(), cellIndex(t.minX(), cellSize),
-                       cellIndex(t.minY(), cellSize)};
-        boxes.push_back(box);
-        const std::int32_t ix1 = cellIndex(box.maxX, cellSize);
-        const std::int32_t iy1 = cellIndex(box.maxY, cellSize);
-        for (std::int64_t ix = box.ix0; ix <= ix1; ++ix)
-            for (std::int64_t iy = box.iy0; iy <= iy1; ++iy)
-                grid[cellKey(static_cast<int>(ix), static_cast<int>(iy))].push_back(i);
+        const CellEntry entry{t.minX(), t.maxX(), t.minY(), t.maxY(), t.maxZ(), cellIndex(t.minX(), cellSize),
+                              cellIndex(t.minY(), cellSize), i};
+        const std::int32_t ix1 = cellIndex(entry.maxX, cellSize);
+        const std::int32_t iy1 = cellIndex(entry.maxY, cellSize);
+        for (std::int64_t ix = entry.ix0; ix <= ix1; ++ix) {
+            for (std::int64_t iy = entry.iy0; iy <= iy1; ++iy) {
+                const std::int64_t key = cellKey(static_cast<int>(ix), static_cast<int>(iy));
+                grid[key].push_back(i);
+                cells[key].push_back(entry);
+            }
+        }
     }
 }
 
 double Mesh3D::dropCutter(double x, double y, const model::Tool& tool, double allowance) const
 {
-    const double r = tool.diameter / 2.0 + allowance;
+    const Cutter c = cutterFor(tool, allowance);
+    const double r = c.r;
     double best = kNoContact;
 
-    if (grid.empty()) {
+    if (grid.empty() || cells.empty()) {
         for (const Triangle3D& t : triangles) {
             if (x + r < t.minX() || x - r > t.maxX() || y + r < t.minY() || y - r > t.maxY())
                 continue;
-            best = std::max(best, dropCutterTriangle(t, x, y, tool, allowance));
+            best = dropOnTriangle(t, c, x, y, best);
         }
         return best;
     }
@@ -247,24 +321,39 @@ double Mesh3D::dropCutter(double x, double y, const model::Tool& tool, double al
     const std::int32_t qx1 = cellIndex(x + r, cellSize);
     const std::int32_t qy0 = cellIndex(y - r, cellSize);
     const std::int32_t qy1 = cellIndex(y + r, cellSize);
-    const std::size_t indexed = std::min(boxes.size(), triangles.size());
+    auto visit = [&](std::int32_t ix, std::int32_t iy) {
+        const auto cell = cells.find(cellKey(ix, iy));
+        if (cell == cells.end())
+            return;
+        for (const CellEntry& box : cell->second) {
+            // Nothing of a triangle lies above its highest corner.
+            if (box.maxZ <= best)
+                continue;
+            const double dx = std::max({0.0, box.minX - x, x - box.maxX});
+            const double dy = std::max({0.0, box.minY - y, y - box.maxY});
+            const double d2 = dx * dx + dy * dy;
+            if (d2 > r * r)
+                continue;
+            // A triangle listed in several cells under the cutter is tested
+            // only in the first of them.
+            if (ix != std::max(box.ix0, qx0) || iy != std::max(box.iy0, qy0))
+                continue;
+            // Its nearest point is at least this far out, so the cutter's
+            // surface is at least this far up there.
+            if (box.maxZ - c.lift(std::sqrt(d2)) <= best)
+                continue;
+            if (box.index < triangles.size())
+                best = dropOnTriangle(triangles[box.index], c, x, y, best);
+        }
+    };
+    // The cell under the cutter first: its triangles raise the floor early.
+    const std::int32_t cx = cellIndex(x, cellSize);
+    const std::int32_t cy = cellIndex(y, cellSize);
+    visit(cx, cy);
     for (std::int64_t ix = qx0; ix <= qx1; ++ix) {
         for (std::int64_t iy = qy0; iy <= qy1; ++iy) {
-            const auto cell = grid.find(cellKey(static_cast<int>(ix), static_cast<int>(iy)));
-            if (cell == grid.end())
-                continue;
-            for (const std::uint64_t i : cell->second) {
-                if (i >= indexed)
-                    continue;
-                const IndexedBox& box = boxes[i];
-                if (x + r < box.minX || x - r > box.maxX || y + r < box.minY || y - r > box.maxY)
-                    continue;
-                // A triangle listed in several cells under the cutter is
-                // tested only in the first of them.
-                if (ix != std::max(box.ix0, qx0) || iy != std::max(box.iy0, qy0))
-                    continue;
-                best = std::max(best, dropCutterTriangle(triangles[i], x, y, tool, allowance));
-            }
+            if (ix != cx || iy != cy)
+                visit(static_cast<std::int32_t>(ix), static_cast<std::int32_t>(iy));
         }
     }
     return best;
@@ -273,39 +362,7 @@ double Mesh3D::dropCutter(double x, double y, const model::Tool& tool, double al
 double Mesh3D::dropCutterTriangle(const Triangle3D& triangle, double x, double y, const model::Tool& tool,
                                   double allowance) const
 {
-    const Cutter c = cutterFor(tool, allowance);
-    const core::Vec3* corners[3] = {&triangle.a, &triangle.b, &triangle.c};
-
-    double best = kNoContact;
-    for (int k = 0; k < 3; ++k) {
-        best = std::max(best, c.pointDrop(*corners[k], x, y));
-        best = std::max(best, edgeDrop(c, *corners[k], *corners[(k + 1) % 3], x, y));
-    }
-
-    // Face contact, for faces that look up. On a sloped face a flat or
-    // bull-nose cutter rests on the uphill side of its rim, not at its centre.
-    const core::Vec3& n = triangle.normal;
-    if (n.z > 1e-4) {
-        const double d = n.dot(triangle.a);
-        const double nh = std::hypot(n.x, n.y);
-        const double ux = nh > 1e-12 ? n.x / nh : 0.0;
-        const double uy = nh > 1e-12 ? n.y / nh : 0.0;
-        double tip = kNoContact;
-        core::Vec3 contact;
-        if (c.shape == 1) {
-            const double zc = (d + c.r - n.x * x - n.y * y) / n.z;
-            tip = zc - c.r;
-            contact = core::Vec3(x, y, zc) - n * c.r;
-        } else {
-            // Flat cutters are the case rc = 0.
-            const double zc = (d + c.rc + c.rf * nh - n.x * x - n.y * y) / n.z;
-            tip = zc - c.rc;
-            contact = core::Vec3(x - c.rf * ux, y - c.rf * uy, zc) - n * c.rc;
-        }
-        if (isPointInTriangleBarycentric(contact, triangle.a, triangle.b, triangle.c))
-            best = std::max(best, tip);
-    }
-    return best;
+    return dropOnTriangle(triangle, cutterFor(tool, allowance), x, y, kNoContact);
 }
 
 std::vector<std::pair<core::Vec3, core::Vec3>> Mesh3D::sliceZ(double z) const

@@ -61,13 +61,15 @@ public:
     static Mesh3D createHemisphere(const core::Vec3& center, double radius, int segments);
 
 private:
-    // XY extent and first grid cell of each indexed triangle, so a query can
-    // reject and de-duplicate candidates without touching the triangles.
-    struct IndexedBox {
-        double minX, maxX, minY, maxY;
+    // A copy of the grid holding each triangle's XY extent, highest Z and
+    // first cell beside its index, so a query scans its cells in order and
+    // rejects or de-duplicates candidates without touching the triangles.
+    struct CellEntry {
+        double minX, maxX, minY, maxY, maxZ;
         std::int32_t ix0, iy0;
+        std::uint64_t index;
     };
-    std::vector<IndexedBox> boxes;
+    std::unordered_map<std::int64_t, std::vector<CellEntry>> cells;
 };
 
 } // namespace vortak::toolpath

@@ -1,0 +1,89 @@
+// Drop-cutter queries on a part surface of about 200,000 triangles, the
+// inner loop of the holder clearance check.
+#include "services/mesh.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+using vortak::core::Vec3;
+using vortak::toolpath::Mesh3D;
+using vortak::toolpath::Triangle3D;
+
+// A wavy 400 x 400 mm surface of 316 x 316 squares, two triangles each.
+const Mesh3D& terrain()
+{
+    static const Mesh3D mesh = [] {
+        Mesh3D m;
+        const int n = 316;
+        const double step = 400.0 / n;
+        auto z = [](double x, double y) { return 10.0 * std::sin(x / 23.0) * std::cos(y / 17.0) + 0.02 * x; };
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j) {
+                const double x0 = i * step, y0 = j * step, x1 = x0 + step, y1 = y0 + step;
+                const Vec3 a(x0, y0, z(x0, y0)), b(x1, y0, z(x1, y0)), c(x1, y1, z(x1, y1)), d(x0, y1, z(x0, y1));
+                m.addTriangle(Triangle3D(a, b, c));
+                m.addTriangle(Triangle3D(a, c, d));
+            }
+        }
+        m.buildIndex(10.0);
+        return m;
+    }();
+    return mesh;
+}
+
+const Mesh3D& dome()
+{
+    // 448 sectors and 224 rings: 200,704 triangles.
+    static const Mesh3D mesh = Mesh3D::createHemisphere(Vec3(200, 200, 0), 150.0, 448);
+    return mesh;
+}
+
+std::vector<std::pair<double, double>> queryPoints()
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> coord(0.0, 400.0);
+    std::vector<std::pair<double, double>> points(4096);
+    for (auto& p : points)
+        p = {coord(random), coord(random)};
+    return points;
+}
+
+void run(benchmark::State& state, const Mesh3D& mesh)
+{
+    vortak::model::Tool tool;
+    tool.type = static_cast<int>(state.range(0));
+    tool.diameter = static_cast<double>(state.range(1));
+    tool.cornerRadius = tool.type == 2 ? 2.0 : 0.0;
+    const auto points = queryPoints();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const auto& [x, y] = points[i++ & (points.size() - 1)];
+        benchmark::DoNotOptimize(mesh.dropCutter(x, y, tool, 0.0));
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    state.counters["triangles"] = static_cast<double>(mesh.triangleCount());
+}
+
+void BM_DropCutterTerrain(benchmark::State& state)
+{
+    run(state, terrain());
+}
+
+void BM_DropCutterDome(benchmark::State& state)
+{
+    run(state, dome());
+}
+
+} // namespace
+
+// Arguments: cutter type (0 flat, 1 ball, 2 bull nose) and diameter in mm;
+// 14 and 44 mm are the holder check's shank and holder probes.
+BENCHMARK(BM_DropCutterTerrain)->Args({0, 10})->Args({1, 10})->Args({2, 10})->Args({0, 14})->Args({0, 44});
+BENCHMARK(BM_DropCutterDome)->Args({0, 10})->Args({1, 10})->Args({2, 10});
+
+BENCHMARK_MAIN();
