@@ -41,7 +41,8 @@ enum ZReferenceIndex { ZRefClearance = 0, ZRefRetract = 1, ZRefFeed = 2, ZRefTop
 using FaceReference = std::pair<int, int>;
 
 // Base of the fifteen operation types: the parameters every type shares, the
-// picked geometry, the toolpath and the state flags. The `type` field, not the
+// picked geometry, the toolpath and the state flags. The project file keeps
+// each field under its own name unless marked otherwise. The `type` field, not the
 // dynamic class, decides how the rest of the program treats an operation.
 // Plain data without locks: callers that generate on another thread work on a
 // clone and move it back after success.
@@ -60,7 +61,8 @@ public:
     OperationType type;
     std::vector<geom::Entity> geometry;
     std::vector<geom::GeometryChain> chains;
-    std::vector<TopoDS_Face> protectionSheetFaces;
+    std::vector<TopoDS_Face> protectionSheetFaces; // not saved; rebuilt from the indices
+    // Saved (as "solid"/"face" objects) only for cavity and rest mills.
     std::vector<FaceReference> protectionSheetIndices;
     QString toolId;
     bool forceToolChange = false;
@@ -72,6 +74,7 @@ public:
     double depth = 0.0;
     // Per height (clearance, retract, feed plane, top of stock, depth):
     // 0 absolute, 1 relative to the geometry's Z, 2 relative to topOfStock.
+    // Saved together as "zReferences", five {"mode", "offset"} objects.
     std::array<int, 5> zReferenceModes{{0, 0, 0, 0, 0}};
     std::array<double, 5> zReferenceOffsets{{0.0, 0.0, 0.0, 0.0, 0.0}};
     bool useDepthCuts = false;

@@ -14,8 +14,10 @@ namespace cam {
 
 // Operations on faces of imported solids and the toolpath transform. Shapes
 // are OpenCASCADE handles: a copied operation shares them with its source.
-// Faces and shapes are never saved; they are rebound from the index pairs.
-// errorMessage holds the user-facing reason of the last failed generation.
+// Faces and shapes are never saved; they are rebound from the index pairs
+// (saved as "solid"/"face" objects). errorMessage, the user-facing reason of
+// the last failed generation, is not saved either. A machining boundary is
+// saved as a list of one chain. Other fields keep their own names as keys.
 
 // Finishes picked faces with passes that follow the surface, or an
 // analytically described fillet, cone or sloped wall.
@@ -66,7 +68,7 @@ public:
     double coneAngleDeg = 45.0;
     std::vector<TopoDS_Face> selectedFaces;
     TopoDS_Face selectedFace;
-    bool hasSelectedFace = false;
+    bool hasSelectedFace = false; // not saved
     std::vector<FaceReference> selectedFaceIndices;
 };
 
@@ -106,7 +108,8 @@ public:
     bool useRampFallback = true;
     double rampAngle = 2.0;
     bool useManualEntryPoint = false;
-    geom::Point manualEntryPoint = geom::Point(0.0, 0.0, 0.0); // only x and y are saved
+    // Saved as "manualEntryX" and "manualEntryY"; z comes back as 0.
+    geom::Point manualEntryPoint = geom::Point(0.0, 0.0, 0.0);
     int targetSolidIndex = -1;
     TopoDS_Shape targetShape;
     std::vector<TopoDS_Face> selectedFaces;
@@ -219,7 +222,7 @@ public:
     bool useMachiningBoundary = false;
     geom::GeometryChain machiningBoundary;
     double checkClearance = 0.1;
-    std::vector<TopoDS_Shape> nonTargetShapes;
+    std::vector<TopoDS_Shape> nonTargetShapes; // the other bodies, for collision tests
     double stepoverPercentage = 25.0; // saved only; generation uses stepover
     double maxShallowAngle = 45.0;
     double stockToLeave = 0.0;
@@ -262,7 +265,8 @@ public:
     ~TransformOperation() override;
     std::shared_ptr<Operation> clone() const override;
 
-    std::vector<QString> transformSources;
+    std::vector<QString> transformSources; // source operation ids
+    // Transform points are saved as objects with "x" and "y" only.
     int transformKind = 0;   // 0 Translate, 1 Rotate, 2 Mirror
     int translateMethod = 0; // 0 between points, 1 delta, 2 rectangular pattern, 3 between planes
     geom::Point transformFrom = geom::Point(0.0, 0.0, 0.0);
