@@ -47,6 +47,14 @@ void IPWEngine::initialize(const Stock& stock, double zTop, double zBottom, doub
 
 void IPWEngine::reset()
 {
+    // An engine never initialised has no blank to return to; initialising it
+    // from the defaults would leave one layer at Z 0 that callers then take
+    // for a real workpiece.
+    if (!isInitialized()) {
+        m_sweptCuts.clear();
+        m_replayed = false;
+        return;
+    }
     const Stock stock = m_stock;
     const TopoDS_Shape blank = m_blankShape;
     initialize(stock, m_topZ, m_bottomZ, m_layerStep, blank);

@@ -39,7 +39,8 @@ public:
     // 0.05 mm or less becomes 1.0), each the blank's section there. Clears
     // the replay history.
     void initialize(const Stock& stock, double zTop, double zBottom, double layerStep, const TopoDS_Shape& blank);
-    // initialize again from the stored inputs: back to the uncut blank.
+    // initialize again from the stored inputs: back to the uncut blank. An
+    // engine that was never initialised stays so.
     void reset();
     bool isInitialized() const;
     bool hasReplayedHistory() const;

@@ -69,6 +69,8 @@ TEST(IPWEngine, LayersFromTheTopDown)
 {
     IPWEngine e;
     EXPECT_FALSE(e.isInitialized());
+    e.reset(); // nothing to return to
+    EXPECT_FALSE(e.isInitialized());
     e.initialize(boxStock(100, 100, 20), 20, 0, 1.0, TopoDS_Shape());
     ASSERT_EQ(e.layers().size(), 21u);
     EXPECT_DOUBLE_EQ(e.layers().front().z, 20.0);

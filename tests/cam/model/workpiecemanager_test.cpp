@@ -244,6 +244,8 @@ TEST(WorkpieceManager, InProcessWorkpieceIsSharedByCopies)
 
     WorkpieceManager shared;
     shared.getIPW(); // creates an engine
+    shared.resetIPW();
+    EXPECT_FALSE(shared.hasInitializedIPW());
     WorkpieceManager copy = shared;
     shared.setStock(Stock());
     shared.initializeIPW(2.0);
