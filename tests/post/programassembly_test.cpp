@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 
+#include "cam/generation2d/mill2dheights.h"
 #include "cam/model/testrelease.h"
 #include "post/postfactory.h"
 
@@ -113,8 +114,17 @@ TEST(ProgramAssembly, RefusalTexts)
              op->retractHeight = 60.0;
              return OperationList{op};
          },
-         "Unsafe Z planes: require Clearance >= Retract >= Feed Plane >= Top of Stock. Check resolved absolute Z "
-         "values."},
+         // The height check's own text passes through unchanged.
+         [] {
+             auto op = contourOperation();
+             op->retractHeight = 60.0;
+             try {
+                 cam::validateMill2DHeights(*op, *flatTool());
+             } catch (const std::runtime_error& e) {
+                 return std::string(e.what());
+             }
+             return std::string("(not refused by the height check)");
+         }()},
         {"relative height moved", [] {
              auto op = contourOperation();
              op->zReferenceModes[cam::ZRefClearance] = 2;
