@@ -145,6 +145,17 @@ std::size_t findOutsideStrings(std::string_view text, char c, std::size_t from)
     return npos;
 }
 
+// The first character of the key's value, past blanks, or npos: a value
+// that is missing or of another kind never borrows the next key's value.
+std::size_t valueStart(std::string_view text, std::string_view key)
+{
+    std::size_t at = findKey(text, key);
+    if (at == npos)
+        return npos;
+    at = text.find_first_not_of(" \t\r\n", at);
+    return at;
+}
+
 } // namespace
 
 std::string escape(std::string_view text)
@@ -200,40 +211,35 @@ std::size_t findKey(std::string_view text, std::string_view key)
 
 std::string extractString(std::string_view text, std::string_view key)
 {
-    const std::size_t colon = findKey(text, key);
-    if (colon == npos)
+    const std::size_t at = valueStart(text, key);
+    if (at == npos || text[at] != '"' || skipString(text, at) == npos)
         return {};
-    const std::size_t open = text.find('"', colon);
-    if (open == npos || skipString(text, open) == npos)
-        return {};
-    return unescapeString(text, open);
+    return unescapeString(text, at);
 }
 
 double extractDouble(std::string_view text, std::string_view key, double fallback)
 {
-    const std::size_t colon = findKey(text, key);
-    if (colon == npos)
+    const std::size_t at = valueStart(text, key);
+    if (at == npos)
         return fallback;
-    const std::size_t start = text.find_first_of("0123456789-+.", colon);
-    if (start == npos)
-        return fallback;
-    std::size_t end = text.find_first_not_of("0123456789-+.eE", start);
+    std::size_t end = text.find_first_not_of("0123456789-+.eE", at);
     if (end == npos)
         end = text.size();
-    const auto value = parseDouble(text.substr(start, end - start));
+    if (end == at)
+        return fallback;
+    const auto value = parseDouble(text.substr(at, end - at));
     return value ? *value : fallback;
 }
 
 bool extractBool(std::string_view text, std::string_view key, bool fallback)
 {
-    const std::size_t colon = findKey(text, key);
-    if (colon == npos)
+    const std::size_t at = valueStart(text, key);
+    if (at == npos)
         return fallback;
-    const std::size_t yes = text.find("true", colon);
-    const std::size_t no = text.find("false", colon);
-    if (yes != npos && (no == npos || yes < no))
+    const std::string_view value = text.substr(at);
+    if (value.substr(0, 4) == "true")
         return true;
-    if (no != npos)
+    if (value.substr(0, 5) == "false")
         return false;
     return fallback;
 }

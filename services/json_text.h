@@ -16,13 +16,13 @@ std::string escape(std::string_view text);
 // The position just after the colon that follows the key, or npos.
 std::size_t findKey(std::string_view text, std::string_view key);
 
-// The unescaped string value of the key; empty when there is none.
+// The unescaped string value of the key; empty when it has no string value.
 std::string extractString(std::string_view text, std::string_view key);
 
-// The number after the key (an exponent is allowed), or the fallback.
+// The number value of the key (an exponent is allowed), or the fallback.
 double extractDouble(std::string_view text, std::string_view key, double fallback);
 
-// true or false after the key, whichever comes first, or the fallback.
+// The true or false value of the key, or the fallback.
 bool extractBool(std::string_view text, std::string_view key, bool fallback);
 
 // The object after the key, braces included; empty when there is none.

@@ -56,9 +56,11 @@ protected:
 TEST_F(LoggerTest, LinesHaveTimeLabelAndMessage)
 {
     Logger& log = Logger::instance();
+    ::testing::internal::CaptureStderr();
     log.info("started");
     log.warning("low memory");
     log.error("disk full");
+    ::testing::internal::GetCapturedStderr();
 
     const auto lines = linesOf(contents());
     ASSERT_EQ(lines.size(), 3u);

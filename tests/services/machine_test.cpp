@@ -149,6 +149,21 @@ TEST(MachineJsonTest, ReaderFallbacksAndForeignForms)
     EXPECT_EQ(f.controller.dialect, ControllerDialect::Fanuc);
 }
 
+TEST(MachineJsonTest, AValueOfAnotherKindNeverBorrowsTheNextOne)
+{
+    const std::string text = R"({"id": 7, "vendor": "V", "travelX": {"min": null, "max": 12},)"
+                             R"( "atc": {"hasAtc": "no", "capacity": 3}, "supportsHelical": 0, "supportsSmoothing": false})";
+    const MachineDefinition m = MachineDefinition::fromJson(text).value();
+    EXPECT_EQ(m.id, "custom-machine");
+    EXPECT_EQ(m.vendor, "V");
+    EXPECT_EQ(m.travelX.min, -300.0);
+    EXPECT_EQ(m.travelX.max, 12.0);
+    EXPECT_TRUE(m.atc.hasAtc);
+    EXPECT_EQ(m.atc.capacity, 3);
+    EXPECT_TRUE(m.controller.supportsHelical);
+    EXPECT_FALSE(m.controller.supportsSmoothing);
+}
+
 TEST(MachineJsonTest, KeysInsideStringValuesAreNotKeys)
 {
     // A description that mentions other keys must not feed their values.
