@@ -14,6 +14,8 @@ namespace cam {
 
 namespace {
 
+const char* const kTooManyMoves = "Drilling exceeds five million moves; reduce the holes or the pecks.";
+
 ToolpathMove rapidTo(double x, double y, double z)
 {
     ToolpathMove m;
@@ -114,6 +116,9 @@ void DrillGenerator::generate(std::shared_ptr<DrillOperation> op, std::shared_pt
         if (holes.empty())
             throw std::runtime_error(
                 "Drilling: no hole points or circle centres were selected; no toolpath generated.");
+        // Every hole takes at least four moves; refuse before the quadratic sort.
+        if (holes.size() > kMaxGenerationMoves / 4)
+            throw std::runtime_error(kTooManyMoves);
         holes = sortHoles(holes, static_cast<HoleSortMethod>(op->sortMethod));
 
         double clearance = op->clearanceHeight;
@@ -185,8 +190,7 @@ void DrillGenerator::generate(std::shared_ptr<DrillOperation> op, std::shared_pt
             if (op->useClearanceReturn || last)
                 moves.push_back(rapidTo(x, y, clearance));
             if (moves.size() > kMaxGenerationMoves)
-                throw std::runtime_error(
-                    "Drilling exceeds five million moves; reduce the holes or the pecks.");
+                throw std::runtime_error(kTooManyMoves);
         }
         op->toolpath = std::move(moves);
     } catch (const Standard_Failure& failure) {

@@ -9,6 +9,8 @@ namespace cam {
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 // Accepts points one at a time; each must lie at the Z of the one before.
 class ZCollector {
 public:
@@ -190,7 +192,7 @@ ChamferDepth calculateChamferDepth(const ContourOperation& op, const Tool& tool)
         throw std::runtime_error(
             "2D Chamfer requires valid cutter angle/diameters and nonnegative bottom offset.");
 
-    const double t = std::tan(M_PI * angle / 360.0);
+    const double t = std::tan(kPi * angle / 360.0);
     const double width = op.method == 2 ? (chainReferenceZ(op) - op.depth) * t : op.chamferWidth;
     if (!std::isfinite(width) || width < 0.0)
         throw std::runtime_error(

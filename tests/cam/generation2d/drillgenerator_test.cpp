@@ -83,6 +83,12 @@ TEST(DrillGenerator, TipCompensation)
     op->breakthrough = -1.0; // its size counts, whatever the sign
     cam::DrillGenerator::generate(op, std::make_shared<cam::Drill>());
     EXPECT_NEAR(op->toolpath[3].position.z, -4.0043, 5e-5);
+
+    // A broken tip angle would put NaN into the program.
+    op->tipAngle = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(errorOf([&] { cam::DrillGenerator::generate(op, std::make_shared<cam::Drill>()); }),
+              "Drill: the hole bottom is not finite; check the tip angle and breakthrough.");
+    EXPECT_TRUE(op->toolpath.empty());
 }
 
 TEST(DrillGenerator, FindsHolesInGeometryThenChains)
@@ -190,4 +196,10 @@ TEST(DrillGenerator, RefusesRunawayPecking)
     EXPECT_EQ(errorOf([&] { cam::DrillGenerator::generate(many, std::make_shared<cam::Drill>()); }),
               "Drilling exceeds five million moves; reduce the holes or the pecks.");
     EXPECT_TRUE(many->toolpath.empty());
+
+    // Too many holes are refused before they are sorted.
+    auto crowd = std::make_shared<cam::DrillOperation>();
+    crowd->holePoints.assign(1250001, geom::Point(1, 1, 0));
+    EXPECT_EQ(errorOf([&] { cam::DrillGenerator::generate(crowd, std::make_shared<cam::Drill>()); }),
+              "Drilling exceeds five million moves; reduce the holes or the pecks.");
 }
