@@ -1,0 +1,77 @@
+#include "document/brepdata.h"
+
+#include <exception>
+#include <istream>
+#include <locale>
+#include <sstream>
+#include <streambuf>
+
+#include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
+#include <Standard_CLocaleSentry.hxx>
+#include <Standard_Failure.hxx>
+
+namespace core {
+
+namespace {
+
+// Reads straight from the JSON string's bytes: a 50 MB solid is not copied
+// into a second buffer.
+class ByteArrayBuffer : public std::streambuf {
+public:
+    explicit ByteArrayBuffer(const QByteArray& bytes)
+    {
+        char* begin = const_cast<char*>(bytes.constData());
+        setg(begin, begin, begin + bytes.size());
+    }
+
+protected:
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override
+    {
+        if (!(which & std::ios_base::in))
+            return pos_type(off_type(-1));
+        char* target = dir == std::ios_base::beg ? eback() + off
+                       : dir == std::ios_base::cur ? gptr() + off
+                                                   : egptr() + off;
+        if (target < eback() || target > egptr())
+            return pos_type(off_type(-1));
+        setg(eback(), target, egptr());
+        return pos_type(target - eback());
+    }
+
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override
+    {
+        return seekoff(off_type(pos), std::ios_base::beg, which);
+    }
+};
+
+} // namespace
+
+QString shapeToBrepText(const TopoDS_Shape& shape)
+{
+    Standard_CLocaleSentry cLocale;
+    std::ostringstream stream;
+    stream.imbue(std::locale::classic());
+    BRepTools::Write(shape, stream, Standard_True, Standard_False, TopTools_FormatVersion_VERSION_3);
+    return QString::fromStdString(stream.str());
+}
+
+TopoDS_Shape shapeFromBrepText(const QByteArray& text)
+{
+    TopoDS_Shape shape;
+    try {
+        Standard_CLocaleSentry cLocale;
+        ByteArrayBuffer buffer(text);
+        std::istream stream(&buffer);
+        stream.imbue(std::locale::classic());
+        BRep_Builder builder;
+        BRepTools::Read(shape, stream, builder);
+    } catch (const Standard_Failure&) {
+        shape.Nullify();
+    } catch (const std::exception&) {
+        shape.Nullify();
+    }
+    return shape;
+}
+
+} // namespace core

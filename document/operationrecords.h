@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QSet>
+#include <QString>
+
+#include "cam/model/operation.h"
+#include "geometry/importedsolidbody.h"
+
+namespace core {
+
+// What a record reader may consult besides the record.
+struct OperationReadContext {
+    // The bodies of the project being read, for face references.
+    const std::vector<ImportedSolidBody>* solids = nullptr;
+};
+
+// A new operation of the class of a "type" value; null outside 0 to 14.
+std::shared_ptr<cam::Operation> createOperation(int type);
+
+// One element of the project file's "cam" array: the common keys, toolpath,
+// geometry and chains, with the type's own keys from the per-type writers.
+QJsonObject writeOperationRecord(const cam::Operation& operation);
+
+// Reads one "cam" element into a new operation; null for an unknown type.
+// `usedIds` collects the ids taken so far: a record without an id, or with
+// one already taken, keeps the operation's fresh id.
+std::shared_ptr<cam::Operation> readOperationRecord(const QJsonValue& element, const OperationReadContext& context,
+                                                    QSet<QString>& usedIds);
+
+} // namespace core

@@ -1,0 +1,386 @@
+// Saving and loading the project file (.zorpa): one indented JSON object.
+#include <exception>
+#include <set>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QUndoStack>
+#include <Standard_Failure.hxx>
+
+#include "cam/model/toollibrary.h"
+#include "document/brepdata.h"
+#include "document/document.h"
+#include "document/jsonvalues.h"
+#include "document/levelsmanager.h"
+#include "document/operationrecords.h"
+#include "document/projectvalidation.h"
+#include "document/solidreferences.h"
+#include "document/stockrecord.h"
+#include "document/transformregeneration.h"
+
+namespace core {
+
+namespace {
+
+using L = QLatin1String;
+
+bool samePath(const QString& a, const QString& b)
+{
+#if defined(Q_OS_WIN) || defined(Q_OS_DARWIN)
+    const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity cs = Qt::CaseSensitive;
+#endif
+    const QString ca = QDir::cleanPath(QFileInfo(a).absoluteFilePath());
+    const QString cb = QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+    return ca.compare(cb, cs) == 0;
+}
+
+// Copies the old-format file beside itself under the first free name.
+bool backupOldFormat(const QString& path)
+{
+    const QString base = path + QStringLiteral(".pre-v1.bak");
+    QString candidate = base;
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = base + QLatin1Char('.') + QString::number(n);
+    return QFile::copy(path, candidate);
+}
+
+QJsonArray intArray(const std::vector<int>& values)
+{
+    QJsonArray a;
+    for (int v : values)
+        a.append(v);
+    return a;
+}
+
+// The workpiece record with its solid indices renumbered for the written
+// "solids" array.
+QJsonObject remappedWorkpiece(QJsonObject record, const std::vector<int>& map)
+{
+    std::vector<int> part;
+    for (const QJsonValue& v : record.value(L("partSolidIndices")).toArray()) {
+        const int index = json::integer(v, -1);
+        const int next = remapSolidIndex(index, map);
+        if (next >= 0 || index < 0)
+            part.push_back(next);
+    }
+    std::vector<int> check;
+    for (const QJsonValue& v : record.value(L("checkSolidIndices")).toArray()) {
+        const int index = json::integer(v, -1);
+        const int next = remapSolidIndex(index, map);
+        if (next >= 0 || index < 0)
+            check.push_back(next);
+    }
+    record.insert(L("partSolidIndices"), intArray(part));
+    record.insert(L("partSolidIndex"), part.empty() ? -1 : part.front());
+    record.insert(L("checkSolidIndices"), intArray(check));
+    const int blank = json::integer(record, L("blankSolidIndex"), -1);
+    record.insert(L("blankSolidIndex"), blank < 0 ? blank : remapSolidIndex(blank, map));
+    return record;
+}
+
+struct LevelRecord {
+    int id;
+    std::string name;
+    bool visible;
+};
+
+// A project read completely before it replaces the open one.
+struct LoadedProject {
+    int version = 0;
+    QJsonObject sheetDetails;
+    std::vector<LevelRecord> levels;
+    bool hasActiveLevel = false;
+    int activeLevel = 1; // as stored; it may name no level
+    std::vector<geom::Entity> entities;
+    std::vector<ImportedSolidBody> solids;
+    cam::Stock stock;
+    std::vector<std::shared_ptr<cam::Operation>> operations;
+    std::vector<std::shared_ptr<cam::Tool>> tools;
+    cam::WorkpieceManager workpiece;
+};
+
+void readLevels(const QJsonObject& root, LoadedProject& project)
+{
+    // Built on a private manager with the same rules as the shared one.
+    geom::LevelsManager levels;
+    for (const QJsonValue& value : root.value(L("levels")).toArray()) {
+        const QJsonObject level = value.toObject();
+        const int id = json::integer(level, L("id"));
+        const std::string name = json::string(level, L("name")).toStdString();
+        levels.addLevel(id, name);
+        levels.setLevelVisible(id, json::boolean(level, L("visible")));
+        levels.renameLevel(id, name);
+    }
+    for (const geom::Level& level : levels.getLevels())
+        project.levels.push_back(LevelRecord{level.id, level.name, level.visible});
+    project.hasActiveLevel = root.contains(L("activeLevel"));
+    project.activeLevel = json::integer(root, L("activeLevel"));
+}
+
+void readWorkpiece(const QJsonObject& root, LoadedProject& p)
+{
+    const std::vector<ImportedSolidBody>& solids = p.solids;
+    const int count = static_cast<int>(solids.size());
+    auto inRange = [count](int index) { return index >= 0 && index < count; };
+    cam::WorkpieceManager& wp = p.workpiece;
+
+    if (!root.contains(L("workpiece"))) {
+        // Older files: the first solid is the part, with a stock fitted round it.
+        wp.setStock(p.stock);
+        if (!solids.empty())
+            wp.setPartShape(solids.front().shape, 0, QString::fromStdString(solids.front().name));
+        return;
+    }
+
+    const QJsonObject record = json::object(root, L("workpiece"));
+    wp.fromJson(record);
+    cam::Stock stock = wp.getStock();
+    // The workpiece's stock record carries no solid choice of its own.
+    if (!json::object(record, L("stock")).contains(L("solidLevelId")))
+        stock.solidLevelId = p.stock.solidLevelId;
+
+    std::vector<TopoDS_Shape> shapes;
+    std::vector<int> indices;
+    QList<QString> names;
+    for (int index : wp.getPartSolidIndices()) {
+        if (!inRange(index))
+            continue;
+        shapes.push_back(solids[index].shape);
+        indices.push_back(index);
+        names.push_back(QString::fromStdString(solids[index].name));
+    }
+    if (!indices.empty())
+        wp.setPartShapes(shapes, indices, names);
+    else if (inRange(wp.getPartSolidIndex()))
+        wp.setPartShape(solids[wp.getPartSolidIndex()].shape, wp.getPartSolidIndex(),
+                        QString::fromStdString(solids[wp.getPartSolidIndex()].name));
+    // A project saved without a part stays without one.
+
+    const int blankIndex = wp.getBlankSolidIndex();
+    wp.setStock(stock);
+    // Bind the solid blank now, so that generating right after opening cuts
+    // from it rather than from a box.
+    if (stock.method == 3 && inRange(blankIndex)) {
+        wp.setBlankSolid(solids[blankIndex].shape, blankIndex);
+        wp.getStock().solidLevelId = stock.solidLevelId;
+    }
+
+    const std::vector<int> checks = wp.getCheckSolidIndices();
+    wp.clearCheckShapes();
+    for (int index : checks) {
+        if (inRange(index))
+            wp.addCheckShape(solids[index].shape, index);
+    }
+}
+
+LoadedProject readProject(const QJsonObject& root, const std::vector<TopoDS_Shape>& shapes)
+{
+    LoadedProject p;
+    p.version = root.contains(L("projectFormatVersion")) ? json::integer(root, L("projectFormatVersion")) : 0;
+    p.sheetDetails = json::object(root, L("setupSheetDetails"));
+    readLevels(root, p);
+    if (root.contains(L("entities")))
+        p.entities = CadCamDocument::deserializeEntities(json::array(root, L("entities")));
+
+    const QJsonArray solids = json::array(root, L("solids"));
+    for (int i = 0; i < solids.size() && i < static_cast<int>(shapes.size()); ++i) {
+        const QJsonObject record = solids.at(i).toObject();
+        ImportedSolidBody body;
+        body.shape = shapes[i];
+        body.level = json::integer(record, L("level"));
+        body.name = json::string(record, L("name")).toStdString();
+        p.solids.push_back(std::move(body));
+    }
+
+    if (root.contains(L("stock")))
+        p.stock = stockFromJson(json::object(root, L("stock")));
+
+    OperationReadContext context;
+    context.solids = &p.solids;
+    QSet<QString> usedIds;
+    for (const QJsonValue& element : json::array(root, L("cam"))) {
+        if (auto op = readOperationRecord(element, context, usedIds))
+            p.operations.push_back(std::move(op));
+    }
+    regenerateTransforms(p.operations);
+
+    for (const QJsonValue& element : json::array(root, L("tools"))) {
+        const QJsonObject record = element.toObject();
+        auto tool = cam::createTool(static_cast<cam::ToolType>(json::integer(record, L("type"))));
+        tool->fromJson(record);
+        p.tools.push_back(std::move(tool));
+    }
+
+    readWorkpiece(root, p);
+    p.stock = p.workpiece.getStock();
+    return p;
+}
+
+} // namespace
+
+bool CadCamDocument::saveToFile(const QString& path)
+{
+    QJsonObject root;
+    try {
+        root.insert(L("projectFormatVersion"), 1);
+        root.insert(L("setupSheetDetails"), m_sheetDetails);
+        const geom::LevelsManager* levels = geom::LevelsManager::instance();
+        root.insert(L("activeLevel"), levels->activeLevel());
+        QJsonArray levelRecords;
+        for (const geom::Level& level : levels->getLevels()) {
+            if (level.id < 1)
+                continue;
+            QJsonObject record;
+            record.insert(L("id"), level.id);
+            record.insert(L("visible"), level.visible);
+            record.insert(L("name"), QString::fromStdString(level.name));
+            levelRecords.append(record);
+        }
+        root.insert(L("levels"), levelRecords);
+        root.insert(L("entities"), serializeEntities(m_entities));
+
+        // Bodies without a shape are left out; references follow the others.
+        std::vector<int> fileIndex(m_solids.size(), -1);
+        bool skipped = false;
+        QJsonArray solids;
+        for (std::size_t i = 0; i < m_solids.size(); ++i) {
+            const ImportedSolidBody& body = m_solids[i];
+            if (body.shape.IsNull()) {
+                skipped = true;
+                continue;
+            }
+            fileIndex[i] = solids.size();
+            QJsonObject record;
+            record.insert(L("name"), QString::fromStdString(body.name));
+            record.insert(L("level"), body.level);
+            record.insert(L("brepData"), shapeToBrepText(body.shape));
+            solids.append(record);
+        }
+        root.insert(L("solids"), solids);
+
+        cam::Stock stock = m_stock;
+        if (skipped && stock.method == 3)
+            stock.solidLevelId = remapSolidIndex(stock.solidLevelId, fileIndex);
+        root.insert(L("stock"), stockToJson(stock));
+
+        QJsonArray cam;
+        for (const auto& op : m_operations) {
+            if (!skipped) {
+                cam.append(writeOperationRecord(*op));
+                continue;
+            }
+            std::shared_ptr<cam::Operation> copy = op->clone();
+            remapSolidReferences(*copy, fileIndex);
+            cam.append(writeOperationRecord(*copy));
+        }
+        root.insert(L("cam"), cam);
+
+        QJsonArray tools;
+        std::set<QString> written;
+        for (const auto& tool : m_documentTools) {
+            if (!tool)
+                continue;
+            tools.append(tool->toJson());
+            written.insert(tool->id);
+        }
+        for (const auto& op : m_operations) {
+            if (op->toolId.isEmpty() || written.count(op->toolId))
+                continue;
+            if (auto tool = cam::ToolLibrary::instance().getTool(op->toolId)) {
+                tools.append(tool->toJson());
+                written.insert(op->toolId);
+            }
+        }
+        root.insert(L("tools"), tools);
+
+        const QJsonObject workpiece = m_workpiece.toJson();
+        root.insert(L("workpiece"), skipped ? remappedWorkpiece(workpiece, fileIndex) : workpiece);
+    } catch (const Standard_Failure&) {
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+
+    QSaveFile file(path);
+    if (m_loadedFormatVersion <= 0 && !m_filePath.isEmpty() && samePath(path, m_filePath)
+        && QFileInfo::exists(path)) {
+        if (!backupOldFormat(path))
+            return false;
+    }
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    root = QJsonObject();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    bytes.clear();
+    if (!file.commit())
+        return false;
+
+    m_stock = m_workpiece.getStock();
+    m_filePath = path;
+    m_loadedFormatVersion = 1;
+    setModified(false);
+    m_undoStack->setClean();
+    return true;
+}
+
+bool CadCamDocument::loadFromFile(const QString& path)
+{
+    QJsonObject root;
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        if (!parseProjectFile(file.readAll(), root, nullptr))
+            return false;
+    }
+    std::vector<TopoDS_Shape> shapes;
+    if (!validateProjectRoot(root, nullptr, &shapes))
+        return false;
+
+    LoadedProject project;
+    try {
+        project = readProject(root, shapes);
+    } catch (const Standard_Failure&) {
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    root = QJsonObject();
+
+    // Nothing below can fail: the open project is replaced in one go.
+    clearAll();
+    geom::LevelsManager* levels = geom::LevelsManager::instance();
+    for (const LevelRecord& level : project.levels) {
+        levels->addLevel(level.id, level.name);
+        levels->setLevelVisible(level.id, level.visible);
+        levels->renameLevel(level.id, level.name);
+    }
+    if (project.hasActiveLevel)
+        levels->setLevelActive(project.activeLevel);
+
+    m_sheetDetails = std::move(project.sheetDetails);
+    m_entities = std::move(project.entities);
+    m_solids = std::move(project.solids);
+    m_operations = std::move(project.operations);
+    m_documentTools = std::move(project.tools);
+    m_workpiece = project.workpiece;
+    m_stock = m_workpiece.getStock();
+    m_filePath = path;
+    m_loadedFormatVersion = project.version;
+    setModified(false);
+    m_undoStack->clear();
+    emit documentLoaded();
+    return true;
+}
+
+} // namespace core
