@@ -346,9 +346,18 @@ double Mesh3D::dropCutter(double x, double y, const model::Tool& tool, double al
                 best = dropOnTriangle(triangles[box.index], c, x, y, best);
         }
     };
-    // The cell under the cutter first: its triangles raise the floor early.
+    // The triangles right under the cutter first: they raise the floor early,
+    // so far fewer of the others need working out. The pass below may look
+    // at these few again, which cannot change the highest contact.
     const std::int32_t cx = cellIndex(x, cellSize);
     const std::int32_t cy = cellIndex(y, cellSize);
+    if (const auto centre = cells.find(cellKey(cx, cy)); centre != cells.end()) {
+        for (const CellEntry& box : centre->second) {
+            if (x >= box.minX && x <= box.maxX && y >= box.minY && y <= box.maxY && box.maxZ > best
+                && box.index < triangles.size())
+                best = dropOnTriangle(triangles[box.index], c, x, y, best);
+        }
+    }
     visit(cx, cy);
     for (std::int64_t ix = qx0; ix <= qx1; ++ix) {
         for (std::int64_t iy = qy0; iy <= qy1; ++iy) {
