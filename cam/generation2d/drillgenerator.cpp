@@ -87,14 +87,18 @@ std::vector<geom::Point> DrillGenerator::sortHoles(const std::vector<geom::Point
     case HoleSortMethod::XZigzag: {
         std::vector<geom::Point> result = holes;
         std::sort(result.begin(), result.end(), [](const geom::Point& a, const geom::Point& b) {
-            return a.x != b.x ? a.x < b.x : a.y < b.y;
+            const double ax = holeSortKey(a.x);
+            const double bx = holeSortKey(b.x);
+            return ax != bx ? ax < bx : holeSortKey(a.y) < holeSortKey(b.y);
         });
         return result;
     }
     case HoleSortMethod::YZigzag: {
         std::vector<geom::Point> result = holes;
         std::sort(result.begin(), result.end(), [](const geom::Point& a, const geom::Point& b) {
-            return a.y != b.y ? a.y < b.y : a.x < b.x;
+            const double ay = holeSortKey(a.y);
+            const double by = holeSortKey(b.y);
+            return ay != by ? ay < by : holeSortKey(a.x) < holeSortKey(b.x);
         });
         return result;
     }

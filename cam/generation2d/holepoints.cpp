@@ -1,5 +1,7 @@
 #include "cam/generation2d/holepoints.h"
 
+#include <cmath>
+#include <limits>
 #include <type_traits>
 #include <variant>
 
@@ -21,6 +23,11 @@ void appendHoleCentre(const geom::Entity& entity, std::vector<geom::Point>& out)
 }
 
 } // namespace
+
+double holeSortKey(double v)
+{
+    return std::isnan(v) ? std::numeric_limits<double>::infinity() : v;
+}
 
 void appendHoleCentres(const std::vector<geom::Entity>& entities, std::vector<geom::Point>& out)
 {

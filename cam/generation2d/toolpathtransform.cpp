@@ -538,12 +538,16 @@ std::vector<geom::Point> orderedDrillHoles(std::vector<geom::Point> holes, HoleS
     }
     case HoleSortMethod::XZigzag:
         std::sort(holes.begin(), holes.end(), [](const geom::Point& a, const geom::Point& b) {
-            return a.x != b.x ? a.x < b.x : a.y < b.y;
+            const double ax = holeSortKey(a.x);
+            const double bx = holeSortKey(b.x);
+            return ax != bx ? ax < bx : holeSortKey(a.y) < holeSortKey(b.y);
         });
         return holes;
     case HoleSortMethod::YZigzag:
         std::sort(holes.begin(), holes.end(), [](const geom::Point& a, const geom::Point& b) {
-            return a.y != b.y ? a.y < b.y : a.x < b.x;
+            const double ay = holeSortKey(a.y);
+            const double by = holeSortKey(b.y);
+            return ay != by ? ay < by : holeSortKey(a.x) < holeSortKey(b.x);
         });
         return holes;
     default:

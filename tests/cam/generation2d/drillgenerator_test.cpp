@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "cam/generation2d/drillgenerator.h"
 #include "cam/model/operations.h"
 #include "tests/cam/generation2d/generationtesting.h"
@@ -64,6 +67,21 @@ TEST(DrillGenerator, SortsHoles)
     expectOrder(cam::DrillGenerator::sortHoles(holes, HoleSortMethod::AsSelected), holes);
     expectOrder(cam::DrillGenerator::sortHoles(holes, HoleSortMethod::ShortestPath),
                 {geom::Point(1, 0, 0), geom::Point(1, 1, 0), geom::Point(5, 0, 0)});
+    // A NaN coordinate read from a file sorts last instead of breaking the sort.
+    std::vector<geom::Point> broken;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int i = 0; i < 200; ++i)
+        broken.push_back(i % 3 == 0 ? geom::Point(nan, i, 0) : geom::Point(200 - i, nan, 0));
+    for (HoleSortMethod m : {HoleSortMethod::XZigzag, HoleSortMethod::YZigzag}) {
+        const std::vector<geom::Point> sorted = cam::DrillGenerator::sortHoles(broken, m);
+        ASSERT_EQ(sorted.size(), broken.size());
+        for (std::size_t i = 1; i < sorted.size(); ++i) {
+            const double a = m == HoleSortMethod::XZigzag ? sorted[i - 1].x : sorted[i - 1].y;
+            const double b = m == HoleSortMethod::XZigzag ? sorted[i].x : sorted[i].y;
+            EXPECT_FALSE(std::isnan(a) && !std::isnan(b)) << i;
+        }
+    }
+
     // Nearest neighbour ignores Z.
     expectOrder(cam::DrillGenerator::sortHoles({geom::Point(3, 0, -50), geom::Point(2, 0, 50)},
                                                HoleSortMethod::ShortestPath),
