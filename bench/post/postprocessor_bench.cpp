@@ -1,0 +1,116 @@
+// Posting a one-million-move raster finish: the formatter's hot path, and the
+// whole run from operation to file with the arc filter on.
+#include "cam/model/chainoperations.h"
+#include "cam/model/tool.h"
+#include "post/fanucdialect.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kMoves = 1000000;
+
+std::shared_ptr<cam::Tool> benchTool()
+{
+    auto tool = std::make_shared<cam::EndMill>();
+    tool->id = "bench-tool";
+    tool->name = "Flat 6";
+    tool->number = 1;
+    tool->diameter = 6.0;
+    tool->feedRate = 1500.0;
+    tool->plungeRate = 300.0;
+    return tool;
+}
+
+// Back and forth in X over 100 mm, stepping 0.05 mm in Y, with a gentle Z
+// wave so that most blocks carry two or three words.
+std::shared_ptr<cam::Operation> rasterOperation()
+{
+    auto op = std::make_shared<cam::ContourOperation>();
+    op->name = "Raster";
+    op->toolId = "bench-tool";
+    op->compensation = 0;
+    op->clearanceHeight = 50.0;
+    op->retractHeight = 25.0;
+    op->feedHeight = 10.0;
+    op->topOfStock = 0.0;
+    op->depth = -5.0;
+    op->isDirty = false;
+    op->toolpath.reserve(kMoves);
+    cam::ToolpathMove m;
+    m.rapid = true;
+    m.position = geom::Point(0.0, 0.0, 50.0);
+    op->toolpath.push_back(m);
+    m.rapid = false;
+    for (int i = 1; i < kMoves; ++i) {
+        const int row = i / 2;
+        const bool far = (i % 4 == 1) || (i % 4 == 2);
+        m.position = geom::Point(far ? 100.0 : 0.0, 0.05 * row, -1.0 - 0.001 * (i % 7));
+        op->toolpath.push_back(m);
+    }
+    return op;
+}
+
+cam::PostConfig benchConfig(bool arcFilter)
+{
+    cam::PostConfig config;
+    config.documentTools = {benchTool()};
+    config.enableArcFilter = arcFilter;
+    return config;
+}
+
+void reportLines(benchmark::State& state, const QString& text)
+{
+    state.counters["lines"] = static_cast<double>(text.count(QLatin1Char('\n')));
+    state.counters["lines_per_s"] = benchmark::Counter(static_cast<double>(text.count(QLatin1Char('\n'))) *
+                                                           static_cast<double>(state.iterations()),
+                                                       benchmark::Counter::kIsRate);
+}
+
+void BM_FormatMillionMoves(benchmark::State& state)
+{
+    const auto op = rasterOperation();
+    QString text;
+    for (auto _ : state) {
+        cam::FanucPostProcessor post(benchConfig(false));
+        text = post.generateGCode({op});
+        benchmark::DoNotOptimize(text.data());
+    }
+    reportLines(state, text);
+}
+
+void BM_PostMillionMovesToFile(benchmark::State& state)
+{
+    const auto op = rasterOperation();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bench.nc");
+    QString text;
+    for (auto _ : state) {
+        cam::FanucPostProcessor post(benchConfig(true));
+        if (!post.generate({op}, path))
+            state.SkipWithError("posting failed");
+        state.PauseTiming();
+        text = post.generateGCode({op});
+        state.ResumeTiming();
+    }
+    reportLines(state, text);
+}
+
+} // namespace
+
+BENCHMARK(BM_FormatMillionMoves)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostMillionMovesToFile)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
