@@ -25,9 +25,11 @@ public:
     QString formatFooter() override;
 
 private:
+    // What every move of one body needs of its tool.
     struct MoveFeeds {
         double cutting = 1000.0;
         double plunge = 300.0;
+        const Tool* tool = nullptr;
     };
 
     QString workOffset() const;
@@ -37,8 +39,6 @@ private:
     void formatSingleBlock(QString& out, const Operation& op, const ToolpathMove& move, int code, double feed,
                            const QString& compensation);
     QString compensationWord(const Operation& op, const ToolpathMove& move, const Tool* tool) const;
-
-    std::shared_ptr<Tool> bodyTool; // tool of the operation being formatted
 };
 
 } // namespace cam

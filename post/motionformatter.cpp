@@ -81,11 +81,12 @@ QString FanucPostProcessor::formatOperation(std::shared_ptr<Operation> op)
     QString out = QStringLiteral("\n");
     out += formatComment(op->name.toUpper());
 
-    bodyTool = resolveTool(op->toolId);
+    const std::shared_ptr<Tool> tool = resolveTool(op->toolId);
     MoveFeeds feeds;
-    if (bodyTool) {
-        feeds.cutting = bodyTool->feedRate;
-        feeds.plunge = bodyTool->plungeRate > 0.001 ? bodyTool->plungeRate : 0.3 * feeds.cutting;
+    feeds.tool = tool.get();
+    if (tool) {
+        feeds.cutting = tool->feedRate;
+        feeds.plunge = tool->plungeRate > 0.001 ? tool->plungeRate : 0.3 * feeds.cutting;
     }
 
     if (op->type == OperationType::Drill) {
@@ -94,8 +95,7 @@ QString FanucPostProcessor::formatOperation(std::shared_ptr<Operation> op)
             if (holes.empty())
                 appendHoleCentres(drill->geometry, holes);
             if (!holes.empty()) {
-                out += formatDrillCycle(*drill, std::move(holes), bodyTool.get(), feeds.cutting);
-                bodyTool.reset();
+                out += formatDrillCycle(*drill, std::move(holes), tool.get(), feeds.cutting);
                 return out;
             }
         }
@@ -104,7 +104,6 @@ QString FanucPostProcessor::formatOperation(std::shared_ptr<Operation> op)
     out.reserve(out.size() + static_cast<int>(op->toolpath.size()) * 32);
     for (const ToolpathMove& move : op->toolpath)
         formatMove(out, *op, move, feeds);
-    bodyTool.reset();
     return out;
 }
 
@@ -233,7 +232,7 @@ void FanucPostProcessor::formatMove(QString& out, const Operation& op, const Too
     if (!motionChanged && !xyChanged && !zChanged && !feedChanged && !move.isArc)
         return;
 
-    const QString compensation = compensationWord(op, move, bodyTool.get());
+    const QString compensation = compensationWord(op, move, feeds.tool);
 
     // A diagonal rapid from a known point: never move down and across at once.
     if (move.rapid && xyChanged && zChanged && isSet(lastX) && isSet(lastY) && isSet(lastZ)) {

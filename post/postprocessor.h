@@ -44,8 +44,6 @@ public:
     // One numbered block, trimmed, with its newline; empty text gives nothing.
     virtual QString nextBlock(const QString& text);
 
-    const PostConfig& settings() const { return config; }
-
 protected:
     void resetState();
     // The project's tools first; the library only when the project has none.

@@ -105,8 +105,9 @@ TEST(PostFactory, DialectsAndNames)
     for (const auto& [value, name] : names) {
         const auto dialect = static_cast<cam::MachineDialect>(value);
         EXPECT_EQ(cam::PostProcessorFactory::dialectToString(dialect), name);
-        if (value != 7)
+        if (value != 7) {
             EXPECT_EQ(cam::PostProcessorFactory::stringToDialect(name), dialect) << name;
+        }
     }
     const std::pair<const char*, cam::MachineDialect> texts[] = {
         {"haas cnc", cam::MachineDialect::Haas},         {"Siemens840D", cam::MachineDialect::Siemens},
