@@ -73,8 +73,7 @@ Toolpath preparedToolpath(const Operation& op, const PostConfig& config)
 {
     if (config.arcFormat == 2)
         return geom::ArcFilter::linearize(op.toolpath, config.arcTolerance);
-    // 3D roughing and area finishing are dense on purpose; fitting arcs into
-    // them would blur what the simulation and verification saw.
+    // Cavity, rest and contour-area toolpaths are posted chord for chord.
     const bool dense = op.type == OperationType::CavityMill || op.type == OperationType::RestMill ||
                        op.type == OperationType::ContourArea;
     if (!config.enableArcFilter || dense)
