@@ -92,21 +92,6 @@ void extendArc(const Arc& arc, const Entity& entity, const Entity& boundary, con
     result.ok = true;
 }
 
-// Depth of the entity's reference point along the plane normal.
-double referenceDepth(const Entity& entity, const std::string& plane)
-{
-    Point ref(0.0, 0.0, 0.0);
-    if (const auto* p = std::get_if<Point>(&entity))
-        ref = *p;
-    else if (const auto* line = std::get_if<Line>(&entity))
-        ref = line->start;
-    else if (const auto* circle = std::get_if<Circle>(&entity))
-        ref = circle->center;
-    else if (const auto* arc = std::get_if<Arc>(&entity))
-        ref = arc->center;
-    return to2D(ref, plane).z;
-}
-
 } // namespace
 
 std::vector<Point> getInfiniteBoundaryIntersections(const Entity& entity, const Entity& boundary)

@@ -274,21 +274,6 @@ bool supported(const Entity& e)
         || std::holds_alternative<Arc>(e);
 }
 
-// Depth of the entity's reference point along the plane normal.
-double referenceDepth(const Entity& entity, const std::string& plane)
-{
-    Point ref(0.0, 0.0, 0.0);
-    if (const auto* p = std::get_if<Point>(&entity))
-        ref = *p;
-    else if (const auto* line = std::get_if<Line>(&entity))
-        ref = line->start;
-    else if (const auto* circle = std::get_if<Circle>(&entity))
-        ref = circle->center;
-    else if (const auto* arc = std::get_if<Arc>(&entity))
-        ref = arc->center;
-    return to2D(ref, plane).z;
-}
-
 } // namespace
 
 FilletResult calculateFillet2D(const Entity& first, const Entity& second, const Point& pick1,

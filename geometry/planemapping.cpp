@@ -210,4 +210,18 @@ Frame3D frameTo3D(const Point& normal, const Point& xDir, const std::string& pla
                    Point(x.x, x.y, x.z)};
 }
 
+double referenceDepth(const Entity& e, const std::string& plane)
+{
+    Point ref(0.0, 0.0, 0.0);
+    if (const auto* p = std::get_if<Point>(&e))
+        ref = *p;
+    else if (const auto* line = std::get_if<Line>(&e))
+        ref = line->start;
+    else if (const auto* circle = std::get_if<Circle>(&e))
+        ref = circle->center;
+    else if (const auto* arc = std::get_if<Arc>(&e))
+        ref = arc->center;
+    return to2D(ref, plane).z;
+}
+
 } // namespace geom

@@ -24,6 +24,10 @@ Entity entityTo3D(const Entity& e, const std::string& plane);
 // Lifts points, lines, circles and arcs at `depth`; dimensions, splines and
 // ellipses come back unchanged.
 Entity entityTo3D(const Entity& e, const std::string& plane, double depth);
+// Depth in `plane` of the entity's reference point (a point's position, a
+// line's start, a circle's or arc's centre; 0 for the other kinds): the depth
+// at which the edit engines lift their 2D results back.
+double referenceDepth(const Entity& e, const std::string& plane);
 
 // Model-space evaluation. The entity evaluators (Arc::pointAt, the samplers,
 // the chain ends) work in the plane frame and are meant for entityTo2D

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "geometry/mathutils.h"
+#include "geometry/trimengine.h"
 
 namespace geom {
 
@@ -164,52 +165,10 @@ bool nearCursor(const Entity& entity, const Point& cursor, double tolerance)
         && cursor.y >= minY - tolerance && cursor.y <= maxY + tolerance;
 }
 
-std::vector<Point> pairIntersections(const Entity& a, const Entity& b)
-{
-    if (const auto* la = std::get_if<Line>(&a)) {
-        if (const auto* lb = std::get_if<Line>(&b))
-            return MathUtils::intersect(*la, *lb, false);
-        if (const auto* cb = std::get_if<Circle>(&b))
-            return MathUtils::intersect(*la, *cb, false);
-        if (const auto* ab = std::get_if<Arc>(&b))
-            return MathUtils::intersect(*la, *ab, false);
-    } else if (const auto* ca = std::get_if<Circle>(&a)) {
-        if (const auto* lb = std::get_if<Line>(&b))
-            return MathUtils::intersect(*lb, *ca, false);
-        if (const auto* cb = std::get_if<Circle>(&b))
-            return MathUtils::intersect(*ca, *cb);
-        if (const auto* ab = std::get_if<Arc>(&b))
-            return MathUtils::intersect(*ca, *ab);
-    } else if (const auto* aa = std::get_if<Arc>(&a)) {
-        if (const auto* lb = std::get_if<Line>(&b))
-            return MathUtils::intersect(*lb, *aa, false);
-        if (const auto* cb = std::get_if<Circle>(&b))
-            return MathUtils::intersect(*cb, *aa);
-        if (const auto* ab = std::get_if<Arc>(&b))
-            return MathUtils::intersect(*aa, *ab);
-    }
-    return {};
-}
-
 bool intersectable(const Entity& e)
 {
     return std::holds_alternative<Line>(e) || std::holds_alternative<Circle>(e)
         || std::holds_alternative<Arc>(e);
-}
-
-// Depth of the entity's reference point along the plane normal.
-double referenceDepth(const Entity& entity, const std::string& plane)
-{
-    Point ref(0.0, 0.0, 0.0);
-    if (const auto* p = std::get_if<Point>(&entity))
-        ref = *p;
-    else if (const auto* line = std::get_if<Line>(&entity))
-        ref = line->start;
-    else if (const auto* circle = std::get_if<Circle>(&entity))
-        ref = circle->center;
-    else if (const auto* arc = std::get_if<Arc>(&entity))
-        ref = arc->center;
-    return to2D(ref, plane).z;
 }
 
 } // namespace
@@ -241,7 +200,7 @@ SnapResult snap2D(const Point& cursor, const std::vector<Entity>& entities, doub
     for (size_t i = 0; i < pairList.size(); ++i) {
         for (size_t j = i + 1; j < pairList.size(); ++j) {
             const int ia = pairList[i];
-            for (const Point& p : pairIntersections(entities[ia], entities[pairList[j]]))
+            for (const Point& p : getIntersections(entities[ia], entities[pairList[j]]))
                 search.offer(p, "intersection", ia);
         }
     }

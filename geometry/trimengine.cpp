@@ -171,21 +171,6 @@ void trimArc(const Arc& target, const Point& click, const std::vector<Point>& cu
     result.ok = true;
 }
 
-// Depth of the entity's reference point along the plane normal.
-double referenceDepth(const Entity& entity, const std::string& plane)
-{
-    Point ref = kOrigin;
-    if (const auto* p = std::get_if<Point>(&entity))
-        ref = *p;
-    else if (const auto* line = std::get_if<Line>(&entity))
-        ref = line->start;
-    else if (const auto* circle = std::get_if<Circle>(&entity))
-        ref = circle->center;
-    else if (const auto* arc = std::get_if<Arc>(&entity))
-        ref = arc->center;
-    return to2D(ref, plane).z;
-}
-
 int entityLevel(const Entity& entity)
 {
     return std::visit([](const auto& e) { return e.level; }, entity);
