@@ -9,6 +9,7 @@
 #include <QtGlobal>
 
 #include <BRepAdaptor_Curve.hxx>
+#include <BRep_Tool.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepTools_WireExplorer.hxx>
@@ -72,16 +73,25 @@ void appendOrientedArc(const geom::Arc& arc, bool reversed, EntityList& out)
     out.push_back(xyArc(arc.center, arc.radius, a0, a1, arc.ccw != reversed));
 }
 
-void addEdge(BRepBuilderAPI_MakeWire& wire, const TopoDS_Edge& edge)
+// The wire builder reports done again once a later edge touches the wire,
+// so a gap is remembered here rather than read from its final state.
+struct WireBuilder {
+    BRepBuilderAPI_MakeWire wire;
+    bool disconnected = false;
+};
+
+void addEdge(WireBuilder& builder, const TopoDS_Edge& edge)
 {
     try {
-        wire.Add(edge);
+        builder.wire.Add(edge);
+        if (!builder.wire.IsDone())
+            builder.disconnected = true;
     } catch (const Standard_Failure&) {
-        // The edge is lost; the wire reports whether it still closes up.
+        // The edge is lost.
     }
 }
 
-void addLineEdge(BRepBuilderAPI_MakeWire& wire, const geom::Point& s, const geom::Point& e)
+void addLineEdge(WireBuilder& wire, const geom::Point& s, const geom::Point& e)
 {
     if (s.distanceTo3D(e) <= 1e-5)
         return;
@@ -90,7 +100,7 @@ void addLineEdge(BRepBuilderAPI_MakeWire& wire, const geom::Point& s, const geom
         addEdge(wire, edge.Edge());
 }
 
-void addCircleEdges(BRepBuilderAPI_MakeWire& wire, const geom::Circle& c, bool reversed)
+void addCircleEdges(WireBuilder& wire, const geom::Circle& c, bool reversed)
 {
     const double s = reversed ? -1.0 : 1.0;
     const double z = c.center.z;
@@ -110,7 +120,7 @@ void addCircleEdges(BRepBuilderAPI_MakeWire& wire, const geom::Circle& c, bool r
     addEdge(wire, e2.Edge());
 }
 
-void addArcEdge(BRepBuilderAPI_MakeWire& wire, const geom::Arc& arc, bool reversed)
+void addArcEdge(WireBuilder& wire, const geom::Arc& arc, bool reversed)
 {
     geom::Point s = arc.startPoint();
     geom::Point e = arc.endPoint();
@@ -141,7 +151,7 @@ void addArcEdge(BRepBuilderAPI_MakeWire& wire, const geom::Arc& arc, bool revers
     addEdge(wire, built);
 }
 
-void addSplineEdge(BRepBuilderAPI_MakeWire& wire, const geom::Spline& sp, bool reversed)
+void addSplineEdge(WireBuilder& wire, const geom::Spline& sp, bool reversed)
 {
     const int poles = static_cast<int>(sp.controlPoints.size());
     const int knots = static_cast<int>(sp.knots.size());
@@ -180,7 +190,7 @@ void addSplineEdge(BRepBuilderAPI_MakeWire& wire, const geom::Spline& sp, bool r
     }
 }
 
-void addEllipseEdges(BRepBuilderAPI_MakeWire& wire, const geom::Ellipse& el, bool reversed)
+void addEllipseEdges(WireBuilder& wire, const geom::Ellipse& el, bool reversed)
 {
     try {
         double a = std::max(1e-7, el.majorRadius);
@@ -345,7 +355,7 @@ EntityList chainToOrientedEntities(const geom::GeometryChain& chain)
 TopoDS_Wire createWireFromChain(const geom::GeometryChain& chain)
 {
     try {
-        BRepBuilderAPI_MakeWire wire;
+        WireBuilder wire;
         for (const geom::ChainElement& element : chain.elements) {
             const bool reversed = element.reversed;
             try {
@@ -372,8 +382,10 @@ TopoDS_Wire createWireFromChain(const geom::GeometryChain& chain)
                 // This element's edges are lost.
             }
         }
-        if (wire.IsDone())
-            return wire.Wire();
+        // A closed chain must also close up from its last end to its first start.
+        if (wire.wire.IsDone() && !wire.disconnected
+            && (!chain.isClosed || BRep_Tool::IsClosed(wire.wire.Wire())))
+            return wire.wire.Wire();
     } catch (const Standard_Failure&) {
         return TopoDS_Wire();
     }
