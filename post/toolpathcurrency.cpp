@@ -1,5 +1,7 @@
 #include "post/toolpathcurrency.h"
 
+#include "cam/generation2d/toolpathtransform.h"
+
 namespace cam {
 
 namespace {
@@ -23,13 +25,7 @@ bool contourAreaToolpathCurrent(const ContourAreaOperation& op, const Tool& tool
 bool transformCopiesCurrent(const TransformOperation& transform,
                             const std::vector<std::shared_ptr<Operation>>& operations)
 {
-    (void)transform;
-    (void)operations;
-    // The source check belongs to the transform generator, which is not
-    // built yet; without it the copies cannot be trusted, so a transform is
-    // refused. When it exists:
-    //   return transform::sourcesCurrent(transform, operations);
-    return false;
+    return transform::sourcesCurrent(transform, operations);
 }
 
 } // namespace cam

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "cam/generation2d/mill2dheights.h"
+#include "cam/generation2d/toolpathtransform.h"
 #include "cam/model/testrelease.h"
 #include "post/postfactory.h"
 
@@ -322,4 +323,23 @@ TEST(GCodeFile, MissingFolderCreatesNothing)
     EXPECT_FALSE(post.generate({contourOperation()}, path));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+TEST(ProgramAssembly, TransformCopiesPostWhileTheirSourcesAreUnchanged)
+{
+    auto drill = drillOperation();
+    drill->id = QStringLiteral("drill-source");
+    auto transform = std::make_shared<cam::TransformOperation>();
+    transform->transformSources = {drill->id};
+    transform->translateMethod = 1;
+    transform->transformDelta = geom::Point(50, 0, 0);
+    const OperationList ops{drill, transform};
+    cam::transform::generate(*transform, ops);
+    ASSERT_FALSE(transform->generatedOperations.empty());
+
+    EXPECT_EQ(refusal(ops), "(posted)");
+
+    // A change that reaches the program, with the source's moves untouched.
+    drill->dwellSeconds = 0.5;
+    EXPECT_EQ(refusal(ops), "Toolpath Transform source has changed. Regenerate before posting.");
 }
