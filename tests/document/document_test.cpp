@@ -1,0 +1,372 @@
+#include "document/document.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QUndoStack>
+
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <gp_Pln.hxx>
+
+#include "cam/model/operations.h"
+#include "document/commands.h"
+#include "document/levelsmanager.h"
+
+using core::CadCamDocument;
+
+namespace {
+
+ImportedSolidBody body(const TopoDS_Shape& shape, const char* name = "")
+{
+    ImportedSolidBody b;
+    b.shape = shape;
+    b.name = name;
+    return b;
+}
+
+TopoDS_Shape box(double x, double size = 10.0)
+{
+    return BRepPrimAPI_MakeBox(gp_Pnt(x, 0, 0), size, size, size).Shape();
+}
+
+TopoDS_Shape sheet(double z)
+{
+    return BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(0, 0, z), gp_Dir(0, 0, 1)), 0, 5, 0, 5).Face();
+}
+
+// Three bodies A, B, C with B as the part, C as check solid.
+struct Abc {
+    std::vector<ImportedSolidBody> bodies{body(box(0), "A"), body(box(20), "B"), body(box(40), "C")};
+};
+
+} // namespace
+
+TEST(Document, EntitySettersAndSignals)
+{
+    CadCamDocument doc;
+    QSignalSpy changed(&doc, &CadCamDocument::entitiesChanged);
+    QSignalSpy removed(&doc, &CadCamDocument::entityRemoved);
+    QSignalSpy modified(&doc, &CadCamDocument::documentModified);
+    doc.removeEntity(-1);
+    doc.removeEntity(0);
+    doc.clearEntities();
+    doc.clearSolids();
+    doc.clearOperations();
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_FALSE(doc.isModified());
+
+    geom::Point p(1, 2, 3);
+    p.selected = true;
+    doc.addEntity(p);
+    doc.addEntity(geom::Point(4, 5, 6));
+    EXPECT_TRUE(doc.isModified());
+    EXPECT_EQ(modified.count(), 1);
+    EXPECT_EQ(doc.getSelectedEntities().size(), 1u);
+    doc.clearSelectedEntities();
+    EXPECT_EQ(changed.count(), 3);
+    doc.clearSelectedEntities();
+    EXPECT_EQ(changed.count(), 3);
+    doc.removeEntity(1);
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(doc.getEntities().size(), 1u);
+}
+
+TEST(Document, OperationsToolsAndDetails)
+{
+    CadCamDocument doc;
+    auto a = std::make_shared<cam::ContourOperation>();
+    auto b = std::make_shared<cam::PocketOperation>();
+    doc.addOperation(a);
+    doc.addOperation(b);
+    EXPECT_EQ(doc.getOperationById(b->id), b);
+    EXPECT_FALSE(doc.removeOperation(QStringLiteral("none")));
+    EXPECT_TRUE(doc.removeOperation(a->id));
+    EXPECT_EQ(doc.getOperations().size(), 1u);
+
+    auto t1 = cam::createTool(cam::ToolType::EndMill);
+    t1->id = QStringLiteral("t");
+    auto t2 = cam::createTool(cam::ToolType::BallMill);
+    t2->id = QStringLiteral("t");
+    auto other = cam::createTool(cam::ToolType::Drill);
+    other->id = QStringLiteral("o");
+    doc.setDocumentTools({nullptr, t1, other});
+    doc.addDocumentTool(nullptr);
+    doc.addDocumentTool(t2);
+    ASSERT_EQ(doc.getDocumentTools().size(), 3u);
+    EXPECT_EQ(doc.getDocumentTools()[1], t2);
+    EXPECT_EQ(doc.getDocumentTool(QStringLiteral("t")), t2);
+    EXPECT_TRUE(doc.removeDocumentTool(QStringLiteral("o")));
+    EXPECT_FALSE(doc.removeDocumentTool(QStringLiteral("o")));
+
+    doc.setModified(false);
+    QJsonObject details{{"program", "O100"}};
+    doc.setSetupSheetDetails(details);
+    EXPECT_TRUE(doc.isModified());
+    doc.setModified(false);
+    doc.setSetupSheetDetails(details);
+    EXPECT_FALSE(doc.isModified());
+}
+
+TEST(Document, StockAndWorkpieceStayTogether)
+{
+    CadCamDocument doc;
+    QSignalSpy stock(&doc, &CadCamDocument::stockChanged);
+    cam::Stock s;
+    s.xLength = 42.0;
+    doc.setStock(s);
+    EXPECT_DOUBLE_EQ(doc.getWorkpiece().getStock().xLength, 42.0);
+    cam::WorkpieceManager wp;
+    cam::Stock s2;
+    s2.method = 2;
+    wp.setStock(s2);
+    doc.setWorkpiece(wp);
+    EXPECT_EQ(doc.getStock().method, 2);
+    EXPECT_EQ(stock.count(), 2);
+}
+
+TEST(Document, ClearAllResetsEverythingAndTheLevels)
+{
+    CadCamDocument doc;
+    geom::LevelsManager::instance()->addLevel(5, "Five");
+    doc.addEntity(geom::Point(1, 1, 1));
+    doc.addOperation(std::make_shared<cam::DrillOperation>());
+    QSignalSpy cleared(&doc, &CadCamDocument::documentCleared);
+    doc.clearAll();
+    EXPECT_EQ(cleared.count(), 1);
+    EXPECT_TRUE(doc.getEntities().empty());
+    EXPECT_TRUE(doc.getOperations().empty());
+    EXPECT_FALSE(doc.isModified());
+    EXPECT_EQ(geom::LevelsManager::instance()->getLevels().size(), 1u);
+}
+
+TEST(DocumentSolids, DeletingABodyKeepsThePartOnItsBody)
+{
+    CadCamDocument doc;
+    Abc abc;
+    doc.setSolids(abc.bodies);
+    cam::WorkpieceManager wp;
+    wp.setPartShape(abc.bodies[1].shape, 1, QStringLiteral("B"));
+    wp.addCheckShape(abc.bodies[2].shape, 2);
+    doc.setWorkpiece(wp);
+    auto cavity = std::make_shared<cam::CavityMillOperation>();
+    cavity->selectedFaceIndices = {{2, 1}, {1, 0}};
+    cavity->targetSolidIndex = 2;
+    auto area = std::make_shared<cam::ContourAreaOperation>();
+    area->selectedFaceIndices = {{0, 2}};
+    doc.setOperations({cavity, area});
+
+    doc.setSolids({abc.bodies[1], abc.bodies[2]}); // A deleted
+    const cam::WorkpieceManager& w = doc.getWorkpiece();
+    EXPECT_EQ(w.getPartSolidIndices(), std::vector<int>{0});
+    EXPECT_TRUE(w.getPartShape().IsSame(abc.bodies[1].shape));
+    EXPECT_EQ(w.getCheckSolidIndices(), std::vector<int>{1});
+    ASSERT_EQ(w.getCheckShapes().size(), 1u);
+    EXPECT_TRUE(w.getCheckShapes()[0].IsSame(abc.bodies[2].shape));
+    EXPECT_EQ(cavity->selectedFaceIndices, (std::vector<cam::FaceReference>{{1, 1}, {0, 0}}));
+    EXPECT_EQ(cavity->targetSolidIndex, 1);
+    EXPECT_EQ(cavity->selectedFaces.size(), 2u);
+    EXPECT_TRUE(cavity->isDirty);
+    // The area's only surface was on A: it is not turned into "every body".
+    EXPECT_TRUE(area->selectedFaceIndices.empty());
+    EXPECT_TRUE(area->areaSelectionCleared);
+    EXPECT_TRUE(area->targetShape.IsNull());
+
+    // removeSolid follows the bodies too.
+    doc.removeSolid(0); // B deleted
+    EXPECT_FALSE(doc.getWorkpiece().hasPart());
+    EXPECT_EQ(doc.getWorkpiece().getCheckSolidIndices(), std::vector<int>{0});
+    EXPECT_EQ(cavity->selectedFaceIndices, (std::vector<cam::FaceReference>{{0, 1}}));
+    EXPECT_EQ(cavity->targetSolidIndex, 0);
+}
+
+TEST(DocumentSolids, UnchangedOrGrowingListRevisitsNothing)
+{
+    CadCamDocument doc;
+    Abc abc;
+    doc.setSolids(abc.bodies);
+    cam::WorkpieceManager wp;
+    wp.setPartShape(abc.bodies[0].shape, 0, QStringLiteral("A"));
+    doc.setWorkpiece(wp);
+    auto zlevel = std::make_shared<cam::ZLevelProfileOperation>();
+    zlevel->isDirty = false;
+    doc.setOperations({zlevel});
+    doc.setModified(false);
+
+    QSignalSpy ops(&doc, &CadCamDocument::operationsChanged);
+    QSignalSpy stock(&doc, &CadCamDocument::stockChanged);
+    QSignalSpy solids(&doc, &CadCamDocument::solidsChanged);
+    std::vector<ImportedSolidBody> grown = abc.bodies;
+    grown.push_back(body(box(60)));
+    doc.setSolids(grown);
+    EXPECT_EQ(ops.count(), 0);
+    EXPECT_EQ(stock.count(), 0);
+    EXPECT_EQ(solids.count(), 1);
+    EXPECT_FALSE(zlevel->isDirty);
+    EXPECT_TRUE(doc.isModified());
+}
+
+TEST(DocumentSolids, ReplacedPartRefitsAnAutoStockOnly)
+{
+    for (int method : {0, 1}) {
+        CadCamDocument doc;
+        doc.setSolids({body(box(0))});
+        cam::WorkpieceManager wp;
+        wp.setPartShape(doc.getSolids()[0].shape, 0, QStringLiteral("A"));
+        cam::Stock s = wp.getStock();
+        s.method = method;
+        wp.setStock(s);
+        doc.setWorkpiece(wp);
+        auto flowline = std::make_shared<cam::FlowlineOperation>();
+        flowline->geometry.push_back(geom::Point(0, 0, 0));
+        doc.setOperations({flowline});
+
+        doc.setSolids({body(box(5, 20))}); // moved and grown in place
+        EXPECT_TRUE(doc.getWorkpiece().getPartShape().IsSame(doc.getSolids()[0].shape));
+        EXPECT_DOUBLE_EQ(doc.getStock().xLength, method == 1 ? 20.0 : 10.0) << method;
+        EXPECT_DOUBLE_EQ(doc.getStock().xOrigin, method == 1 ? 5.0 : 0.0) << method;
+        EXPECT_TRUE(flowline->geometry.empty());
+        EXPECT_TRUE(flowline->isDirty);
+    }
+}
+
+TEST(DocumentSolids, SolidBlankIsBoundAndProtectedSheetsTargetThePart)
+{
+    CadCamDocument doc;
+    doc.setSolids({body(box(0)), body(sheet(12))});
+    cam::WorkpieceManager wp;
+    wp.setPartShape(doc.getSolids()[0].shape, 0, QStringLiteral("A"));
+    wp.setBlankSolid(TopoDS_Shape(), 0);
+    doc.setWorkpiece(wp);
+    auto rest = std::make_shared<cam::RestMillOperation>();
+    rest->selectedFaceIndices = {{1, 0}};
+    rest->protectionSheetIndices = {{1, 0}};
+    doc.setOperations({rest});
+
+    doc.setSolids(doc.getSolids());
+    EXPECT_TRUE(doc.getWorkpiece().getBlankShape().IsSame(doc.getSolids()[0].shape));
+    EXPECT_TRUE(rest->targetShape.IsSame(doc.getWorkpiece().getPartShape()));
+}
+
+TEST(DocumentModified, UndoToCleanKeepsChangesMadeOutsideTheStack)
+{
+    CadCamDocument doc;
+    const std::vector<geom::Entity> before;
+    const std::vector<geom::Entity> after{geom::Point(1, 2, 3)};
+    doc.setEntities(after);
+    doc.pushCommand(new core::DocumentSnapshotCommand(&doc, before, {}, after, {}, nullptr, QStringLiteral("Edit")));
+    doc.addOperation(std::make_shared<cam::ContourOperation>());
+    doc.getUndoStack()->undo();
+    EXPECT_TRUE(doc.getUndoStack()->isClean());
+    EXPECT_TRUE(doc.isModified());
+
+    // Without an outside change, undoing to clean clears the flag.
+    CadCamDocument plain;
+    plain.setEntities(after);
+    plain.setModified(false);
+    plain.pushCommand(new core::DocumentSnapshotCommand(&plain, before, {}, after, {}, nullptr, QStringLiteral("Edit")));
+    EXPECT_TRUE(plain.isModified());
+    plain.getUndoStack()->undo();
+    EXPECT_FALSE(plain.isModified());
+}
+
+TEST(DocumentModified, HandOverAndCommandChangesDoNotCount)
+{
+    CadCamDocument doc;
+    auto op = std::make_shared<cam::ContourOperation>();
+    doc.addOperation(op);
+    doc.setModified(false);
+
+    // A drawing commit hands back what the document holds, then pushes.
+    const std::vector<geom::Entity> after{geom::Point(1, 2, 3)};
+    doc.setEntities(after);
+    doc.setSolids(doc.getSolids());
+    doc.setStock(doc.getStock());
+    doc.setOperations(doc.getOperations());
+    doc.pushCommand(new core::DocumentSnapshotCommand(&doc, {}, {}, after, {}, nullptr, QStringLiteral("Scale")));
+    doc.getUndoStack()->undo();
+    EXPECT_FALSE(doc.isModified());
+
+    // Operation commands change through the setters without counting.
+    doc.pushCommand(new core::AddOperationCommand(&doc, std::make_shared<cam::PocketOperation>(), nullptr));
+    EXPECT_EQ(doc.getOperations().size(), 2u);
+    doc.getUndoStack()->undo();
+    EXPECT_EQ(doc.getOperations().size(), 1u);
+    EXPECT_FALSE(doc.isModified());
+
+    cam::Stock s;
+    s.zLength = 33.0;
+    doc.setStock(s);
+    doc.pushCommand(new core::AddEntityCommand(&doc, geom::Point(), nullptr));
+    doc.getUndoStack()->undo();
+    EXPECT_TRUE(doc.isModified());
+}
+
+TEST(DocumentCommands, SnapshotSkipsItsFirstRedo)
+{
+    CadCamDocument doc;
+    int calls = 0;
+    const std::vector<geom::Entity> before{geom::Point(1, 0, 0)};
+    const std::vector<geom::Entity> after{geom::Point(2, 0, 0), geom::Point(3, 0, 0)};
+    const std::vector<ImportedSolidBody> solids{body(box(0))};
+    doc.setEntities(after);
+    doc.pushCommand(new core::DocumentSnapshotCommand(
+        &doc, before, {}, after, solids, [&calls] { ++calls; }, QStringLiteral("Import DXF drawing")));
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(doc.getEntities().size(), 2u);
+    EXPECT_TRUE(doc.getSolids().empty());
+    doc.getUndoStack()->undo();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(doc.getEntities().size(), 1u);
+    doc.getUndoStack()->redo();
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(doc.getEntities().size(), 2u);
+    EXPECT_EQ(doc.getSolids().size(), 1u);
+    EXPECT_EQ(doc.getUndoStack()->text(0), "Import DXF drawing");
+
+    core::DocumentSnapshotCommand orphan(nullptr, before, {}, after, {}, nullptr, QString());
+    orphan.undo();
+    orphan.redo();
+}
+
+TEST(DocumentCommands, EntityAndOperationCommands)
+{
+    CadCamDocument doc;
+    int calls = 0;
+    auto count = [&calls] { ++calls; };
+    core::AddEntityCommand add(&doc, geom::Point(1, 1, 1), count);
+    add.undo();
+    EXPECT_EQ(calls, 0);
+    add.redo();
+    EXPECT_EQ(doc.getEntities().size(), 1u);
+    add.undo();
+    EXPECT_TRUE(doc.getEntities().empty());
+
+    core::RemoveEntityCommand past(&doc, 0, count);
+    past.redo(); // nothing to remove, callback still runs
+    calls = 0;
+    past.undo();
+    ASSERT_EQ(doc.getEntities().size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<geom::Point>(doc.getEntities()[0]));
+    EXPECT_EQ(calls, 1);
+
+    auto op = std::make_shared<cam::FacingOperation>();
+    doc.addOperation(op);
+    doc.addOperation(std::make_shared<cam::PocketOperation>());
+    core::RemoveOperationCommand remove(&doc, op->id, count);
+    remove.redo();
+    EXPECT_EQ(doc.getOperations().size(), 1u);
+    remove.undo();
+    ASSERT_EQ(doc.getOperations().size(), 2u);
+    EXPECT_EQ(doc.getOperations()[0], op);
+
+    core::RemoveOperationCommand none(&doc, QStringLiteral("nope"), count);
+    calls = 0;
+    none.redo();
+    none.undo();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(doc.getUndoStack()->count(), 0);
+    EXPECT_EQ(add.text(), "Add Geometry");
+    EXPECT_EQ(remove.text(), "Delete Toolpath Operation");
+}

@@ -1,0 +1,455 @@
+#include "document/document.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUndoStack>
+
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <gp_Pln.hxx>
+
+#include "cam/model/operations.h"
+#include "cam/model/toollibrary.h"
+#include "document/levelsmanager.h"
+
+using core::CadCamDocument;
+
+namespace {
+
+ImportedSolidBody body(const TopoDS_Shape& shape, const char* name, int level = 1)
+{
+    ImportedSolidBody b;
+    b.shape = shape;
+    b.name = name;
+    b.level = level;
+    return b;
+}
+
+TopoDS_Shape box(double x = 0.0)
+{
+    return BRepPrimAPI_MakeBox(gp_Pnt(x, 0, 0), 30, 20, 10).Shape();
+}
+
+TopoDS_Shape sheet()
+{
+    return BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(0, 0, 15), gp_Dir(0, 0, 1)), 0, 5, 0, 5).Face();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll();
+}
+
+QJsonObject readRoot(const QString& path)
+{
+    return QJsonDocument::fromJson(readFile(path)).object();
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+QByteArray json(const QJsonObject& o)
+{
+    return QJsonDocument(o).toJson();
+}
+
+// Key-by-key comparison that names the first differing path.
+void expectSameJson(const QJsonValue& a, const QJsonValue& b, const std::string& where = "root")
+{
+    ASSERT_EQ(a.type(), b.type()) << where;
+    if (a.isObject()) {
+        const QJsonObject oa = a.toObject(), ob = b.toObject();
+        ASSERT_EQ(oa.keys(), ob.keys()) << where;
+        for (const QString& k : oa.keys())
+            expectSameJson(oa.value(k), ob.value(k), where + "." + k.toStdString());
+    } else if (a.isArray()) {
+        const QJsonArray aa = a.toArray(), ab = b.toArray();
+        ASSERT_EQ(aa.size(), ab.size()) << where;
+        for (int i = 0; i < aa.size(); ++i)
+            expectSameJson(aa[i], ab[i], where + "[" + std::to_string(i) + "]");
+    } else {
+        EXPECT_EQ(a, b) << where;
+    }
+}
+
+class ProjectFile : public ::testing::Test {
+protected:
+    void SetUp() override { geom::LevelsManager::instance()->reset(); }
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    QTemporaryDir dir;
+};
+
+std::vector<geom::Entity> oneOfEach()
+{
+    geom::Dimension dim(geom::Horizontal, geom::Point(0, 0, 0), geom::Point(30, 0, 0), geom::Point(15, -5, 0), 30.0,
+                        "\xC3\x98 30 \xC2\xB0");
+    geom::Spline spline;
+    spline.controlPoints = {geom::Point(0, 0, 0), geom::Point(1, 1, 0), geom::Point(2, 0, 0)};
+    spline.knots = {0, 1};
+    spline.multiplicities = {3, 3};
+    spline.degree = 2;
+    geom::Point p(1, 2, 3);
+    p.level = 3;
+    return {p,
+            geom::Line(geom::Point(0, 0, 0), geom::Point(30, 0, 0)),
+            geom::Circle(geom::Point(5, 5, 0), 2.5, geom::Point(0, 0, 1), geom::Point(1, 0, 0)),
+            geom::Arc(geom::Point(0, 0, 0), 3, 0.1, 2.2, true, geom::Point(0, 0, 1), geom::Point(1, 0, 0)),
+            dim,
+            spline,
+            geom::Ellipse(geom::Point(1, 1, 0), 4, 2, geom::Point(0, 0, 1), geom::Point(1, 0, 0))};
+}
+
+void fillProject(CadCamDocument& doc)
+{
+    auto* levels = geom::LevelsManager::instance();
+    levels->addLevel(3, "Fixtures");
+    levels->setLevelVisible(3, false);
+    levels->addLevel(4, "Clamps");
+    levels->setLevelActive(4);
+
+    doc.setEntities(oneOfEach());
+    doc.setSolids({body(box(), "Box", 1), body(sheet(), "Sheet", 3)});
+    cam::WorkpieceManager wp;
+    wp.setPartShape(doc.getSolids()[0].shape, 0, QStringLiteral("Box"));
+    wp.addCheckShape(doc.getSolids()[1].shape, 1);
+    doc.setWorkpiece(wp);
+
+    auto contour = std::make_shared<cam::ContourOperation>();
+    contour->name = QStringLiteral("Outline");
+    contour->toolId = QStringLiteral("doc-tool");
+    contour->geometry.push_back(std::get<geom::Line>(oneOfEach()[1]));
+    geom::GeometryChain chain;
+    chain.elements.push_back({contour->geometry.front(), false});
+    contour->chains.push_back(chain);
+    for (int i = 0; i < 20; ++i) {
+        cam::ToolpathMove m;
+        m.position = geom::Point(i * 1.5, 0.1 * i, -1.0 / 3.0);
+        m.rapid = i == 0;
+        m.isArc = i % 5 == 4;
+        m.isCW = m.isArc;
+        m.center = m.isArc ? geom::Point(i, 1, -1.0 / 3.0) : geom::Point(0, 0, 0);
+        contour->toolpath.push_back(m);
+    }
+    contour->isDirty = false;
+    doc.setOperations({contour});
+    auto tool = cam::createTool(cam::ToolType::EndMill);
+    tool->id = QStringLiteral("doc-tool");
+    tool->diameter = 6.0;
+    doc.setDocumentTools({tool});
+    doc.setSetupSheetDetails(QJsonObject{{"program", "O1234"}, {"notes", "Spannen \xC3\xBC"}});
+}
+
+} // namespace
+
+TEST_F(ProjectFile, SaveLoadSaveIsIdentical)
+{
+    CadCamDocument doc;
+    fillProject(doc);
+    const QString first = path("first.zorpa");
+    ASSERT_TRUE(doc.saveToFile(first));
+    EXPECT_FALSE(doc.isModified());
+    EXPECT_EQ(doc.getFilePath(), first);
+
+    CadCamDocument loaded;
+    QSignalSpy loadedSpy(&loaded, &CadCamDocument::documentLoaded);
+    ASSERT_TRUE(loaded.loadFromFile(first));
+    EXPECT_EQ(loadedSpy.count(), 1);
+    EXPECT_FALSE(loaded.isModified());
+    EXPECT_EQ(loaded.getUndoStack()->count(), 0);
+    ASSERT_EQ(loaded.getSolids().size(), 2u);
+    EXPECT_EQ(loaded.getSolids()[1].shape.ShapeType(), TopAbs_FACE);
+    EXPECT_EQ(loaded.getSolids()[1].level, 3);
+    EXPECT_EQ(loaded.getSolids()[1].name, "Sheet");
+    EXPECT_EQ(loaded.getWorkpiece().getPartSolidIndices(), std::vector<int>{0});
+    EXPECT_TRUE(loaded.getWorkpiece().getPartShape().IsSame(loaded.getSolids()[0].shape));
+    EXPECT_EQ(loaded.getWorkpiece().getCheckSolidIndices(), std::vector<int>{1});
+    EXPECT_EQ(loaded.getWorkpiece().getCheckShapes().size(), 1u);
+    const auto* levels = geom::LevelsManager::instance();
+    EXPECT_EQ(levels->activeLevel(), 4);
+    EXPECT_FALSE(levels->isLevelVisible(3));
+    ASSERT_EQ(loaded.getOperations().size(), 1u);
+    EXPECT_EQ(loaded.getOperations()[0]->toolpath.size(), 20u);
+    EXPECT_FALSE(loaded.getOperations()[0]->isDirty);
+    EXPECT_EQ(std::get<geom::Dimension>(loaded.getEntities()[4]).label, "\xC3\x98 30 \xC2\xB0");
+
+    const QString second = path("second.zorpa");
+    ASSERT_TRUE(loaded.saveToFile(second));
+    expectSameJson(readRoot(first), readRoot(second));
+}
+
+TEST_F(ProjectFile, NewProjectWritesTheTenRootKeys)
+{
+    CadCamDocument doc;
+    ASSERT_TRUE(doc.saveToFile(path("empty.zorpa")));
+    const QByteArray text = readFile(path("empty.zorpa"));
+    const QJsonObject root = QJsonDocument::fromJson(text).object();
+    EXPECT_EQ(root.keys(), (QStringList{"activeLevel", "cam", "entities", "levels", "projectFormatVersion",
+                                        "setupSheetDetails", "solids", "stock", "tools", "workpiece"}));
+    EXPECT_EQ(root.value("projectFormatVersion"), QJsonValue(1));
+    EXPECT_EQ(root.value("activeLevel"), QJsonValue(1));
+    EXPECT_EQ(root.value("levels").toArray(),
+              (QJsonArray{QJsonObject{{"id", 1}, {"name", "Level 1"}, {"visible", true}}}));
+    for (const char* key : {"entities", "solids", "cam", "tools"})
+        EXPECT_EQ(root.value(key).toArray(), QJsonArray()) << key;
+    EXPECT_EQ(root.value("setupSheetDetails").toObject(), QJsonObject());
+    const QJsonObject expectedStock{{"method", 0},         {"xLength", 100},     {"yLength", 100},
+                                    {"zLength", 20},       {"diameter", 100},    {"offsetXPlus", 0},
+                                    {"offsetXMinus", 0},   {"offsetYPlus", 0},   {"offsetYMinus", 0},
+                                    {"offsetZPlus", 0},    {"offsetZMinus", 0},  {"offsetDiameter", 0},
+                                    {"offsetLength", 0},   {"xOrigin", 0},       {"yOrigin", 0},
+                                    {"zOrigin", 0},        {"solidLevelId", -1}, {"isVisible", false}};
+    EXPECT_EQ(root.value("stock").toObject(), expectedStock);
+    // Indented with four spaces, keys sorted.
+    EXPECT_TRUE(text.startsWith("{\n    \"activeLevel\": 1,\n"));
+}
+
+TEST_F(ProjectFile, ReadOnlyFolderLeavesTheOldFile)
+{
+    const QString folder = path("ro");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + "/p.zorpa";
+    writeFile(file, "old content");
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    // Folder permissions do not bind an administrator: make the folder
+    // immutable instead where that is possible.
+    bool immutable = false;
+    if (QFileInfo(folder).isWritable())
+        immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) == 0;
+    CadCamDocument doc;
+    doc.addEntity(geom::Point(1, 1, 1));
+    const bool saved = doc.saveToFile(file);
+    if (immutable)
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder});
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (saved && !immutable)
+        GTEST_SKIP() << "cannot make a folder read-only for this user";
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(readFile(file), "old content");
+    EXPECT_TRUE(doc.isModified());
+    EXPECT_TRUE(doc.getFilePath().isEmpty());
+}
+
+TEST_F(ProjectFile, LegacyFileIsBackedUpOnceOnItsFirstSave)
+{
+    const QString file = path("legacy.zorpa");
+    const QByteArray legacy = R"({"entities":[{"type":"point","x":1,"y":2,"z":3,"level":1,"plane":"top"}]})";
+    writeFile(file, legacy);
+    writeFile(file + ".pre-v1.bak", "older backup");
+    CadCamDocument doc;
+    ASSERT_TRUE(doc.loadFromFile(file));
+    ASSERT_TRUE(doc.saveToFile(file));
+    EXPECT_EQ(readFile(file + ".pre-v1.bak"), "older backup");
+    EXPECT_EQ(readFile(file + ".pre-v1.bak.2"), legacy);
+    ASSERT_TRUE(doc.saveToFile(file));
+    EXPECT_FALSE(QFileInfo::exists(file + ".pre-v1.bak.3"));
+    EXPECT_EQ(readRoot(file).value("projectFormatVersion").toInt(), 1);
+
+    // Another spelling of the path is another file here; no file, no backup.
+    CadCamDocument other;
+    const QString upper = path("Upper.zorpa");
+    writeFile(upper, legacy);
+    ASSERT_TRUE(other.loadFromFile(upper));
+    ASSERT_TRUE(other.saveToFile(path("upper.zorpa")));
+    EXPECT_FALSE(QFileInfo::exists(path("upper.zorpa.pre-v1.bak")));
+    CadCamDocument gone;
+    const QString vanished = path("vanished.zorpa");
+    writeFile(vanished, legacy);
+    ASSERT_TRUE(gone.loadFromFile(vanished));
+    QFile::remove(vanished);
+    ASSERT_TRUE(gone.saveToFile(vanished));
+    EXPECT_FALSE(QFileInfo::exists(vanished + ".pre-v1.bak"));
+}
+
+TEST_F(ProjectFile, LevelsAboveTwoHundredAreSaved)
+{
+    auto* levels = geom::LevelsManager::instance();
+    levels->addLevel(0, "zero");
+    levels->addLevel(250, "DXF layer");
+    CadCamDocument doc;
+    ASSERT_TRUE(doc.saveToFile(path("levels.zorpa")));
+    QList<int> ids;
+    for (const QJsonValue& v : readRoot(path("levels.zorpa")).value("levels").toArray())
+        ids.append(v.toObject().value("id").toInt());
+    EXPECT_EQ(ids, (QList<int>{1, 250}));
+}
+
+TEST_F(ProjectFile, LevelsOfTheFileReplaceTheOpenOnes)
+{
+    const QString file = path("lv.zorpa");
+    writeFile(file, R"({"entities":[],"levels":[{"id":1,"name":"Base","visible":false},{"id":3,"name":"Three"},
+        {"name":"no id","visible":true}],"activeLevel":3})");
+    CadCamDocument doc;
+    ASSERT_TRUE(doc.loadFromFile(file));
+    const auto& l = geom::LevelsManager::instance()->getLevels();
+    ASSERT_EQ(l.size(), 3u);
+    EXPECT_EQ(l[0].id, 0);
+    EXPECT_EQ(l[1].name, "Base");
+    EXPECT_FALSE(l[1].visible);
+    EXPECT_TRUE(l[2].visible); // made active, so shown
+    EXPECT_EQ(geom::LevelsManager::instance()->activeLevel(), 3);
+
+    writeFile(file, R"({"entities":[],"levels":[{"id":5,"name":"Five","visible":true}],"activeLevel":9})");
+    ASSERT_TRUE(doc.loadFromFile(file));
+    EXPECT_EQ(geom::LevelsManager::instance()->activeLevel(), 1);
+    EXPECT_EQ(geom::LevelsManager::instance()->getLevels()[0].name, "Level 1");
+}
+
+TEST_F(ProjectFile, NullBodiesAreSkippedAndReferencesFollowTheRest)
+{
+    CadCamDocument doc;
+    doc.setSolids({body(box(0), "A"), body(TopoDS_Shape(), "empty"), body(box(50), "C")});
+    cam::WorkpieceManager wp;
+    wp.setPartShape(doc.getSolids()[2].shape, 2, QStringLiteral("C"));
+    wp.addCheckShape(doc.getSolids()[0].shape, 0);
+    doc.setWorkpiece(wp);
+    auto zlevel = std::make_shared<cam::ZLevelProfileOperation>();
+    zlevel->selectedFaceIndices = {{2, 4}, {1, 0}, {0, 1}};
+    zlevel->protectionSheetIndices = {{2, 0}};
+    doc.setOperations({zlevel});
+    ASSERT_TRUE(doc.saveToFile(path("nulls.zorpa")));
+    // The document itself keeps its indices.
+    EXPECT_EQ(zlevel->selectedFaceIndices.size(), 3u);
+    EXPECT_EQ(zlevel->protectionSheetIndices, (std::vector<cam::FaceReference>{{2, 0}}));
+
+    CadCamDocument loaded;
+    ASSERT_TRUE(loaded.loadFromFile(path("nulls.zorpa")));
+    ASSERT_EQ(loaded.getSolids().size(), 2u);
+    EXPECT_EQ(loaded.getWorkpiece().getPartSolidIndices(), std::vector<int>{1});
+    EXPECT_TRUE(loaded.getWorkpiece().getPartShape().IsSame(loaded.getSolids()[1].shape));
+    EXPECT_EQ(loaded.getWorkpiece().getCheckSolidIndices(), std::vector<int>{0});
+}
+
+TEST_F(ProjectFile, WorkpieceRecordRules)
+{
+    // Saved without a part: reopens without one, solids or not.
+    {
+        CadCamDocument doc;
+        doc.setSolids({body(box(), "A")});
+        cam::WorkpieceManager wp;
+        doc.setWorkpiece(wp);
+        ASSERT_TRUE(doc.saveToFile(path("nopart.zorpa")));
+        CadCamDocument loaded;
+        ASSERT_TRUE(loaded.loadFromFile(path("nopart.zorpa")));
+        EXPECT_FALSE(loaded.getWorkpiece().hasPart());
+    }
+    // A solid blank is bound at once and keeps the stock's solid choice.
+    {
+        CadCamDocument doc;
+        doc.setSolids({body(box(), "Part"), body(box(100), "Blank")});
+        cam::WorkpieceManager wp;
+        wp.setPartShape(doc.getSolids()[0].shape, 0, QStringLiteral("Part"));
+        wp.setBlankSolid(doc.getSolids()[1].shape, 1);
+        doc.setWorkpiece(wp);
+        ASSERT_EQ(doc.getStock().solidLevelId, 1);
+        ASSERT_TRUE(doc.saveToFile(path("blank.zorpa")));
+        CadCamDocument loaded;
+        ASSERT_TRUE(loaded.loadFromFile(path("blank.zorpa")));
+        EXPECT_EQ(loaded.getStock().method, 3);
+        EXPECT_EQ(loaded.getStock().solidLevelId, 1);
+        EXPECT_EQ(loaded.getWorkpiece().getBlankSolidIndex(), 1);
+        EXPECT_TRUE(loaded.getWorkpiece().getBlankShape().IsSame(loaded.getSolids()[1].shape));
+    }
+}
+
+TEST_F(ProjectFile, LegacyFilesTakeTheirFirstSolidAsPart)
+{
+    CadCamDocument doc;
+    doc.setSolids({body(box(10), "First"), body(box(100), "Second")});
+    ASSERT_TRUE(doc.saveToFile(path("modern.zorpa")));
+    QJsonObject root = readRoot(path("modern.zorpa"));
+    root.remove("workpiece");
+    root.remove("projectFormatVersion");
+    root.insert("stock", QJsonObject{{"method", 0}, {"yLength", 5}});
+    writeFile(path("legacy.zorpa"), json(root));
+
+    CadCamDocument loaded;
+    ASSERT_TRUE(loaded.loadFromFile(path("legacy.zorpa")));
+    EXPECT_EQ(loaded.getWorkpiece().getPartSolidIndices(), std::vector<int>{0});
+    EXPECT_EQ(loaded.getStock().method, 1);
+    EXPECT_DOUBLE_EQ(loaded.getStock().xOrigin, 10.0);
+    EXPECT_DOUBLE_EQ(loaded.getStock().xLength, 30.0);
+
+    root.remove("solids");
+    root.insert("entities", QJsonArray());
+    writeFile(path("nosolids.zorpa"), json(root));
+    ASSERT_TRUE(loaded.loadFromFile(path("nosolids.zorpa")));
+    EXPECT_DOUBLE_EQ(loaded.getStock().xLength, 0.0); // plain typed default
+    EXPECT_DOUBLE_EQ(loaded.getStock().yLength, 5.0);
+}
+
+TEST_F(ProjectFile, FailedLoadLeavesProjectAndLevelsUntouched)
+{
+    CadCamDocument doc;
+    fillProject(doc);
+    const auto entities = doc.getEntities().size();
+    const QString broken = path("broken.zorpa");
+    writeFile(broken, R"({"entities":[],"cam":[{"type":42}]})");
+    QSignalSpy cleared(&doc, &CadCamDocument::documentCleared);
+    EXPECT_FALSE(doc.loadFromFile(broken));
+    EXPECT_FALSE(doc.loadFromFile(path("missing.zorpa")));
+    writeFile(broken, "{ not json");
+    EXPECT_FALSE(doc.loadFromFile(broken));
+    EXPECT_EQ(cleared.count(), 0);
+    EXPECT_EQ(doc.getEntities().size(), entities);
+    EXPECT_EQ(doc.getSolids().size(), 2u);
+    EXPECT_TRUE(doc.isModified());
+    EXPECT_EQ(geom::LevelsManager::instance()->activeLevel(), 4);
+    EXPECT_EQ(geom::LevelsManager::instance()->getLevels().size(), 3u);
+}
+
+TEST_F(ProjectFile, ToolsFollowTheOperations)
+{
+    auto libraryTool = cam::createTool(cam::ToolType::Drill);
+    libraryTool->id = QStringLiteral("lib-drill-for-test");
+    cam::ToolLibrary::instance().addTool(libraryTool);
+    CadCamDocument doc;
+    auto a = std::make_shared<cam::DrillOperation>();
+    a->toolId = libraryTool->id;
+    auto b = std::make_shared<cam::DrillOperation>();
+    b->toolId = libraryTool->id;
+    auto c = std::make_shared<cam::DrillOperation>();
+    c->toolId = QStringLiteral("unknown-tool");
+    auto d = std::make_shared<cam::PocketOperation>();
+    d->toolId = QStringLiteral("doc");
+    doc.setOperations({a, b, c, d});
+    auto docTool = cam::createTool(cam::ToolType::EndMill);
+    docTool->id = QStringLiteral("doc");
+    doc.setDocumentTools({docTool, docTool});
+    ASSERT_TRUE(doc.saveToFile(path("tools.zorpa")));
+    QStringList ids;
+    for (const QJsonValue& t : readRoot(path("tools.zorpa")).value("tools").toArray())
+        ids.append(t.toObject().value("id").toString());
+    EXPECT_EQ(ids, (QStringList{"doc", "doc", "lib-drill-for-test"}));
+    cam::ToolLibrary::instance().removeTool(libraryTool->id);
+
+    CadCamDocument loaded;
+    ASSERT_TRUE(loaded.loadFromFile(path("tools.zorpa")));
+    ASSERT_EQ(loaded.getDocumentTools().size(), 3u);
+    EXPECT_EQ(loaded.getDocumentTools()[2]->type, cam::ToolType::Drill);
+}
+
+TEST_F(ProjectFile, TransformsAreRebuiltOrLeftDirty)
+{
+    const QString file = path("transform.zorpa");
+    writeFile(file, R"({"cam":[{"type":13,"id":"t","isDirty":false,"toolpath":[{"x":1}]}]})");
+    CadCamDocument doc;
+    ASSERT_TRUE(doc.loadFromFile(file));
+    ASSERT_EQ(doc.getOperations().size(), 1u);
+    EXPECT_TRUE(doc.getOperations()[0]->isDirty);
+    EXPECT_TRUE(doc.getOperations()[0]->toolpath.empty());
+    EXPECT_FALSE(doc.isModified());
+}
