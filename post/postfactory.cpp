@@ -1,19 +1,20 @@
 #include "post/postfactory.h"
 
 #include "post/fanucdialect.h"
+#include "post/grbldialect.h"
+#include "post/haasdialect.h"
+#include "post/heidenhaindialect.h"
+#include "post/siemensdialect.h"
 
 namespace cam {
 
 std::unique_ptr<PostProcessorBase> PostProcessorFactory::create(MachineDialect dialect, const PostConfig& config)
 {
     switch (dialect) {
-    case MachineDialect::Haas:
-    case MachineDialect::Siemens:
-    case MachineDialect::Heidenhain:
-    case MachineDialect::Grbl:
-        // These dialects have no post of their own yet; until they do they
-        // get the ISO program of the Fanuc post.
-        return std::make_unique<FanucPostProcessor>(config);
+    case MachineDialect::Haas: return std::make_unique<HaasPostProcessor>(config);
+    case MachineDialect::Siemens: return std::make_unique<SiemensPostProcessor>(config);
+    case MachineDialect::Heidenhain: return std::make_unique<HeidenhainPostProcessor>(config);
+    case MachineDialect::Grbl: return std::make_unique<GrblPostProcessor>(config);
     case MachineDialect::Fanuc:
     default:
         return std::make_unique<FanucPostProcessor>(config);

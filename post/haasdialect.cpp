@@ -1,0 +1,112 @@
+#include "post/haasdialect.h"
+
+#include <QDateTime>
+
+#include "post/commenttext.h"
+#include "post/fanucdialect.h"
+#include "post/gcodenumbers.h"
+
+namespace cam {
+
+HaasPostProcessor::HaasPostProcessor(const PostConfig& settings)
+    : PostProcessorBase(settings)
+{
+    // The stop rule, the tool table and the bodies read the dialect from the
+    // settings; a Haas post always posts as Haas.
+    config.dialect = MachineDialect::Haas;
+}
+
+HaasPostProcessor::~HaasPostProcessor() = default;
+
+QString HaasPostProcessor::workOffset() const
+{
+    const QString word = removeLineBreaks(config.workCoordinate).trimmed().toUpper();
+    return word.isEmpty() ? QStringLiteral("G54") : word;
+}
+
+QString HaasPostProcessor::formatHeader(const std::vector<std::shared_ptr<Operation>>& operations)
+{
+    QString out = QStringLiteral("%\n");
+    out += nextBlock(QStringLiteral("O%1 (%2 - HAAS CNC)")
+                         .arg(QStringLiteral("%1").arg(config.programNumber, 4, 10, QLatin1Char('0')),
+                              sanitizeCommentText(config.programName, CommentForm::Parentheses)));
+    out += formatComment(QStringLiteral("DATE: ") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    if (config.outputToolList)
+        out += formatToolSummaryTable(operations);
+    out += nextBlock(QStringLiteral("G00 G17 G21 G40 G49 G80 G90"));
+    out += nextBlock(QStringLiteral("G28 G91 Z0."));
+    out += nextBlock(QStringLiteral("G90"));
+    out += nextBlock(QStringLiteral("G187 P1 (HAAS SMOOTHING)"));
+    return out;
+}
+
+QString HaasPostProcessor::formatToolChange(const QString& toolId)
+{
+    return formatToolChange(toolId, 0.0, 0.0, 50.0, nullptr);
+}
+
+QString HaasPostProcessor::formatToolChange(const QString& toolId, double x, double y, double z,
+                                            std::shared_ptr<Operation> op)
+{
+    const std::shared_ptr<Tool> tool = resolveTool(toolId);
+    if (!tool)
+        return QString();
+
+    QString out;
+    const bool wasActive = toolActive;
+    if (wasActive) {
+        if (config.enableCoolant)
+            out += nextBlock(QStringLiteral("M09"));
+        out += nextBlock(QStringLiteral("M05"));
+        toolActive = false;
+    }
+    out += nextBlock(QStringLiteral("G28 G91 Z0."));
+    out += nextBlock(QStringLiteral("G90"));
+    if (wasActive)
+        out += nextBlock(QStringLiteral("M01"));
+    if (stopPending)
+        out += nextBlock(QStringLiteral("M00"));
+    out += QLatin1Char('\n');
+    out += formatComment(QStringLiteral("TOOL CHANGE: %1, D=%2")
+                             .arg(tool->name, QString::number(tool->diameter, 'f', 2)));
+    out += formatToolComment(toolId, op);
+    out += nextBlock(QStringLiteral("T%1 M06").arg(tool->number));
+    out += nextBlock(QStringLiteral("G00 G90 %1 X%2 Y%3 S%4 M03")
+                         .arg(workOffset(), gcode::mm(x), gcode::mm(y), gcode::integer(tool->spindleSpeed)));
+    lastX = x;
+    lastY = y;
+    const int h = tool->lengthOffset >= 1 ? tool->lengthOffset : tool->number;
+    out += nextBlock(QStringLiteral("G43 H%1 Z%2").arg(h, 2, 10, QLatin1Char('0')).arg(gcode::mm(z)));
+    lastZ = z;
+    lastMotion = 0;
+    toolActive = true;
+    if (config.enableCoolant)
+        out += nextBlock(QStringLiteral("M08"));
+    return out;
+}
+
+QString HaasPostProcessor::formatOperation(std::shared_ptr<Operation> op)
+{
+    // A fresh formatter per operation: its numbers restart and its modal
+    // memory starts unset, so every body states its first move in full.
+    FanucPostProcessor body(config);
+    return body.formatOperation(std::move(op));
+}
+
+QString HaasPostProcessor::formatFooter()
+{
+    QString out = QStringLiteral("\n");
+    out += formatComment(QStringLiteral("END OF PROGRAM"));
+    if (config.enableCoolant)
+        out += nextBlock(QStringLiteral("M09"));
+    out += nextBlock(QStringLiteral("M05"));
+    out += nextBlock(QStringLiteral("G00 G28 G91 Z0."));
+    out += nextBlock(QStringLiteral("G28 Y0."));
+    out += nextBlock(QStringLiteral("G90"));
+    out += nextBlock(QStringLiteral("M30"));
+    out += QStringLiteral("%\n");
+    return out;
+}
+
+} // namespace cam

@@ -1,0 +1,193 @@
+#include "post/semicolonbody.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "cam/generation2d/drillgenerator.h"
+#include "cam/generation2d/holepoints.h"
+#include "cam/model/chainoperations.h"
+#include "post/commenttext.h"
+#include "post/gcodenumbers.h"
+
+namespace cam {
+
+namespace {
+
+const char* const kDrillHeights =
+    "Drill post: absolute Depth must be below Top of Stock. Regenerate after correcting the parameters.";
+
+// How far above the bottom reached so far a peck re-enters at rapid, and
+// how far a chip-breaking peck backs off.
+constexpr double kPeckClearance = 0.5;
+
+constexpr int kTappingCycle = 4;
+constexpr int kMaxPecks = 10000;
+
+bool isRadiusWord(const QString& word)
+{
+    if (word.size() < 2 || word.at(0) != QLatin1Char('R'))
+        return false;
+    const QChar c = word.at(1);
+    return c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('.');
+}
+
+} // namespace
+
+SemicolonBodyFormatter::SemicolonBodyFormatter(const PostConfig& config, const QString& dwell)
+    : FanucPostProcessor(config)
+    , dwellWord(dwell)
+{
+}
+
+SemicolonBodyFormatter::~SemicolonBodyFormatter() = default;
+
+QString SemicolonBodyFormatter::formatComment(const QString& text) const
+{
+    return QStringLiteral("; ") + sanitizeCommentText(text, CommentForm::Semicolon) + QLatin1Char('\n');
+}
+
+QString SemicolonBodyFormatter::nextBlock(const QString& text)
+{
+    // Outside drilling (written here without R words) an R word of a body
+    // is always an arc radius.
+    if (config.dialect != MachineDialect::Siemens || config.arcFormat != 1 || !text.contains(QLatin1Char('R')))
+        return FanucPostProcessor::nextBlock(text);
+    QStringList words = text.split(QLatin1Char(' '));
+    for (QString& word : words) {
+        if (isRadiusWord(word))
+            word = QStringLiteral("CR=") + word.mid(1);
+    }
+    return FanucPostProcessor::nextBlock(words.join(QLatin1Char(' ')));
+}
+
+QString SemicolonBodyFormatter::formatOperation(std::shared_ptr<Operation> op)
+{
+    if (!op)
+        return QString();
+    const auto drill = op->type == OperationType::Drill ? std::dynamic_pointer_cast<DrillOperation>(op) : nullptr;
+    if (!drill)
+        return FanucPostProcessor::formatOperation(std::move(op));
+
+    // Rigid tapping needs the control's synchronised cycle; plain feed moves
+    // would break the tap.
+    if (drill->cycleType == kTappingCycle)
+        throw std::runtime_error(
+            QStringLiteral("Operation '%1' is a tapping cycle, which this controller's post cannot write. "
+                           "Post it for a Fanuc or Haas control, or mill the thread instead.")
+                .arg(drill->name)
+                .toStdString());
+
+    std::vector<geom::Point> holes = drill->holePoints;
+    if (holes.empty())
+        appendHoleCentres(drill->geometry, holes);
+    if (holes.empty())
+        return FanucPostProcessor::formatOperation(std::move(op));
+
+    const std::shared_ptr<Tool> tool = resolveTool(drill->toolId);
+    const double cuttingFeed = tool ? tool->feedRate : 1000.0;
+    QString out = QStringLiteral("\n");
+    out += formatComment(drill->name.toUpper());
+    out += formatDrilling(*drill, std::move(holes), tool.get(), cuttingFeed);
+    return out;
+}
+
+QString SemicolonBodyFormatter::formatDrilling(const DrillOperation& op, std::vector<geom::Point> holes,
+                                               const Tool* tool, double cuttingFeed)
+{
+    holes = DrillGenerator::sortHoles(holes, static_cast<HoleSortMethod>(op.sortMethod));
+
+    const double top = op.topOfStock;
+    const double bottom = op.depth;
+    if (!std::isfinite(bottom) || !std::isfinite(top) || !(bottom < top))
+        throw std::runtime_error(kDrillHeights);
+    const double tipComp =
+        op.useTipComp && tool ? DrillGenerator::calculateTipCompensation(tool->diameter, op.tipAngle) : 0.0;
+    const double bottomZ = op.depth - tipComp - std::abs(op.breakthrough);
+    if (!std::isfinite(bottomZ))
+        throw std::runtime_error(kDrillHeights);
+    // The cycle's own height rules; written so that a NaN height takes the
+    // safe value instead of reaching the program.
+    double r = op.retractHeight;
+    if (!(r > top))
+        r = top + 2.0;
+    double initial = op.clearanceHeight;
+    if (!(initial > r))
+        initial = r + 20.0;
+
+    const int type = op.cycleType >= 0 && op.cycleType <= 5 ? op.cycleType : 0;
+    double feed = tool && tool->plungeRate > 0.001 ? tool->plungeRate : 0.5 * cuttingFeed;
+    if (feed < 1.0)
+        feed = 200.0;
+    const double peck = op.peckAmount > 0.01 ? op.peckAmount : 2.0;
+    const double dwell = op.dwellSeconds > 0.001 ? op.dwellSeconds : 1.0;
+    // Return to the initial height between holes (G98) or to R (G99).
+    const double returnZ = op.useClearanceReturn ? initial : r;
+    // Each peck is a block or two per hole: refuse what no control could hold.
+    if ((type == 2 || type == 3) && (r - bottomZ) / peck > kMaxPecks)
+        throw std::runtime_error(
+            QStringLiteral("Operation '%1' would need more than %2 pecks per hole. Increase the peck amount.")
+                .arg(op.name)
+                .arg(kMaxPecks)
+                .toStdString());
+
+    QString out;
+    double z = initial;
+    const auto rapidZ = [&](double target) {
+        if (std::abs(target - z) > 1e-9)
+            out += nextBlock(QStringLiteral("G00 Z") + gcode::mm(target));
+        z = target;
+    };
+    const auto feedZ = [&](double target) {
+        out += nextBlock(QStringLiteral("G01 Z%1 F%2").arg(gcode::mm(target), gcode::feed(feed)));
+        z = target;
+    };
+
+    const geom::Point& first = holes.front();
+    out += nextBlock(QStringLiteral("G00 X%1 Y%2").arg(gcode::mm(first.x), gcode::mm(first.y)));
+    out += nextBlock(QStringLiteral("G00 Z%1").arg(gcode::mm(initial)));
+    for (std::size_t i = 0; i < holes.size(); ++i) {
+        if (i > 0)
+            out += nextBlock(QStringLiteral("G00 X%1 Y%2").arg(gcode::mm(holes[i].x), gcode::mm(holes[i].y)));
+        rapidZ(r);
+        switch (type) {
+        case 2: // deep hole: out to R after every peck
+        case 3: { // chip breaking: back off a little after every peck
+            double reached = r;
+            while (reached > bottomZ) {
+                const double next = std::max(reached - peck, bottomZ);
+                if (reached < r)
+                    rapidZ(std::min(reached + kPeckClearance, r));
+                feedZ(next);
+                reached = next;
+                if (reached > bottomZ)
+                    rapidZ(type == 2 ? r : std::min(reached + kPeckClearance, r));
+            }
+            break;
+        }
+        case 5: // boring: fed out as it was fed in
+            feedZ(bottomZ);
+            feedZ(r);
+            break;
+        case 1: // spot drilling: dwell at the bottom
+            feedZ(bottomZ);
+            out += nextBlock(dwellWord + QString::number(dwell, 'f', 3));
+            break;
+        default:
+            feedZ(bottomZ);
+            break;
+        }
+        rapidZ(returnZ);
+        lastX = holes[i].x;
+        lastY = holes[i].y;
+    }
+    rapidZ(initial);
+    lastZ = initial;
+    lastMotion = 0;
+    lastF = kUnset;
+    return out;
+}
+
+} // namespace cam
