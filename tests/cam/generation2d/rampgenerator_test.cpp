@@ -33,8 +33,9 @@ void expectNoLowSidewaysRapid(const cam::Toolpath& path, double retract)
             continue;
         const geom::Point& from = path[i - 1].position;
         const geom::Point& to = path[i].position;
-        if (std::min(from.z, to.z) < retract - 1e-9)
+        if (std::min(from.z, to.z) < retract - 1e-9) {
             EXPECT_NEAR(from.distanceTo(to), 0.0, 1e-9) << "move " << i;
+        }
     }
 }
 
@@ -115,8 +116,9 @@ TEST(ContourRamp, DepthAtTheTopGivesFlatLaps)
     op->depth = 0.0;
     cam::ContourGenerator::generate(op, endMill);
     for (const cam::ToolpathMove& m : op->toolpath)
-        if (!m.rapid)
+        if (!m.rapid) {
             EXPECT_DOUBLE_EQ(m.position.z, 0.0);
+        }
     // Plunge, one lap of four sides (split in five pieces) and the flat lap.
     EXPECT_EQ(op->toolpath.size(), 3u + 5 + 5 + 1 + 2);
 }

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 geom::Line line(double x0, double y0, double z0, double x1, double y1, double z1)
 {
     return geom::Line(geom::Point(x0, y0, z0), geom::Point(x1, y1, z1));
