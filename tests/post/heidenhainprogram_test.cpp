@@ -82,6 +82,16 @@ TEST(HeidenhainProgram, ProgramLineIsFixed)
     EXPECT_TRUE(lines.contains("TOOL CALL 2 Z S1200"));
 }
 
+TEST(HeidenhainProgram, ReferenceFixtureHasNoCyclesAndNoParenthesisComments)
+{
+    cam::PostConfig config = referenceConfig();
+    config.outputToolList = true;
+    const QString text = postFor(cam::MachineDialect::Heidenhain, config, {contourOperation(), drillOperation()});
+    expectNoFanucCycles(text);
+    expectNoParenthesisComment(text);
+    EXPECT_TRUE(text.contains("\n; DRILL 1\n"));
+}
+
 TEST(HeidenhainProgram, NoSpindleStopBetweenToolsAndNoCoolantWhenOff)
 {
     cam::PostConfig config = referenceConfig();

@@ -94,23 +94,6 @@ QString postSiemens(const OperationList& ops, const cam::PostConfig& config = re
     return postFor(cam::MachineDialect::Siemens, config, ops);
 }
 
-// No Fanuc canned cycle, cycle return, rigid tapping or feed per revolution.
-void expectNoFanucCycles(const QString& text)
-{
-    static const QRegularExpression cycle(QStringLiteral("\\b(G73|G8[0-5]|G98|G99|M29|G95)\\b"));
-    for (const QString& block : wordsOf(text))
-        EXPECT_FALSE(cycle.match(block).hasMatch()) << block.toStdString();
-}
-
-void expectNoParenthesisComment(const QString& text)
-{
-    for (const QString& line : linesOf(text)) {
-        if (line.startsWith(QLatin1Char(';')) || line.contains("CYCLE832("))
-            continue;
-        EXPECT_FALSE(line.contains(QLatin1Char('('))) << line.toStdString();
-    }
-}
-
 } // namespace
 
 TEST(SiemensProgram, ReferenceProgramPostsLineForLine)
