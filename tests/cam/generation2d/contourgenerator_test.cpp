@@ -262,6 +262,32 @@ TEST(ContourGenerator, ArcsStayArcsInTheOffset)
     }
 }
 
+TEST(ContourGenerator, OffsetsCurvedLoopsAlongTheirLength)
+{
+    geom::GeometryChain chain;
+    const geom::Ellipse ellipse(geom::Point(0, 0, 0), 20, 10, geom::Point(0, 0, 1),
+                                geom::Point(1, 0, 0));
+    chain.elements.push_back({ellipse, false});
+    chain.isClosed = true;
+    auto op = contour(chain);
+    op->compensation = 2;
+    op->useLeadInOut = false;
+    op->depth = -1.0;
+    cam::ContourGenerator::generate(op, endMill);
+    const std::vector<std::size_t> c = firstCut(op->toolpath);
+    // About 0.5 mm chords round an offset curve some 130 mm long.
+    ASSERT_GT(c.size(), 240u);
+    const std::vector<geom::Point> samples = ellipse.samplePoints(2000);
+    for (std::size_t k = 1; k < c.size(); ++k) {
+        const geom::Point& p = op->toolpath[c[k]].position;
+        EXPECT_LT(p.distanceTo(op->toolpath[c[k - 1]].position), 0.8);
+        double nearest = 1e9;
+        for (const geom::Point& q : samples)
+            nearest = std::min(nearest, p.distanceTo(q));
+        EXPECT_NEAR(nearest, 5.0, 0.02);
+    }
+}
+
 TEST(ContourGenerator, SideOrCompensationOffFollowsTheChain)
 {
     auto op = contour(rectangle());
