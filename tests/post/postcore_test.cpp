@@ -4,7 +4,11 @@
 #include <QTemporaryDir>
 
 #include "cam/model/toollibrary.h"
+#include "post/grbldialect.h"
+#include "post/haasdialect.h"
+#include "post/heidenhaindialect.h"
 #include "post/postfactory.h"
+#include "post/siemensdialect.h"
 
 using namespace posttest;
 
@@ -94,11 +98,16 @@ TEST(PostCore, ToolLookup)
 TEST(PostFactory, DialectsAndNames)
 {
     const cam::PostConfig config = referenceConfig();
-    for (const int value : {0, 1, 2, 3, 4, 7}) {
-        const auto post = cam::PostProcessorFactory::create(static_cast<cam::MachineDialect>(value), config);
-        ASSERT_NE(post, nullptr);
-        EXPECT_NE(dynamic_cast<cam::FanucPostProcessor*>(post.get()), nullptr) << value;
-    }
+    auto made = [&](int value) {
+        return cam::PostProcessorFactory::create(static_cast<cam::MachineDialect>(value), config);
+    };
+    // Each family gets its own post; unknown values fall back to Fanuc.
+    EXPECT_NE(dynamic_cast<cam::FanucPostProcessor*>(made(0).get()), nullptr);
+    EXPECT_NE(dynamic_cast<cam::HaasPostProcessor*>(made(1).get()), nullptr);
+    EXPECT_NE(dynamic_cast<cam::SiemensPostProcessor*>(made(2).get()), nullptr);
+    EXPECT_NE(dynamic_cast<cam::HeidenhainPostProcessor*>(made(3).get()), nullptr);
+    EXPECT_NE(dynamic_cast<cam::GrblPostProcessor*>(made(4).get()), nullptr);
+    EXPECT_NE(dynamic_cast<cam::FanucPostProcessor*>(made(7).get()), nullptr);
     const std::pair<int, const char*> names[] = {{0, "Fanuc (ISO Standard)"},     {1, "Haas CNC"},
                                                  {2, "Siemens Sinumerik 840D"},  {3, "Heidenhain (ISO)"},
                                                  {4, "GRBL / LinuxCNC / Router"}, {7, "Fanuc (ISO Standard)"}};

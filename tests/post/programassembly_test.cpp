@@ -222,8 +222,8 @@ TEST(ProgramAssembly, StopAfterLastOperationComesBeforeTheFooter)
     const int end = blocks.indexOf("M30");
     ASSERT_GE(end, 11);
     EXPECT_EQ(blocks.mid(end - 11, 12),
-              QStringList({"G00 Z50.000", "M09", "M05", "G28 G91 Z0.", "G90", "M00", "M09", "M05", "G28 G91 Z0.",
-                           "G28 Y0.", "G90", "M30"}));
+              QStringList({"G00 Z50.000", "M09", "M05", "G28 G91 Z0.", "G90", "M00", "M09", "M05",
+                           "G00 G28 G91 Z0.", "G28 Y0.", "G90", "M30"}));
 }
 
 TEST(ProgramAssembly, ArcPreparation)
