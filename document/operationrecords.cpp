@@ -5,7 +5,7 @@
 #include "cam/model/operations.h"
 #include "document/document.h"
 #include "document/jsonvalues.h"
-#include "document/operationparamrecords.h"
+#include "document/operationparameters.h"
 
 namespace core {
 
@@ -198,7 +198,7 @@ QJsonObject writeOperationRecord(const cam::Operation& op)
     o.insert(L("forceToolChange"), op.forceToolChange);
     o.insert(L("programStopBefore"), op.programStopBefore);
     if (op.type == cam::OperationType::Transform)
-        records::writeTransformKeys(op, o);
+        records::writeTransformParameters(op, o);
     o.insert(L("toolpathFlagsVersion"), 1);
     QJsonArray moves;
     for (const cam::ToolpathMove& move : op.toolpath)
@@ -206,8 +206,8 @@ QJsonObject writeOperationRecord(const cam::Operation& op)
     o.insert(L("toolpath"), moves);
     o.insert(L("geometry"), CadCamDocument::serializeEntities(op.geometry));
     o.insert(L("chains"), CadCamDocument::serializeChains(op.chains));
-    records::writeSheetKeys(op, o);
-    records::writeTypeKeys(op, o);
+    records::writeProtectedSheetParameters(op, o);
+    records::writeOperationParameters(op, o);
     return o;
 }
 
@@ -218,7 +218,7 @@ std::shared_ptr<cam::Operation> readOperationRecord(const QJsonValue& element, c
     std::shared_ptr<cam::Operation> op = createOperation(json::integer(o, L("type")));
     if (!op)
         return nullptr;
-    records::readTypeKeys(*op, o, context);
+    records::readOperationParameters(*op, o, context);
     readCommonKeys(*op, o, usedIds);
     if (o.contains(L("geometry")))
         op->geometry = CadCamDocument::deserializeEntities(json::array(o, L("geometry")));
@@ -233,7 +233,7 @@ std::shared_ptr<cam::Operation> readOperationRecord(const QJsonValue& element, c
             op->toolpath.push_back(readMove(move.toObject()));
         applyCompensationFlagsRule(*op, o);
     }
-    records::applyLoadRules(*op, o, context);
+    records::applyOperationLoadRules(*op, o, context);
     if (op->toolpath.empty() && !emptyToolpathIsResult(*op))
         op->isDirty = true;
     return op;

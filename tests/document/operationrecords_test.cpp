@@ -149,6 +149,8 @@ TEST(OperationRecords, DirtyFlagFollowsTheResult)
     EXPECT_TRUE(read(obj(R"({"type":1,"isDirty":false,"toolpath":[]})"))->isDirty);
     EXPECT_FALSE(read(obj(R"({"type":1,"isDirty":false,"toolpath":[{"x":1}]})"))->isDirty);
     EXPECT_FALSE(read(obj(R"({"type":12,"isDirty":false})"))->isDirty);
+    EXPECT_FALSE(read(obj(R"({"type":9,"isDirty":false,"noResidualStock":true})"))->isDirty);
+    EXPECT_TRUE(read(obj(R"({"type":9,"isDirty":false})"))->isDirty);
     EXPECT_TRUE(read(obj(R"({"type":1,"toolpath":[{"x":1}]})"))->isDirty);
 }
 

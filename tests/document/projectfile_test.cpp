@@ -444,6 +444,31 @@ TEST_F(ProjectFile, ToolsFollowTheOperations)
 
 TEST_F(ProjectFile, TransformsAreRebuiltOrLeftDirty)
 {
+    {
+        CadCamDocument doc;
+        auto source = std::make_shared<cam::ContourOperation>();
+        cam::ToolpathMove up, cut, away;
+        up.position = geom::Point(0, 0, 50);
+        up.rapid = true;
+        cut.position = geom::Point(10, 0, -1);
+        away.position = geom::Point(10, 0, 50);
+        away.rapid = true;
+        source->toolpath = {up, cut, away};
+        source->isDirty = false;
+        auto transform = std::make_shared<cam::TransformOperation>();
+        transform->transformSources = {source->id};
+        transform->translateMethod = 1;
+        transform->transformDelta = geom::Point(5, 0, 0);
+        doc.setOperations({source, transform});
+        ASSERT_TRUE(doc.saveToFile(path("rebuilt.zorpa")));
+        CadCamDocument loaded;
+        ASSERT_TRUE(loaded.loadFromFile(path("rebuilt.zorpa")));
+        auto back = std::dynamic_pointer_cast<cam::TransformOperation>(loaded.getOperations().at(1));
+        ASSERT_TRUE(back);
+        EXPECT_FALSE(back->isDirty);
+        EXPECT_FALSE(back->generatedOperations.empty());
+    }
+
     const QString file = path("transform.zorpa");
     writeFile(file, R"({"cam":[{"type":13,"id":"t","isDirty":false,"toolpath":[{"x":1}]}]})");
     CadCamDocument doc;
