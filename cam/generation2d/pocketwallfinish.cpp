@@ -145,8 +145,16 @@ void finishLoop(const PocketOperation& op, const Tool& tool, Toolpath& moves,
     if (op.finishUseLeadInOut) {
         std::vector<std::size_t> order(n);
         std::iota(order.begin(), order.end(), std::size_t(0));
+        // Longest first; of equal edges the one nearest the cutter, to keep the travel short.
+        std::vector<double> len(n), near(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            len[i] = pts[i].distanceTo(pts[(i + 1) % n]);
+            near[i] = ((pts[i] + pts[(i + 1) % n]) * 0.5).distanceTo(currentPos);
+        }
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return pts[a].distanceTo(pts[(a + 1) % n]) > pts[b].distanceTo(pts[(b + 1) % n]);
+            if (std::abs(len[a] - len[b]) > 1e-9)
+                return len[a] > len[b];
+            return near[a] < near[b];
         });
         double radius = D * op.finishLeadInRadiusPercent / 100.0;
         double length = D * op.finishLeadOutRadiusPercent / 100.0;
