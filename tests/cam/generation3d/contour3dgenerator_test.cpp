@@ -254,6 +254,13 @@ TEST(Contour3DGenerator, LateralPassesFromTheOutermost)
     EXPECT_EQ(errorOf([&] { cam::Contour3DGenerator::generate(op, chamferMill); }),
               "3D contour would need more than 100,000 passes; reduce the pass counts.");
     EXPECT_TRUE(op->toolpath.empty());
+
+    // A chain three kilometres long would need 7.5 million points.
+    op->useMultiPasses = false;
+    op->chains = {chainOf({line(0, 0, 0, 3e6, 0, 0)})};
+    EXPECT_EQ(errorOf([&] { cam::Contour3DGenerator::generate(op, chamferMill); }),
+              "3D contour exceeds five million moves; reduce the passes or the geometry.");
+    EXPECT_TRUE(op->toolpath.empty());
 }
 
 TEST(Contour3DGenerator, RisesToTheHigherClearanceBetweenChains)
