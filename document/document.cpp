@@ -331,10 +331,16 @@ void CadCamDocument::revisitOperations()
 
 void CadCamDocument::setOperations(const std::vector<std::shared_ptr<cam::Operation>>& operations)
 {
+    std::vector<std::shared_ptr<cam::Operation>> kept;
+    kept.reserve(operations.size());
+    for (const auto& op : operations) {
+        if (op)
+            kept.push_back(op);
+    }
     // Handing back the list the document already holds changes nothing.
-    if (operations != m_operations)
+    if (kept != m_operations)
         markChangedOutsideUndo();
-    m_operations = operations;
+    m_operations = std::move(kept);
     setModified(true);
     emit operationsChanged();
 }

@@ -319,8 +319,15 @@ TEST_F(ProjectFile, NullBodiesAreSkippedAndReferencesFollowTheRest)
     auto zlevel = std::make_shared<cam::ZLevelProfileOperation>();
     zlevel->selectedFaceIndices = {{2, 4}, {1, 0}, {0, 1}};
     zlevel->protectionSheetIndices = {{2, 0}};
+    zlevel->targetSolidIndex = 2;
     doc.setOperations({zlevel});
     ASSERT_TRUE(doc.saveToFile(path("nulls.zorpa")));
+    const QJsonObject record = readRoot(path("nulls.zorpa")).value("cam").toArray()[0].toObject();
+    EXPECT_EQ(record.value("targetSolidIndex").toInt(), 1);
+    const QJsonArray refs = record.value("selectedFaceIndices").toArray();
+    ASSERT_EQ(refs.size(), 2);
+    EXPECT_EQ(refs[0].toObject(), (QJsonObject{{"solid", 1}, {"face", 4}}));
+    EXPECT_EQ(refs[1].toObject(), (QJsonObject{{"solid", 0}, {"face", 1}}));
     // The document itself keeps its indices.
     EXPECT_EQ(zlevel->selectedFaceIndices.size(), 3u);
     EXPECT_EQ(zlevel->protectionSheetIndices, (std::vector<cam::FaceReference>{{2, 0}}));
@@ -362,6 +369,20 @@ TEST_F(ProjectFile, WorkpieceRecordRules)
         EXPECT_EQ(loaded.getStock().solidLevelId, 1);
         EXPECT_EQ(loaded.getWorkpiece().getBlankSolidIndex(), 1);
         EXPECT_TRUE(loaded.getWorkpiece().getBlankShape().IsSame(loaded.getSolids()[1].shape));
+
+        // The root stock's solid choice survives even without a blank to bind.
+        QJsonObject root = readRoot(path("blank.zorpa"));
+        QJsonObject workpiece = root.value("workpiece").toObject();
+        workpiece.insert("blankSolidIndex", -1);
+        root.insert("workpiece", workpiece);
+        QJsonObject stock = root.value("stock").toObject();
+        stock.insert("solidLevelId", 7);
+        root.insert("stock", stock);
+        writeFile(path("choice.zorpa"), json(root));
+        ASSERT_TRUE(loaded.loadFromFile(path("choice.zorpa")));
+        EXPECT_EQ(loaded.getStock().method, 3);
+        EXPECT_EQ(loaded.getStock().solidLevelId, 7);
+        EXPECT_EQ(loaded.getWorkpiece().getStock().solidLevelId, 7);
     }
 }
 
