@@ -152,8 +152,9 @@ TEST(OperationLoadRules, DamagedFaceReferencesNameNoFace)
         const auto op = load(type, record, solids);
         EXPECT_EQ(references(*op), (std::vector<cam::FaceReference>{{-1, -1}, {-1, -1}}));
         EXPECT_TRUE(faces(*op).empty());
-        if (type == 7)
+        if (type == 7) {
             EXPECT_TRUE(dynamic_cast<const cam::FlowlineOperation&>(*op).partShape.IsNull());
+        }
     }
 }
 
@@ -329,8 +330,9 @@ TEST(OperationLoadRules, ContourAreaResultNeedsEngineSignatureAndTarget)
         EXPECT_EQ(op->toolpath.empty(), !c.keeps);
         EXPECT_EQ(op->isDirty, !c.keeps);
         EXPECT_EQ(!target(*op).IsNull(), c.hasTarget);
-        if (!c.hasTarget)
+        if (!c.hasTarget) {
             EXPECT_TRUE(faces(*op).empty());
+        }
         // Version and signature stay as read.
         const QJsonObject back = written(*op);
         const QJsonObject in = obj(c.record);

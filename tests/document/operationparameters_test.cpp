@@ -647,8 +647,9 @@ TEST(OperationParameters, EveryKeyOfEveryTypeRoundTripsAndReadsItsDefault)
         const QJsonObject back = writeParameters(*readParameters(c.type, record));
         for (const KeyCase& k : c.keys) {
             SCOPED_TRACE(k.key);
-            if (QLatin1String(k.key) != QLatin1String("sheetProtectionVersion"))
+            if (QLatin1String(k.key) != QLatin1String("sheetProtectionVersion")) {
                 EXPECT_NE(text(record.value(k.key)), text(defaults.value(k.key))) << "set a non-default value";
+            }
             EXPECT_EQ(text(back.value(k.key)), text(record.value(k.key)));
 
             QJsonObject missing = record;
