@@ -248,6 +248,16 @@ TEST_F(ProjectFile, LegacyFileIsBackedUpOnceOnItsFirstSave)
     const QString file = path("legacy.zorpa");
     const QByteArray legacy = R"({"entities":[{"type":"point","x":1,"y":2,"z":3,"level":1,"plane":"top"}]})";
     writeFile(file, legacy);
+    {
+        CadCamDocument first;
+        ASSERT_TRUE(first.loadFromFile(file));
+        ASSERT_TRUE(first.saveToFile(file));
+        EXPECT_EQ(readFile(file + ".pre-v1.bak"), legacy);
+        ASSERT_TRUE(first.saveToFile(file));
+        EXPECT_FALSE(QFileInfo::exists(file + ".pre-v1.bak.2"));
+    }
+    // With backups there already, the first free number is taken.
+    writeFile(file, legacy);
     writeFile(file + ".pre-v1.bak", "older backup");
     CadCamDocument doc;
     ASSERT_TRUE(doc.loadFromFile(file));
