@@ -57,18 +57,10 @@ std::shared_ptr<Op> generated()
     return op;
 }
 
-// The per-type keys reach the file only once the record frame calls them.
-bool typeKeysInRecords()
-{
-    return core::writeOperationRecord(cam::FacingOperation()).contains(QLatin1String("stepoverPercentage"));
-}
-
 class OperationRecordFile : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!typeKeysInRecords())
-            GTEST_SKIP() << "the record frame does not write the per-type keys yet";
         ASSERT_TRUE(dir.isValid());
     }
     void TearDown() override { geom::LevelsManager::instance()->reset(); }
