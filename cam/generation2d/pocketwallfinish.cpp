@@ -145,16 +145,21 @@ void finishLoop(const PocketOperation& op, const Tool& tool, Toolpath& moves,
     if (op.finishUseLeadInOut) {
         std::vector<std::size_t> order(n);
         std::iota(order.begin(), order.end(), std::size_t(0));
-        // Longest first; of equal edges the one nearest the cutter, to keep the travel short.
-        std::vector<double> len(n), near(n);
+        // Longest first; equal edges in a fixed order (lowest middle, then
+        // leftmost) so that the start does not depend on the offsetter's
+        // choice of first vertex.
+        std::vector<double> len(n);
+        std::vector<Vec2> mid(n);
         for (std::size_t i = 0; i < n; ++i) {
             len[i] = pts[i].distanceTo(pts[(i + 1) % n]);
-            near[i] = ((pts[i] + pts[(i + 1) % n]) * 0.5).distanceTo(currentPos);
+            mid[i] = (pts[i] + pts[(i + 1) % n]) * 0.5;
         }
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            if (std::abs(len[a] - len[b]) > 1e-9)
+            if (len[a] != len[b])
                 return len[a] > len[b];
-            return near[a] < near[b];
+            if (mid[a].y != mid[b].y)
+                return mid[a].y < mid[b].y;
+            return mid[a].x < mid[b].x;
         });
         double radius = D * op.finishLeadInRadiusPercent / 100.0;
         double length = D * op.finishLeadOutRadiusPercent / 100.0;
