@@ -74,8 +74,7 @@ protected:
     explicit ContourOperation(OperationType type);
 };
 
-// A contour with an inclined wall. Of the inherited contour fields only
-// compensation, compMethod and the two allowances are saved for this type.
+// A contour with an inclined wall.
 class TaperContourOperation : public ContourOperation {
 public:
     TaperContourOperation();
@@ -132,18 +131,18 @@ public:
     double helixRadiusPercent = 50.0;
     double helixPitch = 1.0;
     double helixRampAngle = 2.0;
-    bool useRampFallback = true;        // not saved
-    double rampAngle = 2.0;             // not saved
-    bool useManualEntryPoint = false;   // not saved
-    geom::Point manualEntryPoint = geom::Point(0.0, 0.0, 0.0); // not saved
-    bool finishWalls = false;           // not saved
-    int finishWallPasses = 1;           // not saved
-    double finishWallAllowance = 0.2;   // not saved; also the finishing stepover
-    bool finishAtFinalDepthOnly = true; // not saved
-    bool finishUseLeadInOut = true;     // not saved
-    double finishLeadInRadiusPercent = 50.0;  // not saved
-    double finishLeadOutRadiusPercent = 50.0; // not saved
-    int finishCompensation = 1;         // not saved; 0 Computer, 1 Wear, 2 Off
+    bool useRampFallback = true;
+    double rampAngle = 2.0;
+    bool useManualEntryPoint = false;
+    geom::Point manualEntryPoint = geom::Point(0.0, 0.0, 0.0);
+    bool finishWalls = false;
+    int finishWallPasses = 1;
+    double finishWallAllowance = 0.2;   // also the finishing stepover
+    bool finishAtFinalDepthOnly = true;
+    bool finishUseLeadInOut = true;
+    double finishLeadInRadiusPercent = 50.0;
+    double finishLeadOutRadiusPercent = 50.0;
+    int finishCompensation = 1;         // 0 Computer, 1 Wear, 2 Off
 };
 
 // Canned-cycle drilling of a list of holes.
@@ -191,7 +190,7 @@ public:
     int numberOfPasses = 1;
     double radialStockToLeave = 0.0;
     int springPasses = 0;
-    // Used only when holeCenters is empty and geometry holds no hole. Not saved.
+    // Used only when holeCenters is empty and geometry holds no hole.
     geom::Point center = geom::Point(0.0, 0.0, 0.0);
     std::vector<geom::Point> holeCenters;
 };

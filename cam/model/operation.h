@@ -81,8 +81,8 @@ public:
     double maxRoughingStepDown = 2.0;
     int finishPasses = 1;
     double finishStepDown = 0.5;
-    bool useArcFilter = false;       // not saved
-    double arcFilterTolerance = 0.008; // not saved
+    bool useArcFilter = false;
+    double arcFilterTolerance = 0.008;
     std::vector<ToolpathMove> toolpath;
     bool isDirty = true;
     bool isVisible = true;

@@ -130,7 +130,7 @@ public:
 
     double generatedToolDiameter = 0.0;
     std::string errorMessage;
-    bool noResidualStock = false; // not saved
+    bool noResidualStock = false; // the last run found nothing left to cut
     double fixtureClearance = 3.0;
     bool useRampFallback = true;
     double rampAngle = 2.0;
