@@ -157,6 +157,17 @@ TEST(PocketEntry, TransitionsKeepDownReenterOrDropIntoCutMaterial)
     EXPECT_TRUE(std::any_of(moves.begin(), moves.end(), [](const cam::ToolpathMove& m) { return m.isHelix; }));
     EXPECT_DOUBLE_EQ(pos.x, 80.0);
 
+    // Past the island's corner, 4.7 mm from it. With a margin of 0 (what the
+    // dynamic-motion clean-up pass used to pass) the link feeds through the
+    // corner; the real cutter radius sends it up and over.
+    for (double radius : {0.0, 5.0}) {
+        moves = {cam::feedMove(34, 17, -2), cam::feedMove(43, 14, -2)};
+        pos = Vec2(34, 17);
+        cam::executeTransitionMove(op, tool, moves, {43, 14}, walls, 6.0, -2.0, 10.0, pos, radius);
+        EXPECT_EQ(gentest::isFeed(moves[2]), radius == 0.0) << radius;
+        EXPECT_DOUBLE_EQ(pos.x, 43.0);
+    }
+
     EXPECT_TRUE(cam::isClearedAtDepth({cam::feedMove(0, 0, -2), cam::feedMove(10, 0, -2)}, {5, 0.04}, -2));
     EXPECT_FALSE(cam::isClearedAtDepth({cam::feedMove(0, 0, -2), cam::feedMove(10, 0, -2)}, {5, 0.04}, -3));
     EXPECT_FALSE(cam::isClearedAtDepth({cam::rapidMove(0, 0, -2), cam::feedMove(10, 0, -2)}, {5, 0}, -2));

@@ -126,3 +126,24 @@ TEST(PocketStrategies, DynamicMotionHalfLoops)
         EXPECT_GT(loops, 100) << climb;
     }
 }
+
+// The clean-up pass used to link with a margin of 0, so its keep-down feeds
+// cut within the cutter radius of the island on these layouts.
+TEST(PocketStrategies, DynamicMotionCleanUpLinksStayOffTheWalls)
+{
+    struct Layout {
+        double x, size, stepover;
+    };
+    for (const Layout& l : {Layout{40, 15, 40}, Layout{20, 8, 60}, Layout{35, 15, 40}}) {
+        SCOPED_TRACE(l.x);
+        auto op = oneLevel(3);
+        op->stepoverPercentage = l.stepover;
+        op->chains.push_back(rectangle(l.x, 15, l.x + l.size, 15 + l.size));
+        cam::PocketGenerator::generate(op, cutter());
+        std::vector<Seg> walls = box(0, 0, 100, 60);
+        for (const Seg& s : box(l.x, 15, l.x + l.size, 15 + l.size))
+            walls.push_back(s);
+        for (const Seg& cut : floorCuts(op->toolpath, -10.0))
+            ASSERT_GE(distanceToWalls(cut, walls), 5.1 - 0.01);
+    }
+}
