@@ -132,7 +132,7 @@ void generateDynamicMotionRoughing(const PocketOperation& op, const Tool& tool, 
                 arc.isArc = true;
                 arc.isCW = !op.climbMilling;
                 arc.center = geom::Point(c.x, c.y, targetZ);
-                appendMove(moves, arc);
+                appendPocketMove(moves, arc);
                 currentPos = b;
             }
         }

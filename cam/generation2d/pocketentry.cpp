@@ -36,15 +36,15 @@ void reposition(const PocketOperation& op, Toolpath& moves, const PocketWalls& w
                 double toolRadius, const Vec2& p, const Vec2& currentPos)
 {
     if (!moves.empty()) {
-        appendMove(moves, rapidMove(currentPos.x, currentPos.y, op.retractHeight));
+        appendPocketMove(moves, pocketRapid(currentPos.x, currentPos.y, op.retractHeight));
         if (walls.isSegmentBlocked(currentPos, p, toolRadius + 0.1)) {
-            appendMove(moves, rapidMove(currentPos.x, currentPos.y, op.clearanceHeight));
-            appendMove(moves, rapidMove(p.x, p.y, op.clearanceHeight));
-            appendMove(moves, rapidMove(p.x, p.y, op.retractHeight));
+            appendPocketMove(moves, pocketRapid(currentPos.x, currentPos.y, op.clearanceHeight));
+            appendPocketMove(moves, pocketRapid(p.x, p.y, op.clearanceHeight));
+            appendPocketMove(moves, pocketRapid(p.x, p.y, op.retractHeight));
             return;
         }
     }
-    appendMove(moves, rapidMove(p.x, p.y, op.retractHeight));
+    appendPocketMove(moves, pocketRapid(p.x, p.y, op.retractHeight));
 }
 
 // From the retract height down to startZ over p, feeding below the approach height.
@@ -52,10 +52,10 @@ void descendTo(const PocketOperation& op, Toolpath& moves, const Vec2& p, double
 {
     const double approach = approachHeight(op);
     if (startZ < approach) {
-        appendMove(moves, rapidMove(p.x, p.y, approach));
-        appendMove(moves, plungeMove(p.x, p.y, startZ));
+        appendPocketMove(moves, pocketRapid(p.x, p.y, approach));
+        appendPocketMove(moves, pocketPlunge(p.x, p.y, startZ));
     } else {
-        appendMove(moves, rapidMove(p.x, p.y, startZ));
+        appendPocketMove(moves, pocketRapid(p.x, p.y, startZ));
     }
 }
 
@@ -111,12 +111,12 @@ Toolpath generateLinearRamp(const Vec2& a, const Vec2& b, double startZ, double 
         z = (k == n - 1) ? endZ : z - step;
         atB = (k % 2 == 0);
         const Vec2& p = atB ? b : a;
-        ToolpathMove m = feedMove(p.x, p.y, z);
+        ToolpathMove m = pocketFeed(p.x, p.y, z);
         m.isHelix = true;
         out.push_back(m);
     }
     const Vec2& close = atB ? a : b;
-    ToolpathMove m = feedMove(close.x, close.y, endZ);
+    ToolpathMove m = pocketFeed(close.x, close.y, endZ);
     m.isHelix = true;
     out.push_back(m);
     return out;
@@ -186,21 +186,21 @@ void executeInitialEntryMove(const PocketOperation& op, const Tool& tool, Toolpa
         const Vec2 p = entry + Vec2(radius, 0.0);
         reposition(op, moves, walls, toolRadius, p, currentPos);
         descendTo(op, moves, p, startZ);
-        appendMoves(moves, generateHelix(entry, startZ, targetZ, radius, op.helixPitch, op.climbMilling));
-        appendMove(moves, feedMove(entry.x, entry.y, targetZ));
+        appendPocketMoves(moves, generateHelix(entry, startZ, targetZ, radius, op.helixPitch, op.climbMilling));
+        appendPocketMove(moves, pocketFeed(entry.x, entry.y, targetZ));
     } else if (ramp && descends) {
         reposition(op, moves, walls, toolRadius, a, currentPos);
         descendTo(op, moves, a, startZ);
-        appendMoves(moves, generateLinearRamp(a, b, startZ, targetZ, op.rampAngle));
-        appendMove(moves, feedMove(entry.x, entry.y, targetZ));
+        appendPocketMoves(moves, generateLinearRamp(a, b, startZ, targetZ, op.rampAngle));
+        appendPocketMove(moves, pocketFeed(entry.x, entry.y, targetZ));
     } else if (descends) {
         // A straight plunge here would go into uncut material.
         throw std::runtime_error(kPocketNoEntry);
     } else {
         reposition(op, moves, walls, toolRadius, entry, currentPos);
         const double approach = approachHeight(op);
-        appendMove(moves, rapidMove(entry.x, entry.y, startZ < approach ? approach : startZ));
-        appendMove(moves, plungeMove(entry.x, entry.y, targetZ));
+        appendPocketMove(moves, pocketRapid(entry.x, entry.y, startZ < approach ? approach : startZ));
+        appendPocketMove(moves, pocketPlunge(entry.x, entry.y, targetZ));
     }
     currentPos = entry;
 }
@@ -239,7 +239,7 @@ void executePocketEntry(const PocketOperation& op, const Tool& tool, Toolpath& m
 
     executeInitialEntryMove(op, tool, moves, best, walls, toolRadius, targetZ, startZ, currentPos);
     if (best.distanceTo(target) > 1e-5) {
-        appendMove(moves, feedMove(target.x, target.y, targetZ));
+        appendPocketMove(moves, pocketFeed(target.x, target.y, targetZ));
         currentPos = target;
     }
 }
@@ -272,7 +272,7 @@ void executeTransitionMove(const PocketOperation& op, const Tool& tool, Toolpath
     const double margin = toolRadius > 0.0 ? toolRadius + 0.1 : 0.0;
     const bool blocked = walls.isSegmentBlocked(currentPos, target, margin);
     if (!blocked && currentPos.distanceTo(target) < 2.0 * stepover) {
-        appendMove(moves, feedMove(target.x, target.y, targetZ));
+        appendPocketMove(moves, pocketFeed(target.x, target.y, targetZ));
         currentPos = target;
         return;
     }
@@ -280,16 +280,16 @@ void executeTransitionMove(const PocketOperation& op, const Tool& tool, Toolpath
         executePocketEntry(op, tool, moves, target, walls, toolRadius, targetZ, startZ, currentPos);
         return;
     }
-    appendMove(moves, rapidMove(currentPos.x, currentPos.y, op.retractHeight));
+    appendPocketMove(moves, pocketRapid(currentPos.x, currentPos.y, op.retractHeight));
     if (!blocked) {
-        appendMove(moves, rapidMove(target.x, target.y, op.retractHeight));
+        appendPocketMove(moves, pocketRapid(target.x, target.y, op.retractHeight));
     } else {
-        appendMove(moves, rapidMove(currentPos.x, currentPos.y, op.clearanceHeight));
-        appendMove(moves, rapidMove(target.x, target.y, op.clearanceHeight));
-        appendMove(moves, rapidMove(target.x, target.y, op.retractHeight));
+        appendPocketMove(moves, pocketRapid(currentPos.x, currentPos.y, op.clearanceHeight));
+        appendPocketMove(moves, pocketRapid(target.x, target.y, op.clearanceHeight));
+        appendPocketMove(moves, pocketRapid(target.x, target.y, op.retractHeight));
     }
     descendTo(op, moves, target, startZ);
-    appendMove(moves, plungeMove(target.x, target.y, targetZ));
+    appendPocketMove(moves, pocketPlunge(target.x, target.y, targetZ));
     currentPos = target;
 }
 

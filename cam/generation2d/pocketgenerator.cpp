@@ -206,7 +206,7 @@ void generatePocket(PocketOperation& op, const Tool& tool)
         if (op.finishWalls && (!op.finishAtFinalDepthOnly || k + 1 == levels.size()))
             appendPocketWallFinish(op, tool, moves, walls, z, startZ, currentPos);
         if (!moves.empty())
-            appendMove(moves, rapidMove(currentPos.x, currentPos.y, op.retractHeight));
+            appendPocketMove(moves, pocketRapid(currentPos.x, currentPos.y, op.retractHeight));
     }
     if (moves.empty()) {
         if (rings.empty())

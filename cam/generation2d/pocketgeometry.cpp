@@ -246,24 +246,24 @@ void appendPolygonLoop(Toolpath& moves, const std::vector<Vec2>& loop, double z)
     if (pts.size() < 2)
         return;
     for (std::size_t i = 1; i < pts.size(); ++i)
-        appendMove(moves, feedMove(pts[i].x, pts[i].y, z));
+        appendPocketMove(moves, pocketFeed(pts[i].x, pts[i].y, z));
 }
 
-void appendMove(Toolpath& moves, const ToolpathMove& move)
+void appendPocketMove(Toolpath& moves, const ToolpathMove& move)
 {
     if (moves.size() >= kMaxGenerationMoves)
         throw std::runtime_error(kPocketTooManyMoves);
     moves.push_back(move);
 }
 
-void appendMoves(Toolpath& moves, const Toolpath& more)
+void appendPocketMoves(Toolpath& moves, const Toolpath& more)
 {
     if (more.size() > kMaxGenerationMoves - std::min(moves.size(), kMaxGenerationMoves))
         throw std::runtime_error(kPocketTooManyMoves);
     moves.insert(moves.end(), more.begin(), more.end());
 }
 
-ToolpathMove rapidMove(double x, double y, double z)
+ToolpathMove pocketRapid(double x, double y, double z)
 {
     ToolpathMove m;
     m.position = geom::Point(x, y, z);
@@ -271,14 +271,14 @@ ToolpathMove rapidMove(double x, double y, double z)
     return m;
 }
 
-ToolpathMove feedMove(double x, double y, double z)
+ToolpathMove pocketFeed(double x, double y, double z)
 {
     ToolpathMove m;
     m.position = geom::Point(x, y, z);
     return m;
 }
 
-ToolpathMove plungeMove(double x, double y, double z)
+ToolpathMove pocketPlunge(double x, double y, double z)
 {
     ToolpathMove m;
     m.position = geom::Point(x, y, z);

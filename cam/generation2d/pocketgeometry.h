@@ -80,11 +80,11 @@ std::vector<Vec2> simplifyCollinear(const std::vector<Vec2>& points, double tole
 void appendPolygonLoop(Toolpath& moves, const std::vector<Vec2>& loop, double z);
 
 // Appending through these refuses a toolpath beyond the move limit.
-void appendMove(Toolpath& moves, const ToolpathMove& move);
-void appendMoves(Toolpath& moves, const Toolpath& more);
-ToolpathMove rapidMove(double x, double y, double z);
-ToolpathMove feedMove(double x, double y, double z);
-ToolpathMove plungeMove(double x, double y, double z);
+void appendPocketMove(Toolpath& moves, const ToolpathMove& move);
+void appendPocketMoves(Toolpath& moves, const Toolpath& more);
+ToolpathMove pocketRapid(double x, double y, double z);
+ToolpathMove pocketFeed(double x, double y, double z);
+ToolpathMove pocketPlunge(double x, double y, double z);
 
 extern const char* const kPocketTooManyMoves;
 

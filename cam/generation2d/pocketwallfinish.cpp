@@ -206,51 +206,51 @@ void finishLoop(const PocketOperation& op, const Tool& tool, Toolpath& moves,
     const Vec2 start = lead.valid ? lead.leadInLineStart : m;
 
     if (moves.empty()) {
-        appendMove(moves, rapidMove(start.x, start.y, op.retractHeight));
+        appendPocketMove(moves, pocketRapid(start.x, start.y, op.retractHeight));
     } else {
-        appendMove(moves, rapidMove(currentPos.x, currentPos.y, op.retractHeight));
+        appendPocketMove(moves, pocketRapid(currentPos.x, currentPos.y, op.retractHeight));
         if (!walls.isSegmentBlocked(currentPos, start, R + 0.1)) {
-            appendMove(moves, rapidMove(start.x, start.y, op.retractHeight));
+            appendPocketMove(moves, pocketRapid(start.x, start.y, op.retractHeight));
         } else {
-            appendMove(moves, rapidMove(currentPos.x, currentPos.y, op.clearanceHeight));
-            appendMove(moves, rapidMove(start.x, start.y, op.clearanceHeight));
-            appendMove(moves, rapidMove(start.x, start.y, op.retractHeight));
+            appendPocketMove(moves, pocketRapid(currentPos.x, currentPos.y, op.clearanceHeight));
+            appendPocketMove(moves, pocketRapid(start.x, start.y, op.clearanceHeight));
+            appendPocketMove(moves, pocketRapid(start.x, start.y, op.retractHeight));
         }
     }
     const double approachZ = std::max(op.topOfStock + 0.5, op.feedHeight);
     if (startZ < approachZ) {
-        appendMove(moves, rapidMove(start.x, start.y, approachZ));
-        appendMove(moves, plungeMove(start.x, start.y, startZ));
+        appendPocketMove(moves, pocketRapid(start.x, start.y, approachZ));
+        appendPocketMove(moves, pocketPlunge(start.x, start.y, startZ));
     } else {
-        appendMove(moves, rapidMove(start.x, start.y, startZ));
+        appendPocketMove(moves, pocketRapid(start.x, start.y, startZ));
     }
-    ToolpathMove plunge = plungeMove(start.x, start.y, z);
+    ToolpathMove plunge = pocketPlunge(start.x, start.y, z);
     plunge.compStart = wear && !lead.valid;
-    appendMove(moves, plunge);
+    appendPocketMove(moves, plunge);
 
     if (lead.valid) {
-        ToolpathMove line = feedMove(lead.leadInArcStart.x, lead.leadInArcStart.y, z);
+        ToolpathMove line = pocketFeed(lead.leadInArcStart.x, lead.leadInArcStart.y, z);
         line.compStart = wear;
-        appendMove(moves, line);
-        ToolpathMove arc = feedMove(m.x, m.y, z);
+        appendPocketMove(moves, line);
+        ToolpathMove arc = pocketFeed(m.x, m.y, z);
         arc.isArc = true;
         arc.isCW = turnsClockwise(lead.leadInArcStart, m, lead.leadInCentre);
         arc.center = geom::Point(lead.leadInCentre.x, lead.leadInCentre.y, z);
-        appendMove(moves, arc);
+        appendPocketMove(moves, arc);
     }
     appendPolygonLoop(moves, loopPath, z);
-    ToolpathMove overlap = feedMove(exitPoint.x, exitPoint.y, z);
+    ToolpathMove overlap = pocketFeed(exitPoint.x, exitPoint.y, z);
     overlap.compEnd = wear && !lead.valid;
-    appendMove(moves, overlap);
+    appendPocketMove(moves, overlap);
     if (lead.valid) {
-        ToolpathMove arc = feedMove(lead.leadOutArcEnd.x, lead.leadOutArcEnd.y, z);
+        ToolpathMove arc = pocketFeed(lead.leadOutArcEnd.x, lead.leadOutArcEnd.y, z);
         arc.isArc = true;
         arc.isCW = turnsClockwise(lead.exitPoint, lead.leadOutArcEnd, lead.leadOutCentre);
         arc.center = geom::Point(lead.leadOutCentre.x, lead.leadOutCentre.y, z);
-        appendMove(moves, arc);
-        ToolpathMove line = feedMove(lead.leadOutLineEnd.x, lead.leadOutLineEnd.y, z);
+        appendPocketMove(moves, arc);
+        ToolpathMove line = pocketFeed(lead.leadOutLineEnd.x, lead.leadOutLineEnd.y, z);
         line.compEnd = wear;
-        appendMove(moves, line);
+        appendPocketMove(moves, line);
         currentPos = lead.leadOutLineEnd;
     } else {
         currentPos = exitPoint;

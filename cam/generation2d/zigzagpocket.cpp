@@ -97,7 +97,7 @@ void generateZigZagRoughing(const PocketOperation& op, const Tool& tool, Toolpat
     auto linkTo = [&](const Vec2& p) {
         if (!first && currentPos.distanceTo(p) < 2.0 * stepover
             && !walls.isSegmentBlocked(currentPos, p, margin)) {
-            appendMove(moves, feedMove(p.x, p.y, targetZ));
+            appendPocketMove(moves, pocketFeed(p.x, p.y, targetZ));
             currentPos = p;
         } else {
             executePocketEntry(op, tool, moves, p, walls, toolRadius, targetZ, startZ, currentPos);
@@ -147,7 +147,7 @@ void generateZigZagRoughing(const PocketOperation& op, const Tool& tool, Toolpat
             if (!cut)
                 continue;
             linkTo(a2);
-            appendMove(moves, feedMove(b2.x, b2.y, targetZ));
+            appendPocketMove(moves, pocketFeed(b2.x, b2.y, targetZ));
             currentPos = b2;
         }
     }

@@ -126,7 +126,7 @@ TEST(PocketEntry, TransitionsKeepDownReenterOrDropIntoCutMaterial)
     const cam::EndMill tool;
 
     // Close and free: one feed at depth.
-    cam::Toolpath moves{cam::feedMove(10, 10, -2)};
+    cam::Toolpath moves{cam::pocketFeed(10, 10, -2)};
     Vec2 pos(10, 10);
     cam::executeTransitionMove(op, tool, moves, {15, 10}, walls, 6.0, -2.0, 10.0, pos, 5.0);
     ASSERT_EQ(moves.size(), 2u);
@@ -135,8 +135,8 @@ TEST(PocketEntry, TransitionsKeepDownReenterOrDropIntoCutMaterial)
 
     // Across the island to a point already cut at this depth: over the
     // clearance height and down again.
-    moves = {cam::feedMove(80, 10, -2), cam::feedMove(80, 50, -2), cam::feedMove(20, 10, -2),
-             cam::feedMove(20, 50, -2)};
+    moves = {cam::pocketFeed(80, 10, -2), cam::pocketFeed(80, 50, -2), cam::pocketFeed(20, 10, -2),
+             cam::pocketFeed(20, 50, -2)};
     pos = Vec2(20, 30);
     cam::executeTransitionMove(op, tool, moves, {80, 30}, walls, 6.0, -2.0, 10.0, pos, 5.0);
     ASSERT_EQ(moves.size(), 4u + 6u);
@@ -151,7 +151,7 @@ TEST(PocketEntry, TransitionsKeepDownReenterOrDropIntoCutMaterial)
     EXPECT_DOUBLE_EQ(moves[9].position.z, -2.0);
 
     // Far and not cut yet: a full entry with a helix.
-    moves = {cam::feedMove(20, 10, -2)};
+    moves = {cam::pocketFeed(20, 10, -2)};
     pos = Vec2(20, 10);
     cam::executeTransitionMove(op, tool, moves, {80, 10}, walls, 6.0, -2.0, 10.0, pos, 5.0);
     EXPECT_TRUE(std::any_of(moves.begin(), moves.end(), [](const cam::ToolpathMove& m) { return m.isHelix; }));
@@ -161,14 +161,14 @@ TEST(PocketEntry, TransitionsKeepDownReenterOrDropIntoCutMaterial)
     // dynamic-motion clean-up pass used to pass) the link feeds through the
     // corner; the real cutter radius sends it up and over.
     for (double radius : {0.0, 5.0}) {
-        moves = {cam::feedMove(34, 17, -2), cam::feedMove(43, 14, -2)};
+        moves = {cam::pocketFeed(34, 17, -2), cam::pocketFeed(43, 14, -2)};
         pos = Vec2(34, 17);
         cam::executeTransitionMove(op, tool, moves, {43, 14}, walls, 6.0, -2.0, 10.0, pos, radius);
         EXPECT_EQ(gentest::isFeed(moves[2]), radius == 0.0) << radius;
         EXPECT_DOUBLE_EQ(pos.x, 43.0);
     }
 
-    EXPECT_TRUE(cam::isClearedAtDepth({cam::feedMove(0, 0, -2), cam::feedMove(10, 0, -2)}, {5, 0.04}, -2));
-    EXPECT_FALSE(cam::isClearedAtDepth({cam::feedMove(0, 0, -2), cam::feedMove(10, 0, -2)}, {5, 0.04}, -3));
-    EXPECT_FALSE(cam::isClearedAtDepth({cam::rapidMove(0, 0, -2), cam::feedMove(10, 0, -2)}, {5, 0}, -2));
+    EXPECT_TRUE(cam::isClearedAtDepth({cam::pocketFeed(0, 0, -2), cam::pocketFeed(10, 0, -2)}, {5, 0.04}, -2));
+    EXPECT_FALSE(cam::isClearedAtDepth({cam::pocketFeed(0, 0, -2), cam::pocketFeed(10, 0, -2)}, {5, 0.04}, -3));
+    EXPECT_FALSE(cam::isClearedAtDepth({cam::pocketRapid(0, 0, -2), cam::pocketFeed(10, 0, -2)}, {5, 0}, -2));
 }
