@@ -188,9 +188,9 @@ TEST(PocketGenerator, IslandKeepsEveryStyleOffTheWalls)
         ASSERT_TRUE(c.anyCut);
         EXPECT_GE(c.straight, 5.1 - 0.01);
         EXPECT_GE(c.helix, 5.2 - 1e-6);
-        if (style == 0) {
-            EXPECT_GE(c.vertex, 5.2 - 0.002);
-        }
+        // Every cut ends at the allowance or inside it (zig-zag rows within
+        // the half height of their clipping band).
+        EXPECT_GE(c.vertex, style == 0 ? 5.2 - 0.002 : 5.2 - 0.005);
         if (style == 3) {
             EXPECT_LT(c.arc, 1e300) << "dynamic motion cuts with half-loops";
             EXPECT_GE(c.arc, 5.15 - 0.01);
