@@ -495,8 +495,9 @@ std::vector<Point> Spline::samplePoints(int n) const
             double polygon = 0.0;
             for (std::size_t i = 1; i < controlPoints.size(); ++i)
                 polygon += controlPoints[i - 1].distanceTo3D(controlPoints[i]);
-            n = static_cast<int>(std::ceil(polygon / 0.5));
-            n = std::clamp(n, 20, 2000);
+            // Bound before the cast: a long (or non-finite) polygon would overflow int.
+            const double segments = std::ceil(polygon / 0.5);
+            n = !(segments <= 2000.0) ? 2000 : std::max(20, static_cast<int>(segments));
         }
 
         const double u0 = curve->FirstParameter();

@@ -306,6 +306,7 @@ TEST(Entities, SplineSampleCounts)
     EXPECT_EQ(straightBezier(1.2).samplePoints(-1).size(), 21u);
     EXPECT_EQ(straightBezier(1.2).samplePoints(0).size(), 21u);
     EXPECT_EQ(straightBezier(5000).samplePoints(-1).size(), 2001u);
+    EXPECT_EQ(straightBezier(3e9).samplePoints(-1).size(), 2001u); // beyond int segments
     EXPECT_EQ(straightBezier(30).samplePoints(-1).size(), 61u);
     EXPECT_EQ(straightBezier(1.2).samplePoints(10).size(), 11u);
     EXPECT_EQ(straightBezier(5000).samplePoints(3000).size(), 3001u);
