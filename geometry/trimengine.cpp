@@ -128,7 +128,10 @@ void trimArc(const Arc& target, const Point& click, const std::vector<Point>& cu
         sweep += kTwoPi;
     else if (!ccw && sweep > 0.0)
         sweep -= kTwoPi;
-    const double total = std::abs(sweep);
+    double total = std::abs(sweep);
+    // A whole turn (0 to 2 pi, say) normalises to no sweep; it is the full circle.
+    if (total < 1e-12 && target.startAngle != target.endAngle)
+        total = kTwoPi;
 
     std::vector<double> offsets;
     for (const Point& p : cuts) {
@@ -150,11 +153,19 @@ void trimArc(const Arc& target, const Point& click, const std::vector<Point>& cu
     breaks.push_back(total);
 
     auto angleAt = [&](double t) { return MathUtils::normalizeAngle(ccw ? s + t : s - t); };
+    auto spanArc = [&](double t0, double t1) {
+        const double a0 = angleAt(t0);
+        double a1 = angleAt(t1);
+        // An uncut whole turn must keep its sweep instead of normalising to none.
+        if (t1 - t0 >= kTwoPi - 1e-12)
+            a1 = ccw ? a0 + kTwoPi : a0 - kTwoPi;
+        return planeArc(c, r, a0, a1, ccw);
+    };
 
     size_t span = 0;
     double best = 1e9;
     for (size_t i = 0; i + 1 < breaks.size(); ++i) {
-        const double d = distanceToEntity(click, planeArc(c, r, angleAt(breaks[i]), angleAt(breaks[i + 1]), ccw));
+        const double d = distanceToEntity(click, spanArc(breaks[i], breaks[i + 1]));
         if (d < best) {
             best = d;
             span = i;
@@ -163,7 +174,7 @@ void trimArc(const Arc& target, const Point& click, const std::vector<Point>& cu
 
     const double first = breaks[span];
     const double second = breaks[span + 1];
-    result.removedSpan = planeArc(c, r, angleAt(first), angleAt(second), ccw);
+    result.removedSpan = spanArc(first, second);
     if (first > kLineTol)
         result.pieces.push_back(planeArc(c, r, s, angleAt(first), ccw));
     if (total - second > kLineTol)

@@ -133,6 +133,26 @@ TEST(Trim2D, ArcSpansFollowTheArcDirection)
     EXPECT_TRUE(sameEntity(r.pieces[0], arc(0, 0, 5, 3 * M_PI / 2, 5 * M_PI / 4, false)));
 }
 
+TEST(Trim2D, WholeTurnArcIsCutLikeACircle)
+{
+    // A counter-clockwise arc from 0 to 2 pi is the whole circle, not a zero sweep.
+    const Entity whole = arc(0, 0, 5, 0, 2 * M_PI, true);
+    const std::vector<Entity> yAxis{line(0, -10, 0, 10)};
+    geom::TrimResult r = geom::calculateTrim2D(whole, Point(-5, 0.2, 0), yAxis, 1.0f);
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(sameEntity(r.removedSpan, arc(0, 0, 5, M_PI / 2, 3 * M_PI / 2, true)));
+    ASSERT_EQ(r.pieces.size(), 2u);
+    EXPECT_TRUE(sameEntity(r.pieces[0], arc(0, 0, 5, 0, M_PI / 2, true)));
+    EXPECT_TRUE(sameEntity(r.pieces[1], arc(0, 0, 5, 3 * M_PI / 2, 0, true)));
+
+    // Uncut, it is removed whole and the preview still shows the whole turn.
+    r = geom::calculateTrim2D(arc(0, 0, 5, M_PI, -M_PI, false), Point(5, 0, 0), {}, 1.0f);
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.pieces.empty());
+    EXPECT_TRUE(sameXY(asArc(r.removedSpan).middlePoint(), 5, 0));
+    EXPECT_TRUE(sameXY(asArc(r.removedSpan).pointAt(0.25), 0, 5));
+}
+
 TEST(Trim2D, CutOnArcCircleButOffArcIsIgnored)
 {
     // The y axis meets the circle at pi/2 and 3pi/2; only pi/2 lies on this arc.
