@@ -10,6 +10,7 @@
 
 #include <Standard_Failure.hxx>
 
+#include "cam/generation2d/generationlimits.h"
 #include "cam/generation2d/holepoints.h"
 
 namespace cam {
@@ -18,6 +19,7 @@ namespace transform {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
+constexpr double kMaxCopies = 100000.0;
 
 // 64-bit mixing with wrap-around arithmetic.
 class Hasher {
@@ -426,9 +428,21 @@ void build(TransformOperation& t, const std::vector<std::shared_ptr<Operation>>&
             parts = sourceTransform->generatedOperations;
         else
             parts.push_back(source);
+        std::size_t partMoves = 0;
         for (const std::shared_ptr<Operation>& part : parts) {
             checkPart(part);
             refuseMirroredThread(t, part->type);
+            partMoves += part->toolpath.size();
+        }
+        // A source transform brings all of its copies along, so the copy count
+        // above does not bound a chain of transforms (as read from a file).
+        const double copyCount = static_cast<double>(copies.size())
+                                 + static_cast<double>(parts.size()) * instances.size();
+        const double moveCount = static_cast<double>(moves.size())
+                                 + static_cast<double>(partMoves) * instances.size();
+        if (copyCount > kMaxCopies || moveCount > static_cast<double>(kMaxGenerationMoves))
+            throw std::runtime_error("Transform would create too many toolpath copies.");
+        for (const std::shared_ptr<Operation>& part : parts) {
             for (const Instance& inst : instances) {
                 std::shared_ptr<Operation> copy = makeCopy(t, *part, inst, map);
                 moves.insert(moves.end(), copy->toolpath.begin(), copy->toolpath.end());

@@ -235,6 +235,37 @@ TEST(ToolpathTransform, CopyLimitsAndSourceChecks)
               "Regenerate the source operation before transforming it.");
 }
 
+TEST(ToolpathTransform, ChainedTransformsAreBounded)
+{
+    // Each level multiplies the copies of the one below; a chain read from a
+    // file must be refused, not fill the memory.
+    std::vector<geom::Point> holes;
+    for (int i = 0; i < 100; ++i)
+        holes.push_back(geom::Point(i, 0, 0));
+    auto drill = drilled(holes);
+    drill->sortMethod = 3;
+    auto inner = transformOf({drill});
+    inner->translateMethod = 1;
+    inner->transformDelta = geom::Point(0, 10, 0);
+    inner->transformInstances = 100;
+    auto outer = transformOf({inner});
+    outer->translateMethod = 1;
+    outer->transformDelta = geom::Point(0, 1000, 0);
+    outer->transformInstances = 8;
+    const Ops ops = {drill, inner, outer};
+    cam::transform::generate(*inner, ops);
+    ASSERT_EQ(inner->generatedOperations.size(), 100u);
+    cam::transform::generate(*outer, ops);
+    EXPECT_EQ(outer->generatedOperations.size(), 800u);
+
+    outer->transformInstances = 100; // 10,000 copies of 600 moves
+    EXPECT_EQ(errorOf([&] { cam::transform::generate(*outer, ops); }),
+              "Transform would create too many toolpath copies.");
+    EXPECT_TRUE(outer->isDirty);
+    EXPECT_TRUE(outer->generatedOperations.empty());
+    EXPECT_TRUE(outer->toolpath.empty());
+}
+
 TEST(ToolpathTransform, DrillCopiesKeepTheSourceOrder)
 {
     auto drill = std::make_shared<cam::DrillOperation>();
