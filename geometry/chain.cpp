@@ -21,43 +21,25 @@ Circle circleOf(const Arc& arc)
     return Circle(arc.center, arc.radius, Point(0.0, 0.0, 1.0), Point(1.0, 0.0, 0.0));
 }
 
-// Geometric (unreversed) start of an element.
-Point geometricStart(const Entity& entity)
+// Traversal start by the kind table; a reversed element starts at its
+// geometric end.
+Point traversalStart(const Entity& entity, bool reversed)
 {
     return std::visit(
-        [](const auto& e) -> Point {
+        [reversed](const auto& e) -> Point {
             using T = decltype(e);
             if constexpr (isSame<T, Point>)
                 return e;
             else if constexpr (isSame<T, Line>)
-                return e.start;
+                return reversed ? e.end : e.start;
             else if constexpr (isSame<T, Circle>)
                 return e.center;
             else if constexpr (isSame<T, Arc>)
-                return e.startPoint();
+                return reversed ? e.endPoint() : e.startPoint();
             else if constexpr (isSame<T, Spline>)
-                return e.controlPoints.empty() ? Point(0.0, 0.0, 0.0) : e.controlPoints.front();
-            else
-                return Point(0.0, 0.0, 0.0);
-        },
-        entity);
-}
-
-Point geometricEnd(const Entity& entity)
-{
-    return std::visit(
-        [](const auto& e) -> Point {
-            using T = decltype(e);
-            if constexpr (isSame<T, Point>)
-                return e;
-            else if constexpr (isSame<T, Line>)
-                return e.end;
-            else if constexpr (isSame<T, Circle>)
-                return e.center;
-            else if constexpr (isSame<T, Arc>)
-                return e.endPoint();
-            else if constexpr (isSame<T, Spline>)
-                return e.controlPoints.empty() ? Point(0.0, 0.0, 0.0) : e.controlPoints.back();
+                return e.controlPoints.empty()
+                    ? Point(0.0, 0.0, 0.0)
+                    : (reversed ? e.controlPoints.back() : e.controlPoints.front());
             else
                 return Point(0.0, 0.0, 0.0);
         },
@@ -90,7 +72,7 @@ bool near(double a, double b)
 
 Point getStartPoint(const Entity& entity, bool reversed)
 {
-    return reversed ? geometricEnd(entity) : geometricStart(entity);
+    return traversalStart(entity, reversed);
 }
 
 Point getEndPoint(const Entity& entity, bool reversed)

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <type_traits>
 
+#include "geometry/chain.h"
+
 namespace geom {
 
 namespace {
@@ -55,31 +57,6 @@ void mapDefiningPoints(Entity& e, Map map)
 const std::string& planeOf(const Entity& e)
 {
     return std::visit([](const auto& v) -> const std::string& { return v.plane; }, e);
-}
-
-// Traversal start in the entity's own frame: the start of a chain element.
-Point planarStart(const Entity& e, bool reversed)
-{
-    return std::visit(
-        [reversed](const auto& v) -> Point {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, Point>) {
-                return v;
-            } else if constexpr (std::is_same_v<T, Line>) {
-                return reversed ? v.end : v.start;
-            } else if constexpr (std::is_same_v<T, Circle>) {
-                return v.center;
-            } else if constexpr (std::is_same_v<T, Arc>) {
-                return reversed ? v.endPoint() : v.startPoint();
-            } else if constexpr (std::is_same_v<T, Spline>) {
-                if (v.controlPoints.empty())
-                    return Point(0.0, 0.0, 0.0);
-                return reversed ? v.controlPoints.back() : v.controlPoints.front();
-            } else {
-                return Point(0.0, 0.0, 0.0);
-            }
-        },
-        e);
 }
 
 } // namespace
@@ -156,7 +133,7 @@ Entity entityTo3D(const Entity& e, const std::string& plane, double depth)
 Point startPoint3D(const Entity& e, bool reversed)
 {
     const std::string& plane = planeOf(e);
-    return to3D(planarStart(entityTo2D(e, plane), reversed), plane);
+    return to3D(getStartPoint(entityTo2D(e, plane), reversed), plane);
 }
 
 Point endPoint3D(const Entity& e, bool reversed)
