@@ -206,27 +206,6 @@ std::string chainPlane(const GeometryChain& chain)
     return plane.empty() ? std::string("Top") : plane;
 }
 
-// Plane-normal coordinate of the entity's reference point.
-double depthOf(const Entity& entity, const std::string& plane)
-{
-    const Point* ref = nullptr;
-    if (const auto* p = std::get_if<Point>(&entity))
-        ref = p;
-    else if (const auto* l = std::get_if<Line>(&entity))
-        ref = &l->start;
-    else if (const auto* c = std::get_if<Circle>(&entity))
-        ref = &c->center;
-    else if (const auto* a = std::get_if<Arc>(&entity))
-        ref = &a->center;
-    if (!ref)
-        return 0.0;
-    if (plane == "Right" || plane == "Left")
-        return ref->x;
-    if (plane == "Front" || plane == "Back")
-        return ref->y;
-    return ref->z;
-}
-
 bool offsetInModel(GeometryChain& chain, const Point* pickPoint, bool leftSide, double distance)
 {
     if (chain.elements.empty())
@@ -246,7 +225,7 @@ bool offsetInModel(GeometryChain& chain, const Point* pickPoint, bool leftSide, 
     std::vector<ChainElement> lifted;
     lifted.reserve(flat.elements.size());
     for (std::size_t i = 0; i < flat.elements.size(); ++i) {
-        const double depth = depthOf(chain.elements[keptIndices[i]].entity, plane);
+        const double depth = referenceDepth(chain.elements[keptIndices[i]].entity, plane);
         lifted.push_back({entityTo3D(flat.elements[i].entity, plane, depth), flat.elements[i].reversed});
     }
     chain.isClosed = flat.isClosed;
