@@ -42,14 +42,6 @@ Point unit(const Point& v)
     return Point(v.x / len, v.y / len, v.z / len);
 }
 
-double angleIn2Pi(double a)
-{
-    double r = std::fmod(a, kTwoPi);
-    if (r < 0.0)
-        r += kTwoPi;
-    return r;
-}
-
 // Normals and x directions of circles and ellipses live in their plane's 2D
 // frame while a transform is given in model space: lift, transform, map back.
 void transformFrameVector(Point& v, const gp_Trsf& t, const std::string& plane)
@@ -333,9 +325,9 @@ Point Arc::tangentAtAngle(double a) const
 
 bool Arc::containsAngle(double a) const
 {
-    const double A = angleIn2Pi(a);
-    const double S = angleIn2Pi(startAngle);
-    const double E = angleIn2Pi(endAngle);
+    const double A = MathUtils::normalizeAngle(a);
+    const double S = MathUtils::normalizeAngle(startAngle);
+    const double E = MathUtils::normalizeAngle(endAngle);
     if (ccw) {
         if (E > S)
             return S <= A && A <= E;
@@ -403,7 +395,7 @@ void Arc::applyTransform(const gp_Trsf& t)
     auto angleOf = [&](const Point& model) {
         const Point p = to2D(model, plane);
         const Point v(p.x - c2.x, p.y - c2.y, p.z - c2.z);
-        return angleIn2Pi(std::atan2(dot(v, Y), dot(v, X)));
+        return MathUtils::normalizeAngle(std::atan2(dot(v, Y), dot(v, X)));
     };
     startAngle = angleOf(s);
     endAngle = angleOf(e);

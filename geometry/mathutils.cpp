@@ -149,12 +149,8 @@ std::vector<Point> MathUtils::intersect(const Circle& c1, const Circle& c2)
 
 bool MathUtils::isPointOnArc(const Point& p, const Arc& arc)
 {
-    const double a = normalizeAngle(std::atan2(p.y - arc.center.y, p.x - arc.center.x));
-    const double s = normalizeAngle(arc.startAngle);
-    const double e = normalizeAngle(arc.endAngle);
-    if (arc.ccw)
-        return e > s ? (s <= a && a <= e) : (a >= s || a <= e);
-    return s > e ? (e <= a && a <= s) : (a <= s || a >= e);
+    // The direction from the centre only, by the arc's own span rule.
+    return arc.containsAngle(std::atan2(p.y - arc.center.y, p.x - arc.center.x));
 }
 
 std::vector<Point> MathUtils::intersect(const Line& l, const Arc& arc, bool infinite)
