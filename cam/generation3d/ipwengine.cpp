@@ -38,6 +38,12 @@ void IPWEngine::initialize(const Stock& stock, double zTop, double zBottom, doub
     if (!std::isfinite(m_topZ) || !std::isfinite(m_bottomZ) || !std::isfinite(m_layerStep))
         return;
     for (double z = m_topZ; z >= m_bottomZ - kLayerSlack; z -= m_layerStep) {
+        // Far from zero a step can be smaller than the spacing of doubles, so
+        // z would never fall: such a range cannot be layered at all.
+        if (z - m_layerStep == z) {
+            m_layers.clear();
+            return;
+        }
         IPWLayer layer;
         layer.z = z;
         layer.region = ModelSlicer::sliceBlankAtZ(m_stock, m_blankShape, z);

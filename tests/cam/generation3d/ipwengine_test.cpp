@@ -93,6 +93,9 @@ TEST(IPWEngine, LayersFromTheTopDown)
     // A height that is not finite builds nothing rather than looping for ever.
     e.initialize(boxStock(100, 100, 20), std::numeric_limits<double>::infinity(), 0, 1.0, TopoDS_Shape());
     EXPECT_FALSE(e.isInitialized());
+    // Nor does a finite height so large that one step no longer changes it.
+    e.initialize(boxStock(100, 100, 20), 1e17, 0, 1.0, TopoDS_Shape());
+    EXPECT_FALSE(e.isInitialized());
 }
 
 TEST(IPWEngine, RemovalAndQueriesOfTheLayers)
