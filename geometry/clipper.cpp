@@ -94,14 +94,18 @@ struct PathGroup {
     ClipperLib::Paths paths;
 };
 
-ClipperLib::Paths offsetGroups(const std::vector<PathGroup>& groups, bool polygons,
+enum class GroupKind { All, Polygons, Others };
+
+// One library run over the groups of the given kind, in group order.
+ClipperLib::Paths offsetGroups(const std::vector<PathGroup>& groups, GroupKind kind,
                                double miterLimit, double arcTolerance, double delta)
 {
     ClipperLib::ClipperOffset offsetter(miterLimit, arcTolerance);
     offsetter.MiterLimit = miterLimit;
     offsetter.ArcTolerance = arcTolerance;
     for (const PathGroup& g : groups) {
-        if ((g.endType == ClipperLib::etClosedPolygon) == polygons)
+        const bool polygon = g.endType == ClipperLib::etClosedPolygon;
+        if (kind == GroupKind::All || polygon == (kind == GroupKind::Polygons))
             offsetter.AddPaths(g.paths, g.joinType, g.endType);
     }
     ClipperLib::Paths out;
@@ -268,23 +272,16 @@ void ClipperOffset::Execute(Paths& solution, double delta, double)
         // below; they are widened by |delta| instead, so an inward offset of
         // a region still keeps its open strokes.
         if (delta > 0.0 || !anyOther) {
-            ClipperLib::ClipperOffset offsetter(miterLimit, arcTolerance);
-            offsetter.MiterLimit = miterLimit;
-            offsetter.ArcTolerance = arcTolerance;
-            for (const PathGroup& g : groups)
-                offsetter.AddPaths(g.paths, g.joinType, g.endType);
-            ClipperLib::Paths out;
-            offsetter.Execute(out, delta);
-            solution = fromLib(out);
+            solution = fromLib(offsetGroups(groups, GroupKind::All, miterLimit, arcTolerance, delta));
             return;
         }
         ClipperLib::Paths others =
-            offsetGroups(groups, false, miterLimit, arcTolerance, std::fabs(delta));
+            offsetGroups(groups, GroupKind::Others, miterLimit, arcTolerance, std::fabs(delta));
         if (!anyPolygon) {
             solution = fromLib(others);
             return;
         }
-        ClipperLib::Paths polygons = offsetGroups(groups, true, miterLimit, arcTolerance, delta);
+        ClipperLib::Paths polygons = offsetGroups(groups, GroupKind::Polygons, miterLimit, arcTolerance, delta);
         // Merge both parts as one offset run would.
         ClipperLib::Clipper c;
         c.AddPaths(polygons, ClipperLib::ptSubject, true);
