@@ -84,22 +84,10 @@ std::vector<geom::Point> DrillGenerator::sortHoles(const std::vector<geom::Point
         }
         return result;
     }
-    case HoleSortMethod::XZigzag: {
-        std::vector<geom::Point> result = holes;
-        std::sort(result.begin(), result.end(), [](const geom::Point& a, const geom::Point& b) {
-            const double ax = holeSortKey(a.x);
-            const double bx = holeSortKey(b.x);
-            return ax != bx ? ax < bx : holeSortKey(a.y) < holeSortKey(b.y);
-        });
-        return result;
-    }
+    case HoleSortMethod::XZigzag:
     case HoleSortMethod::YZigzag: {
         std::vector<geom::Point> result = holes;
-        std::sort(result.begin(), result.end(), [](const geom::Point& a, const geom::Point& b) {
-            const double ay = holeSortKey(a.y);
-            const double by = holeSortKey(b.y);
-            return ay != by ? ay < by : holeSortKey(a.x) < holeSortKey(b.x);
-        });
+        sortHolesByAxes(result, method == HoleSortMethod::YZigzag);
         return result;
     }
     default:

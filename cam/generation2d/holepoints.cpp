@@ -1,5 +1,6 @@
 #include "cam/generation2d/holepoints.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -22,11 +23,22 @@ void appendHoleCentre(const geom::Entity& entity, std::vector<geom::Point>& out)
         entity);
 }
 
-} // namespace
-
 double holeSortKey(double v)
 {
     return std::isnan(v) ? std::numeric_limits<double>::infinity() : v;
+}
+
+} // namespace
+
+void sortHolesByAxes(std::vector<geom::Point>& holes, bool yFirst)
+{
+    std::sort(holes.begin(), holes.end(), [yFirst](const geom::Point& a, const geom::Point& b) {
+        const double a1 = holeSortKey(yFirst ? a.y : a.x);
+        const double b1 = holeSortKey(yFirst ? b.y : b.x);
+        if (a1 != b1)
+            return a1 < b1;
+        return holeSortKey(yFirst ? a.x : a.y) < holeSortKey(yFirst ? b.x : b.y);
+    });
 }
 
 void appendHoleCentres(const std::vector<geom::Entity>& entities, std::vector<geom::Point>& out)

@@ -10,9 +10,10 @@ namespace cam {
 // Hole positions of the drill and thread operations, shared by their
 // generators and by the toolpath transforms (which must see the same holes).
 
-// A coordinate as a sort key: NaN sorts last, so that a broken hole read
-// from a file cannot break the ordering the sort relies on.
-double holeSortKey(double v);
+// Sorts by X then Y (or Y then X when yFirst), exactly equal values falling
+// through to the other axis. NaN sorts last, so that a broken hole read from
+// a file cannot break the ordering the sort relies on.
+void sortHolesByAxes(std::vector<geom::Point>& holes, bool yFirst);
 
 // Appends point entities and the centres of circles and arcs, in order.
 void appendHoleCentres(const std::vector<geom::Entity>& entities, std::vector<geom::Point>& out);

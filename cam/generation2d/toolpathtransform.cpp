@@ -551,18 +551,8 @@ std::vector<geom::Point> orderedDrillHoles(std::vector<geom::Point> holes, HoleS
         return result;
     }
     case HoleSortMethod::XZigzag:
-        std::sort(holes.begin(), holes.end(), [](const geom::Point& a, const geom::Point& b) {
-            const double ax = holeSortKey(a.x);
-            const double bx = holeSortKey(b.x);
-            return ax != bx ? ax < bx : holeSortKey(a.y) < holeSortKey(b.y);
-        });
-        return holes;
     case HoleSortMethod::YZigzag:
-        std::sort(holes.begin(), holes.end(), [](const geom::Point& a, const geom::Point& b) {
-            const double ay = holeSortKey(a.y);
-            const double by = holeSortKey(b.y);
-            return ay != by ? ay < by : holeSortKey(a.x) < holeSortKey(b.x);
-        });
+        sortHolesByAxes(holes, method == HoleSortMethod::YZigzag);
         return holes;
     default:
         return holes;

@@ -285,6 +285,18 @@ TEST(ToolpathTransform, DrillCopiesKeepTheSourceOrder)
     EXPECT_EQ(copy->holePoints[2].x, 10.0);
     EXPECT_EQ(copy->holePoints[0].y, 100.0);
     EXPECT_TRUE(copy->geometry.empty());
+
+    // The axis orders are those of the drill generator.
+    const std::vector<geom::Point> holes = {geom::Point(5, 0, 0), geom::Point(1, 1, 0),
+                                            geom::Point(1, 0, 0)};
+    for (cam::HoleSortMethod m : {cam::HoleSortMethod::XZigzag, cam::HoleSortMethod::YZigzag}) {
+        const std::vector<geom::Point> a = cam::transform::orderedDrillHoles(holes, m);
+        const std::vector<geom::Point> b = cam::DrillGenerator::sortHoles(holes, m);
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i)
+            EXPECT_TRUE(a[i].x == b[i].x && a[i].y == b[i].y) << static_cast<int>(m) << " " << i;
+    }
+    EXPECT_EQ(cam::transform::orderedDrillHoles(holes, cam::HoleSortMethod::YZigzag)[1].x, 5.0);
 }
 
 TEST(ToolpathTransform, CurrencyFollowsEverythingThatReachesTheProgram)
