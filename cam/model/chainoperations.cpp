@@ -2,23 +2,10 @@
 
 namespace cam {
 
-namespace {
-// Heights every type starts from unless it has its own.
-void setBaseHeights(Operation& op, double clearance = 50.0, double retract = 25.0, double feed = 10.0,
-                    double top = 0.5, double finalDepth = 0.0)
-{
-    op.clearanceHeight = clearance;
-    op.retractHeight = retract;
-    op.feedHeight = feed;
-    op.topOfStock = top;
-    op.depth = finalDepth;
-}
-} // namespace
-
 FacingOperation::FacingOperation() : Operation(OperationType::Facing)
 {
     name = QStringLiteral("Facing");
-    setBaseHeights(*this);
+    setHeights();
 }
 FacingOperation::~FacingOperation() = default;
 std::shared_ptr<Operation> FacingOperation::clone() const { return std::make_shared<FacingOperation>(*this); }
@@ -29,7 +16,7 @@ ContourOperation::ContourOperation() : ContourOperation(OperationType::Contour)
 }
 ContourOperation::ContourOperation(OperationType t) : Operation(t)
 {
-    setBaseHeights(*this);
+    setHeights();
 }
 ContourOperation::~ContourOperation() = default;
 std::shared_ptr<Operation> ContourOperation::clone() const { return std::make_shared<ContourOperation>(*this); }
@@ -37,7 +24,7 @@ std::shared_ptr<Operation> ContourOperation::clone() const { return std::make_sh
 TaperContourOperation::TaperContourOperation() : ContourOperation(OperationType::TaperContour)
 {
     name = QStringLiteral("Taper Contour");
-    setBaseHeights(*this);
+    setHeights();
     useDepthCuts = true;
     maxRoughingStepDown = 1.0;
 }
@@ -50,7 +37,7 @@ std::shared_ptr<Operation> TaperContourOperation::clone() const
 Contour3DOperation::Contour3DOperation() : ContourOperation(OperationType::Contour3D)
 {
     name = QStringLiteral("3D Wireframe Chamfer");
-    setBaseHeights(*this);
+    setHeights();
     method = 3;
     chamferWidth = 1.0;
     chamferTipClearance = 1.0;
@@ -68,7 +55,7 @@ std::shared_ptr<Operation> Contour3DOperation::clone() const { return std::make_
 EngravingOperation::EngravingOperation() : ContourOperation(OperationType::Engraving)
 {
     name = QStringLiteral("Engraving");
-    setBaseHeights(*this, 10.0, 5.0, 2.0, 0.0, -0.2);
+    setHeights(10.0, 5.0, 2.0, 0.0, -0.2);
     compensation = 0;
     compMethod = 2;
     useLeadInOut = false;
@@ -80,7 +67,7 @@ std::shared_ptr<Operation> EngravingOperation::clone() const { return std::make_
 PocketOperation::PocketOperation() : Operation(OperationType::Pocket)
 {
     name = QStringLiteral("Pocket");
-    setBaseHeights(*this);
+    setHeights();
     useDepthCuts = false;
     maxRoughingStepDown = 2.0;
 }
@@ -90,7 +77,7 @@ std::shared_ptr<Operation> PocketOperation::clone() const { return std::make_sha
 DrillOperation::DrillOperation() : Operation(OperationType::Drill)
 {
     name = QStringLiteral("Drill");
-    setBaseHeights(*this);
+    setHeights();
 }
 DrillOperation::~DrillOperation() = default;
 std::shared_ptr<Operation> DrillOperation::clone() const { return std::make_shared<DrillOperation>(*this); }
@@ -98,7 +85,7 @@ std::shared_ptr<Operation> DrillOperation::clone() const { return std::make_shar
 ThreadOperation::ThreadOperation() : Operation(OperationType::Thread)
 {
     name = QStringLiteral("Thread Milling");
-    setBaseHeights(*this);
+    setHeights();
 }
 ThreadOperation::~ThreadOperation() = default;
 std::shared_ptr<Operation> ThreadOperation::clone() const { return std::make_shared<ThreadOperation>(*this); }

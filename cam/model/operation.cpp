@@ -18,6 +18,15 @@ Operation::Operation(OperationType t)
 
 Operation::~Operation() = default;
 
+void Operation::setHeights(double clearance, double retract, double feed, double top, double finalDepth)
+{
+    clearanceHeight = clearance;
+    retractHeight = retract;
+    feedHeight = feed;
+    topOfStock = top;
+    depth = finalDepth;
+}
+
 void Operation::applyArcFilter(double tolerance)
 {
     if (!useArcFilter || toolpath.size() < 3)

@@ -96,6 +96,11 @@ public:
 
 protected:
     explicit Operation(OperationType type);
+
+    // Every type's constructor sets the five heights again; these are the
+    // common values.
+    void setHeights(double clearance = 50.0, double retract = 25.0, double feed = 10.0, double top = 0.5,
+                    double finalDepth = 0.0);
 };
 
 // A new operation id: a UUID as lower-case text without braces.

@@ -4,17 +4,6 @@
 
 namespace cam {
 
-namespace {
-void setBaseHeights(Operation& op)
-{
-    op.clearanceHeight = 50.0;
-    op.retractHeight = 25.0;
-    op.feedHeight = 10.0;
-    op.topOfStock = 0.5;
-    op.depth = 0.0;
-}
-} // namespace
-
 // The move assignments copy the base part (the source keeps its id and
 // toolpath) and move the type's own fields.
 #define LUMORA_MOVE_FIELD(f) f = std::move(other.f)
@@ -22,7 +11,7 @@ void setBaseHeights(Operation& op)
 FlowlineOperation::FlowlineOperation() : Operation(OperationType::Flowline)
 {
     name = QStringLiteral("3D Surface Flowline");
-    setBaseHeights(*this);
+    setHeights();
 }
 FlowlineOperation::~FlowlineOperation() = default;
 std::shared_ptr<Operation> FlowlineOperation::clone() const { return std::make_shared<FlowlineOperation>(*this); }
@@ -75,7 +64,7 @@ FlowlineOperation& FlowlineOperation::operator=(FlowlineOperation&& other)
 CavityMillOperation::CavityMillOperation() : Operation(OperationType::CavityMill)
 {
     name = QStringLiteral("Cavity Mill");
-    setBaseHeights(*this);
+    setHeights();
     useDepthCuts = true;
     finishPasses = 0;
 }
@@ -86,7 +75,7 @@ bool CavityMillOperation::hasSelectedFaces() const { return !selectedFaces.empty
 RestMillOperation::RestMillOperation() : Operation(OperationType::RestMill)
 {
     name = QStringLiteral("Rest Milling");
-    setBaseHeights(*this);
+    setHeights();
     useDepthCuts = true;
     maxRoughingStepDown = 1.0;
 }
@@ -135,7 +124,7 @@ RestMillOperation& RestMillOperation::operator=(RestMillOperation&& other)
 ZLevelProfileOperation::ZLevelProfileOperation() : Operation(OperationType::ZLevelProfile)
 {
     name = QStringLiteral("Z-Level Profile");
-    setBaseHeights(*this);
+    setHeights();
 }
 ZLevelProfileOperation::~ZLevelProfileOperation() = default;
 std::shared_ptr<Operation> ZLevelProfileOperation::clone() const
@@ -168,7 +157,7 @@ ZLevelProfileOperation& ZLevelProfileOperation::operator=(ZLevelProfileOperation
 ContourAreaOperation::ContourAreaOperation() : Operation(OperationType::ContourArea)
 {
     name = QStringLiteral("Contour Area");
-    setBaseHeights(*this);
+    setHeights();
 }
 ContourAreaOperation::~ContourAreaOperation() = default;
 std::shared_ptr<Operation> ContourAreaOperation::clone() const
@@ -223,7 +212,7 @@ ContourAreaOperation& ContourAreaOperation::operator=(ContourAreaOperation&& oth
 FlowcutOperation::FlowcutOperation() : Operation(OperationType::Flowcut)
 {
     name = QStringLiteral("Flowcut Pencil");
-    setBaseHeights(*this);
+    setHeights();
 }
 FlowcutOperation::~FlowcutOperation() = default;
 std::shared_ptr<Operation> FlowcutOperation::clone() const { return std::make_shared<FlowcutOperation>(*this); }
@@ -231,7 +220,7 @@ std::shared_ptr<Operation> FlowcutOperation::clone() const { return std::make_sh
 TransformOperation::TransformOperation() : Operation(OperationType::Transform)
 {
     name = QStringLiteral("Toolpath Transform");
-    setBaseHeights(*this);
+    setHeights();
 }
 TransformOperation::~TransformOperation() = default;
 std::shared_ptr<Operation> TransformOperation::clone() const { return std::make_shared<TransformOperation>(*this); }
