@@ -4,17 +4,14 @@
 #include <cmath>
 #include <utility>
 
-#include <Geom_BSplineCurve.hxx>
 #include <Geom_Ellipse.hxx>
 #include <Standard_Failure.hxx>
-#include <TColStd_Array1OfInteger.hxx>
-#include <TColStd_Array1OfReal.hxx>
-#include <TColgp_Array1OfPnt.hxx>
 #include <gp_Ax2.hxx>
 #include <gp_Dir.hxx>
 #include <gp_Pnt.hxx>
 #include <gp_Trsf.hxx>
 
+#include "geometry/bsplinecurve.h"
 #include "geometry/mathutils.h"
 #include "geometry/planemapping.h"
 
@@ -458,30 +455,9 @@ std::vector<Point> Spline::samplePoints(int n) const
         return controlPoints;
 
     try {
-        const int poleCount = static_cast<int>(controlPoints.size());
-        const int knotCount = static_cast<int>(knots.size());
-        TColgp_Array1OfPnt poles(1, poleCount);
-        for (int i = 0; i < poleCount; ++i) {
-            const Point& p = controlPoints[i];
-            poles.SetValue(i + 1, gp_Pnt(p.x, p.y, p.z));
-        }
-        TColStd_Array1OfReal knotArray(1, knotCount);
-        TColStd_Array1OfInteger multArray(1, knotCount);
-        for (int i = 0; i < knotCount; ++i) {
-            knotArray.SetValue(i + 1, knots[i]);
-            multArray.SetValue(i + 1, multiplicities[i]);
-        }
-
-        Handle(Geom_BSplineCurve) curve;
-        if (weights.size() == controlPoints.size()) {
-            TColStd_Array1OfReal weightArray(1, poleCount);
-            for (int i = 0; i < poleCount; ++i)
-                weightArray.SetValue(i + 1, weights[i]);
-            curve = new Geom_BSplineCurve(poles, weightArray, knotArray, multArray, degree,
-                                          periodic, Standard_True);
-        } else {
-            curve = new Geom_BSplineCurve(poles, knotArray, multArray, degree, periodic);
-        }
+        // Weights of the wrong count are ignored.
+        const Handle(Geom_BSplineCurve) curve =
+            makeBSplineCurve(*this, weights.size() == controlPoints.size());
 
         if (n < 1) {
             double polygon = 0.0;

@@ -11,14 +11,10 @@
 #include <BRepPrimAPI_MakeRevol.hxx>
 #include <BRep_Tool.hxx>
 #include <GC_MakeArcOfCircle.hxx>
-#include <Geom_BSplineCurve.hxx>
 #include <Geom_Circle.hxx>
 #include <Geom_Ellipse.hxx>
 #include <ShapeAnalysis_FreeBounds.hxx>
 #include <Standard_Failure.hxx>
-#include <TColStd_Array1OfInteger.hxx>
-#include <TColStd_Array1OfReal.hxx>
-#include <TColgp_Array1OfPnt.hxx>
 #include <TopTools_HSequenceOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
@@ -31,6 +27,7 @@
 #include <gp_Pnt.hxx>
 #include <gp_Vec.hxx>
 
+#include "geometry/bsplinecurve.h"
 #include "geometry/planemapping.h"
 
 namespace geom {
@@ -135,21 +132,7 @@ TopoDS_Edge buildSheetSplineEdge(const Spline& s, const char*& error)
         }
     }
 
-    TColgp_Array1OfPnt poles(1, static_cast<int>(nPoles));
-    TColStd_Array1OfReal weights(1, static_cast<int>(nPoles));
-    for (std::size_t i = 0; i < nPoles; ++i) {
-        poles.SetValue(static_cast<int>(i) + 1, toPnt(s.controlPoints[i]));
-        weights.SetValue(static_cast<int>(i) + 1, s.weights.empty() ? 1.0 : s.weights[i]);
-    }
-    TColStd_Array1OfReal knots(1, static_cast<int>(nKnots));
-    TColStd_Array1OfInteger mults(1, static_cast<int>(nKnots));
-    for (std::size_t i = 0; i < nKnots; ++i) {
-        knots.SetValue(static_cast<int>(i) + 1, s.knots[i]);
-        mults.SetValue(static_cast<int>(i) + 1, s.multiplicities[i]);
-    }
-    Handle(Geom_BSplineCurve) curve =
-        new Geom_BSplineCurve(poles, weights, knots, mults, s.degree, s.periodic, Standard_True);
-    return edgeOf(BRepBuilderAPI_MakeEdge(curve));
+    return edgeOf(BRepBuilderAPI_MakeEdge(makeBSplineCurve(s, true)));
 }
 
 TopoDS_Shape sheetFailure(std::string& error, const char* message)

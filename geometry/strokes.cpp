@@ -8,20 +8,17 @@
 
 #include <ElCLib.hxx>
 #include <GCPnts_QuasiUniformDeflection.hxx>
-#include <Geom_BSplineCurve.hxx>
 #include <Geom_Curve.hxx>
 #include <Geom_Ellipse.hxx>
 #include <GeomAdaptor_Curve.hxx>
 #include <Standard_Failure.hxx>
-#include <TColStd_Array1OfInteger.hxx>
-#include <TColStd_Array1OfReal.hxx>
-#include <TColgp_Array1OfPnt.hxx>
 #include <gp_Ax2.hxx>
 #include <gp_Circ.hxx>
 #include <gp_Dir.hxx>
 #include <gp_Pnt.hxx>
 #include <gp_Vec.hxx>
 
+#include "geometry/bsplinecurve.h"
 #include "geometry/planemapping.h"
 
 namespace geom {
@@ -124,30 +121,7 @@ std::vector<Point> sampleSpline(const Spline& s, double tolerance)
         || (!s.weights.empty() && s.weights.size() != nPoles))
         fail("Invalid spline in selected strokes.");
 
-    TColgp_Array1OfPnt poles(1, static_cast<int>(nPoles));
-    for (std::size_t i = 0; i < nPoles; ++i) {
-        const Point& p = s.controlPoints[i];
-        poles.SetValue(static_cast<int>(i) + 1, gp_Pnt(p.x, p.y, p.z));
-    }
-    const int nKnots = static_cast<int>(s.knots.size());
-    TColStd_Array1OfReal knots(1, nKnots);
-    TColStd_Array1OfInteger mults(1, nKnots);
-    for (int i = 0; i < nKnots; ++i) {
-        knots.SetValue(i + 1, s.knots[i]);
-        mults.SetValue(i + 1, s.multiplicities[i]);
-    }
-
-    Handle(Geom_BSplineCurve) curve;
-    if (!s.weights.empty()) {
-        TColStd_Array1OfReal weights(1, static_cast<int>(nPoles));
-        for (std::size_t i = 0; i < nPoles; ++i)
-            weights.SetValue(static_cast<int>(i) + 1, s.weights[i]);
-        curve = new Geom_BSplineCurve(poles, weights, knots, mults, s.degree, s.periodic,
-                                      Standard_True);
-    } else {
-        curve = new Geom_BSplineCurve(poles, knots, mults, s.degree, s.periodic);
-    }
-    return sampleByDeflection(curve, tolerance);
+    return sampleByDeflection(makeBSplineCurve(s, !s.weights.empty()), tolerance);
 }
 
 std::vector<Point> sampleEllipse(const Ellipse& e, double tolerance)
