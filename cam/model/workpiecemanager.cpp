@@ -210,17 +210,16 @@ Bnd_Box WorkpieceManager::getBlankBounds() const
         }
         return box;
     }
-    const double base = m_stock.zOrigin - m_stock.offsetZMinus;
+    const StockZRange z = stockZRange(m_stock);
     if (m_stock.method == 2) {
         const double r = m_stock.finalDiameter() / 2.0;
-        const double h = m_stock.finalCylinderLength();
-        box.Update(m_stock.xOrigin - r, m_stock.yOrigin - r, base, m_stock.xOrigin + r, m_stock.yOrigin + r,
-                   base + h);
+        box.Update(m_stock.xOrigin - r, m_stock.yOrigin - r, z.bottom, m_stock.xOrigin + r, m_stock.yOrigin + r,
+                   z.top);
         return box;
     }
     const double x = m_stock.xOrigin - m_stock.offsetXMinus;
     const double y = m_stock.yOrigin - m_stock.offsetYMinus;
-    box.Update(x, y, base, x + m_stock.finalXLength(), y + m_stock.finalYLength(), base + m_stock.finalZLength());
+    box.Update(x, y, z.bottom, x + m_stock.finalXLength(), y + m_stock.finalYLength(), z.top);
     return box;
 }
 
@@ -228,7 +227,7 @@ TopoDS_Shape WorkpieceManager::getBlankShape() const
 {
     if (m_stock.method == 3 && !m_blankShape.IsNull())
         return m_blankShape;
-    const double base = m_stock.zOrigin - m_stock.offsetZMinus;
+    const double base = stockZRange(m_stock).bottom;
     try {
         if (m_stock.method == 2) {
             // A cylinder without size is no solid at all.
