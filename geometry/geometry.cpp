@@ -11,7 +11,7 @@
 #include <gp_Pnt.hxx>
 #include <gp_Trsf.hxx>
 
-#include "geometry/bsplinecurve.h"
+#include "geometry/entitycurves.h"
 #include "geometry/mathutils.h"
 #include "geometry/planemapping.h"
 

@@ -27,7 +27,7 @@
 #include <gp_Pnt.hxx>
 #include <gp_Vec.hxx>
 
-#include "geometry/bsplinecurve.h"
+#include "geometry/entitycurves.h"
 #include "geometry/planemapping.h"
 
 namespace geom {
@@ -47,16 +47,6 @@ gp_Dir planeAxis(const std::string& plane)
     if (plane == "Front" || plane == "Back")
         return gp_Dir(0.0, 1.0, 0.0);
     return gp_Dir(0.0, 0.0, 1.0);
-}
-
-// Normal and x direction are stored in the plane's 2D frame, the centre in
-// model space.
-gp_Ax2 modelFrame(const Point& center, const Point& normal, const Point& xDir,
-                  const std::string& plane)
-{
-    const Frame3D f = frameTo3D(normal, xDir, plane);
-    return gp_Ax2(toPnt(center), gp_Dir(f.normal.x, f.normal.y, f.normal.z),
-                  gp_Dir(f.xDir.x, f.xDir.y, f.xDir.z));
 }
 
 TopoDS_Edge edgeOf(BRepBuilderAPI_MakeEdge&& maker)

@@ -18,7 +18,7 @@
 #include <gp_Pnt.hxx>
 #include <gp_Vec.hxx>
 
-#include "geometry/bsplinecurve.h"
+#include "geometry/entitycurves.h"
 #include "geometry/planemapping.h"
 
 namespace geom {
@@ -47,15 +47,6 @@ int chordSegments(double radius, double tolerance)
     if (k > kMaxSegments)
         fail("Stroke is too large for this tolerance.");
     return std::max(static_cast<int>(k), 16);
-}
-
-gp_Ax2 modelFrame(const Point& center, const Point& normal, const Point& xDir,
-                  const std::string& plane)
-{
-    // Normal and x direction are stored in the plane's 2D frame.
-    const Frame3D f = frameTo3D(normal, xDir, plane);
-    return gp_Ax2(gp_Pnt(center.x, center.y, center.z), gp_Dir(f.normal.x, f.normal.y, f.normal.z),
-                  gp_Dir(f.xDir.x, f.xDir.y, f.xDir.z));
 }
 
 double distanceToSegment(const gp_Pnt& p, const gp_Pnt& a, const gp_Pnt& b)

@@ -1,9 +1,12 @@
-#include "geometry/bsplinecurve.h"
+#include "geometry/entitycurves.h"
 
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array1OfPnt.hxx>
+#include <gp_Dir.hxx>
 #include <gp_Pnt.hxx>
+
+#include "geometry/planemapping.h"
 
 namespace geom {
 
@@ -30,6 +33,14 @@ Handle(Geom_BSplineCurve) makeBSplineCurve(const Spline& spline, bool rational)
         weights.SetValue(i + 1, spline.weights.empty() ? 1.0 : spline.weights[i]);
     return new Geom_BSplineCurve(poles, weights, knots, mults, spline.degree, spline.periodic,
                                  Standard_True);
+}
+
+gp_Ax2 modelFrame(const Point& center, const Point& normal, const Point& xDir,
+                  const std::string& plane)
+{
+    const Frame3D f = frameTo3D(normal, xDir, plane);
+    return gp_Ax2(gp_Pnt(center.x, center.y, center.z), gp_Dir(f.normal.x, f.normal.y, f.normal.z),
+                  gp_Dir(f.xDir.x, f.xDir.y, f.xDir.z));
 }
 
 } // namespace geom

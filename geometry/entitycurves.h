@@ -1,9 +1,12 @@
 #pragma once
 
-// The OpenCASCADE curve of a drawing spline, for the samplers and the sheet
-// builder.
+// OpenCASCADE geometry of drawing entities in model space, for the samplers
+// and the solid builders.
+
+#include <string>
 
 #include <Geom_BSplineCurve.hxx>
+#include <gp_Ax2.hxx>
 
 #include "geometry/geometry.h"
 
@@ -15,5 +18,11 @@ namespace geom {
 // spline holds none) and the library's rational check is on. Throws
 // Standard_Failure for data the library refuses.
 Handle(Geom_BSplineCurve) makeBSplineCurve(const Spline& spline, bool rational);
+
+// The axis system of a circle or ellipse drawn on `plane`: the centre in model
+// space, normal and x direction lifted from the plane's 2D frame. Throws
+// Standard_Failure for a zero or parallel normal and x direction.
+gp_Ax2 modelFrame(const Point& center, const Point& normal, const Point& xDir,
+                  const std::string& plane);
 
 } // namespace geom
