@@ -229,7 +229,10 @@ void FanucPostProcessor::formatMove(QString& out, const Operation& op, const Too
     const bool feedChanged = !move.rapid && differs(feed, lastF);
     const bool xyChanged = xChanged || yChanged;
 
-    if (!motionChanged && !xyChanged && !zChanged && !feedChanged && !move.isArc)
+    // A compensation word is never dropped, even on a move that goes
+    // nowhere: a lost G40 would leave the next cuts offset.
+    if (!motionChanged && !xyChanged && !zChanged && !feedChanged && !move.isArc && !move.compStart &&
+        !move.compEnd)
         return;
 
     const QString compensation = compensationWord(op, move, feeds.tool);

@@ -108,6 +108,19 @@ TEST(MotionFormatter, CompensationWords)
     EXPECT_EQ(body.post({both}), QStringList({"G01 X0.000 F600.0 G42"}));
 }
 
+TEST(MotionFormatter, CompensationOnAMoveThatGoesNowhereIsKept)
+{
+    // The second move repeats the first's point, motion and feed: only its
+    // compensation word is new, and it must still reach the control.
+    ToolpathMove start = feed(0, -10, 50);
+    start.compStart = true;
+    ToolpathMove end = feed(0, -10, 50);
+    end.compEnd = true;
+    Body body;
+    EXPECT_EQ(body.post({feed(0, -10, 50), start}), QStringList({"G01 X0.000 F600.0", "G41 D1"}));
+    EXPECT_EQ(body.post({feed(0, -10, 50), end}), QStringList({"G01 X0.000 F600.0", "G40"}));
+}
+
 TEST(MotionFormatter, CompensationOnSplitMoveGoesWithThePlaneMove)
 {
     ToolpathMove entry = plunge(0, 0, -2);
