@@ -128,16 +128,6 @@ EntityList passPath(const geom::GeometryChain& chain, const ChainBase& base,
     return path;
 }
 
-const EntityList& entryList(const ContourPass& pass)
-{
-    return pass.leadIn.empty() ? pass.path : pass.leadIn;
-}
-
-const EntityList& exitList(const ContourPass& pass)
-{
-    return pass.leadOut.empty() ? pass.path : pass.leadOut;
-}
-
 void emitLevels(ContourMoveWriter& w, const std::vector<ContourPass>& passes,
                 const std::vector<double>& levels, const Heights& h, bool zigzag, bool keepDown,
                 bool wear)

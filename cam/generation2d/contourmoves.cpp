@@ -180,4 +180,14 @@ geom::Point listEnd(const EntityList& list)
     return geom::getEndPoint(list.back(), false);
 }
 
+const EntityList& entryList(const ContourPass& pass)
+{
+    return pass.leadIn.empty() ? pass.path : pass.leadIn;
+}
+
+const EntityList& exitList(const ContourPass& pass)
+{
+    return pass.leadOut.empty() ? pass.path : pass.leadOut;
+}
+
 } // namespace cam

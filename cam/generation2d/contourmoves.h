@@ -58,4 +58,9 @@ double contourPathLength(const EntityList& path);
 geom::Point listStart(const EntityList& list);
 geom::Point listEnd(const EntityList& list);
 
+// Where a pass is entered (its lead-in, else its path) and left (its
+// lead-out, else its path).
+const EntityList& entryList(const ContourPass& pass);
+const EntityList& exitList(const ContourPass& pass);
+
 } // namespace cam

@@ -7,16 +7,6 @@ namespace cam {
 
 namespace {
 
-const EntityList& entryList(const ContourPass& pass)
-{
-    return pass.leadIn.empty() ? pass.path : pass.leadIn;
-}
-
-const EntityList& exitList(const ContourPass& pass)
-{
-    return pass.leadOut.empty() ? pass.path : pass.leadOut;
-}
-
 void emitClosed(ContourMoveWriter& w, const ContourPass& pass, const RampSettings& s, int laps,
                 double length)
 {
