@@ -1,6 +1,7 @@
 #include "postfixtures.h"
 
 #include "post/commenttext.h"
+#include "post/postfactory.h"
 
 using namespace posttest;
 
@@ -71,4 +72,57 @@ TEST(CommentText, NamesCannotPutGCodeOnALine)
     EXPECT_TRUE(text.contains("( T1 | A] G00 Z-5 [ | H1 |"));
     EXPECT_TRUE(text.contains("(C] G00 Z-5 [)\n"));
     EXPECT_TRUE(text.contains("(DG00 Z-5)\n"));
+}
+
+TEST(CommentText, NoDialectLetsANamePutGCodeOnALine)
+{
+    // What the control executes: outside "(...)" comments for the
+    // parenthesis dialects, before ";" for the others, and never the inside
+    // of a quoted Siemens tool name.
+    const auto executed = [](const QString& line, bool semicolon) {
+        QString out;
+        bool comment = false;
+        bool quoted = false;
+        for (const QChar c : line) {
+            if (quoted) {
+                quoted = c != '"';
+                continue;
+            }
+            if (semicolon && c == ';')
+                break;
+            if (c == '"' && semicolon) {
+                quoted = true;
+                continue;
+            }
+            if (!semicolon && !comment && c == '(')
+                comment = true;
+            else if (!semicolon && comment && c == ')')
+                comment = false;
+            else if (!comment)
+                out += c;
+        }
+        return out;
+    };
+    for (const auto dialect : {cam::MachineDialect::Fanuc, cam::MachineDialect::Haas, cam::MachineDialect::Siemens,
+                               cam::MachineDialect::Heidenhain, cam::MachineDialect::Grbl}) {
+        const bool semicolon = dialect == cam::MachineDialect::Siemens || dialect == cam::MachineDialect::Heidenhain;
+        cam::PostConfig config = referenceConfig();
+        config.dialect = dialect;
+        config.outputToolList = true;
+        config.programName = "P) G00 X999 (\nG00 X999";
+        config.documentTools[0]->name = "A) G00 X999 (\" G00 X999";
+        config.documentTools[1]->name = "B\nG00 X999";
+        auto contour = contourOperation();
+        contour->name = "C) G00 X999 (\r\nG00 X999";
+        auto drill = drillOperation();
+        drill->name = "D\u2028G00 X999";
+        const QString text = cam::PostProcessorFactory::create(dialect, config)->generateGCode({contour, drill});
+        int mentions = 0;
+        for (const QString& line : linesOf(text)) {
+            mentions += line.count("X999");
+            EXPECT_FALSE(executed(line, semicolon).contains("X999"))
+                << cam::PostProcessorFactory::dialectToString(dialect).toStdString() << ": " << line.toStdString();
+        }
+        EXPECT_GT(mentions, 6) << cam::PostProcessorFactory::dialectToString(dialect).toStdString();
+    }
 }
