@@ -38,6 +38,11 @@ QString arithmeticText(QString text, const QString& prefix, const QString& suffi
     const QString decimalPoint = locale.decimalPoint();
     if (decimalPoint != QLatin1String("."))
         text.replace(decimalPoint, QStringLiteral("."), Qt::CaseSensitive);
+    // Some locales (Swedish, Finnish, ...) show negative values with U+2212;
+    // without this a field would refuse its own text.
+    const QString minus = locale.negativeSign();
+    if (!minus.isEmpty() && minus != QLatin1String("-"))
+        text.replace(minus, QStringLiteral("-"), Qt::CaseSensitive);
     return text;
 }
 

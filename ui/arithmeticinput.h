@@ -6,7 +6,7 @@
 namespace ui {
 
 // The field text without its prefix and suffix, with the locale's decimal
-// separator turned into ".". Nothing else is touched.
+// separator and minus sign turned into "." and "-". Nothing else is touched.
 QString arithmeticText(QString text, const QString& prefix, const QString& suffix,
                        const QLocale& locale);
 

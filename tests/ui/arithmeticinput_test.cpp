@@ -167,6 +167,10 @@ TEST(ArithmeticText, StripsPrefixSuffixAndLocaleSeparator)
     EXPECT_EQ(ui::arithmeticText(" 1.000,5 ", "", "", german), " 1.000.5 ");
     EXPECT_EQ(errorOf(ui::arithmeticText("1.000,5", "", "", german)), kOnlyNumbers);
 
+    // A locale's own minus sign becomes the ASCII one.
+    const QLocale swedish(QLocale::Swedish, QLocale::Sweden);
+    EXPECT_EQ(ui::arithmeticText(QString::fromUtf8("\u2212" "12,5"), "", "", swedish), "-12.5");
+
     const QLocale c(QLocale::C);
     EXPECT_EQ(ui::arithmeticText("1,5", "", "", c), "1,5");
     EXPECT_EQ(ui::arithmeticText("12 mm", "", "mm", c), "12 ");

@@ -216,6 +216,35 @@ TEST_F(CalculatorSpinBoxTest, GermanLocaleWithPrefixAndSuffix)
               "Enter a complete calculation, for example 45/2. Previous value kept: 25,000 mm.");
 }
 
+TEST_F(CalculatorSpinBoxTest, LocaleMinusSignOfTheFieldsOwnTextIsAccepted)
+{
+    // Swedish writes negative numbers with U+2212, not the ASCII hyphen.
+    const QLocale swedish(QLocale::Swedish, QLocale::Sweden);
+    ui::CalculatorDoubleSpinBox box;
+    box.setLocale(swedish);
+    box.setRange(-100.0, 100.0);
+    box.setValue(-12.5);
+    box.show();
+    ASSERT_EQ(box.text(), QString::fromUtf8("\u2212" "12,500"));
+    EXPECT_DOUBLE_EQ(box.result(box.text()), -12.5);
+    QString text = box.text();
+    int pos = 0;
+    EXPECT_EQ(box.validate(text, pos), QValidator::Acceptable);
+
+    // Pressing Enter on the unchanged field keeps it quietly.
+    enter(box, box.text());
+    EXPECT_DOUBLE_EQ(box.value(), -12.5);
+    EXPECT_FALSE(QToolTip::isVisible());
+    enter(box, QString::fromUtf8("\u2212" "2*3,5"));
+    EXPECT_DOUBLE_EQ(box.value(), -7.0);
+
+    ui::CalculatorSpinBox integer;
+    integer.setLocale(swedish);
+    integer.setRange(-10, 10);
+    integer.setValue(-4);
+    EXPECT_EQ(integer.result(integer.text()), -4);
+}
+
 // Closes the prompt from inside its event loop.
 void finishPrompt(const QString& text, bool accept)
 {
