@@ -148,6 +148,27 @@ TEST(FacingGenerator, AreasFromChainsAndStock)
     EXPECT_EQ(narrow->toolpath.size(), 5u);
     EXPECT_NEAR(narrow->toolpath[2].position.y, 2.0, 1e-12);
 
+    // A block starts at its origin less the minus allowances and spans the
+    // final lengths.
+    cam::Stock shifted = block(100, 60);
+    shifted.xOrigin = 10.0;
+    shifted.yOrigin = -5.0;
+    shifted.offsetXMinus = 2.0;
+    shifted.offsetXPlus = 3.0;
+    shifted.offsetYMinus = 1.0;
+    shifted.offsetYPlus = 4.0;
+    auto edges = std::make_shared<cam::FacingOperation>();
+    edges->acrossOverlap = 50.0;
+    edges->alongOverlap = 0.0;
+    edges->approachDistance = 0.0;
+    edges->exitDistance = 0.0;
+    cam::FacingGenerator::generate(edges, cutter(), shifted);
+    const Extent b = cutExtent(edges->toolpath, 5.0);
+    EXPECT_NEAR(b.x0, 8.0, 1e-9);
+    EXPECT_NEAR(b.x1, 113.0, 1e-9);
+    EXPECT_NEAR(b.y0, -6.0, 1e-9);
+    EXPECT_NEAR(b.y1, 59.0, 1e-9);
+
     // A cylinder stock is centred on its axis.
     cam::Stock cylinder;
     cylinder.method = 2;
