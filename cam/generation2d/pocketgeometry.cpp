@@ -128,10 +128,12 @@ double pointToSegmentDistance(const clip::IntPoint& p, const clip::IntPoint& a,
     const double ax = static_cast<double>(a.X), ay = static_cast<double>(a.Y);
     const double dx = static_cast<double>(b.X) - ax, dy = static_cast<double>(b.Y) - ay;
     const double len2 = dx * dx + dy * dy;
+    // sqrt rather than hypot: this runs for every wall edge near every sample.
     if (len2 < 1e-6)
-        return std::hypot(px - ax, py - ay);
+        return std::sqrt((px - ax) * (px - ax) + (py - ay) * (py - ay));
     const double t = std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0, 1.0);
-    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+    const double ex = px - (ax + t * dx), ey = py - (ay + t * dy);
+    return std::sqrt(ex * ex + ey * ey);
 }
 
 double pointToPolygonDistance(const clip::IntPoint& p, const clip::Path& polygon)

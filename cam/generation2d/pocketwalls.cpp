@@ -55,7 +55,6 @@ PocketWalls::PocketWalls(clip::Path boundary, clip::Paths islands)
     m_nx = static_cast<int>(std::floor(w / m_cell)) + 1;
     m_ny = static_cast<int>(std::floor(h / m_cell)) + 1;
     m_cells.assign(static_cast<std::size_t>(m_nx) * m_ny, {});
-    m_rows.assign(static_cast<std::size_t>(m_ny), {});
 
     for (std::size_t e = 0; e < m_edges.size(); ++e) {
         const Edge& edge = m_edges[e];
@@ -66,10 +65,6 @@ PocketWalls::PocketWalls(clip::Path boundary, clip::Paths islands)
                           m_cells[static_cast<std::size_t>(cell)].push_back(idx);
                           return false;
                       });
-        const int r0 = row(static_cast<double>(std::min(edge.a.Y, edge.b.Y)));
-        const int r1 = row(static_cast<double>(std::max(edge.a.Y, edge.b.Y)));
-        for (int r = r0; r <= r1; ++r)
-            m_rows[static_cast<std::size_t>(r)].push_back(idx);
     }
 }
 
@@ -144,34 +139,41 @@ bool PocketWalls::crossesWall(const Vec2& a, const Vec2& b) const
     return crossed;
 }
 
-// The library's point-in-polygon rule edge by edge: only edges whose Y range
-// holds the point's Y can change the answer, and those are in its row.
+// The library's point-in-polygon rule edge by edge. Only edges that meet the
+// horizontal line through the point at or right of it can change the answer,
+// and those lie in the point's row of cells, from its column on.
 void PocketWalls::pointInPolygons(const clip::IntPoint& pt) const
 {
     std::fill(m_pip.begin(), m_pip.end(), 0);
     if (m_edges.empty() || pt.Y < m_minY || pt.Y > m_maxY)
         return;
-    for (int e : m_rows[static_cast<std::size_t>(row(static_cast<double>(pt.Y)))]) {
-        const Edge& edge = m_edges[e];
-        int& result = m_pip[static_cast<std::size_t>(edge.polygon)];
-        if (result < 0 || !m_polygonUsable[static_cast<std::size_t>(edge.polygon)])
-            continue;
-        const clip::IntPoint& ip = edge.a;
-        const clip::IntPoint& ipNext = edge.b;
-        if (ipNext.Y == pt.Y) {
-            if (ipNext.X == pt.X || (ip.Y == pt.Y && ((ipNext.X > pt.X) == (ip.X < pt.X)))) {
-                result = -1;
+    if (++m_query == 0) {
+        std::fill(m_stamp.begin(), m_stamp.end(), 0u);
+        m_query = 1;
+    }
+    const int r = row(static_cast<double>(pt.Y));
+    for (int c = column(static_cast<double>(pt.X) - kPad); c < m_nx; ++c) {
+        for (int e : m_cells[static_cast<std::size_t>(r * m_nx + c)]) {
+            if (m_stamp[e] == m_query)
                 continue;
+            m_stamp[e] = m_query;
+            const Edge& edge = m_edges[e];
+            int& result = m_pip[static_cast<std::size_t>(edge.polygon)];
+            if (result < 0 || !m_polygonUsable[static_cast<std::size_t>(edge.polygon)])
+                continue;
+            const clip::IntPoint& ip = edge.a;
+            const clip::IntPoint& ipNext = edge.b;
+            if (ipNext.Y == pt.Y) {
+                if (ipNext.X == pt.X || (ip.Y == pt.Y && ((ipNext.X > pt.X) == (ip.X < pt.X)))) {
+                    result = -1;
+                    continue;
+                }
             }
-        }
-        if ((ip.Y < pt.Y) != (ipNext.Y < pt.Y)) {
-            bool cross = false;
+            if ((ip.Y < pt.Y) == (ipNext.Y < pt.Y))
+                continue;
             if (ip.X >= pt.X && ipNext.X > pt.X) {
                 result = 1 - result;
             } else if (ip.X >= pt.X || ipNext.X > pt.X) {
-                cross = true;
-            }
-            if (cross) {
                 const double d = static_cast<double>(ip.X - pt.X) * static_cast<double>(ipNext.Y - pt.Y)
                     - static_cast<double>(ipNext.X - pt.X) * static_cast<double>(ip.Y - pt.Y);
                 if (d == 0.0)

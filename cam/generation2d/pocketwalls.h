@@ -57,7 +57,6 @@ private:
     double m_cell = 1.0;
     int m_nx = 0, m_ny = 0;
     std::vector<std::vector<int>> m_cells; // edges touching each cell
-    std::vector<std::vector<int>> m_rows;  // edges whose Y range meets each row
 
     mutable std::vector<unsigned> m_stamp;
     mutable unsigned m_query = 0;
