@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "cam/generation2d/drillgenerator.h"
-#include "cam/generation2d/holepoints.h"
 #include "cam/model/chainoperations.h"
+#include "post/drillcycle.h"
 #include "post/gcodenumbers.h"
 
 namespace cam {
@@ -69,9 +69,6 @@ bool printsEqual(double a, double b)
     return std::llround(a * 1000.0) == std::llround(b * 1000.0);
 }
 
-const char* const kDrillHeights =
-    "Drill post: absolute Depth must be below Top of Stock. Regenerate after correcting the parameters.";
-
 } // namespace
 
 QString FanucPostProcessor::formatOperation(std::shared_ptr<Operation> op)
@@ -91,9 +88,7 @@ QString FanucPostProcessor::formatOperation(std::shared_ptr<Operation> op)
 
     if (op->type == OperationType::Drill) {
         if (const auto drill = std::dynamic_pointer_cast<DrillOperation>(op)) {
-            std::vector<geom::Point> holes = drill->holePoints;
-            if (holes.empty())
-                appendHoleCentres(drill->geometry, holes);
+            std::vector<geom::Point> holes = drillCycleHoles(*drill);
             if (!holes.empty()) {
                 out += formatDrillCycle(*drill, std::move(holes), tool.get(), feeds.cutting);
                 return out;
@@ -112,30 +107,16 @@ QString FanucPostProcessor::formatDrillCycle(const DrillOperation& op, std::vect
 {
     holes = DrillGenerator::sortHoles(holes, static_cast<HoleSortMethod>(op.sortMethod));
 
-    double initial = op.clearanceHeight;
-    double r = op.retractHeight;
-    const double top = op.topOfStock;
-    const double bottom = op.depth;
-    if (!std::isfinite(bottom) || !std::isfinite(top) || !(bottom < top))
-        throw std::runtime_error(kDrillHeights);
-    const double tipComp =
-        op.useTipComp && tool ? DrillGenerator::calculateTipCompensation(tool->diameter, op.tipAngle) : 0.0;
-    const double cycleZ = op.depth - tipComp - std::abs(op.breakthrough);
-    // A non-finite breakthrough would otherwise reach the program as "nan".
-    if (!std::isfinite(cycleZ))
-        throw std::runtime_error(kDrillHeights);
-    if (r <= top)
-        r = top + 2.0;
-    if (initial <= r)
-        initial = r + 20.0;
+    const DrillCyclePlanes planes = drillCyclePlanes(op, tool);
+    const double initial = planes.initial;
+    const double r = planes.r;
+    const double cycleZ = planes.bottom;
 
     static const char* const codes[] = {"G81", "G82", "G83", "G73", "G84", "G85"};
     const int type = op.cycleType >= 0 && op.cycleType <= 5 ? op.cycleType : 0;
     const QString code = QLatin1String(codes[type]);
 
-    double cycleFeed = tool && tool->plungeRate > 0.001 ? tool->plungeRate : 0.5 * cuttingFeed;
-    if (cycleFeed < 1.0)
-        cycleFeed = 200.0;
+    double cycleFeed = drillCycleFeed(tool, cuttingFeed);
 
     QString out;
     bool perRevolution = false;

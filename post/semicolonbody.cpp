@@ -7,17 +7,14 @@
 #include <stdexcept>
 
 #include "cam/generation2d/drillgenerator.h"
-#include "cam/generation2d/holepoints.h"
 #include "cam/model/chainoperations.h"
 #include "post/commenttext.h"
+#include "post/drillcycle.h"
 #include "post/gcodenumbers.h"
 
 namespace cam {
 
 namespace {
-
-const char* const kDrillHeights =
-    "Drill post: absolute Depth must be below Top of Stock. Regenerate after correcting the parameters.";
 
 // How far above the bottom reached so far a peck re-enters at rapid, and
 // how far a chip-breaking peck backs off.
@@ -80,9 +77,7 @@ QString SemicolonBodyFormatter::formatOperation(std::shared_ptr<Operation> op)
                 .arg(drill->name)
                 .toStdString());
 
-    std::vector<geom::Point> holes = drill->holePoints;
-    if (holes.empty())
-        appendHoleCentres(drill->geometry, holes);
+    std::vector<geom::Point> holes = drillCycleHoles(*drill);
     if (holes.empty())
         return FanucPostProcessor::formatOperation(std::move(op));
 
@@ -99,28 +94,13 @@ QString SemicolonBodyFormatter::formatDrilling(const DrillOperation& op, std::ve
 {
     holes = DrillGenerator::sortHoles(holes, static_cast<HoleSortMethod>(op.sortMethod));
 
-    const double top = op.topOfStock;
-    const double bottom = op.depth;
-    if (!std::isfinite(bottom) || !std::isfinite(top) || !(bottom < top))
-        throw std::runtime_error(kDrillHeights);
-    const double tipComp =
-        op.useTipComp && tool ? DrillGenerator::calculateTipCompensation(tool->diameter, op.tipAngle) : 0.0;
-    const double bottomZ = op.depth - tipComp - std::abs(op.breakthrough);
-    if (!std::isfinite(bottomZ))
-        throw std::runtime_error(kDrillHeights);
-    // The cycle's own height rules; written so that a NaN height takes the
-    // safe value instead of reaching the program.
-    double r = op.retractHeight;
-    if (!(r > top))
-        r = top + 2.0;
-    double initial = op.clearanceHeight;
-    if (!(initial > r))
-        initial = r + 20.0;
+    const DrillCyclePlanes planes = drillCyclePlanes(op, tool);
+    const double r = planes.r;
+    const double initial = planes.initial;
+    const double bottomZ = planes.bottom;
 
     const int type = op.cycleType >= 0 && op.cycleType <= 5 ? op.cycleType : 0;
-    double feed = tool && tool->plungeRate > 0.001 ? tool->plungeRate : 0.5 * cuttingFeed;
-    if (feed < 1.0)
-        feed = 200.0;
+    const double feed = drillCycleFeed(tool, cuttingFeed);
     const double peck = op.peckAmount > 0.01 ? op.peckAmount : 2.0;
     const double dwell = op.dwellSeconds > 0.001 ? op.dwellSeconds : 1.0;
     // Return to the initial height between holes (G98) or to R (G99).

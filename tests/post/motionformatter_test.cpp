@@ -249,6 +249,19 @@ TEST(MotionFormatter, DrillPlanesAndHoleSources)
                                                                "G00 Z50.000"}));
 }
 
+TEST(MotionFormatter, NonFiniteDrillPlanesTakeTheirSafeValues)
+{
+    auto op = drillOperation();
+    op->cycleType = 0;
+    op->holePoints = {geom::Point(10, 10, 0)};
+    op->retractHeight = std::nan("");
+    op->clearanceHeight = std::numeric_limits<double>::infinity();
+    OpenFanucPost post(referenceConfig());
+    EXPECT_EQ(blocksOf(post.formatOperation(op)),
+              QStringList({"G00 X10.000 Y10.000", "G00 Z22.000", "G99 G81 X10.000 Y10.000 Z-12.000 R2.000 F100.0",
+                           "G80", "G00 Z22.000"}));
+}
+
 TEST(MotionFormatter, FeedMoveAfterDrillingStatesItsFeed)
 {
     cam::PostConfig config = referenceConfig();
