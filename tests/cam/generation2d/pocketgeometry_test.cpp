@@ -161,6 +161,11 @@ TEST(PocketGeometry, EdgeIndexAgreesWithTheScan)
             probes.push_back(clip::IntPoint((a.X + b.X) / 2, (a.Y + b.Y) / 2));
         }
     }
+    // On the level of a vertex, where rays pass through vertices.
+    for (const clip::Path& island : islands) {
+        for (std::size_t i = 0; i < island.size(); i += 25)
+            probes.push_back(clip::IntPoint(cam::toIntPoint({x(rng), 0}).X, island[i].Y));
+    }
     int onWall = 0;
     for (const clip::IntPoint& p : probes) {
         const int inBoundary = clip::Clipper::PointInPolygon(p, boundary);
