@@ -14,12 +14,6 @@ FanucPostProcessor::FanucPostProcessor(const PostConfig& config)
 
 FanucPostProcessor::~FanucPostProcessor() = default;
 
-QString FanucPostProcessor::workOffset() const
-{
-    const QString word = removeLineBreaks(config.workCoordinate).trimmed().toUpper();
-    return word.isEmpty() ? QStringLiteral("G54") : word;
-}
-
 QString FanucPostProcessor::formatHeader(const std::vector<std::shared_ptr<Operation>>& operations)
 {
     QString out = QStringLiteral("%\n");
@@ -71,7 +65,7 @@ QString FanucPostProcessor::formatToolChange(const QString& toolId, double x, do
     out += formatToolComment(toolId, op);
     out += nextBlock(QStringLiteral("T%1 M06").arg(tool->number));
     out += nextBlock(QStringLiteral("G00 G90 %1 X%2 Y%3 S%4 M03")
-                         .arg(workOffset(), gcode::mm(x), gcode::mm(y), gcode::integer(tool->spindleSpeed)));
+                         .arg(workOffsetWord(), gcode::mm(x), gcode::mm(y), gcode::integer(tool->spindleSpeed)));
     lastX = x;
     lastY = y;
     const int h = tool->lengthOffset >= 1 ? tool->lengthOffset : tool->number;

@@ -32,7 +32,6 @@ private:
         const Tool* tool = nullptr;
     };
 
-    QString workOffset() const;
     QString formatDrillCycle(const DrillOperation& op, std::vector<geom::Point> holes, const Tool* tool,
                              double cuttingFeed);
     void formatMove(QString& out, const Operation& op, const ToolpathMove& move, const MoveFeeds& feeds);

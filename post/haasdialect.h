@@ -18,9 +18,6 @@ public:
                              std::shared_ptr<Operation> op) override;
     QString formatOperation(std::shared_ptr<Operation> op) override;
     QString formatFooter() override;
-
-private:
-    QString workOffset() const;
 };
 
 } // namespace cam

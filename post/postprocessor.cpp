@@ -39,6 +39,12 @@ std::shared_ptr<Tool> PostProcessorBase::resolveTool(const QString& toolId) cons
     return nullptr;
 }
 
+QString PostProcessorBase::workOffsetWord() const
+{
+    const QString word = removeLineBreaks(config.workCoordinate).trimmed().toUpper();
+    return word.isEmpty() ? QStringLiteral("G54") : word;
+}
+
 QString PostProcessorBase::formatToolChange(const QString& toolId, double, double, double,
                                             std::shared_ptr<Operation>)
 {

@@ -48,6 +48,9 @@ protected:
     void resetState();
     // The project's tools first; the library only when the project has none.
     std::shared_ptr<Tool> resolveTool(const QString& toolId) const;
+    // The work offset setting as a word of a positioning block: trimmed,
+    // upper-cased, without line breaks; "G54" when blank.
+    QString workOffsetWord() const;
 
     QString formatToolSummaryTable(const std::vector<std::shared_ptr<Operation>>& operations) const;
     QString formatToolComment(const QString& toolId, std::shared_ptr<Operation> op) const;

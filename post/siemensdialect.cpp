@@ -75,10 +75,7 @@ QString SiemensPostProcessor::formatToolChange(const QString& toolId, double x, 
     const QString name = tool->name.isEmpty() ? QStringLiteral("TOOL%1").arg(tool->number) : tool->name;
     out += nextBlock(QStringLiteral("T=%1 M6").arg(quotedToolName(name)));
     out += nextBlock(QStringLiteral("D1 S%1 M3").arg(gcode::integer(tool->spindleSpeed)));
-    QString offset = removeLineBreaks(config.workCoordinate).trimmed().toUpper();
-    if (offset.isEmpty())
-        offset = QStringLiteral("G54");
-    out += nextBlock(QStringLiteral("G0 %1 X%2 Y%3").arg(offset, gcode::mm(x), gcode::mm(y)));
+    out += nextBlock(QStringLiteral("G0 %1 X%2 Y%3").arg(workOffsetWord(), gcode::mm(x), gcode::mm(y)));
     out += nextBlock(QStringLiteral("Z") + gcode::mm(z));
     lastX = x;
     lastY = y;

@@ -154,3 +154,20 @@ TEST(PostFacade, EveryCallStartsAfresh)
     EXPECT_FALSE(facade.generate(ops, dir.filePath("c.nc")));
     EXPECT_FALSE(QFile::exists(dir.filePath("c.nc")));
 }
+
+TEST(PostCore, WorkOffsetWordOfEveryPositioningDialect)
+{
+    const struct {
+        const char* setting;
+        const char* word;
+    } cases[] = {{"G54", "G54"}, {" g55 ", "G55"}, {"  ", "G54"}, {"G56\r\n", "G56"}, {"g5\t7", "G57"}};
+    for (const auto dialect : {cam::MachineDialect::Fanuc, cam::MachineDialect::Haas, cam::MachineDialect::Siemens}) {
+        for (const auto& c : cases) {
+            cam::PostConfig config = referenceConfig();
+            config.workCoordinate = QString::fromLatin1(c.setting);
+            const QString text = cam::PostProcessorFactory::create(dialect, config)->formatToolChange("tool-flat-10");
+            const QString expected = QStringLiteral(" %1 X0.000 Y0.000").arg(QLatin1String(c.word));
+            EXPECT_TRUE(text.contains(expected)) << int(dialect) << " '" << c.setting << "': " << text.toStdString();
+        }
+    }
+}
