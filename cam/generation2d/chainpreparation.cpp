@@ -48,12 +48,6 @@ geom::Point fromPnt(const gp_Pnt& p)
     return geom::Point(p.X(), p.Y(), p.Z());
 }
 
-geom::Arc xyArc(const geom::Point& center, double radius, double startAngle, double endAngle,
-                bool ccw)
-{
-    return geom::Arc(center, radius, startAngle, endAngle, ccw, kUp, kXAxis);
-}
-
 // Consecutive samples more than 1e-4 apart become lines.
 void appendPolyline(const std::vector<geom::Point>& samples, EntityList& out)
 {
@@ -320,6 +314,12 @@ bool offsetLine(const geom::Point& a, const geom::Point& b, bool left, double d,
 }
 
 } // namespace
+
+geom::Arc xyArc(const geom::Point& center, double radius, double startAngle, double endAngle,
+                bool ccw)
+{
+    return geom::Arc(center, radius, startAngle, endAngle, ccw, kUp, kXAxis);
+}
 
 EntityList chainToOrientedEntities(const geom::GeometryChain& chain)
 {

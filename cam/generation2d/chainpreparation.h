@@ -17,6 +17,10 @@ namespace cam {
 
 using EntityList = std::vector<geom::Entity>;
 
+// An arc in that XY frame.
+geom::Arc xyArc(const geom::Point& center, double radius, double startAngle, double endAngle,
+                bool ccw);
+
 // Lines and arcs turned to the direction of travel; splines and ellipses
 // become short lines; points, circles and dimensions are passed through.
 EntityList chainToOrientedEntities(const geom::GeometryChain& chain);

@@ -13,15 +13,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2.0 * kPi;
 constexpr double kFar = 1e9;
 
-const geom::Point kUp(0.0, 0.0, 1.0);
-const geom::Point kXAxis(1.0, 0.0, 0.0);
-
-geom::Arc xyArc(const geom::Point& center, double radius, double startAngle, double endAngle,
-                bool ccw)
-{
-    return geom::Arc(center, radius, startAngle, endAngle, ccw, kUp, kXAxis);
-}
-
 // Sweep brought into [0, 2pi] (counter-clockwise) or [-2pi, 0] (clockwise).
 double normalisedSweep(const geom::Arc& arc)
 {
