@@ -147,3 +147,26 @@ TEST(PocketStrategies, DynamicMotionCleanUpLinksStayOffTheWalls)
             ASSERT_GE(distanceToWalls(cut, walls), 5.1 - 0.01);
     }
 }
+
+// A manual entry point picks the first loop and its start vertex; the helix
+// is still placed by the entry search around that vertex.
+TEST(PocketStrategies, ConcentricManualEntryPointChoosesTheFirstLoop)
+{
+    auto op = oneLevel(0);
+    op->chains.push_back(rectangle(40, 20, 60, 40));
+    op->useManualEntryPoint = true;
+    op->manualEntryPoint = geom::Point(90, 30, 0);
+    cam::PocketGenerator::generate(op, cutter());
+    const cam::Toolpath& path = op->toolpath;
+    const auto helixEnd = std::find_if(path.begin(), path.end(), [](const cam::ToolpathMove& m) {
+        return m.isHelix && m.isArc && std::abs(m.position.z + 10.0) < 1e-9;
+    });
+    ASSERT_NE(helixEnd, path.end());
+    // Last helix arc, flat closing turn, feed to the entry point, feed to the
+    // loop's start vertex.
+    const cam::ToolpathMove& start = *(helixEnd + 4);
+    EXPECT_TRUE(gentest::isFeed(start));
+    EXPECT_NEAR(start.position.x, 82.8, 1e-6);
+    EXPECT_NEAR(std::min(start.position.y - 17.2, 42.8 - start.position.y), 0.0, 1e-6);
+    EXPECT_GT(helixEnd->center.x, 60.0) << "entered in the right-hand branch";
+}
