@@ -200,18 +200,8 @@ void CadCamDocument::replaceSolids(const std::vector<ImportedSolidBody>& solids,
     auto valid = [this](int index) { return isValidSolidIndex(index, m_solids); };
 
     // The workpiece's references, followed to their bodies.
-    std::vector<int> partIndices;
-    for (int index : m_workpiece.getPartSolidIndices()) {
-        const int next = remapSolidIndex(index, map);
-        if (next >= 0 || index < 0)
-            partIndices.push_back(next);
-    }
-    std::vector<int> checkIndices;
-    for (int index : m_workpiece.getCheckSolidIndices()) {
-        const int next = remapSolidIndex(index, map);
-        if (next >= 0 || index < 0)
-            checkIndices.push_back(next);
-    }
+    const std::vector<int> partIndices = remapSolidIndices(m_workpiece.getPartSolidIndices(), map);
+    const std::vector<int> checkIndices = remapSolidIndices(m_workpiece.getCheckSolidIndices(), map);
     const int blankIndex = m_workpiece.getBlankSolidIndex();
     const int newBlankIndex = blankIndex >= 0 ? remapSolidIndex(blankIndex, map) : blankIndex;
 

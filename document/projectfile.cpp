@@ -60,22 +60,18 @@ QJsonArray intArray(const std::vector<int>& values)
 
 // The workpiece record with its solid indices renumbered for the written
 // "solids" array.
+std::vector<int> intList(const QJsonValue& value)
+{
+    std::vector<int> values;
+    for (const QJsonValue& v : value.toArray())
+        values.push_back(json::integer(v, -1));
+    return values;
+}
+
 QJsonObject remappedWorkpiece(QJsonObject record, const std::vector<int>& map)
 {
-    std::vector<int> part;
-    for (const QJsonValue& v : record.value(L("partSolidIndices")).toArray()) {
-        const int index = json::integer(v, -1);
-        const int next = remapSolidIndex(index, map);
-        if (next >= 0 || index < 0)
-            part.push_back(next);
-    }
-    std::vector<int> check;
-    for (const QJsonValue& v : record.value(L("checkSolidIndices")).toArray()) {
-        const int index = json::integer(v, -1);
-        const int next = remapSolidIndex(index, map);
-        if (next >= 0 || index < 0)
-            check.push_back(next);
-    }
+    const std::vector<int> part = remapSolidIndices(intList(record.value(L("partSolidIndices"))), map);
+    const std::vector<int> check = remapSolidIndices(intList(record.value(L("checkSolidIndices"))), map);
     record.insert(L("partSolidIndices"), intArray(part));
     record.insert(L("partSolidIndex"), part.empty() ? -1 : part.front());
     record.insert(L("checkSolidIndices"), intArray(check));

@@ -87,6 +87,18 @@ int remapSolidIndex(int index, const std::vector<int>& map)
     return map[index];
 }
 
+std::vector<int> remapSolidIndices(const std::vector<int>& indices, const std::vector<int>& map)
+{
+    std::vector<int> kept;
+    kept.reserve(indices.size());
+    for (int index : indices) {
+        const int next = remapSolidIndex(index, map);
+        if (next >= 0 || index < 0)
+            kept.push_back(next);
+    }
+    return kept;
+}
+
 bool remapSolidReferences(cam::Operation& operation, const std::vector<int>& map)
 {
     bool changed = remapReferences(operation.protectionSheetIndices, map);

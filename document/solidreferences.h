@@ -20,6 +20,8 @@ std::vector<int> followSolids(const std::vector<ImportedSolidBody>& before,
 // The new index of `index` under `map`; indices outside the map name no body
 // before or after and stay as they are.
 int remapSolidIndex(int index, const std::vector<int>& map);
+// Every index renumbered by `map`; those of bodies that are gone are dropped.
+std::vector<int> remapSolidIndices(const std::vector<int>& indices, const std::vector<int>& map);
 
 // Renumbers every solid and face reference of the operation by `map` and
 // drops references to bodies that are gone. A contour-area selection left
