@@ -128,6 +128,16 @@ TEST(ToolpathTransform, MirrorAndRotate)
     EXPECT_DOUBLE_EQ(copy->toolpath[1].center.y, -3.0);
     EXPECT_EQ(static_cast<const cam::ContourOperation&>(*copy).compensation, 2);
 
+    // Every arc turns the other way, counter-clockwise ones too.
+    auto ccw = contourWithArc();
+    ccw->toolpath[1].isCW = false;
+    ccw->compensation = 2;
+    auto tc = transformOf({ccw});
+    tc->transformKind = 2;
+    cam::transform::generate(*tc, with({ccw}, tc));
+    EXPECT_TRUE(tc->generatedOperations[0]->toolpath[1].isCW);
+    EXPECT_EQ(static_cast<const cam::ContourOperation&>(*tc->generatedOperations[0]).compensation, 1);
+
     // Rotation: 90, 180 and 270 degrees about the pivot.
     t->transformKind = 1;
     t->transformInstances = 3;
