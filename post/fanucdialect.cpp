@@ -1,7 +1,5 @@
 #include "post/fanucdialect.h"
 
-#include <QDateTime>
-
 #include "post/commenttext.h"
 #include "post/gcodenumbers.h"
 
@@ -20,8 +18,7 @@ QString FanucPostProcessor::formatHeader(const std::vector<std::shared_ptr<Opera
     out += nextBlock(QStringLiteral("O%1 (%2)")
                          .arg(QStringLiteral("%1").arg(config.programNumber, 4, 10, QLatin1Char('0')),
                               sanitizeCommentText(config.programName, CommentForm::Parentheses)));
-    out += formatComment(QStringLiteral("DATE: ") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    out += formatDateComment();
     if (config.outputToolList)
         out += formatToolSummaryTable(operations);
     out += nextBlock(QStringLiteral("G21 (METRIC)"));
@@ -60,8 +57,7 @@ QString FanucPostProcessor::formatToolChange(const QString& toolId, double x, do
     if (stopPending)
         out += nextBlock(QStringLiteral("M00"));
     out += QLatin1Char('\n');
-    out += formatComment(QStringLiteral("TOOL CHANGE: %1, D=%2")
-                             .arg(tool->name, QString::number(tool->diameter, 'f', 2)));
+    out += formatToolChangeComment(*tool);
     out += formatToolComment(toolId, op);
     out += nextBlock(QStringLiteral("T%1 M06").arg(tool->number));
     out += nextBlock(QStringLiteral("G00 G90 %1 X%2 Y%3 S%4 M03")

@@ -1,7 +1,5 @@
 #include "post/grbldialect.h"
 
-#include <QDateTime>
-
 #include <cmath>
 
 #include "post/gcodenumbers.h"
@@ -40,8 +38,7 @@ GrblPostProcessor::~GrblPostProcessor() = default;
 QString GrblPostProcessor::formatHeader(const std::vector<std::shared_ptr<Operation>>& operations)
 {
     QString out = formatComment(QStringLiteral("VORTAK GRBL PROGRAM: ") + config.programName);
-    out += formatComment(QStringLiteral("DATE: ") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    out += formatDateComment();
     if (config.outputToolList)
         out += formatToolSummaryTable(operations);
     out += nextBlock(QStringLiteral("G21 (METRIC)"));
@@ -64,8 +61,7 @@ QString GrblPostProcessor::formatToolChange(const QString& toolId, double x, dou
         return QString();
 
     QString out = QStringLiteral("\n");
-    out += formatComment(QStringLiteral("TOOL CHANGE: %1, D=%2")
-                             .arg(tool->name, QString::number(tool->diameter, 'f', 2)));
+    out += formatToolChangeComment(*tool);
     out += formatToolComment(toolId, op);
     // The first change too: a router's spindle may already be running.
     out += nextBlock(QStringLiteral("M5"));

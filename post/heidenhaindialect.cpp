@@ -1,7 +1,5 @@
 #include "post/heidenhaindialect.h"
 
-#include <QDateTime>
-
 #include "post/commenttext.h"
 #include "post/gcodenumbers.h"
 #include "post/semicolonbody.h"
@@ -34,8 +32,7 @@ QString HeidenhainPostProcessor::formatHeader(const std::vector<std::shared_ptr<
 {
     QString out = QLatin1String(kProgramLine);
     out += formatComment(QStringLiteral("VORTAK HEIDENHAIN PROGRAM: ") + config.programName);
-    out += formatComment(QStringLiteral("DATE: ") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    out += formatDateComment();
     if (config.outputToolList)
         out += formatToolSummaryTable(operations);
     out += nextBlock(QStringLiteral("G90"));
@@ -57,8 +54,7 @@ QString HeidenhainPostProcessor::formatToolChange(const QString& toolId, double,
 
     // No retract or positioning here: the body states its first move in full.
     QString out = QStringLiteral("\n");
-    out += formatComment(QStringLiteral("TOOL CHANGE: %1, D=%2")
-                             .arg(tool->name, QString::number(tool->diameter, 'f', 2)));
+    out += formatToolChangeComment(*tool);
     out += formatToolComment(toolId, op);
     out += nextBlock(QStringLiteral("TOOL CALL %1 Z S%2").arg(tool->number).arg(gcode::integer(tool->spindleSpeed)));
     out += nextBlock(QStringLiteral("M3"));

@@ -1,5 +1,7 @@
 #include "post/postprocessor.h"
 
+#include <QDateTime>
+
 #include "cam/model/toollibrary.h"
 #include "post/commenttext.h"
 
@@ -60,6 +62,18 @@ QString PostProcessorBase::formatComment(const QString& text) const
     out += body;
     out += QLatin1String(")\n");
     return out;
+}
+
+QString PostProcessorBase::formatDateComment() const
+{
+    return formatComment(QStringLiteral("DATE: ") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+}
+
+QString PostProcessorBase::formatToolChangeComment(const Tool& tool) const
+{
+    return formatComment(
+        QStringLiteral("TOOL CHANGE: %1, D=%2").arg(tool.name, QString::number(tool.diameter, 'f', 2)));
 }
 
 QString PostProcessorBase::nextBlock(const QString& text)

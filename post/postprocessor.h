@@ -52,6 +52,11 @@ protected:
     // upper-cased, without line breaks; "G54" when blank.
     QString workOffsetWord() const;
 
+    // The header's "DATE: yyyy-MM-dd HH:mm" comment, local time.
+    QString formatDateComment() const;
+    // "TOOL CHANGE: <name>, D=<diameter>" as the dialect's comment.
+    QString formatToolChangeComment(const Tool& tool) const;
+
     QString formatToolSummaryTable(const std::vector<std::shared_ptr<Operation>>& operations) const;
     QString formatToolComment(const QString& toolId, std::shared_ptr<Operation> op) const;
 

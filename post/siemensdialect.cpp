@@ -1,7 +1,5 @@
 #include "post/siemensdialect.h"
 
-#include <QDateTime>
-
 #include "post/commenttext.h"
 #include "post/gcodenumbers.h"
 #include "post/semicolonbody.h"
@@ -38,8 +36,7 @@ QString SiemensPostProcessor::formatComment(const QString& text) const
 QString SiemensPostProcessor::formatHeader(const std::vector<std::shared_ptr<Operation>>& operations)
 {
     QString out = formatComment(QStringLiteral("VORTAK SIEMENS 840D/828D PROGRAM: ") + config.programName);
-    out += formatComment(QStringLiteral("DATE: ") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    out += formatDateComment();
     if (config.outputToolList)
         out += formatToolSummaryTable(operations);
     out += nextBlock(QStringLiteral("G71 ; METRIC MM"));
@@ -64,8 +61,7 @@ QString SiemensPostProcessor::formatToolChange(const QString& toolId, double x, 
         return QString();
 
     QString out = QStringLiteral("\n");
-    out += formatComment(QStringLiteral("TOOL CHANGE: %1, D=%2")
-                             .arg(tool->name, QString::number(tool->diameter, 'f', 2)));
+    out += formatToolChangeComment(*tool);
     out += formatToolComment(toolId, op);
     if (toolActive) {
         out += nextBlock(QStringLiteral("M5 ; SPINDLE STOP"));
