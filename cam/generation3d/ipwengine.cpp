@@ -37,13 +37,13 @@ void IPWEngine::initialize(const Stock& stock, double zTop, double zBottom, doub
         std::swap(m_topZ, m_bottomZ);
     if (!std::isfinite(m_topZ) || !std::isfinite(m_bottomZ) || !std::isfinite(m_layerStep))
         return;
-    for (double z = m_topZ; z >= m_bottomZ - kLayerSlack; z -= m_layerStep) {
-        // Far from zero a step can be smaller than the spacing of doubles, so
-        // z would never fall: such a range cannot be layered at all.
-        if (z - m_layerStep == z) {
-            m_layers.clear();
-            return;
-        }
+    // Far from zero a step can be smaller than the spacing of doubles, so z
+    // would stop falling part-way: such a range cannot be layered at all. The
+    // spacing is widest at one of the two ends.
+    const double lowest = m_bottomZ - kLayerSlack;
+    if (m_topZ - m_layerStep == m_topZ || lowest + m_layerStep == lowest)
+        return;
+    for (double z = m_topZ; z >= lowest; z -= m_layerStep) {
         IPWLayer layer;
         layer.z = z;
         layer.region = ModelSlicer::sliceBlankAtZ(m_stock, m_blankShape, z);

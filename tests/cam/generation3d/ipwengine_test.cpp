@@ -96,6 +96,8 @@ TEST(IPWEngine, LayersFromTheTopDown)
     // Nor does a finite height so large that one step no longer changes it.
     e.initialize(boxStock(100, 100, 20), 1e17, 0, 1.0, TopoDS_Shape());
     EXPECT_FALSE(e.isInitialized());
+    e.initialize(boxStock(100, 100, 20), 20, -1e17, 1.0, TopoDS_Shape());
+    EXPECT_FALSE(e.isInitialized());
 }
 
 TEST(IPWEngine, RemovalAndQueriesOfTheLayers)
