@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "cam/model/arcfilter.h"
 
@@ -294,4 +295,167 @@ TEST(ArcFilter, LinearizeEdgeCases)
     out = ArcFilter::linearize({feed(10, 0, 0), arcMove(10 * std::cos(0.01), 10 * std::sin(0.01), 0, 0, 0, false)},
                                0.008);
     EXPECT_EQ(out.size(), 3u);
+}
+
+namespace {
+
+// The arc search written out step by step, without the early stops the
+// filter uses to stay fast on long runs; the two must agree.
+double normalized(double a)
+{
+    while (a > kPi)
+        a -= 2 * kPi;
+    while (a < -kPi)
+        a += 2 * kPi;
+    return a;
+}
+
+double lineDistance(const geom::Point& p, const geom::Point& a, const geom::Point& b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+    return len < 1e-10 ? std::hypot(p.x - a.x, p.y - a.y) : std::abs(dy * p.x - dx * p.y + b.x * a.y - b.y * a.x) / len;
+}
+
+struct Fit {
+    double cx = 0, cy = 0, r = 0;
+    bool cw = false;
+};
+
+bool circleThrough(const geom::Point& p1, const geom::Point& p2, const geom::Point& p3, Fit& f)
+{
+    const double ax = p2.x - p1.x, ay = p2.y - p1.y, bx = p3.x - p2.x, by = p3.y - p2.y;
+    const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+    if (la < 1e-4 || lb < 1e-4)
+        return false;
+    const double cross = ax * by - ay * bx;
+    if (std::abs(cross / (la * lb)) < 0.01)
+        return false;
+    const double d = 2 * (p1.x * (p2.y - p3.y) + p2.x * (p3.y - p1.y) + p3.x * (p1.y - p2.y));
+    if (std::abs(d) < 1e-6)
+        return false;
+    const double s1 = p1.x * p1.x + p1.y * p1.y, s2 = p2.x * p2.x + p2.y * p2.y, s3 = p3.x * p3.x + p3.y * p3.y;
+    f.cx = (s1 * (p2.y - p3.y) + s2 * (p3.y - p1.y) + s3 * (p1.y - p2.y)) / d;
+    f.cy = (s1 * (p3.x - p2.x) + s2 * (p1.x - p3.x) + s3 * (p2.x - p1.x)) / d;
+    f.r = std::hypot(p1.x - f.cx, p1.y - f.cy);
+    f.cw = cross < 0;
+    return true;
+}
+
+// One run of plain moves at one height, its start point first.
+std::vector<ToolpathMove> plainSearch(const std::vector<geom::Point>& p, const ArcFilterConfig& c)
+{
+    const std::size_t last = p.size() - 1;
+    const double maxSweep = c.maxSweepDeg * kPi / 180, minSweep = c.minSweepDeg * kPi / 180;
+    std::vector<ToolpathMove> out;
+    std::size_t k = 0;
+    while (k < last) {
+        std::size_t found = 0;
+        Fit best;
+        for (std::size_t e = k + 3; e <= last; ++e) {
+            const geom::Point &a = p[k], &b = p[e], &mid = p[k + (e - k) / 2];
+            if (std::hypot(a.x - b.x, a.y - b.y) < 1e-4)
+                break;
+            Fit f;
+            if (lineDistance(mid, a, b) < 0.005 || !circleThrough(a, mid, b, f) || f.r < c.minRadius
+                || f.r > c.maxRadius)
+                continue;
+            bool pass = true;
+            double previous = std::atan2(a.y - f.cy, a.x - f.cx), sweep = 0;
+            for (std::size_t q = k + 1; q <= e && pass; ++q) {
+                const double angle = std::atan2(p[q].y - f.cy, p[q].x - f.cx);
+                const double step = normalized(angle - previous);
+                pass = std::abs(std::hypot(p[q].x - f.cx, p[q].y - f.cy) - f.r) <= c.tolerance
+                       && (f.cw ? step < -1e-4 : step > 1e-4) && (sweep += std::abs(step)) <= maxSweep;
+                previous = angle;
+            }
+            if (pass && sweep >= minSweep) {
+                found = e;
+                best = f;
+            } else if (found) {
+                break;
+            }
+        }
+        if (found) {
+            ToolpathMove arc = arcMove(p[found].x, p[found].y, p[found].z, best.cx, best.cy, best.cw);
+            out.push_back(arc);
+            k = found;
+            continue;
+        }
+        std::size_t merged = 0;
+        for (std::size_t e = k + 2; e <= last; ++e) {
+            if (std::abs(p[e].z - p[k].z) > 1e-4 || std::hypot(p[e].x - p[k].x, p[e].y - p[k].y) < 1e-4)
+                break;
+            bool straight = true;
+            for (std::size_t q = k + 1; q < e && straight; ++q)
+                straight = lineDistance(p[q], p[k], p[e]) <= 0.002;
+            if (!straight)
+                break;
+            merged = e;
+        }
+        k = merged ? merged : k + 1;
+        out.push_back(feed(p[k].x, p[k].y, p[k].z));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ArcFilter, EarlyStopsOfTheSearchChangeNoResult)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    int arcs = 0;
+    for (int trial = 0; trial < 1200; ++trial) {
+        // Noisy circles, nearly straight runs, circles of changing radius and
+        // wide, barely curved arcs, at three tolerances.
+        const int kind = trial % 4;
+        const double tol = trial % 3 == 0 ? 0.008 : trial % 3 == 1 ? 0.05 : 0.3;
+        double r = 0.3 + u(random) * (kind == 3 ? 800 : 60), angle = 0, turn = (u(random) - 0.5) * 0.6, x = 0, y = 0;
+        std::vector<geom::Point> points{geom::Point(0, 0, 0)};
+        // Now and then a long, barely wavy run first, long enough for the
+        // sweep bound to stop the search.
+        for (int i = trial % 100 == 99 ? 2500 : 0; i > 0; --i)
+            points.emplace_back(-2 * i, (i % 2) * 0.0005 + (u(random) - 0.5) * tol, 0);
+        for (int i = 5 + static_cast<int>(u(random) * 150); i > 0; --i) {
+            if (kind == 1) {
+                x += u(random) * 2;
+                y += (u(random) - 0.5) * 0.01;
+                points.emplace_back(x, y, 0);
+                continue;
+            }
+            angle += kind == 3 ? turn * 0.01 : turn * (kind == 2 ? 0.5 + u(random) : 1.0);
+            if (kind == 0 && u(random) < 0.05)
+                turn = -turn;
+            if (kind == 2 && u(random) < 0.1)
+                r *= 0.5 + u(random);
+            const double noise = kind == 0 ? tol * 1.5 : 0.0;
+            points.emplace_back(r * std::cos(angle) - r + (u(random) - 0.5) * noise,
+                                r * std::sin(angle) + (u(random) - 0.5) * noise, 0);
+        }
+        ArcFilterConfig config;
+        config.tolerance = tol;
+        if (trial % 7 == 0)
+            config.maxSweepDeg = 270;
+
+        std::vector<ToolpathMove> in{rapid(0, 0, 0)};
+        for (std::size_t i = 1; i < points.size(); ++i)
+            in.push_back(feed(points[i].x, points[i].y, points[i].z));
+        std::vector<ToolpathMove> expected{in[0]};
+        for (const ToolpathMove& m : plainSearch(points, config))
+            expected.push_back(m);
+
+        const auto out = ArcFilter::filter(in, config);
+        ASSERT_EQ(out.size(), expected.size()) << "trial " << trial;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            ASSERT_TRUE(samePosition(out[i], expected[i])) << "trial " << trial << " move " << i;
+            ASSERT_EQ(out[i].isArc, expected[i].isArc) << "trial " << trial << " move " << i;
+            if (out[i].isArc) {
+                ++arcs;
+                EXPECT_EQ(out[i].isCW, expected[i].isCW);
+                EXPECT_NEAR(out[i].center.x, expected[i].center.x, 1e-9);
+                EXPECT_NEAR(out[i].center.y, expected[i].center.y, 1e-9);
+            }
+        }
+    }
+    EXPECT_GT(arcs, 500);
 }
