@@ -138,13 +138,19 @@ bool Logger::rotateIfNeeded(std::uint64_t incoming)
     fs::remove(backup2, ec);
 
     bool renamed = true;
+    bool shifted = false;
     if (fs::exists(fs::symlink_status(backup1, ec))) {
         fs::rename(backup1, backup2, ec);
         renamed = !ec;
+        shifted = renamed;
     }
     if (renamed) {
         fs::rename(logPath, backup1, ec);
         renamed = !ec;
+        // Put the older backup back, or the retry on the next line would
+        // delete it as backup 2.
+        if (!renamed && shifted)
+            fs::rename(backup2, backup1, ec);
     }
 
     if (renamed)
