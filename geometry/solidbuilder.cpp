@@ -13,6 +13,7 @@
 #include <GC_MakeArcOfCircle.hxx>
 #include <Geom_Circle.hxx>
 #include <Geom_Ellipse.hxx>
+#include <Precision.hxx>
 #include <ShapeAnalysis_FreeBounds.hxx>
 #include <Standard_Failure.hxx>
 #include <TopTools_HSequenceOfShape.hxx>
@@ -125,6 +126,21 @@ TopoDS_Edge buildSheetSplineEdge(const Spline& s, const char*& error)
     return edgeOf(BRepBuilderAPI_MakeEdge(makeBSplineCurve(s, true)));
 }
 
+// The revolution brings its angle into one turn by subtracting whole turns in
+// a loop, which never ends for an infinite angle and crawls for a huge one.
+// Reduce it the same way here: whole turns dropped, an exact multiple kept as
+// one full turn.
+double revolutionAngle(double angle)
+{
+    double d = std::abs(angle);
+    if (d > 2.0 * M_PI + Precision::Angular()) {
+        d = std::fmod(d, 2.0 * M_PI);
+        if (d <= Precision::Angular())
+            d += 2.0 * M_PI;
+    }
+    return std::copysign(d, angle);
+}
+
 TopoDS_Shape sheetFailure(std::string& error, const char* message)
 {
     error = message;
@@ -213,10 +229,11 @@ TopoDS_Shape SolidBuilder::buildFeature(const SolidFeature& feature)
         if (feature.kind == 1) {
             const Point& a = feature.axis.start;
             const Point& b = feature.axis.end;
-            if (a.distanceTo3D(b) <= 1e-6)
+            if (!(a.distanceTo3D(b) > 1e-6) || !std::isfinite(feature.angle))
                 return TopoDS_Shape();
             const gp_Ax1 axis(toPnt(a), gp_Dir(b.x - a.x, b.y - a.y, b.z - a.z));
-            BRepPrimAPI_MakeRevol revol(face, axis, feature.angle, Standard_False);
+            BRepPrimAPI_MakeRevol revol(face, axis, revolutionAngle(feature.angle),
+                                        Standard_False);
             return revol.IsDone() ? revol.Shape() : TopoDS_Shape();
         }
         return TopoDS_Shape();

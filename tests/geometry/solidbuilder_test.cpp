@@ -314,6 +314,22 @@ TEST(SolidFeature, Revolves)
 
     f.axis = Line(Point(0, 0, 0), Point(0, 1e-6, 0));
     EXPECT_TRUE(SolidBuilder::buildFeature(f).IsNull());
+
+    // Whole turns of a large angle drop out (the library would count them off
+    // one by one); a non-finite angle or axis builds nothing instead of hanging.
+    f.axis = Line(Point(0, 0, 0), Point(0, 1, 0));
+    f.angle = 1e9 * 2.0 * M_PI + M_PI / 2.0;
+    const double rest = std::fmod(f.angle, 2.0 * M_PI);
+    EXPECT_NEAR(volume(SolidBuilder::buildFeature(f)), 300.0 * 5.0 * rest / 2.0, 1e-3);
+    f.angle = -3.0 * M_PI;
+    EXPECT_NEAR(volume(SolidBuilder::buildFeature(f)), M_PI * 300.0 * 5.0 / 2.0, 1e-4);
+    for (double bad : {INFINITY, -INFINITY, NAN}) {
+        f.angle = bad;
+        EXPECT_TRUE(SolidBuilder::buildFeature(f).IsNull()) << bad;
+    }
+    f.angle = M_PI;
+    f.axis = Line(Point(0, 0, 0), Point(0, NAN, 0));
+    EXPECT_TRUE(SolidBuilder::buildFeature(f).IsNull());
 }
 
 TEST(SolidFeature, NothingToBuild)
