@@ -83,6 +83,9 @@ TopoDS_Shape shapeFromBrepText(const QByteArray& text)
         ByteArrayBuffer buffer(text);
         std::istream stream(&buffer);
         stream.imbue(std::locale::classic());
+        // The reader does not stop at a failed read: a damaged count would
+        // make it spin through millions of reads at the end of the text.
+        stream.exceptions(std::ios::failbit | std::ios::badbit);
         BRep_Builder builder;
         BRepTools::Read(shape, stream, builder);
     } catch (const Standard_Failure&) {

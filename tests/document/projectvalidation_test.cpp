@@ -54,6 +54,16 @@ TEST_F(ProjectValidation, MessagesOfBrokenFiles)
     const QByteArray box = core::shapeToBrepText(BRepPrimAPI_MakeBox(1, 2, 3).Shape()).toUtf8();
     QJsonObject solid{{"brepData", QString::fromUtf8(box)}};
     const QByteArray goodSolid = QJsonDocument(QJsonObject{{"solids", QJsonArray{solid}}}).toJson();
+    // The text as it ends without its final line break.
+    QJsonObject trimmed{{"brepData", QString::fromUtf8(box).trimmed()}};
+    const QByteArray trimmedSolid = QJsonDocument(QJsonObject{{"solids", QJsonArray{trimmed}}}).toJson();
+    // Damaged counts: the reader would spin through two billion failed
+    // reads (minutes) unless it stops at the first one.
+    const QByteArray header = "CASCADE Topology V3, (c) Open Cascade\\nLocations 0\\nCurve2ds 0\\n";
+    const QByteArray hugeCount = R"({"solids":[{"brepData":")" + header + R"(Curves 2000000000\n"}]})";
+    const QByteArray hugeTable = R"({"solids":[{"brepData":")" + header +
+                                 R"(Curves 0\nPolygon3D 0\nPolygonOnTriangulations 0\nSurfaces 0\n)"
+                                 R"(Triangulations 0\n\nTShapes 2000000000\nVe\n"}]})";
 
     const struct {
         QByteArray content;
@@ -91,6 +101,9 @@ TEST_F(ProjectValidation, MessagesOfBrokenFiles)
         {R"({"solids":[{"brepData":5}]})", "This project contains damaged solid geometry."},
         {R"({"solids":[7]})", "This project contains damaged solid geometry."},
         {goodSolid, nullptr},
+        {trimmedSolid, nullptr},
+        {hugeCount, "This project contains unreadable solid geometry."},
+        {hugeTable, "This project contains unreadable solid geometry."},
         {R"({"cam":[5]})", "This project contains a damaged CAM operation."},
         {R"({"cam":[{"type":14}]})", nullptr},
         {R"({"cam":[{"type":15}]})", kNewerOp},
