@@ -109,8 +109,7 @@ QString SemicolonBodyFormatter::formatDrilling(const DrillOperation& op, std::ve
     if ((type == 2 || type == 3) && (r - bottomZ) / peck > kMaxPecks)
         throw std::runtime_error(
             QStringLiteral("Operation '%1' would need more than %2 pecks per hole. Increase the peck amount.")
-                .arg(op.name)
-                .arg(kMaxPecks)
+                .arg(op.name, QString::number(kMaxPecks))
                 .toStdString());
 
     QString out;

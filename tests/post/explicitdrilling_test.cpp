@@ -111,6 +111,28 @@ TEST(ExplicitDrilling, DrillHeightCheckStillApplies)
     }
 }
 
+TEST(ExplicitDrilling, PeckCountIsLimited)
+{
+    for (const int cycle : {2, 3}) {
+        auto op = oneHole(cycle);
+        op->name = "Deep %1"; // a name is put in as it stands
+        op->peckAmount = 0.02;
+        op->depth = -300.0;
+        cam::PostConfig config = referenceConfig();
+        config.dialect = cam::MachineDialect::Siemens;
+        try {
+            cam::PostProcessorFactory::create(config.dialect, config)->formatOperation(op);
+            ADD_FAILURE() << "posted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Operation 'Deep %1' would need more than 10000 pecks per hole. "
+                                   "Increase the peck amount.");
+        }
+        // 325 mm in pecks of 0.05 mm is within the limit.
+        op->peckAmount = 0.05;
+        EXPECT_NO_THROW(cam::PostProcessorFactory::create(config.dialect, config)->formatOperation(op));
+    }
+}
+
 TEST(ExplicitDrilling, TappingIsRefused)
 {
     for (const auto dialect : {cam::MachineDialect::Siemens, cam::MachineDialect::Heidenhain}) {
