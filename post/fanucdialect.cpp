@@ -8,6 +8,11 @@ namespace cam {
 FanucPostProcessor::FanucPostProcessor(const PostConfig& config)
     : PostProcessorBase(config)
 {
+    // Unknown dialects are posted as Fanuc, stop rule included. The known
+    // ones stay: the Haas, Siemens and Heidenhain bodies are written here.
+    const int dialect = static_cast<int>(this->config.dialect);
+    if (dialect < 0 || dialect > static_cast<int>(MachineDialect::Grbl))
+        this->config.dialect = MachineDialect::Fanuc;
 }
 
 FanucPostProcessor::~FanucPostProcessor() = default;

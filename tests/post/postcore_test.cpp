@@ -171,3 +171,16 @@ TEST(PostCore, WorkOffsetWordOfEveryPositioningDialect)
         }
     }
 }
+
+TEST(PostFactory, UnknownDialectPostsAsFanucProgramStopIncluded)
+{
+    cam::PostConfig config = referenceConfig();
+    config.dialect = static_cast<cam::MachineDialect>(7);
+    auto stop = contourOperation();
+    stop->programStopBefore = true;
+    const QString fallback = cam::PostProcessorFactory::create(config.dialect, config)->generateGCode({stop});
+    config.dialect = cam::MachineDialect::Fanuc;
+    const QString fanuc = cam::PostProcessorFactory::create(config.dialect, config)->generateGCode({stop});
+    EXPECT_TRUE(blocksOf(fallback).contains("M00"));
+    EXPECT_EQ(blocksOf(fallback), blocksOf(fanuc));
+}
