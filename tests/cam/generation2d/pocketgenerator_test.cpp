@@ -339,8 +339,9 @@ TEST(PocketGenerator, NoPlungeWhereNoHelixFits)
             EXPECT_FALSE(m.isArc);
             ++rampLegs;
         }
-        if (m.isPlunge)
+        if (m.isPlunge) {
             EXPECT_GE(m.position.z, previousFloor - 1e-9) << "plunges only over cut floors";
+        }
         if (gentest::isFeed(m))
             previousFloor = std::min(previousFloor, m.position.z);
     }

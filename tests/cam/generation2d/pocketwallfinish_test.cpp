@@ -180,8 +180,9 @@ TEST(PocketWallFinish, IslandLoopTurnsTheOtherWayWithLeadsInThePocket)
             if (b.rapid)
                 continue;
             // Lead arcs start and end on the pocket side, at least the lead clearance off the walls.
-            if (b.isArc)
+            if (b.isArc) {
                 EXPECT_GE(pointToWalls(b.center.x, b.center.y, wallSegs), 5.15 - 1e-9);
+            }
             sum += a.position.x * b.position.y - b.position.x * a.position.y;
         }
         EXPECT_GE(pointToWalls(m[plunges[k]].position.x, m[plunges[k]].position.y, wallSegs), 5.15);
