@@ -68,8 +68,14 @@ TopoDS_Edge buildEdgeFromEntity(const Entity& entity)
                         new Geom_Circle(gp_Ax2(toPnt(v.center), planeAxis(v.plane)), v.radius);
                     return edgeOf(BRepBuilderAPI_MakeEdge(c));
                 } else if constexpr (std::is_same_v<T, Arc>) {
-                    GC_MakeArcOfCircle arc(toPnt(arcPoint3D(v, 0.0)), toPnt(arcPoint3D(v, 0.5)),
-                                           toPnt(arcPoint3D(v, 1.0)));
+                    const Point ends[] = {arcPoint3D(v, 0.0), arcPoint3D(v, 0.5),
+                                          arcPoint3D(v, 1.0)};
+                    // The arc maker leaves its status unset for non-finite points.
+                    for (const Point& p : ends) {
+                        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+                            return TopoDS_Edge();
+                    }
+                    GC_MakeArcOfCircle arc(toPnt(ends[0]), toPnt(ends[1]), toPnt(ends[2]));
                     if (!arc.IsDone())
                         return TopoDS_Edge();
                     return edgeOf(BRepBuilderAPI_MakeEdge(arc.Value()));
