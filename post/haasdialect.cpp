@@ -1,5 +1,7 @@
 #include "post/haasdialect.h"
 
+#include <utility>
+
 #include "post/commenttext.h"
 #include "post/fanucdialect.h"
 #include "post/gcodenumbers.h"
@@ -40,40 +42,7 @@ QString HaasPostProcessor::formatToolChange(const QString& toolId)
 QString HaasPostProcessor::formatToolChange(const QString& toolId, double x, double y, double z,
                                             std::shared_ptr<Operation> op)
 {
-    const std::shared_ptr<Tool> tool = resolveTool(toolId);
-    if (!tool)
-        return QString();
-
-    QString out;
-    const bool wasActive = toolActive;
-    if (wasActive) {
-        if (config.enableCoolant)
-            out += nextBlock(QStringLiteral("M09"));
-        out += nextBlock(QStringLiteral("M05"));
-        toolActive = false;
-    }
-    out += nextBlock(QStringLiteral("G28 G91 Z0."));
-    out += nextBlock(QStringLiteral("G90"));
-    if (wasActive)
-        out += nextBlock(QStringLiteral("M01"));
-    if (stopPending)
-        out += nextBlock(QStringLiteral("M00"));
-    out += QLatin1Char('\n');
-    out += formatToolChangeComment(*tool);
-    out += formatToolComment(toolId, op);
-    out += nextBlock(QStringLiteral("T%1 M06").arg(tool->number));
-    out += nextBlock(QStringLiteral("G00 G90 %1 X%2 Y%3 S%4 M03")
-                         .arg(workOffsetWord(), gcode::mm(x), gcode::mm(y), gcode::integer(tool->spindleSpeed)));
-    lastX = x;
-    lastY = y;
-    const int h = tool->lengthOffset >= 1 ? tool->lengthOffset : tool->number;
-    out += nextBlock(QStringLiteral("G43 H%1 Z%2").arg(h, 2, 10, QLatin1Char('0')).arg(gcode::mm(z)));
-    lastZ = z;
-    lastMotion = 0;
-    toolActive = true;
-    if (config.enableCoolant)
-        out += nextBlock(QStringLiteral("M08"));
-    return out;
+    return formatIsoToolChange(toolId, x, y, z, std::move(op), 2);
 }
 
 QString HaasPostProcessor::formatOperation(std::shared_ptr<Operation> op)

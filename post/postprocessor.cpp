@@ -4,6 +4,7 @@
 
 #include "cam/model/toollibrary.h"
 #include "post/commenttext.h"
+#include "post/gcodenumbers.h"
 
 namespace cam {
 
@@ -91,6 +92,46 @@ QString PostProcessorBase::nextBlock(const QString& text)
     out += block;
     out += QLatin1Char('\n');
     blockNumber += config.lineNumberIncrement;
+    return out;
+}
+
+QString PostProcessorBase::formatIsoToolChange(const QString& toolId, double x, double y, double z,
+                                              std::shared_ptr<Operation> op, int hDigits)
+{
+    const std::shared_ptr<Tool> tool = resolveTool(toolId);
+    if (!tool)
+        return QString();
+
+    QString out;
+    const bool wasActive = toolActive;
+    if (wasActive) {
+        if (config.enableCoolant)
+            out += nextBlock(QStringLiteral("M09"));
+        out += nextBlock(QStringLiteral("M05"));
+        toolActive = false;
+    }
+    out += nextBlock(QStringLiteral("G28 G91 Z0."));
+    out += nextBlock(QStringLiteral("G90"));
+    // Every tool section but the first starts with an optional stop.
+    if (wasActive)
+        out += nextBlock(QStringLiteral("M01"));
+    if (stopPending)
+        out += nextBlock(QStringLiteral("M00"));
+    out += QLatin1Char('\n');
+    out += formatToolChangeComment(*tool);
+    out += formatToolComment(toolId, op);
+    out += nextBlock(QStringLiteral("T%1 M06").arg(tool->number));
+    out += nextBlock(QStringLiteral("G00 G90 %1 X%2 Y%3 S%4 M03")
+                         .arg(workOffsetWord(), gcode::mm(x), gcode::mm(y), gcode::integer(tool->spindleSpeed)));
+    lastX = x;
+    lastY = y;
+    const int h = tool->lengthOffset >= 1 ? tool->lengthOffset : tool->number;
+    out += nextBlock(QStringLiteral("G43 H%1 Z%2").arg(h, hDigits, 10, QLatin1Char('0')).arg(gcode::mm(z)));
+    lastZ = z;
+    lastMotion = 0;
+    toolActive = true;
+    if (config.enableCoolant)
+        out += nextBlock(QStringLiteral("M08"));
     return out;
 }
 

@@ -56,6 +56,11 @@ protected:
     QString formatDateComment() const;
     // "TOOL CHANGE: <name>, D=<diameter>" as the dialect's comment.
     QString formatToolChangeComment(const Tool& tool) const;
+    // The tool change of the ISO dialects (Fanuc, Haas): spindle and coolant
+    // off, home in Z, optional and program stops, comments, T, the
+    // positioning block and G43 with an H word of at least `hDigits` digits.
+    QString formatIsoToolChange(const QString& toolId, double x, double y, double z,
+                                std::shared_ptr<Operation> op, int hDigits);
 
     QString formatToolSummaryTable(const std::vector<std::shared_ptr<Operation>>& operations) const;
     QString formatToolComment(const QString& toolId, std::shared_ptr<Operation> op) const;
