@@ -70,11 +70,15 @@ TopoDS_Edge buildEdgeFromEntity(const Entity& entity)
                 } else if constexpr (std::is_same_v<T, Arc>) {
                     const Point ends[] = {arcPoint3D(v, 0.0), arcPoint3D(v, 0.5),
                                           arcPoint3D(v, 1.0)};
-                    // The arc maker leaves its status unset for non-finite points.
+                    // The arc maker can leave its status unset for non-finite or
+                    // coincident points (a zero radius); neither makes a circle.
                     for (const Point& p : ends) {
                         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
                             return TopoDS_Edge();
                     }
+                    if (ends[0].distanceTo3D(ends[1]) <= Precision::Confusion()
+                        || ends[1].distanceTo3D(ends[2]) <= Precision::Confusion())
+                        return TopoDS_Edge();
                     GC_MakeArcOfCircle arc(toPnt(ends[0]), toPnt(ends[1]), toPnt(ends[2]));
                     if (!arc.IsDone())
                         return TopoDS_Edge();

@@ -123,9 +123,12 @@ TEST(PlanarSheet, BoundaryMessages)
     withPoint.push_back(Point(5, 5, 0));
     EXPECT_EQ(sheetError(withPoint), kOnlyCurves);
     EXPECT_EQ(sheetError({line(Point(1, 1, 0), Point(1, 1, 0))}), kOnlyCurves);
-    EXPECT_EQ(sheetError({Arc(Point(0, 0, 0), NAN, 0, M_PI, true, kZ, kX),
-                          line(Point(-1, 0, 0), Point(1, 0, 0))}),
-              kOnlyCurves);
+    for (double radius : {double(NAN), 0.0}) {
+        EXPECT_EQ(sheetError({Arc(Point(0, 0, 0), radius, 0, M_PI, true, kZ, kX),
+                              line(Point(-1, 0, 0), Point(1, 0, 0))}),
+                  kOnlyCurves)
+            << radius;
+    }
 
     // A bow tie crosses itself.
     const std::vector<Entity> bowTie{line(Point(0, 0, 0), Point(10, 10, 0)),
