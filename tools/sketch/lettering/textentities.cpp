@@ -9,6 +9,8 @@ std::vector<geom::Entity> toEntities(const QPainterPath& path)
     std::vector<geom::Entity> entities;
     geom::Point current(0.0, 0.0, 0.0);
     const int count = path.elementCount();
+    // Entities are large: one allocation instead of a copy at every growth.
+    entities.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         const QPainterPath::Element e = path.elementAt(i);
         const geom::Point p(e.x, e.y, 0.0);

@@ -25,8 +25,10 @@ QString tr(const char* text)
 }
 
 struct Glyph {
-    QPainterPath path; // mm, relative to its origin on the baseline, y up
-    double advance = 0.0;
+    // Relative to its origin on the baseline, y up; times scale in mm.
+    QPainterPath path;
+    double scale = 1.0;
+    double advance = 0.0; // mm
 };
 
 double distance(const QPointF& a, const QPointF& b)
@@ -42,9 +44,12 @@ QTransform frame(const QPointF& p, double a)
     return QTransform(c, s, -s, c, p.x(), p.y());
 }
 
-QPainterPath placed(const QPainterPath& glyph, const QTransform& f, double ox, double oy)
+// The glyph scaled to millimetres, moved by the offset and put in the frame,
+// in one pass over its points.
+QPainterPath placed(const Glyph& glyph, const QTransform& f, double ox, double oy)
 {
-    return f.map(glyph.translated(ox, oy));
+    const QTransform toMm(glyph.scale, 0.0, 0.0, glyph.scale, ox, oy);
+    return (toMm * f).map(glyph.path);
 }
 
 bool atDistance(const QPolygonF& chain, double d, QPointF& point, double& angle)
@@ -82,7 +87,6 @@ std::optional<Glyph> glyphFor(const Settings& s, const std::optional<OutlineMetr
                               const QString& cluster, QString& error)
 {
     Glyph g;
-    const QTransform toMm = QTransform::fromScale(s.height, s.height);
     if (!s.singleLine) {
         const OutlineGlyph o = outlineGlyph(*outline, cluster);
         if (!o.error.isEmpty()) {
@@ -101,7 +105,7 @@ std::optional<Glyph> glyphFor(const Settings& s, const std::optional<OutlineMetr
             return std::nullopt;
         }
         g.advance = strokeAdvance(s.strokeStyle) * s.height;
-        g.path = toMm.map(g.path);
+        g.scale = s.height;
     } else {
         CxfGlyph c;
         if (cluster.size() == 1)
@@ -111,7 +115,8 @@ std::optional<Glyph> glyphFor(const Settings& s, const std::optional<OutlineMetr
             return std::nullopt;
         }
         g.advance = c.advance * s.height;
-        g.path = toMm.map(c.path);
+        g.path = c.path;
+        g.scale = s.height;
     }
     return g;
 }
@@ -179,7 +184,7 @@ Result generate(const Settings& s)
         const double a = g.advance;
         switch (s.layout) {
         case Layout::Vertical:
-            result.path.addPath(placed(g.path, frame(s.basePoint, r), -a / 2.0, -pos));
+            result.path.addPath(placed(g, frame(s.basePoint, r), -a / 2.0, -pos));
             break;
         case Layout::Arc: {
             const double radius = s.arcRadius;
@@ -187,11 +192,11 @@ Result generate(const Settings& s)
             if (!s.otherSide) {
                 const double f = kHalfPi + r - d / radius;
                 const QPointF p = s.basePoint + radius * QPointF(std::cos(f), std::sin(f));
-                result.path.addPath(placed(g.path, frame(p, f - kHalfPi), -a / 2.0, 0.0));
+                result.path.addPath(placed(g, frame(p, f - kHalfPi), -a / 2.0, 0.0));
             } else {
                 const double f = -kHalfPi + r + d / radius;
                 const QPointF p = s.basePoint + radius * QPointF(std::cos(f), std::sin(f));
-                result.path.addPath(placed(g.path, frame(p, f + kHalfPi), -a / 2.0, -s.height));
+                result.path.addPath(placed(g, frame(p, f + kHalfPi), -a / 2.0, -s.height));
             }
             break;
         }
@@ -204,11 +209,11 @@ Result generate(const Settings& s)
                 return result;
             }
             result.path.addPath(
-                placed(g.path, frame(p, t + r), -a / 2.0, s.otherSide ? -s.height : 0.0));
+                placed(g, frame(p, t + r), -a / 2.0, s.otherSide ? -s.height : 0.0));
             break;
         }
         default:
-            result.path.addPath(placed(g.path, frame(s.basePoint, r), pos, 0.0));
+            result.path.addPath(placed(g, frame(s.basePoint, r), pos, 0.0));
             break;
         }
         pos += (s.layout == Layout::Vertical ? s.height : a) + s.spacing;
