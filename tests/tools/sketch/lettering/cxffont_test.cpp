@@ -184,6 +184,10 @@ TEST(CxfFont, BuiltInFonts)
     EXPECT_NEAR(degree.advance, 2.0 / 3.0, 1e-12);
     EXPECT_DOUBLE_EQ(cxfGlyph("Standard", QChar(0x00D8)).advance, cxfGlyph("Standard", 'O').advance);
     EXPECT_DOUBLE_EQ(cxfGlyph("Standard", QChar(0x00F8)).advance, cxfGlyph("Standard", 'o').advance);
+
+    // The terms of the font data travel with it.
+    for (const char* notice : {"HERSHEY-NOTICE.txt", "FONTS-README.txt"})
+        EXPECT_TRUE(QFile::exists(QStringLiteral(":/resources/fonts/") + notice)) << notice;
 }
 
 TEST(CxfFont, GeneratorWritesTheCommittedFonts)
