@@ -70,7 +70,7 @@ bool atDistance(const QPolygonF& chain, double d, QPointF& point, double& angle)
     return false;
 }
 
-bool finite(const QPointF& p)
+bool isFinitePoint(const QPointF& p)
 {
     return std::isfinite(p.x()) && std::isfinite(p.y());
 }
@@ -137,7 +137,7 @@ Result generate(const Settings& s)
     if (!std::isfinite(s.height) || !(s.height > 0.0) || !std::isfinite(s.spacing)
         || !(s.spacing >= 0.0))
         return failure(tr("Height must be positive and spacing must not be negative."));
-    if (!std::isfinite(s.rotation) || !finite(s.basePoint))
+    if (!std::isfinite(s.rotation) || !isFinitePoint(s.basePoint))
         return failure(tr("Rotation and base point must be finite numbers."));
 
     // Font metrics need a GUI application, which single-line text does not.
@@ -171,7 +171,7 @@ Result generate(const Settings& s)
         return failure(tr("Increase the arc radius or reduce text height / spacing: text exceeds "
                           "one circle."));
     if (s.layout == Layout::Chain) {
-        const bool pointsFinite = std::all_of(chain.begin(), chain.end(), finite);
+        const bool pointsFinite = std::all_of(chain.begin(), chain.end(), isFinitePoint);
         if (chain.size() < 2 || !pointsFinite || !(s.chainStart >= 0.0)
             || !(s.chainStart + total <= chainLength(chain) + 1e-8))
             return failure(tr("Select a chain long enough for the text, or reduce height / "

@@ -242,6 +242,23 @@ TEST(TextLayout, ChainLayout)
     box = lettering::generate(s).path.boundingRect();
     EXPECT_NEAR(box.left(), -5.0, 1e-9);
     EXPECT_NEAR(box.right(), 0.0, 1e-9);
+
+    // Segments too short to place a glyph on still count in the length check,
+    // so tiny letters can pass it and still run off the end: the letters
+    // already placed stay beside the error.
+    s = Settings();
+    s.layout = Layout::Chain;
+    s.text = "HH";
+    s.spacing = 0;
+    s.height = 3e-8; // advance 2e-8
+    s.chain = QPolygonF({QPointF(0, 0), QPointF(1, 0)});
+    for (int i = 1; i <= 30000; ++i)
+        s.chain.append(QPointF(1 + i * 9e-13, 0));
+    s.chainStart = 1 - 1e-8;
+    r = lettering::generate(s);
+    EXPECT_EQ(r.error, "Text exceeds the selected chain.");
+    EXPECT_FALSE(r.path.isEmpty());
+    EXPECT_EQ(r.path.elementCount(), 6); // the first H: three strokes
 }
 
 TEST(TextLayout, ConnectedChain)
