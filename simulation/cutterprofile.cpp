@@ -244,6 +244,8 @@ double CutterProfile::bottomAtRadius(double r) const
                                            [](const Station& s, double q) { return s.radius < q; });
         if (next == stations.end())
             return -1.0;
+        if (next == stations.begin())
+            return stations.front().z;
         return zAtRadius(*(next - 1), *next, r);
     }
     for (std::size_t i = 1; i < stations.size(); ++i) {
