@@ -14,6 +14,9 @@ constexpr int kMinNodeLimit = 100;
 // 4096 x 4096 nodes are 64 MiB of floats: no caller may ask for more.
 constexpr int kMaxNodeLimit = 4096;
 constexpr int kMinNodes = 10;
+// Outlines of up to this many stations get a floor table of this many bands.
+constexpr std::size_t kFloorStations = 64;
+constexpr int kFloorBands = 1024;
 
 bool finite(const gp_Pnt& p)
 {
@@ -125,6 +128,31 @@ void ZMapEngine::initialize(const Bnd_Box& box, double cellSize, int maxCells)
     grid.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), static_cast<float>(z1));
 }
 
+const std::vector<double>& ZMapEngine::undersideFloor(const CutterProfile& cutter, double rmax2)
+{
+    const std::vector<CutterProfile::Station>& st = cutter.stations;
+    const bool same = st.size() == floorStations.size()
+        && std::equal(st.begin(), st.end(), floorStations.begin(), [](const auto& a, const auto& b) {
+               return a.z == b.z && a.radius == b.radius;
+           });
+    if (same)
+        return floorTable;
+    floorStations.clear();
+    floorTable.clear();
+    if (!cutter.radiusNonDecreasing || st.size() > kFloorStations || !(rmax2 > 0.0))
+        return floorTable;
+    floorStations = st;
+    // The underside rises with the distance, so its value at a band's inner
+    // edge (less a hair for rounding) lies under every node in the band.
+    floorBandsPerMm2 = kFloorBands / rmax2;
+    floorTable.resize(kFloorBands + 1);
+    for (int k = 0; k <= kFloorBands; ++k) {
+        const double b = cutter.bottomAtRadius(std::sqrt(k / floorBandsPerMm2));
+        floorTable[k] = b < 0.0 ? -1.0 : b - 1e-9;
+    }
+    return floorTable;
+}
+
 bool ZMapEngine::cutSegment(const gp_Pnt& from, const gp_Pnt& to, const CutterProfile& cutter)
 {
     if (!hasGrid() || !finite(from) || !finite(to))
@@ -143,14 +171,41 @@ bool ZMapEngine::cutSegment(const gp_Pnt& from, const gp_Pnt& to, const CutterPr
     const bool vertical = len2 < 1e-12;
     const double lowZ = std::min(fz, to.Z());
     const double rmax2 = rmax * rmax;
+    const double segLowY = std::min(fy, to.Y()), segHighY = std::max(fy, to.Y());
+    const double invLen2 = vertical ? 0.0 : 1.0 / len2;
+    const std::vector<double>& floor = undersideFloor(cutter, rmax2);
+    const bool useFloor = !floor.empty();
 
     bool changed = false;
     for (int j = j0; j <= j1; ++j) {
         const double y = minY + j * cellSizeY;
+        // Only the columns this row's part of the swept outline can reach:
+        // a node within rmax has its closest segment point within rmax in
+        // Y, and lies at most w from it in X.
+        const double gapY = std::max({0.0, segLowY - y, y - segHighY});
+        if (gapY > rmax)
+            continue;
+        const double w = std::sqrt(rmax2 - gapY * gapY) + 1e-9;
+        double qLow = std::min(fx, to.X()), qHigh = std::max(fx, to.X());
+        if (!vertical && std::fabs(dy) > 1e-12) {
+            double ta = (y - rmax - fy) / dy, tb = (y + rmax - fy) / dy;
+            if (ta > tb)
+                std::swap(ta, tb);
+            ta = std::clamp(ta, 0.0, 1.0);
+            tb = std::clamp(tb, 0.0, 1.0);
+            qLow = std::min(fx + ta * dx, fx + tb * dx);
+            qHigh = std::max(fx + ta * dx, fx + tb * dx);
+        }
+        int ri0, ri1;
+        if (!nodeRange(qLow - w, qHigh + w, minX, cellSizeX, width, ri0, ri1))
+            continue;
+        ri0 = std::max(ri0, i0);
+        ri1 = std::min(ri1, i1);
+
         float* row = grid.data() + static_cast<std::size_t>(j) * width;
-        for (int i = i0; i <= i1; ++i) {
+        for (int i = ri0; i <= ri1; ++i) {
             const double x = minX + i * cellSizeX;
-            const double t = vertical ? 0.0 : std::clamp(((x - fx) * dx + (y - fy) * dy) / len2, 0.0, 1.0);
+            const double t = vertical ? 0.0 : std::clamp(((x - fx) * dx + (y - fy) * dy) * invLen2, 0.0, 1.0);
             const double ex = x - (fx + t * dx);
             const double ey = y - (fy + t * dy);
             const double d2 = ex * ex + ey * ey;
@@ -161,6 +216,11 @@ bool ZMapEngine::cutSegment(const gp_Pnt& from, const gp_Pnt& to, const CutterPr
             // The underside never lies below the tip.
             if (tipZ >= stored)
                 continue;
+            if (useFloor) {
+                const double f = floor[std::min(kFloorBands, static_cast<int>(d2 * floorBandsPerMm2))];
+                if (f >= 0.0 && tipZ + f >= stored)
+                    continue;
+            }
             const double bottom = cutter.bottomAtRadius(std::sqrt(d2));
             if (bottom < 0.0)
                 continue;

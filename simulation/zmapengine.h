@@ -59,6 +59,7 @@ public:
 
 private:
     bool hasGrid() const;
+    const std::vector<double>& undersideFloor(const CutterProfile& cutter, double rmax2);
 
     double minX = 0.0;
     double minY = 0.0;
@@ -72,6 +73,13 @@ private:
     double topZ = 0.0;
     std::vector<float> grid;
     bool cellLimited = false;
+
+    // For the last cutter: a floor under its underside per band of squared
+    // distance, so nodes the cutter cannot lower are passed over without the
+    // exact query. Empty for outlines that narrow or have many stations.
+    std::vector<CutterProfile::Station> floorStations;
+    std::vector<double> floorTable;
+    double floorBandsPerMm2 = 0.0;
 };
 
 } // namespace cam

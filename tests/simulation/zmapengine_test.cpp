@@ -201,3 +201,24 @@ TEST(ZMapEngine, CopiesAreIndependentCheckpoints)
     e = saved;
     EXPECT_EQ(e.getZAt(10, 10), 5.0f);
 }
+
+TEST(ZMapEngine, ShortcutsGiveTheExactQueryResults)
+{
+    // The same outline without its monotonic flag goes through the plain
+    // scan on every node; both must leave identical grids.
+    const cam::CutterProfile fast = ballMill();
+    cam::CutterProfile plain = fast;
+    plain.radiusNonDecreasing = false;
+    cam::ZMapEngine a, b;
+    a.initialize(box(0, 0, 0, 40, 40, 10), 0.1, 1000);
+    b = a;
+    gp_Pnt last(5, 5, 12);
+    for (int k = 0; k < 400; ++k) {
+        const gp_Pnt next(5 + 30 * std::fabs(std::sin(k * 0.37)), 5 + 30 * std::fabs(std::cos(k * 0.21)),
+                          6 + 3 * std::sin(k * 0.11));
+        EXPECT_EQ(a.cutSegment(last, next, fast), b.cutSegment(last, next, plain));
+        last = next;
+    }
+    ASSERT_EQ(a.getGrid().size(), b.getGrid().size());
+    EXPECT_EQ(std::memcmp(a.getGrid().data(), b.getGrid().data(), a.getGrid().size() * sizeof(float)), 0);
+}
