@@ -188,6 +188,16 @@ void addRegion(const clip::PolyNode& node, double solidTop, double height, TopoD
     }
 }
 
+// At least 8 chords; capped so that an absurdly large arc can neither
+// overflow the count nor exhaust memory.
+int chordCount(double chords)
+{
+    const double n = std::ceil(chords);
+    if (!(n > 8.0))
+        return 8;
+    return static_cast<int>(std::min(n, 1.0e6));
+}
+
 bool movesFinite(const ToolpathMove& m)
 {
     return finite(m.position.x) && finite(m.position.y) && finite(m.position.z)
@@ -219,7 +229,7 @@ clip::Path arcPath(const ToolpathMove& p, const ToolpathMove& c)
                 sweep += 2.0 * M_PI;
         }
     }
-    const int n = static_cast<int>(std::max(8.0, std::ceil(std::fabs(sweep) * radius / kArcChord)));
+    const int n = chordCount(std::fabs(sweep) * radius / kArcChord);
     clip::Path path;
     path.reserve(static_cast<std::size_t>(n) + 1);
     for (int k = 0; k <= n; ++k) {
@@ -320,7 +330,7 @@ void appendElementPoints(const geom::ChainElement& element, double radius, clip:
         else if (!arc->ccw && e > s)
             s += 2.0 * M_PI;
         const double sweep = std::fabs(e - s);
-        const int n = static_cast<int>(std::max(8.0, std::ceil(sweep * radius / 0.8)));
+        const int n = chordCount(sweep * radius / 0.8);
         for (int k = 0; k <= n; ++k) {
             const double t = static_cast<double>(k) / n;
             const geom::Point p = arc->pointAt(element.reversed ? 1.0 - t : t);

@@ -274,7 +274,8 @@ bool ZMapEngine::checkRapidCollision(const gp_Pnt& from, const gp_Pnt& to, const
 
     const double length = std::hypot(span.X(), span.Y());
     const double step = std::max(0.01, 0.5 * std::min(cellSizeX, cellSizeY));
-    const long long n = std::max(1LL, static_cast<long long>(std::ceil(length / step)));
+    // Capped before the conversion; only an absurd cutter gets near it.
+    const long long n = static_cast<long long>(std::clamp(std::ceil(length / step), 1.0, 1.0e9));
     for (long long k = 0; k <= n; ++k) {
         const gp_XYZ p = a + span * (static_cast<double>(k) / static_cast<double>(n));
         int i0, i1, j0, j1;
