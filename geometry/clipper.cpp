@@ -70,8 +70,10 @@ ClipperLib::EndType toLib(EndType et)
     }
 }
 
-Paths boolean(ClipperLib::ClipType type, const Paths& subject, const Paths& clipPaths)
+Paths boolean(ClipperLib::ClipType type, const Paths& subject, const Paths& clipPaths, bool* ok = nullptr)
 {
+    if (ok)
+        *ok = false;
     try {
         ClipperLib::Clipper c;
         c.AddPaths(toLib(subject), ClipperLib::ptSubject, true);
@@ -79,11 +81,26 @@ Paths boolean(ClipperLib::ClipType type, const Paths& subject, const Paths& clip
         ClipperLib::Paths out;
         if (!c.Execute(type, out, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd))
             return {};
+        if (ok)
+            *ok = true;
         return fromLib(out);
     } catch (const std::exception&) {
         // Coordinates beyond the library's range: no result, as for any
         // other input it cannot handle.
         return {};
+    }
+}
+
+void copyTree(const ClipperLib::PolyNode& from, std::vector<PolyNode>& to)
+{
+    for (const ClipperLib::PolyNode* child : from.Childs) {
+        if (!child || child->IsOpen())
+            continue;
+        PolyNode node;
+        node.contour = fromLib(child->Contour);
+        node.isHole = child->IsHole();
+        copyTree(*child, node.children);
+        to.push_back(std::move(node));
     }
 }
 
@@ -210,6 +227,41 @@ Paths Clipper::Difference(const Paths& subject, const Paths& clipPaths)
 Paths Clipper::Intersection(const Paths& subject, const Paths& clipPaths)
 {
     return boolean(ClipperLib::ctIntersection, subject, clipPaths);
+}
+
+Paths Clipper::Difference(const Paths& subject, const Paths& clipPaths, bool* ok)
+{
+    return boolean(ClipperLib::ctDifference, subject, clipPaths, ok);
+}
+
+Paths Clipper::Union(const Paths& paths)
+{
+    try {
+        ClipperLib::Clipper c;
+        c.AddPaths(toLib(paths), ClipperLib::ptSubject, true);
+        ClipperLib::Paths out;
+        if (!c.Execute(ClipperLib::ctUnion, out, ClipperLib::pftNonZero, ClipperLib::pftNonZero))
+            return {};
+        return fromLib(out);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::vector<PolyNode> Clipper::UnionTree(const Paths& paths)
+{
+    try {
+        ClipperLib::Clipper c;
+        c.AddPaths(toLib(paths), ClipperLib::ptSubject, true);
+        ClipperLib::PolyTree tree;
+        if (!c.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero))
+            return {};
+        std::vector<PolyNode> out;
+        copyTree(tree, out);
+        return out;
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 ClipperOffset::ClipperOffset(double miterLimit_, double arcTolerance_)

@@ -28,6 +28,14 @@ using Paths = std::vector<Path>;
 // Our own numbering (mitre is 0); values outside the list mean round joins.
 enum JoinType { jtMiter = 0, jtRound = 1, jtSquare = 2 };
 
+// One polygon of a nested union: outers hold holes, holes hold the islands
+// inside them, and so on.
+struct PolyNode {
+    Path contour;
+    bool isHole = false;
+    std::vector<PolyNode> children;
+};
+
 // Values outside the list mean a closed polygon.
 enum EndType {
     etClosedPolygon = 0, // closed, offset to one side
@@ -49,6 +57,17 @@ public:
     // are positive, holes negative.
     static Paths Difference(const Paths& subject, const Paths& clip);
     static Paths Intersection(const Paths& subject, const Paths& clip);
+    // The same difference; *ok (when given) tells a library failure, such as
+    // coordinates out of its range, from a result that is simply empty.
+    static Paths Difference(const Paths& subject, const Paths& clip, bool* ok);
+
+    // Union with the non-zero rule: overlapping or nested paths of one
+    // orientation merge, an oppositely wound path inside another cuts a hole.
+    // Outers positive, holes negative; empty on failure.
+    static Paths Union(const Paths& paths);
+    // The same union as a tree: the top-level outers, each with its holes as
+    // children and the islands inside a hole as the hole's children.
+    static std::vector<PolyNode> UnionTree(const Paths& paths);
 };
 
 class ClipperOffset {

@@ -237,3 +237,67 @@ TEST(ClipperAdapter, CleanPolygonsDropsEmptyAndCollapsedPaths)
     EXPECT_NEAR(totalAreaMm2(set), 200.0, 1e-9);
     EXPECT_EQ(clip::Clipper::PointInPolygon({25000000, 5000000}, set[1]), 1);
 }
+
+TEST(ClipperAdapter, UnionUsesNonZeroFill)
+{
+    // Two overlapping squares merge into one outer.
+    const clip::Paths merged = clip::Clipper::Union({rect(0, 0, 10, 10), rect(5, 0, 15, 10)});
+    ASSERT_EQ(merged.size(), 1u);
+    EXPECT_NEAR(clip::Clipper::Area(merged[0]), 1.5e14, 1.0);
+
+    // A same-wound square inside another adds nothing; even-odd would leave a ring.
+    const clip::Paths nested = clip::Clipper::Union({rect(0, 0, 20, 20), rect(5, 5, 15, 15)});
+    ASSERT_EQ(nested.size(), 1u);
+    EXPECT_NEAR(totalAreaMm2(nested), 400.0, 1e-9);
+
+    // An oppositely wound square inside is a hole: outer positive, hole negative.
+    const clip::Paths holed = clip::Clipper::Union({rect(0, 0, 20, 20), reversed(rect(5, 5, 15, 15))});
+    ASSERT_EQ(holed.size(), 2u);
+    EXPECT_NEAR(totalAreaMm2(holed), 300.0, 1e-9);
+    EXPECT_NE(clip::Clipper::Orientation(holed[0]), clip::Clipper::Orientation(holed[1]));
+
+    EXPECT_TRUE(clip::Clipper::Union({}).empty());
+}
+
+TEST(ClipperAdapter, UnionTreeNestsIslandsInsideHoles)
+{
+    const std::vector<clip::PolyNode> tree = clip::Clipper::UnionTree(
+        {rect(0, 0, 30, 30), reversed(rect(5, 5, 25, 25)), rect(10, 10, 20, 20)});
+    ASSERT_EQ(tree.size(), 1u);
+    const clip::PolyNode& outer = tree[0];
+    EXPECT_FALSE(outer.isHole);
+    EXPECT_NEAR(clip::Clipper::Area(outer.contour) / kUnits2, 900.0, 1e-9);
+    ASSERT_EQ(outer.children.size(), 1u);
+    const clip::PolyNode& hole = outer.children[0];
+    EXPECT_TRUE(hole.isHole);
+    EXPECT_NEAR(clip::Clipper::Area(hole.contour) / kUnits2, -400.0, 1e-9);
+    ASSERT_EQ(hole.children.size(), 1u);
+    const clip::PolyNode& island = hole.children[0];
+    EXPECT_FALSE(island.isHole);
+    EXPECT_NEAR(clip::Clipper::Area(island.contour) / kUnits2, 100.0, 1e-9);
+    EXPECT_TRUE(island.children.empty());
+}
+
+TEST(ClipperAdapter, DifferenceReportsLibraryFailureApartFromEmptyResult)
+{
+    bool ok = false;
+    // Clipping a square by a larger one is empty, and that is a success.
+    const clip::Paths none = clip::Clipper::Difference({rect(2, 2, 8, 8)}, {rect(0, 0, 10, 10)}, &ok);
+    EXPECT_TRUE(none.empty());
+    EXPECT_TRUE(ok);
+
+    const clip::Paths holed = clip::Clipper::Difference({rect(0, 0, 10, 10)}, {rect(3, 3, 7, 7)}, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_NEAR(totalAreaMm2(holed), 84.0, 1e-9);
+
+    // Beyond the library's coordinate range.
+    const long long huge = 5000000000000000000LL;
+    ok = true;
+    const clip::Paths failed =
+        clip::Clipper::Difference({{{0, 0}, {huge, 0}, {huge, 10}, {0, 10}}}, {rect(0, 0, 1, 1)}, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(failed.empty());
+
+    // The pointer is optional.
+    EXPECT_TRUE(clip::Clipper::Difference({rect(2, 2, 8, 8)}, {rect(0, 0, 10, 10)}, nullptr).empty());
+}
