@@ -37,11 +37,6 @@ void expectPoint(const Point& p, double x, double y, double z, double eps = 1e-9
     EXPECT_NEAR(p.z, z, eps);
 }
 
-QByteArray num(double v)
-{
-    return QByteArray::number(v, 'g', 17);
-}
-
 QByteArray mainFile()
 {
     const QByteArray header = variable("$ACADVER", 1, "AC1015") + variable("$INSUNITS", 70, "4")
@@ -425,12 +420,10 @@ TEST(DxfReader, TakesTheEncodingFromTheHeader)
     EXPECT_EQ(std::get<Dimension>(readDxf(textFile("AC1015", latin)).entities[0]).label,
               QStringLiteral("AC1024 50\u00B0").toStdString());
     EXPECT_EQ(readError(textFile("AC1027", latin)), "Invalid DXF text encoding.");
-    // Cut inside a two-byte character.
-    const QByteArray cutFile = dxfFile(line(0, 0, 1, 0), variable("$ACADVER", 1, "AC1027")) + "999\n\xC2";
-    EXPECT_EQ(readError(cutFile), "Invalid DXF text encoding.");
-
     // CRLF ends and a byte-order mark read like the plain file.
     const QByteArray plain = textFile("AC1027", "50\xC2\xB0");
+    // Cut inside its two-byte character.
+    EXPECT_EQ(readError(plain.left(plain.indexOf("\xB0"))), "Invalid DXF text encoding.");
     QByteArray crlf = plain;
     crlf.replace("\n", "\r\n");
     crlf.prepend("\xEF\xBB\xBF");
