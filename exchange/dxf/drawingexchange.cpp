@@ -78,9 +78,9 @@ HeaderFacts scanHeader(const char* data, qsizetype begin, qsizetype end)
         if (c == 0 && ascii.is(value, "SECTION")) {
             if (!pairs.next(code, value) || groupCode(ascii, code) != 2)
                 break;
-            if (!ascii.is(value, "HEADER"))
-                break; // the header comes first when there is one
-            inHeader = true;
+            if (ascii.is(value, "ENTITIES"))
+                break; // no header before the drawing itself
+            inHeader = ascii.is(value, "HEADER");
             continue;
         }
         if (c == 0 && ascii.is(value, "ENDSEC")) {

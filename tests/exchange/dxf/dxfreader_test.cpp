@@ -434,6 +434,17 @@ TEST(DxfReader, TakesTheEncodingFromTheHeader)
     EXPECT_EQ(a.notes, b.notes);
     EXPECT_EQ(a.foundByType, b.foundByType);
 
+    // The header's version counts wherever the header stands; a version
+    // named only in the drawing does not.
+    const QByteArray text = record("TEXT", {{10, "0"}, {20, "0"}, {40, "1"}, {1, "50\xC2\xB0"}});
+    const QByteArray late = section("CLASSES", pairs({{0, "CLASS"}, {1, "AC1015"}}))
+                            + section("HEADER", variable("$ACADVER", 1, "AC1027")) + section("ENTITIES", text)
+                            + pairs({{0, "EOF"}});
+    EXPECT_EQ(std::get<Dimension>(readDxf(late).entities[0]).label, QStringLiteral("50\u00B0").toStdString());
+    const QByteArray noHeader = dxfFile(text + record("MTEXT", {{1, "$ACADVER AC1027"}}));
+    EXPECT_EQ(std::get<Dimension>(readDxf(noHeader).entities[0]).label,
+              QStringLiteral("50\u00C2\u00B0").toStdString());
+
     // A layer keeps its blanks; the record type does not.
     const DxfImport blanks = readDxf(dxfFile(pairs({{0, "  LINE "}, {8, " A "}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}})));
     EXPECT_EQ(blanks.sourceLayers, (QList<QString>{" A "}));
