@@ -1,7 +1,6 @@
 #include "exchange/dxf/drawingexchange.h"
 
 #include <cstring>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
