@@ -377,6 +377,16 @@ void Arc::applyTransform(const gp_Trsf& t)
     // and read the new angles back in the plane frame.
     Arc planar = *this;
     planar.center = to2D(center, plane);
+    // A full turn has its start and end at one point; read back, the two
+    // angles land a rounding error apart on either side, so it must be
+    // rebuilt as a full turn rather than taken from them.
+    double oldStart = startAngle;
+    double oldEnd = endAngle;
+    if (ccw && oldStart > oldEnd)
+        oldEnd += kTwoPi;
+    else if (!ccw && oldEnd > oldStart)
+        oldStart += kTwoPi;
+    const bool fullTurn = std::abs(oldEnd - oldStart) >= kTwoPi - 1e-9;
     Point s = to3D(planar.pointAt(0.0), plane);
     Point e = to3D(planar.pointAt(1.0), plane);
     Point m = to3D(planar.pointAt(0.5), plane);
@@ -402,7 +412,9 @@ void Arc::applyTransform(const gp_Trsf& t)
     double mid = angleOf(m) - startAngle;
     if (mid < 0.0)
         mid += kTwoPi;
-    if (std::abs(sweep) > 1e-5 && std::abs(sweep - kTwoPi) > 1e-5)
+    if (fullTurn)
+        endAngle = ccw ? startAngle + kTwoPi : startAngle - kTwoPi;
+    else if (std::abs(sweep) > 1e-5 && std::abs(sweep - kTwoPi) > 1e-5)
         ccw = mid > 0.0 && sweep > mid;
 }
 

@@ -483,3 +483,30 @@ TEST(Entities, TransformsOnTopPlane)
     expectPoint(d.leaderDogleg, -1, 1, 0);
     EXPECT_DOUBLE_EQ(d.value, 7);
 }
+
+TEST(Entities, FullTurnArcStaysFullUnderScaling)
+{
+    // Read back from one point, a full turn's two angles could come out a
+    // rounding error apart and leave no sweep at all.
+    gp_Trsf scale;
+    scale.SetScale(gp_Pnt(0, 0, 0), 25.4);
+    for (const bool ccw : {true, false}) {
+        int lost = 0;
+        for (int deg = 0; deg < 360; ++deg) {
+            const double a = deg * kPi / 180.0;
+            const double b = (deg + 360) * kPi / 180.0;
+            Arc arc = ccw ? standardArc(a, b, true) : standardArc(b, a, false);
+            arc.applyTransform(scale);
+            if (std::abs(arc.pointAt(0.5).distanceTo3D(arc.pointAt(0.0)) - 50.8) > 1e-9)
+                ++lost;
+            EXPECT_EQ(arc.ccw, ccw);
+            EXPECT_NEAR(arc.pointAt(0.25).distanceTo3D(Point(0, 0, 0)), 25.4, 1e-9);
+        }
+        EXPECT_EQ(lost, 0) << (ccw ? "counter-clockwise" : "clockwise");
+    }
+
+    // A part arc keeps its own sweep.
+    Arc part = standardArc(0, kPi / 2, true);
+    part.applyTransform(scale);
+    EXPECT_NEAR(part.endAngle - part.startAngle, kPi / 2, kEps);
+}
