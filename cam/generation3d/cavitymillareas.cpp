@@ -34,10 +34,13 @@ clip::Path rectangle(double x0, double y0, double x1, double y1)
             {toCavityUnits(x1), toCavityUnits(y1)}, {toCavityUnits(x0), toCavityUnits(y1)}};
 }
 
-bool optimalBox(const TopoDS_Shape& shape, double& zmin, double& zmax)
+bool zBounds(const TopoDS_Shape& shape, double& zmin, double& zmax, bool optimal = true)
 {
     Bnd_Box box;
-    BRepBndLib::AddOptimal(shape, box, Standard_False, Standard_False);
+    if (optimal)
+        BRepBndLib::AddOptimal(shape, box, Standard_False, Standard_False);
+    else
+        BRepBndLib::Add(shape, box, Standard_False);
     if (box.IsVoid())
         return false;
     double xmin, ymin, xmax, ymax;
@@ -70,20 +73,17 @@ double rawSectionLength(const TopoDS_Shape& shape, double z)
 // none for a face that does not.
 void downwardFaceHeights(const TopoDS_Face& face, std::vector<double>& heights)
 {
-    double zmin = 0.0, zmax = 0.0;
-    if (!optimalBox(face, zmin, zmax))
-        return;
+    // The normals first: most faces face up or sideways, and their exact
+    // boxes are not needed.
     BRepAdaptor_Surface surface(face);
+    bool horizontal = false;
     if (surface.GetType() == GeomAbs_Plane) {
         gp_Dir n = surface.Plane().Axis().Direction();
         if (face.Orientation() == TopAbs_REVERSED)
             n.Reverse();
         if (n.Z() >= -1e-6)
             return;
-        if (std::abs(n.Z()) >= 0.999999) {
-            heights.push_back(0.5 * (zmin + zmax) + 0.001);
-            return;
-        }
+        horizontal = std::abs(n.Z()) >= 0.999999;
     } else {
         BRepGProp_Face props(face);
         double u1, u2, v1, v2;
@@ -102,6 +102,13 @@ void downwardFaceHeights(const TopoDS_Face& face, std::vector<double>& heights)
         }
         if (!down)
             return;
+    }
+    double zmin = 0.0, zmax = 0.0;
+    if (!zBounds(face, zmin, zmax))
+        return;
+    if (horizontal) {
+        heights.push_back(0.5 * (zmin + zmax) + 0.001);
+        return;
     }
     heights.push_back(zmin + 0.001);
     heights.push_back(zmax - 0.001);
@@ -223,13 +230,13 @@ CavityShadow::CavityShadow(const TopoDS_Shape& shape, double tolerance) : m_tole
     for (TopExp_Explorer ex(shape, TopAbs_SOLID); ex.More(); ex.Next()) {
         Piece piece;
         piece.shape = ex.Current();
-        if (optimalBox(piece.shape, piece.zmin, piece.zmax))
+        if (zBounds(piece.shape, piece.zmin, piece.zmax, false))
             m_pieces.push_back(piece);
     }
     if (m_pieces.empty()) {
         Piece piece;
         piece.shape = shape;
-        if (optimalBox(shape, piece.zmin, piece.zmax))
+        if (zBounds(shape, piece.zmin, piece.zmax, false))
             m_pieces.push_back(piece);
     }
     for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next())

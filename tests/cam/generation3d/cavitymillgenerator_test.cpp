@@ -450,3 +450,27 @@ TEST(CavityMillGenerator, LeavesSharedShapesAsTheyWere)
     EXPECT_EQ(brep(clamp), clampText);
     EXPECT_EQ(brep(sheet), sheetText);
 }
+
+TEST(CavityMillGenerator, ManualEntryPoint)
+{
+    auto op = cavityOp(bossPart());
+    op->useManualEntryPoint = true;
+    op->manualEntryPoint = geom::Point(-45, -45, 0);
+    run(op, 10.0, bossStock());
+    ASSERT_EQ(op->errorMessage, "");
+    int plunges = 0;
+    for (const ToolpathMove& m : op->toolpath) {
+        if (!m.isPlunge)
+            continue;
+        ++plunges;
+        EXPECT_NEAR(m.position.x, -40.0, 1e-9);
+        EXPECT_NEAR(m.position.y, -45.0, 1e-9);
+    }
+    EXPECT_GE(plunges, 10);
+
+    // A centre the cutter cannot use is not replaced by a ramp.
+    op->manualEntryPoint = geom::Point(0, 0, 0);
+    run(op, 10.0, bossStock());
+    EXPECT_EQ(op->errorMessage, "A contour at Z=-2.000000 has no verified helical or linear-ramp entry. Review "
+                                "cutter size, entry point and boundary. No partial path was retained.");
+}
