@@ -387,10 +387,13 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
             toolDown = true;
         };
 
+        // Inside a closed pocket floor every loop cuts; elsewhere a loop must
+        // touch material to be worth cutting.
+        const bool everyLoopCuts = hasFaces && !faces.floorRegion.empty() && !input;
         for (clip::Path loop : loops) {
             if (loop.size() <= 2)
                 continue;
-            if (!(faces.floorRegion.size() > 0 && hasFaces && !input)) {
+            if (!everyLoopCuts) {
                 const clip::Paths hit = clip::Clipper::Intersection(loopBand({loop}, r, 1000.0), areas.material);
                 double area = 0.0;
                 for (const clip::Path& p : hit)

@@ -412,6 +412,16 @@ TEST(CavityMillGenerator, RefusesBadParameters)
         EXPECT_TRUE(op->isDirty);
     }
 
+    // A 200 m drop on a 0.01 mm helix pitch would need billions of moves.
+    auto tall = cavityOp(TopoDS_Shape());
+    tall->topOfStock = 200000.0;
+    tall->useDepthCuts = false;
+    tall->helixPitch = 0.0;
+    run(tall, 10.0, blockStock(0, 0, 0, 50, 50, 200000.0));
+    EXPECT_EQ(tall->errorMessage, "Cavity Mill exceeds the move limit; increase the stepover or step-down, or reduce "
+                                  "the area. No partial toolpath was retained.");
+    EXPECT_TRUE(tall->toolpath.empty());
+
     // A null operation or cutter, or a cutter of no size, changes nothing.
     auto op = cavityOp(bossPart());
     op->isDirty = false;
