@@ -144,6 +144,10 @@ void runCavity(benchmark::State& state, const TopoDS_Shape& part, const cam::Sto
     state.counters["shadow_setup_ms"] = 1000.0 * seconds(s0, sBuilt);
     state.counters["level_sections_ms"] = 1000.0 * seconds(s1, s2);
     state.counters["shadow_sections"] = shadow.sectionCount();
+    int faces = 0;
+    for (TopExp_Explorer ex(part, TopAbs_FACE); ex.More(); ex.Next())
+        ++faces;
+    state.counters["faces"] = faces;
 }
 
 void BM_CavityMouldCore(benchmark::State& state)

@@ -199,13 +199,20 @@ TEST(CavityMillGenerator, OutputWorkpieceChangesOnlyAfterSuccess)
 
     auto op = cavityOp(bossPart());
     auto output = fresh();
+    auto layersOf = [](const cam::IPWEngine& ipw) {
+        std::vector<clip::Paths> regions;
+        for (const cam::IPWLayer& layer : ipw.layers())
+            regions.push_back(layer.region);
+        return regions;
+    };
+    const std::vector<clip::Paths> uncut = layersOf(*output);
     int calls = 0;
     run(op, 10.0, stock, output.get(), [&](int, int, const std::string&) { return ++calls < 3; });
     EXPECT_TRUE(op->toolpath.empty());
     EXPECT_EQ(op->errorMessage, "Generation cancelled; no partial toolpath was retained.");
     EXPECT_EQ(op->generatedToolDiameter, 0.0);
     EXPECT_EQ(calls, 3);
-    EXPECT_NEAR(area(output->getStockAtZ(-2.0)), 10000.0, 1e-6);
+    EXPECT_EQ(layersOf(*output), uncut);
 
     const std::vector<std::pair<std::function<void()>, std::string>> throwers{
         {[] { throw std::runtime_error("boom"); }, "Cavity Mill failed: boom. No partial toolpath was retained."},
@@ -224,10 +231,18 @@ TEST(CavityMillGenerator, OutputWorkpieceChangesOnlyAfterSuccess)
         EXPECT_EQ(op->errorMessage, text);
         EXPECT_EQ(op->generatedToolDiameter, 0.0);
     }
-    EXPECT_NEAR(area(output->getStockAtZ(-2.0)), 10000.0, 1e-6);
+    EXPECT_EQ(layersOf(*output), uncut);
 
     run(op, 10.0, stock, output.get());
     ASSERT_EQ(op->errorMessage, "");
+    // One swept region per level, each in the layer nearest to its level.
+    const std::vector<clip::Paths> cut = layersOf(*output);
+    std::vector<double> changed;
+    for (std::size_t i = 0; i < cut.size(); ++i) {
+        if (cut[i] != uncut[i])
+            changed.push_back(output->layers()[i].z);
+    }
+    EXPECT_EQ(changed, (std::vector<double>{-2, -4, -6, -8, -10, -12, -14, -16, -18, -20}));
     // What is left at a level is the boss and its allowance, within the
     // corners' rounding.
     const double left = area(output->getStockAtZ(-4.0));
