@@ -318,11 +318,21 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
         const clip::Paths& zone = areas.cutZone;
 
         clip::Paths loops;
-        std::size_t rings = 0;
-        for (clip::Paths ring = areas.centreRegion; !ring.empty(); ring = cavityOffset(ring, -stepover)) {
+        std::size_t rings = 0, vertices = 0;
+        for (clip::Paths ring = areas.centreRegion; !ring.empty();) {
             if (++rings > kMaxRingsPerLevel)
                 refuse(kMoveLimit);
+            for (const clip::Path& path : ring)
+                vertices += path.size();
+            if (vertices > kMaxGenerationMoves)
+                refuse(kMoveLimit);
             loops.insert(loops.end(), ring.begin(), ring.end());
+            clip::Paths inner = cavityOffset(ring, -stepover);
+            // A stepover below the integer resolution would repeat the ring
+            // until the limits stop it.
+            if (inner == ring)
+                refuse(kMoveLimit);
+            ring = std::move(inner);
         }
 
         // Entry context of the level.

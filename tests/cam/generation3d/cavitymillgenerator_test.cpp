@@ -437,6 +437,11 @@ TEST(CavityMillGenerator, RefusesBadParameters)
                                   "the area. No partial toolpath was retained.");
     EXPECT_TRUE(tall->toolpath.empty());
 
+    // A cutter far below the integer resolution.
+    auto tiny = cavityOp(bossPart());
+    run(tiny, 1e-9, bossStock());
+    EXPECT_EQ(tiny->errorMessage, tall->errorMessage);
+
     // A null operation or cutter, or a cutter of no size, changes nothing.
     auto op = cavityOp(bossPart());
     op->isDirty = false;
