@@ -473,6 +473,11 @@ TEST(CavityMillGenerator, LeavesSharedShapesAsTheyWere)
     op->protectionSheetFaces = {sheet};
     op->protectionSheetIndices = {{1, 0}};
     run(op, 10.0, bossStock(), nullptr, {}, {clamp}, 3.0);
+    // The stock over the sheet is roughed down to it, floor allowance kept.
+    EXPECT_EQ(op->errorMessage, "");
+    ASSERT_FALSE(op->toolpath.empty());
+    for (const ToolpathMove& m : op->toolpath)
+        EXPECT_GE(m.position.z, -3.8 - 1e-9);
     op = cavityOp(part);
     run(op, 10.0, bossStock(), nullptr, {}, {clamp}, 3.0);
     EXPECT_EQ(op->errorMessage, "");
