@@ -352,6 +352,17 @@ TEST(CavityMillGenerator, FixturesAndOverhangsShadowTheLevelsBelow)
     }
     EXPECT_GE(nearestOffSlot, 15.4);
     EXPECT_GE(nearestAxis, 15.3);
+
+    // Fusing a sheet's protection volume into the screw leaves the screw,
+    // which the document and the display share, as it was.
+    std::ostringstream before, after;
+    BRepTools::Write(screw, before);
+    BRepBuilderAPI_MakePolygon outline(gp_Pnt(-3, -15, 40), gp_Pnt(3, -15, 40), gp_Pnt(3, 15, 40),
+                                       gp_Pnt(-3, 15, 40), true);
+    const TopoDS_Face sheet = BRepBuilderAPI_MakeFace(outline.Wire(), true).Face();
+    EXPECT_FALSE(cam::buildSheetProtectedPart(screw, {sheet}, 0.0).IsNull());
+    BRepTools::Write(screw, after);
+    EXPECT_TRUE(before.str() == after.str());
 #endif
 }
 
