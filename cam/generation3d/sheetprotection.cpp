@@ -12,6 +12,7 @@
 #include <Bnd_Box.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
 #include <gp_Pln.hxx>
 #include <gp_Vec.hxx>
@@ -161,7 +162,15 @@ TopoDS_Shape buildSheetProtectedPart(const TopoDS_Shape& part, const std::vector
 
         TopoDS_Shape fused;
         try {
-            BRepAlgoAPI_Fuse fuse(result, prism);
+            // The part is shared with the document and the display: leave it as it is.
+            BRepAlgoAPI_Fuse fuse;
+            TopTools_ListOfShape arguments, tools;
+            arguments.Append(result);
+            tools.Append(prism);
+            fuse.SetArguments(arguments);
+            fuse.SetTools(tools);
+            fuse.SetNonDestructive(Standard_True);
+            fuse.Build();
             if (fuse.IsDone() && !fuse.HasErrors())
                 fused = fuse.Shape();
         } catch (const Standard_Failure&) {

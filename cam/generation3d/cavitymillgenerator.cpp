@@ -1,0 +1,594 @@
+#include "cam/generation3d/cavitymillgenerator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <locale>
+#include <sstream>
+#include <stdexcept>
+
+#include <BRepBndLib.hxx>
+#include <Bnd_Box.hxx>
+#include <Standard_Failure.hxx>
+
+#include "cam/generation2d/generationlimits.h"
+#include "cam/generation3d/cavitymillareas.h"
+#include "cam/generation3d/cavitymilltoolbox.h"
+#include "cam/generation3d/modelslicer.h"
+#include "cam/generation3d/sheetprotection.h"
+
+namespace cam {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kScale = ModelSlicer::CLIPPER_SCALE;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr std::size_t kMaxRingsPerLevel = 100000;
+constexpr double kMaxRampPasses = 100000.0;
+
+const char* const kMoveLimit = "Cavity Mill exceeds the move limit; increase the stepover or step-down, or reduce "
+                               "the area. No partial toolpath was retained.";
+
+// Ends the run with a user message.
+struct Refusal {
+    std::string message;
+};
+
+[[noreturn]] void refuse(const std::string& message) { throw Refusal{message}; }
+
+std::string fixed6(double v)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.setf(std::ios::fixed);
+    out.precision(6);
+    out << v;
+    return out.str();
+}
+
+Pt2 toMm(const clip::IntPoint& p) { return Pt2(p.X / kScale, p.Y / kScale); }
+
+ToolpathMove moveTo(double x, double y, double z)
+{
+    ToolpathMove m;
+    m.position = geom::Point(x, y, z);
+    return m;
+}
+
+ToolpathMove rapidTo(double x, double y, double z)
+{
+    ToolpathMove m = moveTo(x, y, z);
+    m.rapid = true;
+    return m;
+}
+
+struct Box {
+    bool valid = false;
+    double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
+};
+
+Box shapeBox(const TopoDS_Shape& shape, bool optimal)
+{
+    Box b;
+    if (shape.IsNull())
+        return b;
+    Bnd_Box box;
+    if (optimal)
+        BRepBndLib::AddOptimal(shape, box, Standard_False, Standard_False);
+    else
+        BRepBndLib::Add(shape, box, Standard_True);
+    if (box.IsVoid())
+        return b;
+    box.Get(b.xmin, b.ymin, b.zmin, b.xmax, b.ymax, b.zmax);
+    b.valid = true;
+    return b;
+}
+
+// Offset of closed loops on both sides: the band a cutter of radius r
+// sweeps along them.
+clip::Paths loopBand(const clip::Paths& loops, double r, double arcTolerance)
+{
+    clip::ClipperOffset offset(2.0, arcTolerance);
+    offset.AddPaths(loops, clip::jtRound, clip::etClosedLine);
+    clip::Paths band;
+    offset.Execute(band, r * kScale, r);
+    return band;
+}
+
+bool finite(std::initializer_list<double> values)
+{
+    for (double v : values) {
+        if (!std::isfinite(v))
+            return false;
+    }
+    return true;
+}
+
+struct Run {
+    std::vector<ToolpathMove> moves;
+    std::vector<std::pair<double, clip::Paths>> history;
+};
+
+// The whole generation; refusals throw Refusal, faults anything else.
+void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock& stock, bool wantHistory,
+                   const std::function<bool(int, int, const std::string&)>& progress,
+                   const std::vector<TopoDS_Shape>& checkShapes, double fixtureClearance, const TopoDS_Shape& blank,
+                   const IPWEngine* input, Run& run)
+{
+    const double D = tool.diameter;
+    const double r = 0.5 * D;
+
+    if (!finite({op.stepoverPercentage, op.stockToLeaveWalls, op.stockToLeaveFloors, op.clearanceHeight,
+                 op.retractHeight, op.topOfStock, op.depth, op.maxRoughingStepDown, op.helixRadiusPercent,
+                 op.helixPitch, op.helixRampAngle, op.rampAngle, fixtureClearance, D})
+        || (op.useManualEntryPoint && !finite({op.manualEntryPoint.x, op.manualEntryPoint.y}))
+        || (op.useMachiningWindow && !finite({op.windowXMin, op.windowXMax, op.windowYMin, op.windowYMax})))
+        refuse("Cavity Mill parameters must be finite numbers.");
+    if (fixtureClearance < 0.0)
+        refuse("Fixture clearance cannot be negative.");
+
+    if (!op.selectedFaceIndices.empty() && op.selectedFaces.size() != op.selectedFaceIndices.size())
+        refuse("Selected surface references are unresolved. Reselect the cutting surfaces after changing geometry.");
+    if (!op.protectionSheetIndices.empty() && op.protectionSheetFaces.size() != op.protectionSheetIndices.size())
+        refuse("Protected sheet references are unresolved. Reselect geometry before generation.");
+    for (std::size_t i = 0; i < op.protectionSheetIndices.size(); ++i) {
+        const auto it = std::find(op.selectedFaceIndices.begin(), op.selectedFaceIndices.end(),
+                                  op.protectionSheetIndices[i]);
+        const std::size_t at = static_cast<std::size_t>(it - op.selectedFaceIndices.begin());
+        if (it == op.selectedFaceIndices.end() || at >= op.selectedFaces.size()
+            || !op.protectionSheetFaces[i].IsSame(op.selectedFaces[at]))
+            refuse("Protected sheet geometry changed or is unresolved. Reselect machining faces and protection "
+                   "sheets before generation.");
+    }
+    if (!op.protectionSheetFaces.empty() && (tool.type != ToolType::EndMill || !tool.cuttingProfile.isEmpty()))
+        refuse("Sheet-protected roughing currently requires a flat end mill.");
+    if (op.style != 0 || op.stockToLeaveWalls < 0.0 || op.stockToLeaveFloors < 0.0)
+        refuse("Cavity Mill supports concentric roughing with non-negative wall/floor allowances.");
+    if (op.useContainmentBoundary)
+        refuse("Boundary-chain containment is not available for this 3D operation. Use the XY machining rectangle "
+               "or selected-surface boundary instead.");
+    clip::Paths xyLimit;
+    try {
+        xyLimit = cavityXYLimitRegion(op, r);
+    } catch (const std::runtime_error& e) {
+        refuse(e.what());
+    }
+
+    // Workpiece geometry.
+    const StockZRange stockRange = stockZRange(stock);
+    Box blankBox = shapeBox(blank, false);
+    if (!blankBox.valid) {
+        blankBox.valid = true;
+        if (stock.method == 2) {
+            const double half = stock.finalDiameter() / 2.0;
+            blankBox.xmin = stock.xOrigin - half;
+            blankBox.xmax = stock.xOrigin + half;
+            blankBox.ymin = stock.yOrigin - half;
+            blankBox.ymax = stock.yOrigin + half;
+        } else {
+            blankBox.xmin = stock.xOrigin - stock.offsetXMinus;
+            blankBox.xmax = blankBox.xmin + stock.finalXLength();
+            blankBox.ymin = stock.yOrigin - stock.offsetYMinus;
+            blankBox.ymax = blankBox.ymin + stock.finalYLength();
+        }
+        blankBox.zmin = stockRange.bottom;
+        blankBox.zmax = stockRange.top;
+    }
+    const Box partBox = shapeBox(op.targetShape, true);
+    const double partBottom = partBox.valid ? partBox.zmin : stockRange.bottom;
+    const double partTop = partBox.valid ? partBox.zmax : stockRange.top;
+    if (partBox.valid
+        && !(blankBox.xmin - 0.05 <= partBox.xmin && blankBox.ymin - 0.05 <= partBox.ymin
+             && partBox.xmax <= blankBox.xmax + 0.05 && partBox.ymax <= blankBox.ymax + 0.05
+             && partBox.zmin <= blankBox.zmax + 0.05 && partBox.zmax >= blankBox.zmin - 0.05))
+        refuse("Workpiece stock and part coordinates do not match. Set the correct Workpiece blank; no "
+               "default-stock toolpath was generated.");
+    if (!(op.topOfStock >= blankBox.zmin - 0.05 && op.topOfStock <= blankBox.zmax + 0.05))
+        refuse("Top of Stock is outside the Workpiece blank Z range. Correct the setup coordinates.");
+
+    TopoDS_Shape part;
+    try {
+        part = buildSheetProtectedPart(op.targetShape, op.protectionSheetFaces,
+                                       std::min(blankBox.zmin, op.topOfStock + std::min(0.0, op.depth)));
+    } catch (const std::runtime_error& e) {
+        refuse(e.what());
+    }
+    const bool hasFaces = op.hasSelectedFaces();
+    CavityFaceSelection faces;
+    if (hasFaces) {
+        try {
+            faces = prepareCavityFaces(op, part, partTop);
+        } catch (const std::runtime_error& e) {
+            refuse(e.what());
+        }
+    }
+
+    // Floor and levels.
+    const double wall = op.stockToLeaveWalls;
+    const double floorAllowance = op.stockToLeaveFloors;
+    double floorZ = partBottom + floorAllowance;
+    if (hasFaces && faces.hasLowestZ)
+        floorZ = faces.lowestZ + floorAllowance;
+    if (op.depth < 0.0)
+        floorZ = std::max(floorZ, op.topOfStock + op.depth);
+    if (!(op.maxRoughingStepDown > 0.0))
+        refuse("Max Rough Step must be a finite positive distance.");
+    const double step = op.useDepthCuts ? op.maxRoughingStepDown : op.topOfStock - floorZ;
+    if (!std::isfinite(floorZ) || floorZ >= op.topOfStock - 1e-5)
+        refuse("Floor depth must be below the top of stock.");
+    const double levelCount = std::ceil((op.topOfStock - floorZ) / step);
+    if (!std::isfinite(levelCount) || levelCount > kMaxGenerationLevels)
+        refuse("Too many depth cuts. Increase Max Rough Step or reduce the depth range.");
+    std::vector<double> levels;
+    for (int i = 1; i <= static_cast<int>(levelCount); ++i) {
+        const double z = std::max(floorZ, op.topOfStock - i * step);
+        if (levels.empty() || z < levels.back() - 1e-10)
+            levels.push_back(z);
+    }
+    if (levels.empty())
+        levels.push_back(floorZ);
+    levels.back() = floorZ;
+
+    // Heights, raised above the protection sheets and the check shapes.
+    double sheetTop = op.topOfStock;
+    for (const TopoDS_Face& sheet : op.protectionSheetFaces) {
+        const Box b = shapeBox(sheet, true);
+        if (b.valid)
+            sheetTop = std::max(sheetTop, b.zmax + floorAllowance);
+    }
+    double clearance = std::max(op.clearanceHeight, sheetTop + 10.0);
+    double retract = std::max(op.retractHeight, sheetTop + 3.0);
+    bool anyCheck = false;
+    for (const TopoDS_Shape& check : checkShapes) {
+        const Box b = shapeBox(check, true);
+        if (!b.valid)
+            continue;
+        anyCheck = true;
+        retract = std::max(retract, b.zmax + fixtureClearance + 1.0);
+        clearance = std::max(clearance, retract + 5.0);
+    }
+    const double helixRadius = std::max(0.1, op.helixRadiusPercent / 100.0 * D);
+    const double helixPitch = std::min(std::max(0.01, op.helixPitch),
+                                       std::tan(std::clamp(op.helixRampAngle, 0.1, 45.0) * kPi / 180.0) * 2.0 * kPi
+                                           * helixRadius);
+    const double entryCeiling = sheetTop;
+    const double stepover = std::clamp(op.stepoverPercentage, 10.0, 40.0) / 100.0 * D;
+    const bool noObstacles = !anyCheck && op.protectionSheetFaces.empty();
+
+    CavityShadow partShadow(part, 0.002);
+    std::vector<CavityShadow> checkShadows;
+    for (const TopoDS_Shape& check : checkShapes) {
+        if (!check.IsNull())
+            checkShadows.emplace_back(check, 0.05);
+    }
+    auto sectionFailure = [](double z) {
+        refuse("The part or a check shape cannot be sectioned at Z=" + fixed6(z)
+               + " mm; repair the solid. No partial toolpath was retained.");
+    };
+
+    std::vector<ToolpathMove>& moves = run.moves;
+    double prevCutZ = kNaN;
+    clip::Paths prevCleared, prevCentreZone;
+    bool residualFound = false;
+    const int count = static_cast<int>(levels.size());
+
+    for (int k = 0; k < count; ++k) {
+        const double z = levels[static_cast<std::size_t>(k)];
+        if (progress && !progress(k + 1, count, "Cavity Mill Z=" + fixed6(z) + " mm"))
+            refuse("Generation cancelled; no partial toolpath was retained.");
+
+        double failedZ = 0.0;
+        if (!partShadow.extendDownTo(z - floorAllowance + 1e-5, failedZ))
+            sectionFailure(failedZ);
+        clip::Paths checkRaw;
+        for (CavityShadow& shadow : checkShadows) {
+            if (!shadow.extendDownTo(z, failedZ))
+                sectionFailure(failedZ);
+            checkRaw = unionRegions(checkRaw, shadow.region());
+        }
+
+        CavityLevelInput in;
+        in.z = z;
+        in.cutterRadius = r;
+        in.wall = wall;
+        in.floor = floorAllowance;
+        in.blankSlice = ModelSlicer::sliceBlankAtZ(stock, blank, z);
+        in.partShadow = partShadow.region();
+        in.checkRegion = cavityOffset(checkRaw, fixtureClearance);
+        in.faces = hasFaces ? &faces : nullptr;
+        in.strictSelectedArea = op.strictSelectedArea;
+        in.xyLimit = &xyLimit;
+        in.inputWorkpiece = input;
+        CavityLevelAreas areas;
+        if (hasFaces) {
+            try {
+                areas = buildCavityLevelAreas(in);
+            } catch (const std::exception&) {
+                refuse("Cannot resolve selected surfaces at this cutting height; no partial path was retained.");
+            } catch (const Standard_Failure&) {
+                refuse("Cannot resolve selected surfaces at this cutting height; no partial path was retained.");
+            }
+        } else {
+            areas = buildCavityLevelAreas(in);
+        }
+        residualFound = residualFound || areas.residualFound;
+        if (areas.skip)
+            continue;
+        const clip::Paths& zone = areas.cutZone;
+
+        clip::Paths loops;
+        std::size_t rings = 0, vertices = 0;
+        for (clip::Paths ring = areas.centreRegion; !ring.empty();) {
+            if (++rings > kMaxRingsPerLevel)
+                refuse(kMoveLimit);
+            for (const clip::Path& path : ring)
+                vertices += path.size();
+            if (vertices > kMaxGenerationMoves)
+                refuse(kMoveLimit);
+            loops.insert(loops.end(), ring.begin(), ring.end());
+            clip::Paths inner = cavityOffset(ring, -stepover);
+            // A stepover below the integer resolution would repeat the ring
+            // until the limits stop it.
+            if (inner == ring)
+                refuse(kMoveLimit);
+            ring = std::move(inner);
+        }
+
+        // Entry context of the level.
+        bool toolDown = false;
+        Pt2 current;
+        clip::Paths cutLoops;
+        const bool prevLevelCut = k > 0 && noObstacles && std::abs(prevCutZ - levels[k - 1]) <= 1e-6;
+        const clip::Paths prevBlank = prevLevelCut ? ModelSlicer::sliceBlankAtZ(stock, blank, prevCutZ) : clip::Paths();
+        const double replayZ = std::min(op.topOfStock, z + 1.0);
+
+        auto footprintAlreadyCut = [&](const Pt2& c) {
+            if (!prevLevelCut || prevCleared.empty())
+                return false;
+            const clip::Paths f =
+                clip::Clipper::Intersection({helixCutterFootprint(c, helixRadius, r)}, prevBlank);
+            return f.empty() || clip::Clipper::Difference(f, prevCleared).empty();
+        };
+        auto footprintClearedByReplay = [&](const Pt2& c) {
+            return noObstacles && input && replayZ < entryCeiling - 1e-6 && z + 1e-6 < replayZ
+                   && input->isClearedByReplayAtZ({helixCutterFootprint(c, helixRadius, r)}, replayZ);
+        };
+        auto entryStartHeight = [&](const Pt2& p, const Pt2& q, bool helix) {
+            double h = entryCeiling;
+            if (!helix) {
+                if (prevLevelCut && linkStaysInCutZone(p, q, prevCentreZone))
+                    h = std::min(h, prevCutZ);
+            } else {
+                if (footprintAlreadyCut(p))
+                    h = std::min(h, prevCutZ);
+                if (footprintClearedByReplay(p))
+                    h = std::min(h, replayZ);
+            }
+            return h;
+        };
+        const std::function<bool(const Pt2&)> preferredCentre = [&](const Pt2& c) {
+            return (prevLevelCut && footprintAlreadyCut(c)) || footprintClearedByReplay(c);
+        };
+        // The rapids to a new entry at (x, y): from the retract height, or
+        // from the clearance height at the very start.
+        auto approach = [&](double x, double y, bool checkHeight) {
+            if (!moves.empty()) {
+                const ToolpathMove last = moves.back();
+                if (!checkHeight || std::abs(last.position.z - retract) > 0.001)
+                    moves.push_back(rapidTo(last.position.x, last.position.y, retract));
+                moves.push_back(rapidTo(x, y, retract));
+            } else {
+                moves.push_back(rapidTo(x, y, clearance));
+            }
+        };
+        auto emitHelixEntry = [&](const Pt2& c) {
+            const Pt2 s(c.x + helixRadius, c.y);
+            const double startZ = entryStartHeight(c, c, true);
+            const double turns = std::max(1.0, std::ceil((startZ - z) / helixPitch));
+            if (moves.size() + 3 + 32.0 * turns > static_cast<double>(kMaxGenerationMoves))
+                refuse(kMoveLimit);
+            approach(s.x, s.y, true);
+            ToolpathMove plunge = moveTo(s.x, s.y, startZ);
+            plunge.isPlunge = true;
+            moves.push_back(plunge);
+            appendHelicalEntry(moves, c, startZ, z, helixRadius, helixPitch);
+            current = s;
+            toolDown = true;
+        };
+
+        // Inside a closed pocket floor every loop cuts; elsewhere a loop must
+        // touch material to be worth cutting.
+        const bool everyLoopCuts = hasFaces && !faces.floorRegion.empty() && !input;
+        for (clip::Path loop : loops) {
+            if (loop.size() <= 2)
+                continue;
+            if (!everyLoopCuts) {
+                const clip::Paths hit = clip::Clipper::Intersection(loopBand({loop}, r, 1000.0), areas.material);
+                double area = 0.0;
+                for (const clip::Path& p : hit)
+                    area += clip::Clipper::Area(p);
+                if (std::abs(area / 1e12) < 1e-5)
+                    continue;
+            }
+            if (op.climbMilling)
+                std::reverse(loop.begin(), loop.end());
+
+            bool linked = toolDown && rotateLoopToSafeLink(loop, current, zone);
+            if (!linked) {
+                bool haveHelix = false;
+                Pt2 centre;
+                if (op.useHelixEntry) {
+                    if (!op.useManualEntryPoint) {
+                        haveHelix = findHelixEntryForLoop(loop, zone, helixRadius, centre, nullptr, preferredCentre);
+                    } else {
+                        centre = Pt2(op.manualEntryPoint.x, op.manualEntryPoint.y);
+                        haveHelix = helixFits(centre, helixRadius, zone)
+                                    && rotateLoopToSafeLink(loop, Pt2(centre.x + helixRadius, centre.y), zone);
+                    }
+                }
+                bool haveRamp = false;
+                Pt2 ra, rb;
+                if (!haveHelix && op.useHelixEntry && op.useRampFallback && !op.useManualEntryPoint) {
+                    const double limit = std::max(0.1, 0.05 * D);
+                    const std::size_t n = loop.size();
+                    const std::size_t stride = std::max<std::size_t>(1, n / 64);
+                    for (std::size_t i = 0; i < n && !haveRamp; i += stride) {
+                        const Pt2 p = toMm(loop[i]);
+                        const Pt2 q = toMm(loop[(i + 1) % n]);
+                        const double len = p.dist(q);
+                        if (len < 1e-9)
+                            continue;
+                        const Pt2 u((q.x - p.x) / len, (q.y - p.y) / len);
+                        for (double o : {0.0, 0.01 * D, 0.025 * D, 0.05 * D}) {
+                            for (double s : {-1.0, 1.0}) {
+                                if (haveRamp)
+                                    break;
+                                const Pt2 a(p.x + s * o * -u.y, p.y + s * o * u.x);
+                                if (!linkStaysInCutZone(a, p, zone))
+                                    continue;
+                                for (double f : {1.0, 0.5, 0.25, 0.1, 0.05}) {
+                                    if (haveRamp)
+                                        break;
+                                    const double L = std::max(D * f, limit);
+                                    for (double d : {1.0, -1.0}) {
+                                        const Pt2 b(a.x + d * L * u.x, a.y + d * L * u.y);
+                                        if (linkStaysInCutZone(a, b, zone) && linkStaysInCutZone(b, p, zone)) {
+                                            ra = a;
+                                            rb = b;
+                                            haveRamp = true;
+                                            std::rotate(loop.begin(), loop.begin() + static_cast<std::ptrdiff_t>(i),
+                                                        loop.end());
+                                            break;
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+                if (haveHelix) {
+                    emitHelixEntry(centre);
+                } else if (haveRamp) {
+                    const double startZ = entryStartHeight(ra, rb, false);
+                    approach(ra.x, ra.y, false);
+                    moves.push_back(moveTo(ra.x, ra.y, startZ));
+                    const double drop = std::tan(std::clamp(op.rampAngle, 0.1, 45.0) * kPi / 180.0) * ra.dist(rb);
+                    if (!std::isfinite(drop) || !(drop > 0.0) || std::ceil((startZ - z) / drop) > kMaxRampPasses)
+                        refuse("Linear ramp exceeds the move budget; increase ramp angle or use a longer entry "
+                               "corridor.");
+                    if (moves.size() + std::ceil((startZ - z) / drop) > static_cast<double>(kMaxGenerationMoves))
+                        refuse(kMoveLimit);
+                    double cz = startZ;
+                    Pt2 aim = rb, other = ra;
+                    while (z + 1e-8 < cz) {
+                        cz = std::max(z, cz - drop);
+                        ToolpathMove m = moveTo(aim.x, aim.y, cz);
+                        m.isHelix = true;
+                        moves.push_back(m);
+                        current = aim;
+                        std::swap(aim, other);
+                    }
+                    if (startZ <= z + 1e-8)
+                        current = ra;
+                    toolDown = true;
+                } else {
+                    refuse("A contour at Z=" + fixed6(z)
+                           + (op.useRampFallback ? " has no verified helical or linear-ramp entry."
+                                                 : " has no verified helical entry (linear fallback is disabled).")
+                           + " Review cutter size, entry point and boundary. No partial path was retained.");
+                }
+            }
+
+            if (moves.size() + loop.size() + 2 > kMaxGenerationMoves)
+                refuse(kMoveLimit);
+            const Pt2 start = toMm(loop.front());
+            if (std::abs(current.x - start.x) > 0.001 || std::abs(current.y - start.y) > 0.001)
+                moves.push_back(moveTo(start.x, start.y, z));
+            for (std::size_t i = 1; i < loop.size(); ++i) {
+                const Pt2 v = toMm(loop[i]);
+                moves.push_back(moveTo(v.x, v.y, z));
+            }
+            moves.push_back(moveTo(start.x, start.y, z));
+            current = start;
+            cutLoops.push_back(std::move(loop));
+        }
+
+        if (!moves.empty()) {
+            const ToolpathMove last = moves.back();
+            if (!(last.rapid && std::abs(last.position.z - retract) <= 1e-9))
+                moves.push_back(rapidTo(last.position.x, last.position.y, retract));
+        }
+
+        prevCleared.clear();
+        prevCentreZone.clear();
+        prevCutZ = kNaN;
+        if (!cutLoops.empty()) {
+            clip::Paths swept = loopBand(cutLoops, r, 2000.0);
+            prevCleared = cavityOffset(swept, -0.02);
+            prevCentreZone = cavityOffset(swept, -(r + 0.05));
+            prevCutZ = z;
+            if (wantHistory)
+                run.history.emplace_back(z, std::move(swept));
+        }
+    }
+
+    if (moves.empty()) {
+        if (input && !residualFound)
+            refuse("No residual stock within the requested selected area and cut levels.");
+        refuse("No reachable cutting area remains for this tool, depth and boundary. Check selected faces, use "
+               "open-edge overhang for open surfaces, or use a smaller tool.");
+    }
+}
+
+std::string kernelText(const Standard_Failure& e)
+{
+    const char* text = e.GetMessageString();
+    if (text && *text)
+        return text;
+    return e.DynamicType()->Name();
+}
+
+} // namespace
+
+void CavityMillGenerator::generate(std::shared_ptr<CavityMillOperation> operation, std::shared_ptr<Tool> tool,
+                                   const Stock& stock, IPWEngine* output,
+                                   std::function<bool(int, int, const std::string&)> progress,
+                                   const std::vector<TopoDS_Shape>& checkShapes, double fixtureClearance,
+                                   const TopoDS_Shape& blank, const IPWEngine* input)
+{
+    if (!operation || !tool || !(tool->diameter > 0.0))
+        return;
+    CavityMillOperation& op = *operation;
+    op.toolpath.clear();
+    op.isDirty = true;
+    op.errorMessage.clear();
+    op.generatedToolDiameter = 0.0;
+
+    Run run;
+    std::string message;
+    try {
+        runCavityMill(op, *tool, stock, output != nullptr, progress, checkShapes, fixtureClearance, blank, input,
+                      run);
+    } catch (const Refusal& r) {
+        message = r.message;
+    } catch (const Standard_Failure& e) {
+        message = "Cavity Mill failed in the geometry kernel: " + kernelText(e) + ". No partial toolpath was retained.";
+    } catch (const std::exception& e) {
+        message = std::string("Cavity Mill failed: ") + e.what() + ". No partial toolpath was retained.";
+    } catch (...) {
+        message = "Cavity Mill failed with an unknown error. No partial toolpath was retained.";
+    }
+    if (!message.empty()) {
+        op.errorMessage = message;
+        return;
+    }
+    if (output) {
+        for (const auto& [z, swept] : run.history)
+            output->removeMaterialAtZ(z, swept);
+    }
+    op.toolpath = std::move(run.moves);
+    op.generatedToolDiameter = tool->diameter;
+}
+
+} // namespace cam

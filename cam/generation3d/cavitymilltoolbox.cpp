@@ -1,0 +1,395 @@
+#include "cam/generation3d/cavitymilltoolbox.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepAlgoAPI_Common.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepTools_WireExplorer.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <Standard_Failure.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_ListOfShape.hxx>
+#include <TopoDS.hxx>
+#include <gp_Pln.hxx>
+
+#include "geometry/strokes.h"
+
+namespace cam {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kScale = ModelSlicer::CLIPPER_SCALE;
+
+Pt2 toMm(const clip::IntPoint& p) { return Pt2(p.X / kScale, p.Y / kScale); }
+clip::IntPoint toUnits(const Pt2& p) { return clip::IntPoint(toCavityUnits(p.x), toCavityUnits(p.y)); }
+
+} // namespace
+
+clip::Paths cavityOffset(const clip::Paths& region, double d)
+{
+    if (region.empty() || std::abs(d) < 1e-9)
+        return region;
+    clip::ClipperOffset offset(2.0, 1000.0);
+    offset.AddPaths(region, clip::jtRound, clip::etClosedPolygon);
+    clip::Paths out;
+    offset.Execute(out, d * kScale, d);
+    clip::CleanPolygons(out, 1000.0);
+    return out;
+}
+
+clip::Paths selectedMachiningBoundary(const geom::GeometryChain& chain, double inset)
+{
+    if (!chain.isClosed || chain.elements.empty())
+        throw std::runtime_error("Select one complete closed 2D boundary chain.");
+    std::vector<geom::Point> pts;
+    for (const geom::ChainElement& element : chain.elements) {
+        std::vector<geom::Point> piece = geom::strokePoints(element.entity, 0.01);
+        if (element.reversed)
+            std::reverse(piece.begin(), piece.end());
+        if (piece.empty())
+            continue;
+        std::size_t first = 0;
+        if (!pts.empty()) {
+            if (piece.front().distanceTo3D(pts.back()) > 0.01)
+                throw std::runtime_error("Boundary chain contains a gap; close the 2D drawing first.");
+            first = 1;
+        }
+        pts.insert(pts.end(), piece.begin() + static_cast<std::ptrdiff_t>(first), piece.end());
+    }
+    if (pts.size() < 4 || pts.front().distanceTo3D(pts.back()) > 0.01)
+        throw std::runtime_error("Boundary chain must form a closed 2D loop.");
+    const double z0 = pts.front().z;
+    clip::Path path;
+    for (const geom::Point& p : pts) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || std::abs(p.z - z0) > 0.01)
+            throw std::runtime_error("Boundary chain must lie on one XY plane.");
+        const clip::IntPoint q(toCavityUnits(p.x), toCavityUnits(p.y));
+        if (path.empty() || path.back() != q)
+            path.push_back(q);
+    }
+    if (path.size() >= 2 && path.back() == path.front())
+        path.pop_back();
+    if (path.size() <= 2 || std::abs(clip::Clipper::Area(path)) < 1000000.0)
+        throw std::runtime_error("Boundary chain has no usable enclosed area.");
+    clip::Paths region = cavityOffset({path}, -inset);
+    if (region.empty())
+        throw std::runtime_error("Boundary is too small for the selected cutter.");
+    return region;
+}
+
+clip::Paths unionRegions(const clip::Paths& a, const clip::Paths& b)
+{
+    clip::Paths combined = clip::Clipper::Difference(a, b);
+    combined.insert(combined.end(), b.begin(), b.end());
+    return clip::Clipper::Difference(combined, clip::Paths());
+}
+
+clip::Path sampleFaceWire(const TopoDS_Wire& wire, const TopoDS_Face& face)
+{
+    clip::Path path;
+    if (wire.IsNull() || face.IsNull())
+        return path;
+    for (BRepTools_WireExplorer ex(wire, face); ex.More(); ex.Next()) {
+        const TopoDS_Edge& edge = ex.Current();
+        if (edge.IsNull() || BRep_Tool::Degenerated(edge))
+            continue;
+        BRepAdaptor_Curve curve(edge);
+        const double first = curve.FirstParameter();
+        const double last = curve.LastParameter();
+        int n = 256;
+        if (curve.GetType() == GeomAbs_Line) {
+            n = 1;
+        } else if (curve.GetType() == GeomAbs_Circle) {
+            const double r = curve.Circle().Radius();
+            const double step = 2.0 * std::acos(std::clamp(1.0 - 0.002 / std::max(r, 0.002), -1.0, 1.0));
+            n = step > 0.0 ? std::max(8, static_cast<int>(std::ceil(std::abs(last - first) / step))) : 8;
+            n = std::min(n, 100000);
+        }
+        std::vector<clip::IntPoint> pts;
+        pts.reserve(static_cast<std::size_t>(n) + 1);
+        for (int i = 0; i <= n; ++i) {
+            const gp_Pnt p = curve.Value(first + (last - first) * i / n);
+            pts.emplace_back(toCavityUnits(p.X()), toCavityUnits(p.Y()));
+        }
+        if (ex.Orientation() == TopAbs_REVERSED)
+            std::reverse(pts.begin(), pts.end());
+        for (const clip::IntPoint& q : pts) {
+            if (path.empty() || path.back() != q)
+                path.push_back(q);
+        }
+    }
+    if (path.size() > 1 && path.back() == path.front())
+        path.pop_back();
+    return path;
+}
+
+clip::Paths selectedFaceBelow(const TopoDS_Face& face, const clip::Paths& faceRegion, double z)
+{
+    Bnd_Box box;
+    BRepBndLib::Add(face, box, true);
+    if (box.IsVoid())
+        return {};
+    double xmin, ymin, zmin, xmax, ymax, zmax;
+    box.Get(xmin, ymin, zmin, xmax, ymax, zmax);
+    if (z < zmin - 1e-6)
+        return {};
+    if (z >= zmax + 1e-6)
+        return faceRegion;
+
+    BRepAdaptor_Surface surface(face);
+    if (surface.GetType() == GeomAbs_Plane) {
+        const gp_Pln plane = surface.Plane();
+        const gp_Pnt o = plane.Location();
+        const gp_Dir n = plane.Axis().Direction();
+        if (std::abs(n.Z()) > 1e-9) {
+            auto h = [&](const Pt2& p) {
+                return o.Z() - (n.X() * (p.x - o.X()) + n.Y() * (p.y - o.Y())) / n.Z() - z;
+            };
+            const Pt2 rect[4] = {Pt2(xmin - 1, ymin - 1), Pt2(xmax + 1, ymin - 1), Pt2(xmax + 1, ymax + 1),
+                                 Pt2(xmin - 1, ymax + 1)};
+            clip::Path clipped;
+            for (int i = 0; i < 4; ++i) {
+                const Pt2& a = rect[i];
+                const Pt2& b = rect[(i + 1) % 4];
+                const double ha = h(a), hb = h(b);
+                if (ha <= 0.0)
+                    clipped.push_back(toUnits(a));
+                if ((ha < 0.0 && hb > 0.0) || (ha > 0.0 && hb < 0.0)) {
+                    const double t = ha / (ha - hb);
+                    clipped.push_back(toUnits(Pt2(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y))));
+                }
+            }
+            if (clipped.size() < 3)
+                return {};
+            return clip::Clipper::Intersection(faceRegion, {clipped});
+        }
+    }
+
+    TopoDS_Shape common;
+    try {
+        const TopoDS_Shape cutter =
+            BRepPrimAPI_MakeBox(gp_Pnt(xmin - 1, ymin - 1, zmin - 1), xmax - xmin + 2, ymax - ymin + 2, z - zmin + 1)
+                .Shape();
+        BRepAlgoAPI_Common op;
+        TopTools_ListOfShape args, tools;
+        args.Append(face);
+        tools.Append(cutter);
+        op.SetArguments(args);
+        op.SetTools(tools);
+        op.SetNonDestructive(Standard_True);
+        op.Build();
+        if (!op.IsDone() || op.HasErrors())
+            throw std::runtime_error("Cannot trim selected curved surface at cutting height");
+        common = op.Shape();
+    } catch (const Standard_Failure&) {
+        throw std::runtime_error("Cannot trim selected curved surface at cutting height");
+    }
+    clip::Paths result;
+    for (TopExp_Explorer fx(common, TopAbs_FACE); fx.More(); fx.Next()) {
+        const TopoDS_Face piece = TopoDS::Face(fx.Current());
+        clip::Paths wires;
+        for (TopExp_Explorer wx(piece, TopAbs_WIRE); wx.More(); wx.Next()) {
+            clip::Path p = sampleFaceWire(TopoDS::Wire(wx.Current()), piece);
+            if (p.size() >= 3)
+                wires.push_back(std::move(p));
+        }
+        result = unionRegions(result, clip::Clipper::Difference(wires, clip::Paths()));
+    }
+    return result;
+}
+
+bool inCentreZone(const Pt2& p, const clip::Paths& zone)
+{
+    const clip::IntPoint q = toUnits(p);
+    int count = 0;
+    for (const clip::Path& path : zone) {
+        const int r = clip::Clipper::PointInPolygon(q, path);
+        if (r < 0)
+            return true;
+        if (r > 0)
+            ++count;
+    }
+    return count % 2 == 1;
+}
+
+bool linkStaysInCutZone(const Pt2& a, const Pt2& b, const clip::Paths& zone)
+{
+    if (!inCentreZone(a, zone) || !inCentreZone(b, zone))
+        return false;
+    std::vector<double> ts{0.0, 1.0};
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    for (const clip::Path& path : zone) {
+        const std::size_t n = path.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const Pt2 v = toMm(path[i]);
+            const Pt2 w = toMm(path[(i + 1) % n]);
+            const double ex = w.x - v.x, ey = w.y - v.y;
+            const double den = dx * ey - dy * ex;
+            if (std::abs(den) < 1e-12)
+                continue;
+            const double t = ((v.x - a.x) * ey - (v.y - a.y) * ex) / den;
+            const double u = ((v.x - a.x) * dy - (v.y - a.y) * dx) / den;
+            if (t > 0.0 && t < 1.0 && u >= -1e-9 && u <= 1.000000001)
+                ts.push_back(t);
+        }
+    }
+    std::sort(ts.begin(), ts.end());
+    for (std::size_t i = 0; i + 1 < ts.size(); ++i) {
+        const double m = 0.5 * (ts[i] + ts[i + 1]);
+        if (!inCentreZone(Pt2(a.x + dx * m, a.y + dy * m), zone))
+            return false;
+    }
+    return true;
+}
+
+bool helixFits(const Pt2& c, double r, const clip::Paths& zone)
+{
+    if (!(r > 0.0))
+        return false;
+    for (int i = 0; i < 32; ++i) {
+        const double a0 = 2.0 * kPi * i / 32.0, a1 = 2.0 * kPi * (i + 1) / 32.0;
+        if (!linkStaysInCutZone(Pt2(c.x + r * std::cos(a0), c.y + r * std::sin(a0)),
+                                Pt2(c.x + r * std::cos(a1), c.y + r * std::sin(a1)), zone))
+            return false;
+    }
+    return true;
+}
+
+bool rotateLoopToSafeLink(clip::Path& loop, const Pt2& from, const clip::Paths& zone)
+{
+    for (std::size_t i = 0; i < loop.size(); ++i) {
+        if (linkStaysInCutZone(from, toMm(loop[i]), zone)) {
+            std::rotate(loop.begin(), loop.begin() + static_cast<std::ptrdiff_t>(i), loop.end());
+            return true;
+        }
+    }
+    return false;
+}
+
+bool findHelixEntryForLoop(clip::Path& loop, const clip::Paths& zone, double r, Pt2& centre,
+                           const clip::Paths* preferredZone, const std::function<bool(const Pt2&)>& preferred)
+{
+    if (zone.empty())
+        return false;
+    auto accept = [&](const Pt2& c) {
+        return helixFits(c, r, zone) && rotateLoopToSafeLink(loop, Pt2(c.x + r, c.y), zone);
+    };
+    // Walks the candidates beside the loop's edges until `take` accepts one.
+    auto alongLoop = [&](const std::function<bool(const Pt2&)>& take) {
+        const std::size_t n = loop.size();
+        // The loop may be rotated by an accepted candidate: walk a copy.
+        const clip::Path walk = loop;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Pt2 p = toMm(walk[i]);
+            const Pt2 q = toMm(walk[(i + 1) % n]);
+            const double dx = q.x - p.x, dy = q.y - p.y;
+            const double len = std::hypot(dx, dy);
+            if (len < 1e-6)
+                continue;
+            for (double f : {0.5, 0.25, 0.75}) {
+                for (double k : {1.05, 1.5, 2.0}) {
+                    for (double s : {-1.0, 1.0}) {
+                        const Pt2 c(p.x + f * dx + s * k * r * dy / len, p.y + f * dy - s * k * r * dx / len);
+                        if (take(c)) {
+                            centre = c;
+                            return true;
+                        }
+                    }
+                }
+            }
+        }
+        return false;
+    };
+    const bool hasPreferredZone = preferredZone && !preferredZone->empty();
+    if (hasPreferredZone || preferred) {
+        const bool found = alongLoop([&](const Pt2& c) {
+            const bool liked = hasPreferredZone ? helixFits(c, r, *preferredZone) : preferred(c);
+            return liked && accept(c);
+        });
+        if (found)
+            return true;
+    }
+    if (alongLoop(accept))
+        return true;
+
+    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+    bool any = false;
+    for (const clip::Path& path : zone) {
+        for (const clip::IntPoint& v : path) {
+            const Pt2 p = toMm(v);
+            if (!any) {
+                xmin = xmax = p.x;
+                ymin = ymax = p.y;
+                any = true;
+            }
+            xmin = std::min(xmin, p.x);
+            xmax = std::max(xmax, p.x);
+            ymin = std::min(ymin, p.y);
+            ymax = std::max(ymax, p.y);
+        }
+    }
+    if (!any)
+        return false;
+    for (int j = 1; j <= 29; ++j) {
+        const double y = ymin + j * (ymax - ymin) / 30.0;
+        for (int i = 1; i <= 29; ++i) {
+            const Pt2 c(xmin + i * (xmax - xmin) / 30.0, y);
+            if (accept(c)) {
+                centre = c;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+clip::Path helixCutterFootprint(const Pt2& c, double helixRadius, double cutterRadius)
+{
+    const double radius = (helixRadius + cutterRadius + 0.05) / 0.9987954562051724;
+    clip::Path path;
+    path.reserve(64);
+    for (int i = 0; i < 64; ++i) {
+        const double a = 2.0 * kPi * i / 64.0;
+        path.push_back(toUnits(Pt2(c.x + radius * std::cos(a), c.y + radius * std::sin(a))));
+    }
+    return path;
+}
+
+void appendHelicalEntry(std::vector<ToolpathMove>& moves, const Pt2& c, double startZ, double endZ, double r,
+                        double pitch)
+{
+    if (startZ > endZ + 0.001) {
+        const double depth = startZ - endZ;
+        if (pitch <= 0.0)
+            pitch = 1.0;
+        const int turns = std::max(1, static_cast<int>(std::ceil(depth / pitch)));
+        const double dz = depth / turns / 32.0;
+        double z = startZ;
+        for (int turn = 0; turn < turns; ++turn) {
+            for (int s = 1; s <= 32; ++s) {
+                const double angle = s * kPi / 16.0;
+                z -= dz;
+                if (turn == turns - 1 && s == 32)
+                    z = endZ;
+                ToolpathMove m;
+                m.position = geom::Point(c.x + r * std::cos(angle), c.y + r * std::sin(angle), z);
+                m.isHelix = true;
+                moves.push_back(m);
+            }
+        }
+        return;
+    }
+    ToolpathMove m;
+    m.position = geom::Point(c.x, c.y, endZ);
+    m.isPlunge = true;
+    moves.push_back(m);
+}
+
+} // namespace cam

@@ -1,0 +1,522 @@
+#include <gtest/gtest.h>
+
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
+#include <Bnd_Box.hxx>
+#include <STEPControl_Reader.hxx>
+#include <Standard_Failure.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Shell.hxx>
+#include <gp_Trsf.hxx>
+
+#include <QFileInfo>
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <tuple>
+
+#include "cam/generation3d/cavitymillgenerator.h"
+#include "cam/generation3d/ipwengine.h"
+#include "cam/generation3d/modelslicer.h"
+#include "cam/generation3d/sheetprotection.h"
+#include "tests/cam/generation3d/cavitytesting.h"
+
+using namespace cavity_test;
+using cam::CavityMillGenerator;
+using cam::ToolpathMove;
+
+namespace {
+
+using Progress = std::function<bool(int, int, const std::string&)>;
+
+const TopoDS_Shape& bossPart()
+{
+    static const TopoDS_Shape part = box(-20, -20, -20, 20, 20, 0);
+    return part;
+}
+
+void run(const std::shared_ptr<cam::CavityMillOperation>& op, double diameter, const cam::Stock& stock,
+         cam::IPWEngine* output = nullptr, Progress progress = {}, const std::vector<TopoDS_Shape>& checks = {},
+         double fixtureClearance = 3.0)
+{
+    CavityMillGenerator::generate(op, endMill(diameter), stock, output, std::move(progress), checks, fixtureClearance,
+                                  TopoDS_Shape(), nullptr);
+}
+
+// Plain feed moves split by Z, in toolpath order.
+std::map<double, std::vector<ToolpathMove>> feedsByLevel(const std::vector<ToolpathMove>& moves)
+{
+    std::map<double, std::vector<ToolpathMove>> out;
+    for (const ToolpathMove& m : moves) {
+        if (plainFeed(m))
+            out[m.position.z].push_back(m);
+    }
+    return out;
+}
+
+// Turning sense of consecutive plain feeds whose ends both pass `keep`,
+// about the Z axis: +1 all counter-clockwise, -1 all clockwise, 0 mixed or
+// none.
+template <typename Keep>
+int turningSense(const std::vector<ToolpathMove>& moves, Keep keep)
+{
+    int ccw = 0, cw = 0;
+    for (std::size_t i = 1; i < moves.size(); ++i) {
+        const auto& a = moves[i - 1].position;
+        const auto& b = moves[i].position;
+        if (!plainFeed(moves[i]) || !plainFeed(moves[i - 1]) || a.z != b.z || !keep(a.x, a.y) || !keep(b.x, b.y))
+            continue;
+        const double cross = a.x * b.y - a.y * b.x;
+        if (cross > 1e-9)
+            ++ccw;
+        else if (cross < -1e-9)
+            ++cw;
+    }
+    if (ccw > 0 && cw == 0)
+        return 1;
+    if (cw > 0 && ccw == 0)
+        return -1;
+    return 0;
+}
+
+double bossDistance(double x, double y) { return rectDistance(x, y, -20, -20, 20, 20); }
+
+} // namespace
+
+TEST(CavityMillGenerator, BossLevelsLoopsAndEntries)
+{
+    auto op = cavityOp(bossPart());
+    std::vector<std::tuple<int, int, std::string>> calls;
+    run(op, 10.0, bossStock(), nullptr, [&](int level, int count, const std::string& text) {
+        calls.emplace_back(level, count, text);
+        return true;
+    });
+    ASSERT_EQ(op->errorMessage, "");
+    ASSERT_FALSE(op->toolpath.empty());
+    EXPECT_EQ(op->generatedToolDiameter, 10.0);
+    EXPECT_TRUE(op->isDirty);
+
+    ASSERT_EQ(calls.size(), 10u);
+    EXPECT_EQ(calls.front(), std::make_tuple(1, 10, std::string("Cavity Mill Z=-2.000000 mm")));
+    EXPECT_EQ(calls.back(), std::make_tuple(10, 10, std::string("Cavity Mill Z=-19.800000 mm")));
+
+    const auto levels = feedsByLevel(op->toolpath);
+    std::vector<double> zs;
+    for (const auto& [z, feeds] : levels)
+        zs.push_back(z);
+    const std::vector<double> expected{-19.8, -18, -16, -14, -12, -10, -8, -6, -4, -2};
+    ASSERT_EQ(zs.size(), expected.size());
+    for (std::size_t i = 0; i < zs.size(); ++i)
+        EXPECT_NEAR(zs[i], expected[i], 1e-9);
+
+    double nearestVertex = 1e9, nearestFeed = 1e9, nearestSide = 1e9;
+    for (const ToolpathMove& m : op->toolpath) {
+        const double d = bossDistance(m.position.x, m.position.y);
+        if (plainFeed(m))
+            nearestVertex = std::min(nearestVertex, d);
+        if (!m.rapid && m.position.z < 0.0)
+            nearestFeed = std::min(nearestFeed, d);
+        if (plainFeed(m) && std::abs(m.position.x) <= 20.001 && m.position.y > 0.0)
+            nearestSide = std::min(nearestSide, m.position.y);
+    }
+    EXPECT_GE(nearestVertex, 5.55);
+    EXPECT_GE(nearestFeed, 5.52);
+    EXPECT_NEAR(nearestSide, 25.56, 0.005);
+
+    auto nearBoss = [](double x, double y) { return std::abs(bossDistance(x, y) - 5.56) < 0.01; };
+    auto nearEdge = [](double x, double y) { return std::max(std::abs(x), std::abs(y)) > 45.0; };
+    EXPECT_EQ(turningSense(op->toolpath, nearBoss), 1);
+    EXPECT_EQ(turningSense(op->toolpath, nearEdge), -1);
+
+    // Entries: the first of every level is a plunge and a two-turn helix of
+    // radius 5 that ends exactly at the level.
+    ASSERT_TRUE(op->toolpath[0].rapid);
+    EXPECT_EQ(op->toolpath[0].position.z, 50.0);
+    std::set<double> entered;
+    double levelAbove = 0.0;
+    for (std::size_t i = 0; i < op->toolpath.size(); ++i) {
+        const ToolpathMove& plunge = op->toolpath[i];
+        if (!plunge.isPlunge)
+            continue;
+        ASSERT_LT(i + 64, op->toolpath.size());
+        const double level = op->toolpath[i + 64].position.z;
+        if (!entered.insert(level).second)
+            continue;
+        EXPECT_EQ(plunge.position.z, levelAbove) << level;
+        if (entered.size() == 1) {
+            EXPECT_TRUE(op->toolpath[i - 1].rapid && op->toolpath[i - 1].position.z == 50.0);
+        }
+        const double cx = plunge.position.x - 5.0, cy = plunge.position.y;
+        double previousAngle = 0.0, turned = 0.0;
+        for (std::size_t j = i + 1; j <= i + 64; ++j) {
+            const ToolpathMove& h = op->toolpath[j];
+            ASSERT_TRUE(h.isHelix && !h.rapid);
+            EXPECT_NEAR(std::hypot(h.position.x - cx, h.position.y - cy), 5.0, 1e-6);
+            const double angle = std::atan2(h.position.y - cy, h.position.x - cx);
+            double step = angle - previousAngle;
+            while (step < 0.0)
+                step += 2.0 * M_PI;
+            turned += step;
+            previousAngle = angle;
+        }
+        EXPECT_NEAR(turned, 4.0 * M_PI, 1e-6);
+        EXPECT_EQ(op->toolpath[i + 64].position.z, level);
+        EXPECT_FALSE(op->toolpath[i + 65].isHelix);
+        levelAbove = level;
+    }
+    EXPECT_EQ(entered.size(), 10u);
+
+    // Climb off turns every loop the other way.
+    op->climbMilling = false;
+    run(op, 10.0, bossStock());
+    ASSERT_EQ(op->errorMessage, "");
+    EXPECT_EQ(turningSense(op->toolpath, nearBoss), -1);
+    EXPECT_EQ(turningSense(op->toolpath, nearEdge), 1);
+}
+
+TEST(CavityMillGenerator, OutputWorkpieceChangesOnlyAfterSuccess)
+{
+    const cam::Stock stock = bossStock();
+    auto fresh = [&] {
+        auto ipw = std::make_unique<cam::IPWEngine>();
+        ipw->initialize(stock, 0.0, -20.0, 1.0, TopoDS_Shape());
+        return ipw;
+    };
+    auto area = [](const clip::Paths& paths) {
+        double a = 0.0;
+        for (const auto& p : paths)
+            a += clip::Clipper::Area(p);
+        return a / 1e12;
+    };
+
+    auto op = cavityOp(bossPart());
+    auto output = fresh();
+    auto layersOf = [](const cam::IPWEngine& ipw) {
+        std::vector<clip::Paths> regions;
+        for (const cam::IPWLayer& layer : ipw.layers())
+            regions.push_back(layer.region);
+        return regions;
+    };
+    const std::vector<clip::Paths> uncut = layersOf(*output);
+    int calls = 0;
+    run(op, 10.0, stock, output.get(), [&](int, int, const std::string&) { return ++calls < 3; });
+    EXPECT_TRUE(op->toolpath.empty());
+    EXPECT_EQ(op->errorMessage, "Generation cancelled; no partial toolpath was retained.");
+    EXPECT_EQ(op->generatedToolDiameter, 0.0);
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(layersOf(*output), uncut);
+
+    const std::vector<std::pair<std::function<void()>, std::string>> throwers{
+        {[] { throw std::runtime_error("boom"); }, "Cavity Mill failed: boom. No partial toolpath was retained."},
+        {[] { throw Standard_Failure("kernel trouble"); },
+         "Cavity Mill failed in the geometry kernel: kernel trouble. No partial toolpath was retained."},
+        {[] { throw 7; }, "Cavity Mill failed with an unknown error. No partial toolpath was retained."},
+    };
+    for (const auto& [thrower, text] : throwers) {
+        int n = 0;
+        EXPECT_NO_THROW(run(op, 10.0, stock, output.get(), [&, f = thrower](int, int, const std::string&) {
+            if (++n == 2)
+                f();
+            return true;
+        }));
+        EXPECT_TRUE(op->toolpath.empty());
+        EXPECT_EQ(op->errorMessage, text);
+        EXPECT_EQ(op->generatedToolDiameter, 0.0);
+    }
+    EXPECT_EQ(layersOf(*output), uncut);
+
+    run(op, 10.0, stock, output.get());
+    ASSERT_EQ(op->errorMessage, "");
+    // One swept region per level, each in the layer nearest to its level.
+    const std::vector<clip::Paths> cut = layersOf(*output);
+    std::vector<double> changed;
+    for (std::size_t i = 0; i < cut.size(); ++i) {
+        if (cut[i] != uncut[i])
+            changed.push_back(output->layers()[i].z);
+    }
+    EXPECT_EQ(changed, (std::vector<double>{-2, -4, -6, -8, -10, -12, -14, -16, -18, -20}));
+    // What is left at a level is the boss and its allowance, within the
+    // corners' rounding.
+    const double left = area(output->getStockAtZ(-4.0));
+    EXPECT_GT(left, 41.0 * 41.0);
+    EXPECT_LT(left, 41.5 * 41.5);
+}
+
+TEST(CavityMillGenerator, WindowSlotAndRampFallback)
+{
+    auto windowed = cavityOp(bossPart());
+    windowed->useMachiningWindow = true;
+    windowed->windowXMin = -10;
+    windowed->windowXMax = 10;
+    windowed->windowYMin = -10;
+    windowed->windowYMax = 10;
+    run(windowed, 25.0, bossStock());
+    EXPECT_EQ(windowed->errorMessage, "Machining boundary is too small for the selected cutter diameter.");
+    EXPECT_TRUE(windowed->toolpath.empty());
+
+    // A closed 60 x 14 slot, 5 deep, in the top of the block.
+    const TopoDS_Shape block = cut(box(-50, -50, -20, 50, 50, 0), box(-30, -7, -5, 30, 7, 0));
+    auto slot = cavityOp(block);
+    slot->useRampFallback = false;
+    run(slot, 10.0, bossStock());
+    EXPECT_EQ(slot->errorMessage, "A contour at Z=-2.000000 has no verified helical entry (linear fallback is "
+                                  "disabled). Review cutter size, entry point and boundary. No partial path was "
+                                  "retained.");
+    EXPECT_TRUE(slot->toolpath.empty());
+
+    slot->useRampFallback = true;
+    run(slot, 10.0, bossStock());
+    ASSERT_EQ(slot->errorMessage, "");
+    ASSERT_FALSE(slot->toolpath.empty());
+    int ramps = 0;
+    for (std::size_t i = 1; i < slot->toolpath.size(); ++i) {
+        const ToolpathMove& m = slot->toolpath[i];
+        EXPECT_FALSE(m.isPlunge);
+        if (!m.isHelix)
+            continue;
+        ++ramps;
+        // Ramp segments run back and forth on one straight line inside the slot.
+        EXPECT_LE(std::abs(m.position.x), 30.0 - 5.5);
+        EXPECT_LE(std::abs(m.position.y), 7.0 - 5.5);
+        EXPECT_LT(m.position.z, slot->toolpath[i - 1].position.z);
+        if (slot->toolpath[i - 1].isHelix && i >= 2 && slot->toolpath[i - 2].isHelix) {
+            const auto& a = slot->toolpath[i - 2].position;
+            const auto& b = slot->toolpath[i - 1].position;
+            EXPECT_NEAR(m.position.x, a.x, 1e-9);
+            EXPECT_NEAR(m.position.y, a.y, 1e-9);
+            EXPECT_GT(std::hypot(b.x - a.x, b.y - a.y), 0.4);
+        }
+    }
+    EXPECT_GT(ramps, 0);
+}
+
+TEST(CavityMillGenerator, FixturesAndOverhangsShadowTheLevelsBelow)
+{
+    // A clamp on the stock top over the +X edge, kept 3 mm clear.
+    auto op = cavityOp(bossPart());
+    run(op, 10.0, bossStock(), nullptr, {}, {box(30, -10, 0, 45, 10, 30)}, 3.0);
+    ASSERT_EQ(op->errorMessage, "");
+    ASSERT_FALSE(op->toolpath.empty());
+    double nearestClamp = 1e9;
+    std::set<double> rapidHeights;
+    for (const ToolpathMove& m : op->toolpath) {
+        if (!m.rapid && m.position.z < 0.0)
+            nearestClamp = std::min(nearestClamp, rectDistance(m.position.x, m.position.y, 30, -10, 45, 10));
+        if (m.rapid)
+            rapidHeights.insert(m.position.z);
+    }
+    EXPECT_GE(nearestClamp, 8.0);
+    EXPECT_EQ(rapidHeights, (std::set<double>{34.0, 50.0}));
+    EXPECT_EQ(op->toolpath.front().position.z, 50.0);
+
+#ifdef LUMORA_SCREW_STEP
+    if (!QFileInfo::exists(LUMORA_SCREW_STEP))
+        GTEST_SKIP() << "no sample screw at " << LUMORA_SCREW_STEP;
+    STEPControl_Reader reader;
+    ASSERT_EQ(reader.ReadFile(LUMORA_SCREW_STEP), IFSelect_RetDone);
+    reader.TransferRoots();
+    const TopoDS_Shape raw = reader.OneShape();
+    Bnd_Box bounds;
+    BRepBndLib::AddOptimal(raw, bounds, false, false);
+    double x0, y0, z0, x1, y1, z1;
+    bounds.Get(x0, y0, z0, x1, y1, z1);
+    // Its axis is vertical through the middle of its box; the head is on top.
+    gp_Trsf move;
+    move.SetTranslation(gp_Vec(-0.5 * (x0 + x1), -0.5 * (y0 + y1), -z0));
+    const TopoDS_Shape screw = BRepBuilderAPI_Transform(raw, move, true).Shape();
+
+    auto screwOp = cavityOp(screw);
+    screwOp->topOfStock = 42.3;
+    run(screwOp, 10.0, blockStock(-30, -30, 0, 60, 60, 42.3));
+    ASSERT_EQ(screwOp->errorMessage, "");
+    ASSERT_FALSE(screwOp->toolpath.empty());
+    // The head (radius 9.92 over a radius-5 shank) keeps the cutter off at
+    // every level below it. Along its screwdriver slot (the X axis) the head
+    // is open down to Z 37.5, so the cutter may come a little closer there.
+    double nearestAxis = 1e9, nearestOffSlot = 1e9;
+    for (const ToolpathMove& m : screwOp->toolpath) {
+        if (m.rapid || m.position.z >= 38.0)
+            continue;
+        const double d = std::hypot(m.position.x, m.position.y);
+        nearestAxis = std::min(nearestAxis, d);
+        if (std::abs(m.position.y) >= 3.0)
+            nearestOffSlot = std::min(nearestOffSlot, d);
+    }
+    EXPECT_GE(nearestOffSlot, 15.4);
+    EXPECT_GE(nearestAxis, 15.3);
+
+    // Fusing a sheet's protection volume into the screw leaves the screw,
+    // which the document and the display share, as it was.
+    std::ostringstream before, after;
+    BRepTools::Write(screw, before);
+    BRepBuilderAPI_MakePolygon outline(gp_Pnt(-3, -15, 40), gp_Pnt(3, -15, 40), gp_Pnt(3, 15, 40),
+                                       gp_Pnt(-3, 15, 40), true);
+    const TopoDS_Face sheet = BRepBuilderAPI_MakeFace(outline.Wire(), true).Face();
+    EXPECT_FALSE(cam::buildSheetProtectedPart(screw, {sheet}, 0.0).IsNull());
+    BRepTools::Write(screw, after);
+    EXPECT_TRUE(before.str() == after.str());
+#endif
+}
+
+TEST(CavityMillGenerator, RefusesWhatItCannotSection)
+{
+    BRepBuilderAPI_Sewing sewing;
+    int face = 0;
+    for (TopExp_Explorer ex(bossPart(), TopAbs_FACE); ex.More(); ex.Next()) {
+        if (face++ != 0)
+            sewing.Add(ex.Current());
+    }
+    sewing.Perform();
+    auto op = cavityOp(sewing.SewedShape());
+    run(op, 10.0, bossStock());
+    EXPECT_EQ(op->errorMessage, "The part or a check shape cannot be sectioned at Z=-2.199990 mm; repair the solid. "
+                                "No partial toolpath was retained.");
+    EXPECT_TRUE(op->toolpath.empty());
+
+    // The same open box as a fixture.
+    auto fixtured = cavityOp(bossPart());
+    run(fixtured, 10.0, bossStock(), nullptr, {}, {sewing.SewedShape()}, 3.0);
+    EXPECT_EQ(fixtured->errorMessage, "The part or a check shape cannot be sectioned at Z=-2.000000 mm; repair the "
+                                      "solid. No partial toolpath was retained.");
+}
+
+TEST(CavityMillGenerator, RefusesBadParameters)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::string finite = "Cavity Mill parameters must be finite numbers.";
+    struct Case {
+        std::function<void(cam::CavityMillOperation&)> edit;
+        double fixtureClearance;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {[&](auto& o) { o.stepoverPercentage = nan; }, 3.0, finite},
+        {[&](auto& o) { o.stockToLeaveWalls = inf; }, 3.0, finite},
+        {[&](auto& o) { o.retractHeight = nan; }, 3.0, finite},
+        {[&](auto& o) { o.maxRoughingStepDown = inf; }, 3.0, finite},
+        {[&](auto& o) { o.helixPitch = nan; }, 3.0, finite},
+        {[&](auto& o) { o.rampAngle = nan; }, 3.0, finite},
+        {[&](auto& o) {
+             o.useMachiningWindow = true;
+             o.windowYMax = inf;
+         },
+         3.0, finite},
+        {[](auto&) {}, nan, finite},
+        {[](auto&) {}, -1.0, "Fixture clearance cannot be negative."},
+        {[](auto& o) { o.stockToLeaveFloors = -0.1; }, 3.0,
+         "Cavity Mill supports concentric roughing with non-negative wall/floor allowances."},
+        {[](auto& o) { o.useContainmentBoundary = true; }, 3.0,
+         "Boundary-chain containment is not available for this 3D operation. Use the XY machining rectangle or "
+         "selected-surface boundary instead."},
+        {[](auto& o) { o.topOfStock = 5.0; }, 3.0,
+         "Top of Stock is outside the Workpiece blank Z range. Correct the setup coordinates."},
+        {[](auto& o) { o.targetShape = box(-20, -20, -20, 80, 20, 0); }, 3.0,
+         "Workpiece stock and part coordinates do not match. Set the correct Workpiece blank; no default-stock "
+         "toolpath was generated."},
+        {[](auto& o) { o.maxRoughingStepDown = 0.0; }, 3.0, "Max Rough Step must be a finite positive distance."},
+        {[](auto& o) { o.maxRoughingStepDown = 0.0001; }, 3.0,
+         "Too many depth cuts. Increase Max Rough Step or reduce the depth range."},
+        {[](auto& o) { o.depth = 1.0; o.targetShape = box(-20, -20, -20, 20, 20, 0.0); o.topOfStock = -19.9; }, 3.0,
+         "Floor depth must be below the top of stock."},
+        {[](auto& o) { o.stepoverPercentage = 0.001; o.maxRoughingStepDown = 1000.0; }, 3.0, ""},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        auto op = cavityOp(bossPart());
+        cases[i].edit(*op);
+        run(op, 10.0, bossStock(), nullptr, {}, {}, cases[i].fixtureClearance);
+        EXPECT_EQ(op->errorMessage, cases[i].message) << i;
+        EXPECT_EQ(op->toolpath.empty(), !cases[i].message.empty()) << i;
+        EXPECT_TRUE(op->isDirty);
+    }
+
+    // A 200 m drop on a 0.01 mm helix pitch would need billions of moves.
+    auto tall = cavityOp(TopoDS_Shape());
+    tall->topOfStock = 200000.0;
+    tall->useDepthCuts = false;
+    tall->helixPitch = 0.0;
+    run(tall, 10.0, blockStock(0, 0, 0, 50, 50, 200000.0));
+    EXPECT_EQ(tall->errorMessage, "Cavity Mill exceeds the move limit; increase the stepover or step-down, or reduce "
+                                  "the area. No partial toolpath was retained.");
+    EXPECT_TRUE(tall->toolpath.empty());
+
+    // A cutter far below the integer resolution.
+    auto tiny = cavityOp(bossPart());
+    run(tiny, 1e-9, bossStock());
+    EXPECT_EQ(tiny->errorMessage, tall->errorMessage);
+
+    // A null operation or cutter, or a cutter of no size, changes nothing.
+    auto op = cavityOp(bossPart());
+    op->isDirty = false;
+    op->errorMessage = "kept";
+    CavityMillGenerator::generate(op, nullptr, bossStock(), nullptr, {}, {}, 3.0, TopoDS_Shape(), nullptr);
+    CavityMillGenerator::generate(op, endMill(0.0), bossStock(), nullptr, {}, {}, 3.0, TopoDS_Shape(), nullptr);
+    CavityMillGenerator::generate(nullptr, endMill(10.0), bossStock(), nullptr, {}, {}, 3.0, TopoDS_Shape(), nullptr);
+    EXPECT_FALSE(op->isDirty);
+    EXPECT_EQ(op->errorMessage, "kept");
+}
+
+TEST(CavityMillGenerator, LeavesSharedShapesAsTheyWere)
+{
+    auto brep = [](const TopoDS_Shape& shape) {
+        std::ostringstream out;
+        BRepTools::Write(shape, out);
+        return out.str();
+    };
+    const TopoDS_Shape part = cut(box(-50, -50, -20, 50, 50, 0), box(-30, -20, -10, 30, 20, 0));
+    const TopoDS_Shape clamp = box(40, -10, 0, 55, 10, 10);
+    BRepBuilderAPI_MakePolygon outline(gp_Pnt(-10, -10, -4), gp_Pnt(10, -10, -4), gp_Pnt(10, 10, -4),
+                                       gp_Pnt(-10, 10, -4), true);
+    const TopoDS_Face sheet = BRepBuilderAPI_MakeFace(outline.Wire(), true).Face();
+    const std::string partText = brep(part), clampText = brep(clamp), sheetText = brep(sheet);
+
+    auto op = cavityOp(part);
+    op->selectedFaces = {sheet};
+    op->selectedFaceIndices = {{1, 0}};
+    op->protectionSheetFaces = {sheet};
+    op->protectionSheetIndices = {{1, 0}};
+    run(op, 10.0, bossStock(), nullptr, {}, {clamp}, 3.0);
+    // The stock over the sheet is roughed down to it, floor allowance kept.
+    EXPECT_EQ(op->errorMessage, "");
+    ASSERT_FALSE(op->toolpath.empty());
+    for (const ToolpathMove& m : op->toolpath)
+        EXPECT_GE(m.position.z, -3.8 - 1e-9);
+    op = cavityOp(part);
+    run(op, 10.0, bossStock(), nullptr, {}, {clamp}, 3.0);
+    EXPECT_EQ(op->errorMessage, "");
+    EXPECT_EQ(brep(part), partText);
+    EXPECT_EQ(brep(clamp), clampText);
+    EXPECT_EQ(brep(sheet), sheetText);
+}
+
+TEST(CavityMillGenerator, ManualEntryPoint)
+{
+    auto op = cavityOp(bossPart());
+    op->useManualEntryPoint = true;
+    op->manualEntryPoint = geom::Point(-45, -45, 0);
+    run(op, 10.0, bossStock());
+    ASSERT_EQ(op->errorMessage, "");
+    int plunges = 0;
+    for (const ToolpathMove& m : op->toolpath) {
+        if (!m.isPlunge)
+            continue;
+        ++plunges;
+        EXPECT_NEAR(m.position.x, -40.0, 1e-9);
+        EXPECT_NEAR(m.position.y, -45.0, 1e-9);
+    }
+    EXPECT_GE(plunges, 10);
+
+    // A centre the cutter cannot use is not replaced by a ramp.
+    op->manualEntryPoint = geom::Point(0, 0, 0);
+    run(op, 10.0, bossStock());
+    EXPECT_EQ(op->errorMessage, "A contour at Z=-2.000000 has no verified helical or linear-ramp entry. Review "
+                                "cutter size, entry point and boundary. No partial path was retained.");
+}

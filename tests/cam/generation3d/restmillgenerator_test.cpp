@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <Standard_Failure.hxx>
+
+#include <stdexcept>
+
+#include "cam/generation3d/cavitymillgenerator.h"
+#include "cam/generation3d/cavitymilltoolbox.h"
+#include "cam/generation3d/modelslicer.h"
+#include "cam/generation3d/restmillgenerator.h"
+#include "cam/model/toollibrary.h"
+#include "tests/cam/generation3d/cavitytesting.h"
+
+using namespace cavity_test;
+using cam::RestMillGenerator;
+using cam::ToolpathMove;
+
+namespace {
+
+// The block with a centred 60 x 40 x 10 pocket, roughed by a 10 mm cavity
+// mill and then rest milled with a 4 mm end mill; both cutters are project
+// tools of the library.
+class RestMillTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        part = cut(box(-50, -50, -20, 50, 50, 0), box(-30, -20, -10, 30, 20, 0));
+        big = endMill(10.0, "rest-test-10");
+        small = endMill(4.0, "rest-test-4");
+        cam::ToolLibrary::instance().registerActiveTool(big);
+        cam::ToolLibrary::instance().registerActiveTool(small);
+
+        cavity = cavityOp(part);
+        cavity->depth = -9.8;
+        cavity->toolId = big->id;
+        cam::CavityMillGenerator::generate(cavity, big, stock, nullptr, {}, {}, 3.0, TopoDS_Shape(), nullptr);
+        ASSERT_EQ(cavity->errorMessage, "");
+        cavity->isDirty = false; // as the toolpath worker leaves a success
+
+        rest = std::make_shared<cam::RestMillOperation>();
+        rest->toolId = small->id;
+        rest->targetShape = part;
+        rest->topOfStock = 0.0;
+        rest->depth = -9.8;
+        rest->stockToLeaveWalls = 0.6;
+        rest->stockToLeaveFloors = 0.2;
+        rest->maxRoughingStepDown = 2.0;
+        rest->useDepthCuts = true;
+        operations = {cavity, rest};
+    }
+
+    void TearDown() override
+    {
+        cam::ToolLibrary::instance().unregisterActiveTool(big->id);
+        cam::ToolLibrary::instance().unregisterActiveTool(small->id);
+    }
+
+    bool rebuild(cam::IPWEngine& ipw, std::string& error, const cam::Stock& s)
+    {
+        return RestMillGenerator::rebuildInputStock(ipw, s, TopoDS_Shape(), operations, rest.get(), error, {});
+    }
+
+    std::string rebuildError()
+    {
+        cam::IPWEngine ipw;
+        std::string error;
+        EXPECT_FALSE(rebuild(ipw, error, stock));
+        return error;
+    }
+
+    void generate(const cam::IPWEngine& ipw, const std::vector<TopoDS_Shape>& checks = {}, double clearance = 3.0)
+    {
+        RestMillGenerator::generate(rest, small, TopoDS_Shape(), stock, ipw, checks, clearance, TopoDS_Shape(), {});
+    }
+
+    cam::Stock stock = bossStock();
+    TopoDS_Shape part;
+    std::shared_ptr<cam::Tool> big, small;
+    std::shared_ptr<cam::CavityMillOperation> cavity;
+    std::shared_ptr<cam::RestMillOperation> rest;
+    std::vector<std::shared_ptr<cam::Operation>> operations;
+};
+
+} // namespace
+
+TEST_F(RestMillTest, CutsOnlyTheResidualStock)
+{
+    cam::IPWEngine ipw;
+    std::string error;
+    ASSERT_TRUE(rebuild(ipw, error, stock)) << error;
+    EXPECT_EQ(error, "");
+    generate(ipw);
+    ASSERT_EQ(rest->errorMessage, "");
+    ASSERT_FALSE(rest->toolpath.empty());
+    EXPECT_FALSE(rest->isDirty);
+    EXPECT_EQ(rest->generatedToolDiameter, 4.0);
+    EXPECT_FALSE(rest->noResidualStock);
+
+    // Every cutting end point lies near stock the cavity mill left.
+    std::map<double, clip::Paths> nearResidual;
+    for (const ToolpathMove& m : rest->toolpath) {
+        if (!plainFeed(m) || m.position.z > -1.0)
+            continue;
+        const double z = m.position.z;
+        if (!nearResidual.count(z)) {
+            const clip::Paths partAt = cam::ModelSlicer::computePartSolidAtZ(part, z - 0.2, 0.002);
+            const clip::Paths residual =
+                clip::Clipper::Difference(ipw.getStockAtZ(z), cam::cavityOffset(partAt, 0.6));
+            nearResidual[z] = cam::cavityOffset(residual, 2.0);
+        }
+        EXPECT_TRUE(cam::inCentreZone(cam::Pt2(m.position.x, m.position.y), nearResidual[z]))
+            << m.position.x << " " << m.position.y << " " << z;
+    }
+    EXPECT_FALSE(nearResidual.empty());
+
+    auto full = cavityOp(part);
+    full->depth = -9.8;
+    full->stockToLeaveWalls = 0.6;
+    cam::CavityMillGenerator::generate(full, small, stock, nullptr, {}, {}, 3.0, TopoDS_Shape(), nullptr);
+    ASSERT_EQ(full->errorMessage, "");
+    EXPECT_LT(feedLength(rest->toolpath), feedLength(full->toolpath) / 3.0);
+
+    // A second rest mill after this one, which found nothing left, passes it over.
+    rest->toolpath.clear();
+    rest->noResidualStock = true;
+    rest->isDirty = false;
+    auto second = std::make_shared<cam::RestMillOperation>(*rest);
+    operations.push_back(second);
+    cam::IPWEngine again;
+    ASSERT_TRUE(RestMillGenerator::rebuildInputStock(again, stock, TopoDS_Shape(), operations, second.get(), error, {}))
+        << error;
+}
+
+TEST_F(RestMillTest, RebuildRefusals)
+{
+    const std::string unsupportedTool =
+        "Cannot rebuild upstream IPW: use generated linear flat-end-mill toolpaths with valid tool geometry.";
+    const std::string changed = "Upstream cutter geometry changed or toolpath predates IPW provenance. Regenerate "
+                                "preceding Cavity Mill / Rest Mill operations.";
+
+    cavity->toolpath[5].isArc = true;
+    EXPECT_EQ(rebuildError(), unsupportedTool);
+    cavity->toolpath[5].isArc = false;
+
+    big->diameter = 10.01;
+    EXPECT_EQ(rebuildError(), changed);
+    big->diameter = 10.0000005;
+    cam::IPWEngine ipw;
+    std::string error;
+    EXPECT_TRUE(rebuild(ipw, error, stock)) << error;
+    big->diameter = 10.0;
+
+    auto facing = std::make_shared<cam::FacingOperation>();
+    operations.insert(operations.begin(), facing);
+    EXPECT_EQ(rebuildError(), "Generate all preceding operations before Rest Mill; an upstream toolpath is missing or "
+                              "dirty.");
+    facing->toolpath.resize(2);
+    facing->isDirty = false;
+    EXPECT_TRUE(rebuild(ipw, error, stock)) << error;
+
+    auto pocket = std::make_shared<cam::PocketOperation>();
+    pocket->toolpath.resize(2);
+    pocket->isDirty = false;
+    operations.insert(operations.begin(), pocket);
+    EXPECT_EQ(rebuildError(), "IPW replay supports preceding Cavity Mill / Rest Mill operations only. Unsupported "
+                              "upstream operation; no stock was guessed.");
+
+    // Nothing before the rest mill; operations after it never count.
+    operations = {rest, std::make_shared<cam::PocketOperation>()};
+    EXPECT_EQ(rebuildError(), "Rest Mill requires a generated preceding Cavity Mill / Rest Mill operation. Raw blank "
+                              "is not an IPW result.");
+
+    operations = {cavity, rest};
+    EXPECT_FALSE(RestMillGenerator::rebuildInputStock(ipw, stock, TopoDS_Shape(), operations, rest.get(), error,
+                                                      [] { return false; }));
+    EXPECT_EQ(error, "Rest Mill generation cancelled.");
+    EXPECT_FALSE(RestMillGenerator::rebuildInputStock(ipw, stock, TopoDS_Shape(), operations, rest.get(), error,
+                                                      [] () -> bool { throw std::runtime_error("stop"); }));
+    EXPECT_EQ(error, "Rest Mill input stock could not be rebuilt: stop");
+
+    // A cylinder's workpiece reaches its own length.
+    cam::Stock cylinder;
+    cylinder.method = 2;
+    cylinder.zLength = 20.0;
+    cylinder.offsetLength = 5.0;
+    cylinder.zOrigin = 3.0;
+    cam::IPWEngine round;
+    rebuild(round, error, cylinder);
+    EXPECT_DOUBLE_EQ(round.topZ(), 3.0 + 25.0);
+}
+
+TEST_F(RestMillTest, GenerateRefusalsAndHeights)
+{
+    cam::IPWEngine ipw;
+    std::string error;
+    ASSERT_TRUE(rebuild(ipw, error, stock)) << error;
+
+    cam::IPWEngine empty;
+    generate(empty);
+    EXPECT_EQ(rest->errorMessage, "Missing upstream IPW. Generate preceding operations before Rest Mill.");
+    EXPECT_TRUE(rest->isDirty);
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        std::function<void(cam::RestMillOperation&)> edit;
+        double clearance;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {[](auto& o) { o.style = 1; }, 3.0, "Rest Mill currently supports Concentric cutting only; select Concentric."},
+        {[&](auto& o) { o.helixPitch = nan; }, 3.0, "Rest Mill parameters must be finite numbers."},
+        {[](auto&) {}, -0.5, "Fixture clearance cannot be negative."},
+        {[](auto& o) { o.depth = 0.0; }, 3.0,
+         "Set an absolute depth below Top of Stock and positive stepdown/stepover."},
+        {[](auto& o) { o.helixRampAngle = 45.0; }, 3.0,
+         "Use positive helix pitch/radius and entry ramp angles below 45 degrees."},
+        {[](auto& o) { o.depth = -30.0; }, 3.0,
+         "Tool flute length 25.000000 mm is shorter than the blank-top reach 30.000000 mm. Overall length does not "
+         "extend the cutting flute."},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        RestMillTest::SetUp();
+        cases[i].edit(*rest);
+        generate(ipw, {}, cases[i].clearance);
+        EXPECT_EQ(rest->errorMessage, cases[i].message) << i;
+        EXPECT_TRUE(rest->toolpath.empty());
+        EXPECT_TRUE(rest->isDirty);
+    }
+    // Walls of 3 mm leave nothing of what the cavity mill left to cut.
+    RestMillTest::SetUp();
+    rest->stockToLeaveWalls = 3.0;
+    generate(ipw);
+    EXPECT_EQ(rest->errorMessage, "");
+    EXPECT_TRUE(rest->noResidualStock);
+    EXPECT_FALSE(rest->isDirty);
+    EXPECT_TRUE(rest->toolpath.empty());
+
+    // A clamp on the block beside the pocket raises the rapids.
+    RestMillTest::SetUp();
+    rest->retractHeight = 5.0;
+    rest->clearanceHeight = 10.0;
+    generate(ipw, {box(35, -10, 0, 45, 10, 12)}, 3.0);
+    ASSERT_EQ(rest->errorMessage, "");
+    ASSERT_FALSE(rest->toolpath.empty());
+    EXPECT_TRUE(rest->toolpath.front().rapid);
+    EXPECT_EQ(rest->toolpath.front().position.z, 21.0);
+    EXPECT_TRUE(rest->toolpath.back().rapid);
+    EXPECT_EQ(rest->toolpath.back().position.z, 16.0);
+
+    // Cancelling ends with the cavity mill's message.
+    RestMillTest::SetUp();
+    RestMillGenerator::generate(rest, small, TopoDS_Shape(), stock, ipw, {}, 3.0, TopoDS_Shape(),
+                                [] { return false; });
+    EXPECT_EQ(rest->errorMessage, "Generation cancelled; no partial toolpath was retained.");
+    EXPECT_TRUE(rest->isDirty);
+}
