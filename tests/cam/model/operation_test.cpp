@@ -288,3 +288,50 @@ TEST(Operation, ApplyArcFilterOnlyWhenEnabledAndLongEnough)
     EXPECT_TRUE(op.toolpath[1].isArc);
     EXPECT_FALSE(op.toolpath[1].isCW);
 }
+
+TEST(Operation, AssignCopiesEveryFieldOnlyBetweenEqualTypes)
+{
+    const std::vector<ToolpathMove> moves = zigzag(100);
+    const std::vector<DefaultCase> cases = defaultCases();
+    for (const DefaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto source = c.make();
+        source->toolpath = moves;
+        source->isDirty = false;
+        source->name = QStringLiteral("Source");
+        source->depth = -7.5;
+        auto target = c.make();
+        ASSERT_NE(target->id, source->id);
+        ASSERT_TRUE(assignOperation(*target, *source));
+        EXPECT_EQ(target->id, source->id);
+        EXPECT_EQ(target->name, source->name);
+        EXPECT_FALSE(target->isDirty);
+        EXPECT_EQ(target->depth, -7.5);
+        EXPECT_EQ(target->toolpath.size(), moves.size());
+
+        // Any other concrete type, subclasses included, is refused untouched.
+        for (const DefaultCase& other : cases) {
+            if (other.type == c.type)
+                continue;
+            auto mismatch = other.make();
+            const QString id = mismatch->id;
+            EXPECT_FALSE(assignOperation(*mismatch, *source)) << other.name;
+            EXPECT_EQ(mismatch->id, id);
+            EXPECT_TRUE(mismatch->toolpath.empty());
+        }
+    }
+
+    // Own fields of the concrete type come along.
+    FlowlineOperation flowSource;
+    flowSource.stepDown = 0.25;
+    flowSource.errorMessage = "kept";
+    FlowlineOperation flowTarget;
+    ASSERT_TRUE(assignOperation(flowTarget, flowSource));
+    EXPECT_EQ(flowTarget.stepDown, 0.25);
+    EXPECT_EQ(flowTarget.errorMessage, "kept");
+    TaperContourOperation taperSource;
+    taperSource.climbMilling = !taperSource.climbMilling;
+    TaperContourOperation taperTarget;
+    ASSERT_TRUE(assignOperation(taperTarget, taperSource));
+    EXPECT_EQ(taperTarget.climbMilling, taperSource.climbMilling);
+}
