@@ -44,15 +44,19 @@ void CanvasWidget::triggerUpdate()
     try {
         const std::vector<geom::Entity>& entities = getEntities();
         std::vector<geom::Point> points = canvas::getEntityPoints(entities);
-        bool rebuild = canvas::displayNeedsRebuild(m_displayCache, entities, points, getViewScale());
-        if (m_displayStale) {
-            rebuild = true;
-            m_displayStale = false;
-        }
-        if (rebuild) {
+        const canvas::DisplayChange change =
+            canvas::detectDisplayChange(m_displayCache, entities, points, getViewScale());
+        // A selection change only recolours (below) and a zoom only rebuilds
+        // the dimensions: on a large drawing a full rebuild takes seconds.
+        const bool rebuild = change.geometry || m_displayStale;
+        m_displayStale = false;
+        if (rebuild)
             syncAISEntities();
+        else if (change.scale)
+            rebuildDimensionPresentations();
+        if (rebuild || change.any()) {
             canvas::rememberDisplayed(m_displayCache, entities, std::move(points));
-            ++m_displayRebuilds;
+            ++m_displayChanges;
         }
 
         if (!m_context.IsNull()) {
@@ -88,13 +92,13 @@ void CanvasWidget::triggerUpdate()
             updatePreviewAIS(preview, m_activeDrawingPlane, m_drawingDepth, m_activeTool->getPreviewColor(),
                              m_activeTool->getPreviewLineType());
         }
-        if (!m_context.IsNull())
-            m_context->UpdateCurrentViewer();
     } catch (const Standard_Failure& e) {
         vortak::core::Logger::instance().error(std::string("Display refresh failed: ") + e.GetMessageString());
     } catch (const std::exception& e) {
         vortak::core::Logger::instance().error(std::string("Display refresh failed: ") + e.what());
     }
+    // The view redraws in the paint event, once per event-loop turn however
+    // many refreshes ran.
     update();
 }
 
@@ -109,18 +113,7 @@ void CanvasWidget::syncAISEntities()
     const double scale = getViewScale();
     for (std::size_t i = 0; i < entities.size(); ++i) {
         const geom::Entity& entity = entities[i];
-        const opencascade::handle<AIS_InteractiveObject> object = canvas::createAISObject(entity, scale);
-        if (object.IsNull())
-            continue;
-        m_aisEntities[i] = object;
-        const canvas::EntityLook look = canvas::entityLook(entity, false);
-        canvas::setAISObjectAspects(object, look.color, look.lineType, look.width);
-        if (!levelVisible(canvas::entityLevel(entity)))
-            continue;
-        m_context->Display(object, false);
-        m_context->Deactivate(object);
-        if (const auto* dimension = std::get_if<geom::Dimension>(&entity))
-            syncDimensionTextLabel(i, *dimension);
+        presentEntity(i, entity, scale);
     }
 
     for (ImportedSolidBody& body : getImportedSolids()) {
@@ -136,7 +129,55 @@ void CanvasWidget::syncAISEntities()
         m_context->Deactivate(body.aisShape);
         m_context->Activate(body.aisShape, m_activeToolType == Tool_CurveOnEdge ? 2 : 0);
     }
-    m_context->UpdateCurrentViewer();
+    update();
+}
+
+void CanvasWidget::presentEntity(std::size_t index, const geom::Entity& entity, double scale)
+{
+    ++m_presentationsBuilt;
+    const opencascade::handle<AIS_InteractiveObject> object = canvas::createAISObject(entity, scale);
+    if (object.IsNull())
+        return;
+    m_aisEntities[index] = object;
+    const canvas::EntityLook look = canvas::entityLook(entity, false);
+    canvas::setAISObjectAspects(object, look.color, look.lineType, look.width);
+    if (!levelVisible(canvas::entityLevel(entity)))
+        return;
+    displayUnselectable(object);
+    if (const auto* dimension = std::get_if<geom::Dimension>(&entity))
+        syncDimensionTextLabel(index, *dimension);
+}
+
+void CanvasWidget::rebuildDimensionPresentations()
+{
+    if (m_context.IsNull())
+        return;
+    const std::vector<geom::Entity>& entities = getEntities();
+    const double scale = getViewScale();
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+        if (!std::holds_alternative<geom::Dimension>(entities[i]))
+            continue;
+        auto it = m_aisEntities.find(i);
+        if (it != m_aisEntities.end()) {
+            m_context->Remove(it->second, false);
+            m_aisEntities.erase(it);
+        }
+        auto label = m_aisTextLabels.find(i);
+        if (label != m_aisTextLabels.end()) {
+            m_context->Remove(label->second, false);
+            m_aisTextLabels.erase(label);
+        }
+        presentEntity(i, entities[i], scale);
+        if (i < m_visualStates.size())
+            m_visualStates[i].dirty = true;
+    }
+}
+
+void CanvasWidget::displayUnselectable(const opencascade::handle<AIS_InteractiveObject>& object)
+{
+    // Selection mode -1: shown, never activated, so no pick data is built.
+    m_context->Display(object, object->HasDisplayMode() ? object->DisplayMode() : m_context->DisplayMode(), -1,
+                       false);
 }
 
 void CanvasWidget::removeEntityPresentations()
@@ -169,8 +210,7 @@ void CanvasWidget::syncDimensionTextLabel(std::size_t index, const geom::Dimensi
         makeLabel(canvas::dimensionLabelText(dimension), dimension.textPosition, canvas::dimensionColor(),
                   canvas::dimensionLabelHeight(dimension));
     m_aisTextLabels[index] = label;
-    m_context->Display(label, false);
-    m_context->Deactivate(label);
+    displayUnselectable(label);
 }
 
 void CanvasWidget::updateAISObject(std::size_t index)
@@ -203,8 +243,7 @@ void CanvasWidget::updateAISObject(std::size_t index)
         if (dimension)
             width = dimension->lineThickness;
         canvas::setAISObjectAspects(object, color, Aspect_TOL_SOLID, width);
-        m_context->Display(object, false);
-        m_context->Deactivate(object);
+        displayUnselectable(object);
         if (dimension)
             syncDimensionTextLabel(index, *dimension);
     } catch (const Standard_Failure& e) {
@@ -239,16 +278,14 @@ void CanvasWidget::updatePreviewAIS(const std::vector<geom::Entity>& entities, c
         const opencascade::handle<AIS_InteractiveObject> object = canvas::createAISObject(placed);
         if (!object.IsNull()) {
             canvas::setAISObjectAspects(object, look, lineType, width);
-            m_context->Display(object, false);
-            m_context->Deactivate(object);
+            displayUnselectable(object);
             m_previewObjects.push_back(object);
         }
         if (dimension && dimension->dimType != geom::ImportedText && finitePoint(dimension->textPosition)) {
             const opencascade::handle<AIS_TextLabel> label =
                 makeLabel(canvas::dimensionLabelText(*dimension, true), dimension->textPosition,
                           Quantity_Color(Quantity_NOC_GREEN), canvas::dimensionLabelHeight(*dimension));
-            m_context->Display(label, false);
-            m_context->Deactivate(label);
+            displayUnselectable(label);
             m_previewObjects.push_back(label);
         }
     }
@@ -260,8 +297,6 @@ void CanvasWidget::setDraftingPreview(const std::vector<geom::Entity>& entities)
     try {
         updatePreviewAIS(m_draftingPreview, m_activeDrawingPlane, m_drawingDepth, Quantity_NOC_CYAN,
                          Aspect_TOL_SOLID);
-        if (!m_context.IsNull())
-            m_context->UpdateCurrentViewer();
     } catch (const Standard_Failure& e) {
         vortak::core::Logger::instance().error(std::string("Preview display failed: ") + e.GetMessageString());
     }

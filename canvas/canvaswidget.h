@@ -120,8 +120,10 @@ public:
     opencascade::handle<AIS_InteractiveObject> entityPresentation(std::size_t index) const;
     opencascade::handle<AIS_InteractiveObject> dimensionLabel(std::size_t index) const;
     const std::vector<opencascade::handle<AIS_InteractiveObject>>& previewObjects() const { return m_previewObjects; }
-    // Full rebuilds of the entity presentations made by triggerUpdate.
-    int displayRebuildCount() const { return m_displayRebuilds; }
+    // Refreshes that found the drawing, a selection flag or (with dimensions)
+    // the view scale changed, and entity presentations built so far.
+    int displayChangeCount() const { return m_displayChanges; }
+    int presentationBuildCount() const { return m_presentationsBuilt; }
 
     // Snapping and chaining state read by the tools.
     geom::Snapper& getSnapper() { return m_snapper; }
@@ -170,6 +172,9 @@ private:
     std::unique_ptr<ToolBase> makeTool(ToolType type);
 
     void syncAISEntities();
+    void presentEntity(std::size_t index, const geom::Entity& entity, double scale);
+    void rebuildDimensionPresentations();
+    void displayUnselectable(const opencascade::handle<AIS_InteractiveObject>& object);
     void syncDimensionTextLabel(std::size_t index, const geom::Dimension& dimension);
     void updatePreviewAIS(const std::vector<geom::Entity>& entities, const QString& plane, double depth,
                           Quantity_NameOfColor color, Aspect_TypeOfLine lineType);
@@ -204,7 +209,8 @@ private:
     std::vector<VisualState> m_visualStates;
     canvas::DisplayCache m_displayCache;
     bool m_displayStale = false;
-    int m_displayRebuilds = 0;
+    int m_displayChanges = 0;
+    int m_presentationsBuilt = 0;
 
     // Input and tools.
     std::unique_ptr<ToolBase> m_activeTool;

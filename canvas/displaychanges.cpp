@@ -57,33 +57,36 @@ bool differs(double a, double b)
 
 } // namespace
 
-bool displayNeedsRebuild(DisplayCache& cache, const std::vector<geom::Entity>& entities,
-                         const std::vector<geom::Point>& points, double scale)
+DisplayChange detectDisplayChange(DisplayCache& cache, const std::vector<geom::Entity>& entities,
+                                  const std::vector<geom::Point>& points, double scale)
 {
-    bool rebuild = entities.size() != cache.entityCount || points.size() != cache.points.size();
+    DisplayChange change;
+    change.geometry = entities.size() != cache.entityCount || points.size() != cache.points.size() ||
+                      cache.selection.size() != entities.size() || cache.levels.size() != entities.size();
     if (std::abs(scale - cache.scale) > 1e-5) {
         for (const geom::Entity& e : entities) {
             if (std::holds_alternative<geom::Dimension>(e)) {
-                rebuild = true;
+                change.scale = true;
                 break;
             }
         }
         cache.scale = scale;
     }
-    for (std::size_t i = 0; !rebuild && i < entities.size(); ++i) {
-        const bool selected = entitySelected(entities[i]);
-        const int level = entityLevel(entities[i]);
-        if (i >= cache.selection.size() || cache.selection[i] != selected || i >= cache.levels.size() ||
-            cache.levels[i] != level)
-            rebuild = true;
+    if (change.geometry)
+        return change;
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+        if (cache.levels[i] != entityLevel(entities[i]))
+            change.geometry = true;
+        if (cache.selection[i] != entitySelected(entities[i]))
+            change.selection = true;
     }
-    for (std::size_t i = 0; !rebuild && i < points.size(); ++i) {
+    for (std::size_t i = 0; !change.geometry && i < points.size(); ++i) {
         const geom::Point& a = points[i];
         const geom::Point& b = cache.points[i];
         if (differs(a.x, b.x) || differs(a.y, b.y) || differs(a.z, b.z))
-            rebuild = true;
+            change.geometry = true;
     }
-    return rebuild;
+    return change;
 }
 
 void rememberDisplayed(DisplayCache& cache, const std::vector<geom::Entity>& entities,

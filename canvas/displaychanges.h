@@ -20,13 +20,25 @@ struct DisplayCache {
     double scale = 0.0;
 };
 
-// True when the count, a selection flag, a level or a key point (by more than
-// 1e-7) changed, or the view scale moved by more than 1e-5 while the list
-// holds a dimension. Keeps the cache's scale current either way.
-bool displayNeedsRebuild(DisplayCache& cache, const std::vector<geom::Entity>& entities,
-                         const std::vector<geom::Point>& points, double scale);
+// What changed since the presentations were built.
+struct DisplayChange {
+    // The count, a level or a key point (by more than 1e-7): everything is
+    // built again.
+    bool geometry = false;
+    // Only selection flags: recolouring is enough.
+    bool selection = false;
+    // The view scale moved by more than 1e-5 while the list holds a
+    // dimension: the dimensions are built again for their arrowheads.
+    bool scale = false;
 
-// After a rebuild.
+    bool any() const { return geometry || selection || scale; }
+};
+
+// Keeps the cache's scale current either way.
+DisplayChange detectDisplayChange(DisplayCache& cache, const std::vector<geom::Entity>& entities,
+                                  const std::vector<geom::Point>& points, double scale);
+
+// After the presentations were brought up to date.
 void rememberDisplayed(DisplayCache& cache, const std::vector<geom::Entity>& entities,
                        std::vector<geom::Point> points);
 

@@ -150,6 +150,21 @@ TEST_F(CanvasContent, LinesShowTheirState)
     EXPECT_GE(samplesOn(HoveredLine, 255, 255, 0), 7) << "hovered: yellow, dashed";
 }
 
+TEST_F(CanvasContent, SelectionRecoloursWithoutRebuilding)
+{
+    canvas.triggerUpdate(); // settles the dimensions on the fitted scale
+    const int built = canvas.presentationBuildCount();
+    const Handle(AIS_InteractiveObject) plain = canvas.entityPresentation(PlainLine);
+    std::get<geom::Line>(canvas.getEntities()[PlainLine]).selected = true;
+    std::get<geom::Line>(canvas.getEntities()[SelectedLine]).selected = false;
+    canvas.triggerUpdate();
+    EXPECT_EQ(canvas.presentationBuildCount(), built);
+    EXPECT_EQ(canvas.entityPresentation(PlainLine), plain);
+    image = dump(canvas, "content-reselected");
+    EXPECT_GE(samplesOn(PlainLine, 0, 0, 255), 7);
+    EXPECT_GE(samplesOn(SelectedLine, 0, 255, 0), 19) << "back to solid green";
+}
+
 TEST_F(CanvasContent, DimensionsAreBlueWithLabels)
 {
     // The horizontal dimension's line runs at y = 75 from x = 10 to 70; its
@@ -208,10 +223,14 @@ TEST_F(CanvasContent, ArrowheadsKeepTheirScreenSizeWhenZoomed)
     const double screenBefore = screenLength(before);
     ASSERT_GT(screenBefore, 3.0);
 
-    const int rebuilds = canvas.displayRebuildCount();
+    const int changes = canvas.displayChangeCount();
+    const int built = canvas.presentationBuildCount();
+    const Handle(AIS_InteractiveObject) line = canvas.entityPresentation(PlainLine);
     canvas.getAISView()->SetScale(2.0 * canvas.getAISView()->Scale());
     canvas.triggerUpdate();
-    EXPECT_EQ(canvas.displayRebuildCount(), rebuilds + 1);
+    EXPECT_EQ(canvas.displayChangeCount(), changes + 1);
+    EXPECT_EQ(canvas.presentationBuildCount(), built + 19) << "only the dimensions are built again";
+    EXPECT_EQ(canvas.entityPresentation(PlainLine), line);
     const Barb after = leftBarb(canvas);
     EXPECT_NEAR(after.tip.Distance(after.end), modelBefore / 2, 1e-6);
     EXPECT_NEAR(screenLength(after), screenBefore, 1.0);

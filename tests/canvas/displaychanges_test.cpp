@@ -31,11 +31,12 @@ protected:
         for (int i = 0; i < 10; ++i)
             entities().push_back(geom::Line(geom::Point(i, 0, 0), geom::Point(i, 10, 0)));
         canvas.triggerUpdate();
-        base = canvas.displayRebuildCount();
+        base = canvas.displayChangeCount();
     }
 
     std::vector<geom::Entity>& entities() { return canvas.getEntities(); }
-    int rebuilds() const { return canvas.displayRebuildCount() - base; }
+    // Refreshes that found a change (and so rebuilt or recoloured).
+    int rebuilds() const { return canvas.displayChangeCount() - base; }
 
     CanvasWidget canvas;
     FixedProjection* fixed = nullptr;
@@ -117,10 +118,37 @@ TEST(EntityPoints, FingerprintHoldsTheKeyValues)
 
     canvas::DisplayCache cache;
     canvas::rememberDisplayed(cache, list, points);
-    EXPECT_FALSE(canvas::displayNeedsRebuild(cache, list, points, 0.0));
+    EXPECT_FALSE(canvas::detectDisplayChange(cache, list, points, 0.0).any());
     std::get<geom::Circle>(list[0]).radius = 5;
-    EXPECT_TRUE(canvas::displayNeedsRebuild(cache, list, canvas::getEntityPoints(list), 0.0))
+    EXPECT_TRUE(canvas::detectDisplayChange(cache, list, canvas::getEntityPoints(list), 0.0).geometry)
         << "a radius change with the centre kept";
+}
+
+TEST(DisplayChange, KindsOfChange)
+{
+    std::vector<geom::Entity> list = {geom::Line(geom::Point(0, 0, 0), geom::Point(1, 0, 0))};
+    canvas::DisplayCache cache;
+    canvas::rememberDisplayed(cache, list, canvas::getEntityPoints(list));
+
+    std::get<geom::Line>(list[0]).selected = true;
+    canvas::DisplayChange change = canvas::detectDisplayChange(cache, list, canvas::getEntityPoints(list), 0.0);
+    EXPECT_TRUE(change.selection);
+    EXPECT_FALSE(change.geometry);
+
+    change = canvas::detectDisplayChange(cache, list, canvas::getEntityPoints(list), 3.0);
+    EXPECT_FALSE(change.scale) << "no dimension";
+    EXPECT_DOUBLE_EQ(cache.scale, 3.0);
+
+    list.push_back(geom::Dimension(geom::Horizontal, geom::Point(0, 0, 0), geom::Point(1, 0, 0),
+                                   geom::Point(0, 1, 0), 1, ""));
+    canvas::rememberDisplayed(cache, list, canvas::getEntityPoints(list));
+    change = canvas::detectDisplayChange(cache, list, canvas::getEntityPoints(list), 3.0 + 2e-5);
+    EXPECT_TRUE(change.scale);
+    EXPECT_FALSE(change.geometry);
+    EXPECT_FALSE(change.selection);
+
+    std::get<geom::Line>(list[0]).level = 3;
+    EXPECT_TRUE(canvas::detectDisplayChange(cache, list, canvas::getEntityPoints(list), 3.0 + 2e-5).geometry);
 }
 
 } // namespace
