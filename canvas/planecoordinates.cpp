@@ -63,9 +63,7 @@ geom::Entity entityTo3D(const geom::Entity& e, const QString& plane, double dept
                 return;
             } else {
                 if constexpr (std::is_same_v<T, geom::Point>) {
-                    const std::string name = v.plane;
                     v = lift(v, plane, depth);
-                    v.plane = name;
                 } else if constexpr (std::is_same_v<T, geom::Line>) {
                     v.start = lift(v.start, plane, depth);
                     v.end = lift(v.end, plane, depth);

@@ -3,6 +3,9 @@
 #include "document/levelsmanager.h"
 #include "tools/sketch/sketchtools.h"
 
+#include <QPixmap>
+#include <QScreen>
+
 #include <AIS_TextLabel.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -171,6 +174,43 @@ TEST_F(CanvasDisplay, EachCanvasKeepsItsOwnPresentations)
     ASSERT_EQ(kept->getSolids().size(), 1u);
     EXPECT_TRUE(kept->getSolids()[0].aisShape.IsNull());
     EXPECT_FALSE(kept->getSolids()[0].shape.IsNull());
+}
+
+// The refresh leaves the redraw to the paint event: what it shows must reach
+// the screen without anyone redrawing the view.
+TEST_F(CanvasDisplay, RefreshReachesTheScreenThroughThePaintEvent)
+{
+    CanvasWidget canvas;
+    showWithView(canvas);
+    canvas.getEntities().push_back(geom::Line(geom::Point(-40, 30, 0), geom::Point(40, 30, 0)));
+    canvas.triggerUpdate();
+    canvas.setCameraView(0);
+    QPoint middle = project(canvas, 0, 30, 0);
+    auto lineOnScreen = [&] {
+        const QImage screen = canvas.screen()->grabWindow(canvas.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        return nearAround(screen, middle, 0, 255, 0);
+    };
+    waitFor(lineOnScreen, 2000);
+    EXPECT_TRUE(lineOnScreen());
+
+    // Nothing green where there is no line.
+    middle = project(canvas, 0, 10, 0);
+    waitFor([] { return false; }, 200);
+    EXPECT_FALSE(lineOnScreen());
+    middle = project(canvas, 0, 30, 0);
+    EXPECT_TRUE(lineOnScreen());
+
+    std::get<geom::Line>(canvas.getEntities()[0]).selected = true;
+    canvas.triggerUpdate();
+    auto blueOnScreen = [&] {
+        const QImage screen = canvas.screen()->grabWindow(canvas.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        int hits = 0;
+        for (int i = -30; i <= 30; i += 3)
+            hits += nearAround(screen, project(canvas, i, 30, 0), 0, 0, 255);
+        return hits >= 5;
+    };
+    waitFor(blueOnScreen, 2000);
+    EXPECT_TRUE(blueOnScreen());
 }
 
 TEST_F(CanvasDisplay, AxesStayHiddenThroughAFit)
