@@ -135,8 +135,9 @@ TEST_F(CanvasContent, EveryEntityButImportedTextHasAPresentation)
     for (std::size_t i = 0; i < count; ++i) {
         const bool expected = static_cast<int>(i) != kImportedText;
         EXPECT_EQ(!canvas.entityPresentation(i).IsNull(), expected) << "entity " << i;
-        if (std::holds_alternative<geom::Dimension>(canvas.getEntities()[i]))
+        if (std::holds_alternative<geom::Dimension>(canvas.getEntities()[i])) {
             EXPECT_EQ(!canvas.dimensionLabel(i).IsNull(), expected) << "label of " << i;
+        }
     }
 }
 
