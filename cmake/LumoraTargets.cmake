@@ -10,6 +10,8 @@ endfunction()
 # lumora_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT seconds])
 #   A GoogleTest executable with the shared test main, registered with ctest.
 #   Tests labelled "gl" need a display; scripts/test.sh runs them under Xvfb.
+#   They run on the xcb platform and keep their screenshots in
+#   build/gl-screenshots for review.
 #   TIMEOUT makes a hanging test case fail instead of stalling the suite.
 function(lumora_add_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -21,6 +23,11 @@ function(lumora_add_test name)
   endif()
   if(ARG_TIMEOUT)
     list(APPEND props TIMEOUT ${ARG_TIMEOUT})
+  endif()
+  if("gl" IN_LIST ARG_LABELS)
+    list(APPEND props ENVIRONMENT QT_QPA_PLATFORM=xcb)
+    target_compile_definitions(${name} PRIVATE
+      LUMORA_GL_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}/gl-screenshots")
   endif()
   if(props)
     set(props PROPERTIES ${props})
