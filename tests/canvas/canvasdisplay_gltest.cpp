@@ -144,6 +144,16 @@ TEST_F(CanvasDisplay, SolidsFollowTheirLevel)
     ASSERT_EQ(modes.Size(), 1);
     EXPECT_EQ(modes.First(), 0);
 
+    canvas.setShadingMode(0);
+    EXPECT_EQ(body.aisShape->DisplayMode(), AIS_WireFrame);
+    canvas.setShadingMode(5);
+    EXPECT_EQ(body.aisShape->DisplayMode(), AIS_WireFrame) << "an unknown mode changes nothing";
+    canvas.setShadingMode(1);
+    EXPECT_EQ(body.aisShape->DisplayMode(), AIS_Shaded);
+    EXPECT_FALSE(body.aisShape->Attributes()->FaceBoundaryDraw());
+    canvas.setShadingMode(2);
+    EXPECT_TRUE(body.aisShape->Attributes()->FaceBoundaryDraw());
+
     geom::LevelsManager::instance()->setLevelVisible(3, false);
     std::get<geom::Point>(canvas.getEntities()[0]).x = 2;
     canvas.triggerUpdate();
