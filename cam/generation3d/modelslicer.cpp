@@ -251,6 +251,9 @@ ModelSlicer::Paths ModelSlicer::sliceShapeAtZ(const TopoDS_Shape& shape, double 
         BRepAlgoAPI_Section section(shape, gp_Pln(gp_Pnt(0.0, 0.0, z), gp_Dir(0.0, 0.0, 1.0)), Standard_False);
         section.ComputePCurveOn1(Standard_False);
         section.Approximation(Standard_False);
+        // The shape is usually the document's: a section must not raise its
+        // tolerances.
+        section.SetNonDestructive(Standard_True);
         section.Build();
         if (!section.IsDone())
             return {};
