@@ -171,6 +171,7 @@ private:
     std::vector<TopoDS_Face> m_faces;
     std::vector<Bnd_Box> m_faceBoxes;
     TopoDS_Shape m_band;
+    MoveTargetBoxes m_targetBoxes;
 
     std::vector<ToolpathMove> m_moves;
     bool m_hasLast = false;
@@ -287,6 +288,9 @@ void ZLevelRun::execute()
     } else {
         m_faces = allFaces(m_part);
     }
+    m_targetBoxes.part = shapeBox(m_part);
+    for (const TopoDS_Shape& shape : m_checkShapes)
+        m_targetBoxes.checkShapes.push_back(shapeBox(shape));
     m_faceBoxes.reserve(m_faces.size());
     for (const TopoDS_Face& face : m_faces)
         m_faceBoxes.push_back(face.IsNull() ? Bnd_Box() : boundsOf(face));
@@ -343,6 +347,7 @@ void ZLevelRun::processLevel(double z)
 {
     askCancel();
     m_band = cutterHeightBand(m_part, m_partBox, z, m_cutter.radius, m_cutter.cornerRadius, m_cutter.bodyRadius);
+    m_targetBoxes.band = shapeBox(m_band);
 
     const double sectionZ = z + m_cutter.cornerRadius + 0.0001;
     const Clock::time_point start = Clock::now();
@@ -425,7 +430,8 @@ void ZLevelRun::flush(const std::vector<geom::Point>& stroke, double z)
         const double dx = stroke[i].x - A.x, dy = stroke[i].y - A.y;
         const double dLen = std::hypot(dx, dy);
         std::size_t j = i;
-        while (j + 1 < stroke.size()) {
+        // A zero-length first segment gives no direction to run along.
+        while (dLen > 0.0 && j + 1 < stroke.size()) {
             const double vx = stroke[j + 1].x - A.x, vy = stroke[j + 1].y - A.y;
             const double cross = dx * vy - dy * vx;
             const double dot = dx * vx + dy * vy;
@@ -537,7 +543,7 @@ bool ZLevelRun::checkMove(const geom::Point& a, const geom::Point& b)
     tick();
     m_detail.clear();
     const Clock::time_point start = Clock::now();
-    const bool ok = verifyMove(a, b, m_part, m_band, m_checkShapes, m_cutter, &m_detail);
+    const bool ok = verifyMove(a, b, m_part, m_band, m_checkShapes, m_cutter, &m_detail, &m_targetBoxes);
     m_moveUs += microsecondsSince(start);
     return ok;
 }

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <limits>
 #include <stdexcept>
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Common.hxx>
+#include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
@@ -175,7 +177,38 @@ bool distanceContact(const TopoDS_Shape& probe, const TopoDS_Face& face, double 
     return steepEnough(slopeOfNormal(normal.Z(), length), limit);
 }
 
+// Margin kept by the box test, so that box rounding never decides a
+// verdict the exact distance would decide otherwise.
+constexpr double kBoxMargin = 0.001;
+
+Bnd_Box pointsBox(std::initializer_list<gp_Pnt> points, double grow)
+{
+    Bnd_Box box;
+    for (const gp_Pnt& p : points)
+        box.Update(p.X() - grow, p.Y() - grow, p.Z(), p.X() + grow, p.Y() + grow, p.Z());
+    return box;
+}
+
+// The box test first (when both boxes are known), then the exact distance.
+// Returns the distance found, or +infinity when the boxes alone show that
+// the target is at least `need` away.
+double clearanceAtLeast(const TopoDS_Shape& probe, const Bnd_Box& probeBox, const TopoDS_Shape& target,
+                        const Bnd_Box* targetBox, double need)
+{
+    if (targetBox && !targetBox->IsVoid() && boxGap(probeBox, *targetBox) >= need + kBoxMargin)
+        return std::numeric_limits<double>::infinity();
+    return clearance(probe, target);
+}
+
 } // namespace
+
+Bnd_Box shapeBox(const TopoDS_Shape& shape)
+{
+    Bnd_Box box;
+    if (!shape.IsNull())
+        BRepBndLib::Add(shape, box, Standard_False);
+    return box;
+}
 
 TopoDS_Shape line(const geom::Point& a, const geom::Point& b, double height)
 {
@@ -281,26 +314,40 @@ TopoDS_Shape cutterHeightBand(const TopoDS_Shape& part, const Bnd_Box& partBox, 
 }
 
 bool verifyMove(const geom::Point& a, const geom::Point& b, const TopoDS_Shape& part, const TopoDS_Shape& band,
-                const std::vector<TopoDS_Shape>& checkShapes, const CutterBody& cutter, std::string* detail)
+                const std::vector<TopoDS_Shape>& checkShapes, const CutterBody& cutter, std::string* detail,
+                const MoveTargetBoxes* boxes)
 {
     const bool vertical = std::abs(a.z - b.z) > kLengthEps;
     if (vertical && xyDistance(a, b) >= kLengthEps)
         throw std::runtime_error("Z-Level cannot verify a diagonal cutter link.");
 
     const double corner = cutter.cornerRadius;
+    const double flat = cutter.flatRadius();
     const geom::Point& lower = a.z <= b.z ? a : b;
-    const TopoDS_Shape diskProbe =
-        vertical ? sweptDisk(lower, lower, corner, cutter.flatRadius()) : sweptDisk(a, b, corner, cutter.flatRadius());
+    const geom::Point& diskFrom = vertical ? lower : a;
+    const geom::Point& diskTo = vertical ? lower : b;
+    const TopoDS_Shape diskProbe = sweptDisk(diskFrom, diskTo, corner, flat);
     const TopoDS_Shape fluteProbe = curtain(a, b, corner, cutter.fluteLength);
     const TopoDS_Shape shankProbe = curtain(a, b, cutter.fluteLength, cutter.overallLength);
 
+    // Boxes of the probes: the disks, and the axis between the two heights.
+    const double grow = std::max(0.0, flat);
+    const Bnd_Box diskBox = pointsBox({lifted(diskFrom, corner), lifted(diskTo, corner)}, grow);
+    const Bnd_Box fluteBox = pointsBox(
+        {lifted(a, corner), lifted(a, cutter.fluteLength), lifted(b, corner), lifted(b, cutter.fluteLength)}, 0.0);
+    const Bnd_Box shankBox = pointsBox({lifted(a, cutter.fluteLength), lifted(a, cutter.overallLength),
+                                        lifted(b, cutter.fluteLength), lifted(b, cutter.overallLength)},
+                                       0.0);
+    const Bnd_Box* partBox = boxes ? &boxes->part : nullptr;
+    const Bnd_Box* bandBox = boxes ? &boxes->band : nullptr;
+
     const double tipNeed = corner + cutter.wallStock;
-    if (tipNeed > 0.0 && clearance(diskProbe, part) < tipNeed - kContactTol)
+    if (tipNeed > 0.0 && clearanceAtLeast(diskProbe, diskBox, part, partBox, tipNeed) < tipNeed - kContactTol)
         return false;
 
     if (!band.IsNull()) {
         const double need = cutter.radius + cutter.wallStock;
-        const double got = clearance(fluteProbe, band);
+        const double got = clearanceAtLeast(fluteProbe, fluteBox, band, bandBox, need);
         if (got < need - kContactTol) {
             if (detail) {
                 char text[160];
@@ -311,17 +358,22 @@ bool verifyMove(const geom::Point& a, const geom::Point& b, const TopoDS_Shape& 
         }
     }
 
-    if (clearance(shankProbe, part) < cutter.bodyRadius - kContactTol)
+    if (clearanceAtLeast(shankProbe, shankBox, part, partBox, cutter.bodyRadius) < cutter.bodyRadius - kContactTol)
         return false;
 
-    for (const TopoDS_Shape& shape : checkShapes) {
+    for (std::size_t i = 0; i < checkShapes.size(); ++i) {
+        const TopoDS_Shape& shape = checkShapes[i];
         if (shape.IsNull())
             continue;
-        if (clearance(diskProbe, shape) < corner + kCheckShapeMargin)
+        const Bnd_Box* box = boxes && i < boxes->checkShapes.size() ? &boxes->checkShapes[i] : nullptr;
+        const double diskNeed = corner + kCheckShapeMargin;
+        if (clearanceAtLeast(diskProbe, diskBox, shape, box, diskNeed) < diskNeed)
             return false;
-        if (clearance(fluteProbe, shape) < cutter.radius + kCheckShapeMargin)
+        const double fluteNeed = cutter.radius + kCheckShapeMargin;
+        if (clearanceAtLeast(fluteProbe, fluteBox, shape, box, fluteNeed) < fluteNeed)
             return false;
-        if (clearance(shankProbe, shape) < cutter.bodyRadius + kCheckShapeMargin)
+        const double shankNeed = cutter.bodyRadius + kCheckShapeMargin;
+        if (clearanceAtLeast(shankProbe, shankBox, shape, box, shankNeed) < shankNeed)
             return false;
     }
     return true;

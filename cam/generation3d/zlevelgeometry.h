@@ -55,12 +55,23 @@ struct CutterBody {
     double flatRadius() const { return radius - cornerRadius; }
 };
 
+// Bounding boxes of the move check's targets (void for a null shape), so
+// that a probe whose box lies clear of a target's box needs no exact
+// distance. The verdicts are the same with or without them.
+struct MoveTargetBoxes {
+    Bnd_Box part;
+    Bnd_Box band;
+    std::vector<Bnd_Box> checkShapes; // one per check shape
+};
+// A conservative box of a shape from its geometry; void for a null shape.
+Bnd_Box shapeBox(const TopoDS_Shape& shape);
+
 // Whether the whole cutter can move from a to b (same Z, or same XY) without
 // cutting the part, rubbing the band with its flutes or nearing a check
 // shape. A failed flute test writes its distances into `detail`.
 bool verifyMove(const geom::Point& a, const geom::Point& b, const TopoDS_Shape& part, const TopoDS_Shape& band,
                 const std::vector<TopoDS_Shape>& checkShapes, const CutterBody& cutter,
-                std::string* detail = nullptr);
+                std::string* detail = nullptr, const MoveTargetBoxes* boxes = nullptr);
 // True when the point, lifted by 0.001 mm, lies inside a solid of the part.
 bool insideFinishedSolid(const geom::Point& point, const TopoDS_Shape& part);
 // Every face in explorer order, a face reached twice listed twice.

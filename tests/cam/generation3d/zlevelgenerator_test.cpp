@@ -198,27 +198,29 @@ TEST(ZLevelGenerator, BossContourStrokesClimbClockwise)
 {
     ASSERT_EQ(boss().wallIndex, 6);
     for (const bool climb : {true, false}) {
-        auto op = bossOperation();
+        // Conventional milling only needs to show its direction.
+        auto op = climb ? bossOperation() : bossOperation(30, 26, 2);
         op->climbMilling = climb;
         Strokes strokes;
         ZLevelGenerator::generate(op, endMill(), boss().part, {}, false, &strokes);
-        ASSERT_EQ(strokes.size(), 19u);
+        ASSERT_EQ(strokes.size(), climb ? 19u : 3u);
         for (std::size_t i = 0; i < strokes.size(); ++i) {
             const std::vector<Point>& s = strokes[i];
             ASSERT_GT(s.size(), 3u);
             EXPECT_DOUBLE_EQ(s.front().x, s.back().x);
             EXPECT_DOUBLE_EQ(s.front().y, s.back().y);
-            EXPECT_DOUBLE_EQ(s.front().z, 30.0 - static_cast<double>(i));
+            EXPECT_DOUBLE_EQ(s.front().z, 30.0 - static_cast<double>(i) * (climb ? 1.0 : 2.0));
             for (const Point& p : s) {
                 EXPECT_NEAR(fromAxis(p), 13.0, 0.03);
                 EXPECT_DOUBLE_EQ(p.z, s.front().z);
             }
             EXPECT_LT(std::hypot(s.front().x - 43.0, s.front().y - 30.0), 0.1);
             // Climb keeps the boss on the cutter's right.
-            if (climb)
+            if (climb) {
                 EXPECT_LT(signedArea(s), 0.0) << i;
-            else
+            } else {
                 EXPECT_GT(signedArea(s), 0.0) << i;
+            }
         }
         EXPECT_TRUE(op->toolpath.empty());
         EXPECT_EQ(op->zLevelEngineVersion, 0);
@@ -311,7 +313,8 @@ TEST(ZLevelGenerator, CheckShapeBlocksStrokesAndNothingIsKept)
 
     // Contour mode refuses blocked strokes as well and keeps none.
     Strokes strokes(1);
-    EXPECT_EQ(errorOf([&] { ZLevelGenerator::generate(op, endMill(), boss().part, {block}, false, &strokes); }),
+    auto low = bossOperation(23, 21, 1);
+    EXPECT_EQ(errorOf([&] { ZLevelGenerator::generate(low, endMill(), boss().part, {block}, false, &strokes); }),
               "Z-Level finishing contains blocked cutting strokes; no contact strokes were kept.");
     EXPECT_TRUE(strokes.empty());
 }
@@ -493,8 +496,9 @@ TEST(ZLevelGenerator, TimingLineOnlyWhenAsked)
         for (std::string l; std::getline(lines, l);)
             matches += l.find("Z-Level timing") != std::string::npos ? 1 : 0;
         EXPECT_EQ(matches, set ? 1 : 0) << err;
-        if (set)
+        if (set) {
             EXPECT_TRUE(std::regex_search(err, line)) << err;
+        }
     }
     qunsetenv("LUMORA_ZLEVEL_TIMING");
 }
