@@ -381,3 +381,43 @@ TEST(ZLevelLimits, MoveBudget)
                      "Z-Level exceeds five million moves; increase the stepdown or reduce the selected faces.");
     }
 }
+
+TEST(ZLevelMoveCheck, TargetBoxesNeverChangeAVerdict)
+{
+    const TopoDS_Shape part = box(0, 0, 0, 10, 10, 10);
+    const TopoDS_Shape fixture = box(-2, -2, 12, 1, 12, 13);
+    Bnd_Box bounds;
+    BRepBndLib::Add(part, bounds, true);
+    CutterBody ball;
+    ball.radius = 3.0;
+    ball.cornerRadius = 3.0;
+    ball.wallStock = 0.2;
+    ball.bodyRadius = 4.0;
+    ball.fluteLength = 8.0;
+    ball.overallLength = 40.0;
+    int safe = 0, unsafe = 0;
+    for (const CutterBody& cutter : {endMill(), ball}) {
+        for (const double z : {4.0, 9.0, 11.0}) {
+            const TopoDS_Shape band = cutterHeightBand(part, bounds, z, 3.0, cutter.cornerRadius, cutter.bodyRadius);
+            MoveTargetBoxes boxes;
+            boxes.part = shapeBox(part);
+            boxes.band = shapeBox(band);
+            boxes.checkShapes = {shapeBox(TopoDS_Shape()), shapeBox(fixture)};
+            const std::vector<TopoDS_Shape> checks = {TopoDS_Shape(), fixture};
+            for (double x = 11.0; x <= 17.0; x += 0.37) {
+                for (const auto& [a, b] : {std::pair{Point(x, -1, z), Point(x, 11, z)},
+                                           std::pair{Point(x, 5, z), Point(x, 5, 40)},
+                                           std::pair{Point(-x + 10, 3, z), Point(-x + 10, 7, z)}}) {
+                    std::string plain, boxed;
+                    const bool expected = verifyMove(a, b, part, band, checks, cutter, &plain);
+                    EXPECT_EQ(verifyMove(a, b, part, band, checks, cutter, &boxed, &boxes), expected)
+                        << x << " " << z;
+                    EXPECT_EQ(boxed, plain);
+                    (expected ? safe : unsafe)++;
+                }
+            }
+        }
+    }
+    EXPECT_GT(safe, 20);
+    EXPECT_GT(unsafe, 20);
+}
