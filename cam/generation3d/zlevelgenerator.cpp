@@ -293,7 +293,7 @@ void ZLevelRun::execute()
         m_targetBoxes.checkShapes.push_back(shapeBox(shape));
     m_faceBoxes.reserve(m_faces.size());
     for (const TopoDS_Face& face : m_faces)
-        m_faceBoxes.push_back(face.IsNull() ? Bnd_Box() : boundsOf(face));
+        m_faceBoxes.push_back(shapeBox(face));
 
     m_offsetPart = m_offsetDistance > kLengthEps ? offsetPart(m_part, m_offsetDistance) : m_part;
 
