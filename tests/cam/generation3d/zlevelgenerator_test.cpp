@@ -2,6 +2,7 @@
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
@@ -575,5 +576,40 @@ TEST(ZLevelGenerator, OffsetThatCannotBeBuiltIsRefused)
     op->toolpath.push_back({});
     EXPECT_EQ(errorOf([&] { ZLevelGenerator::generate(op, ballMill(), fixture.part, {}, false, nullptr); }),
               "Z-Level 3D cutter offset failed; no toolpath was generated.");
+    expectCleared(*op);
+}
+
+TEST(ZLevelGenerator, TightHoleRunsCounterClockwiseAndHasNoRoomForLeads)
+{
+    // A 6.4 mm hole for a 6 mm cutter: the cutter centre runs on a 0.2 mm
+    // circle and no quarter arc of 0.25 mm or more fits beside it.
+    const TopoDS_Shape block = BRepPrimAPI_MakeBox(20, 20, 10).Shape();
+    const TopoDS_Shape hole =
+        BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(10, 10, -1), gp_Dir(0, 0, 1)), 3.2, 12).Shape();
+    const TopoDS_Shape part = BRepAlgoAPI_Cut(block, hole).Shape();
+    TopoDS_Face wall;
+    for (const TopoDS_Face& face : facesOf(part))
+        if (BRepAdaptor_Surface(face).GetType() == GeomAbs_Cylinder)
+            wall = face;
+    auto op = std::make_shared<cam::ZLevelProfileOperation>();
+    op->topOfStock = 8;
+    op->depth = 6;
+    op->stepDown = 2;
+    op->selectedFaces = {wall};
+
+    Strokes strokes;
+    ZLevelGenerator::generate(op, endMill(), part, {}, false, &strokes);
+    ASSERT_EQ(strokes.size(), 2u);
+    for (const auto& s : strokes) {
+        EXPECT_GT(signedArea(s), 0.0);
+        for (const Point& p : s)
+            EXPECT_NEAR(std::hypot(p.x - 10, p.y - 10), 0.2, 0.03);
+    }
+
+    const std::string message = errorOf([&] { ZLevelGenerator::generate(op, endMill(), part, {}, false, nullptr); });
+    EXPECT_NE(message.find(" 2 contour strokes, 0 blocked by cutter clearance, 2 without a safe off-wall lead."
+                           " Check the selected face"),
+              std::string::npos)
+        << message;
     expectCleared(*op);
 }
