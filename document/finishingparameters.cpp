@@ -5,6 +5,7 @@
 #include <Standard_Failure.hxx>
 
 #include "cam/generation3d/contourareabinding.h"
+#include "cam/generation3d/zlevelgenerator.h"
 #include "cam/model/surfaceoperations.h"
 #include "document/recordfields.h"
 
@@ -16,7 +17,7 @@ using L = QLatin1String;
 using R = ReadForm;
 
 // The engine versions whose stored results are trusted.
-constexpr int kZLevelEngineVersion = 4;
+using cam::kZLevelEngineVersion;
 constexpr int kContourAreaEngineVersion = 6;
 
 const Field<cam::ZLevelProfileOperation> kZLevelFields[] = {

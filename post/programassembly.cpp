@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "cam/generation2d/mill2dheights.h"
+#include "cam/generation3d/zlevelgenerator.h"
 #include "cam/model/arcfilter.h"
 #include "cam/model/surfaceoperations.h"
 #include "cam/model/testrelease.h"
@@ -105,7 +106,7 @@ QString PostProcessorBase::generateGCode(const OperationList& requested)
         if (unavailableInTestRelease(op->type))
             throw std::runtime_error(testReleaseUnavailableMessage().toStdString());
         if (const auto zlevel = std::dynamic_pointer_cast<ZLevelProfileOperation>(op)) {
-            if (zlevel->zLevelEngineVersion != 4)
+            if (zlevel->zLevelEngineVersion != kZLevelEngineVersion)
                 throw std::runtime_error("Legacy Z-Level path must be regenerated before NC export.");
         }
         if (op->isDirty || op->toolpath.empty())

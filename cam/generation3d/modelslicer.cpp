@@ -253,6 +253,9 @@ ModelSlicer::Paths ModelSlicer::sliceShapeAtZ(const TopoDS_Shape& shape, double 
         section.SetNonDestructive(Standard_True);
         section.ComputePCurveOn1(Standard_False);
         section.Approximation(Standard_False);
+        // The shape is usually the document's: a section must not raise its
+        // tolerances.
+        section.SetNonDestructive(Standard_True);
         section.Build();
         if (!section.IsDone())
             return {};

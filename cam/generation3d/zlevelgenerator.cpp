@@ -1,0 +1,599 @@
+#include "cam/generation3d/zlevelgenerator.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include <QtGlobal>
+
+#include <BRepBndLib.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepOffsetAPI_MakeOffsetShape.hxx>
+#include <Bnd_Box.hxx>
+#include <Standard_Failure.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+
+#include "cam/generation3d/modelslicer.h"
+#include "cam/generation3d/zlevelgeometry.h"
+#include "cam/model/toolpath.h"
+
+namespace cam {
+
+namespace {
+
+using namespace zlevel;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kLengthEps = 0.00000001;
+constexpr char kCancelled[] = "Generation cancelled; no partial toolpath was retained.";
+constexpr char kCalculationFailed[] = "Z-Level calculation failed; no path was kept.";
+constexpr char kOffsetFailed[] = "Z-Level 3D cutter offset failed; no toolpath was generated.";
+
+void require(bool condition, const char* text)
+{
+    if (!condition)
+        throw std::runtime_error(text);
+}
+
+std::string fixed6(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", value);
+    return text;
+}
+
+bool finite(double v) { return std::isfinite(v); }
+
+bool validShape(const TopoDS_Shape& shape)
+{
+    try {
+        BRepCheck_Analyzer analyzer(shape, Standard_True);
+        return analyzer.IsValid();
+    } catch (const Standard_Failure&) {
+        return false;
+    }
+}
+
+Bnd_Box boundsOf(const TopoDS_Shape& shape)
+{
+    Bnd_Box box;
+    BRepBndLib::Add(shape, box, Standard_True);
+    return box;
+}
+
+long long microsecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+}
+
+// The outward grown part, where the corner centres of the cutter run.
+TopoDS_Shape offsetPart(const TopoDS_Shape& part, double distance)
+{
+    try {
+        BRepOffsetAPI_MakeOffsetShape maker;
+        maker.PerformByJoin(part, distance, 0.0001, BRepOffset_Skin, Standard_False, Standard_False, GeomAbs_Arc,
+                            Standard_False);
+        require(maker.IsDone(), kOffsetFailed);
+        const TopoDS_Shape shape = maker.Shape();
+        // The join can report success with a null shape (for example when a
+        // concave fillet is smaller than the offset).
+        require(!shape.IsNull() && validShape(shape), kOffsetFailed);
+        return shape;
+    } catch (const Standard_Failure&) {
+        throw std::runtime_error(kOffsetFailed);
+    }
+}
+
+// Climb milling with a clockwise spindle keeps the material on the cutter's
+// right: clockwise round material, counter-clockwise inside a hole. Material
+// lies at even nesting depth among the level's tool-centre outlines.
+void orientForClimb(clip::Paths& outlines)
+{
+    std::vector<int> depth(outlines.size(), 0);
+    for (std::size_t i = 0; i < outlines.size(); ++i) {
+        if (outlines[i].size() <= 2)
+            continue;
+        for (std::size_t j = 0; j < outlines.size(); ++j) {
+            if (i == j || outlines[j].size() <= 2)
+                continue;
+            for (const clip::IntPoint& p : outlines[i]) {
+                const int where = clip::Clipper::PointInPolygon(p, outlines[j]);
+                if (where == -1)
+                    continue;
+                depth[i] += where;
+                break;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < outlines.size(); ++i) {
+        if (outlines[i].size() <= 2)
+            continue;
+        const bool wantCounterClockwise = depth[i] % 2 == 1;
+        if (clip::Clipper::Orientation(outlines[i]) != wantCounterClockwise)
+            std::reverse(outlines[i].begin(), outlines[i].end());
+    }
+}
+
+// One run of the generator over one operation.
+class ZLevelRun {
+public:
+    ZLevelRun(ZLevelProfileOperation& op, const Tool& tool, const TopoDS_Shape& part,
+              const std::vector<TopoDS_Shape>& checkShapes, bool allowEmpty,
+              std::vector<std::vector<geom::Point>>* contactContours, const std::function<bool()>& cancel)
+        : m_op(op), m_tool(tool), m_part(part), m_checkShapes(checkShapes), m_allowEmpty(allowEmpty),
+          m_contours(contactContours), m_cancel(cancel)
+    {
+    }
+
+    // Everything after the first two checks.
+    void execute();
+
+private:
+    void askCancel() const
+    {
+        if (m_cancel && !m_cancel())
+            throw std::runtime_error(kCancelled);
+    }
+    void tick()
+    {
+        if (m_cancel && (++m_ticks % 64) == 0 && !m_cancel())
+            throw std::runtime_error(kCancelled);
+    }
+
+    void checkInputs();
+    void processLevel(double z);
+    void processOutline(const clip::Path& outline, double z);
+    void flush(const std::vector<geom::Point>& stroke, double z);
+    bool leadStroke(const std::vector<geom::Point>& stroke);
+    bool checkMove(const geom::Point& a, const geom::Point& b);
+    void emitMove(const geom::Point& p, bool rapid, bool plunge, std::vector<ToolpathMove>& into) const;
+    geom::Point atSafeHeight(const geom::Point& p) const { return geom::Point(p.x, p.y, m_safeHeight); }
+
+    ZLevelProfileOperation& m_op;
+    const Tool& m_tool;
+    const TopoDS_Shape& m_part;
+    const std::vector<TopoDS_Shape>& m_checkShapes;
+    const bool m_allowEmpty;
+    std::vector<std::vector<geom::Point>>* m_contours;
+    const std::function<bool()>& m_cancel;
+    unsigned m_ticks = 0;
+
+    CutterBody m_cutter;
+    double m_offsetDistance = 0.0;
+    double m_spacing = 0.5;
+    double m_safeHeight = 0.0;
+    Bnd_Box m_partBox;
+    TopoDS_Shape m_offsetPart;
+    std::vector<TopoDS_Face> m_faces;
+    std::vector<Bnd_Box> m_faceBoxes;
+    TopoDS_Shape m_band;
+    MoveTargetBoxes m_targetBoxes;
+
+    std::vector<ToolpathMove> m_moves;
+    bool m_hasLast = false;
+    geom::Point m_last;
+    long long m_contacts = 0;
+    long long m_strokes = 0;
+    long long m_blocked = 0;
+    long long m_withoutLead = 0;
+    std::string m_firstBlocked;
+    std::string m_detail;
+    std::vector<std::vector<geom::Point>> m_verified;
+    std::size_t m_verifiedPoints = 0;
+    long long m_contactUs = 0;
+    long long m_moveUs = 0;
+    long long m_sliceUs = 0;
+};
+
+void ZLevelRun::checkInputs()
+{
+    const Tool& t = m_tool;
+    const bool ball = t.type == ToolType::BallMill;
+    const bool bull = t.type == ToolType::BullNoseMill;
+    require((t.type == ToolType::EndMill || ball || bull) && t.cuttingProfile.isEmpty(),
+            "Z-Level requires a standard flat, ball or bull-nose end mill.");
+    require(finite(t.diameter) && t.diameter > 0.0 && finite(t.fluteLength) && t.fluteLength > 0.0
+                && finite(t.overallLength) && t.overallLength > t.fluteLength && finite(t.shankDiameter)
+                && t.shankDiameter >= 0.0,
+            "Z-Level requires valid ball, shank and length dimensions.");
+    const ZLevelProfileOperation& op = m_op;
+    require(finite(op.stepDown) && op.stepDown > 0.0 && op.stepDown <= 10.0 && finite(op.topOfStock)
+                && finite(op.depth) && op.topOfStock > op.depth && finite(op.stockToLeaveWalls)
+                && op.stockToLeaveWalls >= 0.0 && finite(op.stockToLeaveFloors) && op.steepAngleThreshold >= 0.0
+                && op.steepAngleThreshold <= 90.0,
+            "Z-Level depths, allowances or steep-angle parameters are invalid.");
+    require(finite(op.leadInArcRadius) && op.leadInArcRadius > 0.0 && finite(op.leadOutArcRadius)
+                && op.leadOutArcRadius > 0.0,
+            "Z-Level requires positive lead-in and lead-out arc radii.");
+    require(op.stockToLeaveFloors == 0.0, "Z-Level floor allowance is not supported; set it to zero.");
+    require(validShape(m_part), "Z-Level requires valid CAD geometry.");
+
+    const double R = t.diameter / 2.0;
+    double corner = 0.0;
+    if (ball) {
+        corner = R;
+    } else if (bull) {
+        const auto* bullNose = dynamic_cast<const BullNoseMill*>(&t);
+        require(bullNose != nullptr, "Z-Level bull-nose tool definition is invalid.");
+        corner = bullNose->cornerRadius;
+    }
+    require(finite(corner) && corner >= 0.0 && corner <= R && corner <= t.fluteLength,
+            "Z-Level cutter corner radius or flute length is invalid.");
+    m_cutter.radius = R;
+    m_cutter.cornerRadius = corner;
+    m_cutter.wallStock = op.stockToLeaveWalls;
+    m_cutter.bodyRadius = std::max(R, t.shankDiameter / 2.0);
+    m_cutter.fluteLength = t.fluteLength;
+    m_cutter.overallLength = t.overallLength;
+    m_offsetDistance = corner + op.stockToLeaveWalls;
+    m_spacing = std::clamp(R / 4.0, 0.5, 0.75);
+
+    m_partBox = boundsOf(m_part);
+    require(!m_partBox.IsVoid(), "Z-Level part bounds are empty.");
+
+    // Every candidate must be finite, so a NaN height cannot hide behind max.
+    const double lift = 2.0 * R + 2.0;
+    double xmin, ymin, zmin, xmax, ymax, zmax;
+    m_partBox.Get(xmin, ymin, zmin, xmax, ymax, zmax);
+    std::vector<double> heights = {op.clearanceHeight, op.retractHeight, op.topOfStock + lift, zmax + lift};
+    for (const TopoDS_Shape& shape : m_checkShapes) {
+        if (shape.IsNull())
+            continue;
+        const Bnd_Box box = boundsOf(shape);
+        if (box.IsVoid())
+            continue;
+        double cx0, cy0, cz0, cx1, cy1, cz1;
+        box.Get(cx0, cy0, cz0, cx1, cy1, cz1);
+        heights.push_back(cz1 + lift);
+    }
+    bool allFinite = true;
+    m_safeHeight = heights.front();
+    for (double h : heights) {
+        allFinite = allFinite && finite(h);
+        m_safeHeight = std::max(m_safeHeight, h);
+    }
+    require(allFinite && finite(m_safeHeight), "Z-Level safe-link height is invalid.");
+}
+
+void ZLevelRun::execute()
+{
+    const bool timing = qEnvironmentVariableIsSet("LUMORA_ZLEVEL_TIMING");
+    checkInputs();
+
+    if (m_op.hasSelectedFaces()) {
+        TopTools_IndexedMapOfShape partFaces;
+        TopExp::MapShapes(m_part, TopAbs_FACE, partFaces);
+        bool allConstant = true;
+        double steepest = 0.0;
+        for (const TopoDS_Face& face : m_op.selectedFaces) {
+            require(!face.IsNull() && partFaces.Contains(face), "A selected Z-Level face is not on the target solid.");
+            const std::optional<double> slope = constantSlope(face);
+            if (slope)
+                steepest = std::max(steepest, *slope);
+            else
+                allConstant = false;
+        }
+        if (allConstant && m_op.steepAngleThreshold - steepest > 0.0001) {
+            if (m_allowEmpty)
+                return;
+            throw std::runtime_error("Selected Z-Level face slope is " + fixed6(steepest) + " degrees, below the "
+                                     + fixed6(m_op.steepAngleThreshold)
+                                     + " degree limit. Lower the Steep Wall Angle Limit for this face.");
+        }
+        m_faces = m_op.selectedFaces;
+    } else {
+        m_faces = allFaces(m_part);
+    }
+    m_targetBoxes.part = shapeBox(m_part);
+    for (const TopoDS_Shape& shape : m_checkShapes)
+        m_targetBoxes.checkShapes.push_back(shapeBox(shape));
+    m_faceBoxes.reserve(m_faces.size());
+    for (const TopoDS_Face& face : m_faces)
+        m_faceBoxes.push_back(shapeBox(face));
+
+    m_offsetPart = m_offsetDistance > kLengthEps ? offsetPart(m_part, m_offsetDistance) : m_part;
+
+    // A ratio a rounding error above a whole number must not add a level
+    // that repeats the depth.
+    const double ratio = (m_op.topOfStock - m_op.depth) / m_op.stepDown;
+    double count = std::ceil(ratio - 1e-9);
+    if (count < 1.0 && ratio > 0.0)
+        count = 1.0;
+    require(count >= 1.0 && count <= 10000.0, "Z-Level stepdown generates too many layers.");
+    const int n = static_cast<int>(count);
+    std::vector<double> levels;
+    levels.reserve(static_cast<std::size_t>(n) + 1);
+    for (int i = 0; i < n; ++i)
+        levels.push_back(std::max(m_op.depth, m_op.topOfStock - i * m_op.stepDown));
+    levels.push_back(m_op.depth);
+
+    for (double z : levels)
+        processLevel(z);
+
+    if (timing) {
+        std::fprintf(stderr, "Z-Level timing contact %.3f s, move %.3f s, slice %.3f s\n", m_contactUs / 1e6,
+                     m_moveUs / 1e6, m_sliceUs / 1e6);
+        std::fflush(stderr);
+    }
+
+    if (m_contours) {
+        require(m_blocked == 0, "Z-Level finishing contains blocked cutting strokes; no contact strokes were kept.");
+        if (m_verified.empty() && m_allowEmpty)
+            return;
+        require(!m_verified.empty(), "No selected steep contact strokes were found.");
+        *m_contours = std::move(m_verified);
+        return;
+    }
+
+    if (m_moves.empty() && m_contacts == 0 && m_blocked == 0 && m_withoutLead == 0 && m_allowEmpty)
+        return;
+    if (m_moves.empty() || m_blocked > 0 || m_withoutLead > 0) {
+        throw std::runtime_error("Z-Level finishing is incomplete; no path was saved: " + std::to_string(m_contacts)
+                                 + " selected-face contacts, " + std::to_string(m_strokes) + " contour strokes, "
+                                 + std::to_string(m_blocked) + " blocked by cutter clearance, "
+                                 + std::to_string(m_withoutLead) + " without a safe off-wall lead." + m_firstBlocked
+                                 + " Check the selected face, cutter reach and Z range.");
+    }
+    m_op.toolpath = std::move(m_moves);
+    m_op.zLevelEngineVersion = kZLevelEngineVersion;
+    m_op.isDirty = false;
+}
+
+void ZLevelRun::processLevel(double z)
+{
+    askCancel();
+    m_band = cutterHeightBand(m_part, m_partBox, z, m_cutter.radius, m_cutter.cornerRadius, m_cutter.bodyRadius);
+    m_targetBoxes.band = shapeBox(m_band);
+
+    const double sectionZ = z + m_cutter.cornerRadius + 0.0001;
+    const Clock::time_point start = Clock::now();
+    clip::Paths outlines;
+    if (m_cutter.flatRadius() <= kLengthEps)
+        outlines = ModelSlicer::sliceShapeAtZ(m_offsetPart, sectionZ, 0.002);
+    else
+        outlines = finishingOffset(ModelSlicer::computePartSolidAtZ(m_offsetPart, sectionZ, 0.002),
+                                   m_cutter.flatRadius());
+    m_sliceUs += microsecondsSince(start);
+
+    orientForClimb(outlines);
+    for (const clip::Path& outline : outlines) {
+        askCancel();
+        if (outline.size() <= 2)
+            continue;
+        processOutline(outline, z);
+    }
+}
+
+void ZLevelRun::processOutline(const clip::Path& outline, double z)
+{
+    std::vector<geom::Point> points = sample(outline, z, !m_op.climbMilling, m_spacing);
+    const std::size_t n = points.size();
+    if (n == 0)
+        return;
+    std::vector<char> touches(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        tick();
+        const Clock::time_point start = Clock::now();
+        touches[i] = selectedSteepContact(points[i], m_faces, m_offsetDistance, m_cutter.cornerRadius,
+                                          m_cutter.flatRadius(), m_op.steepAngleThreshold, &m_faceBoxes);
+        m_contactUs += microsecondsSince(start);
+    }
+
+    // Start after a gap so that no run wraps round the end of the list; a
+    // fully touching outline starts at its point of greatest X.
+    std::size_t first = 0;
+    const auto gap = std::find(touches.begin(), touches.end(), 0);
+    if (gap != touches.end()) {
+        first = (static_cast<std::size_t>(gap - touches.begin()) + 1) % n;
+    } else {
+        for (std::size_t i = 1; i < n; ++i) {
+            const double dx = points[i].x - points[first].x;
+            if (dx > kLengthEps || (std::abs(dx) <= kLengthEps && points[i].y < points[first].y))
+                first = i;
+        }
+    }
+    std::rotate(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(first), points.end());
+    std::rotate(touches.begin(), touches.begin() + static_cast<std::ptrdiff_t>(first), touches.end());
+
+    std::vector<geom::Point> stroke;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!touches[i]) {
+            flush(stroke, z);
+            stroke.clear();
+            continue;
+        }
+        ++m_contacts;
+        stroke.push_back(points[i]);
+    }
+    if (stroke.size() == n)
+        stroke.push_back(stroke.front());
+    flush(stroke, z);
+}
+
+void ZLevelRun::flush(const std::vector<geom::Point>& stroke, double z)
+{
+    if (stroke.size() < 2)
+        return;
+    ++m_strokes;
+
+    // Straight runs are checked as one move, their segments only when that
+    // fails.
+    bool blocked = false;
+    geom::Point blockedAt;
+    std::size_t i = 1;
+    while (i < stroke.size()) {
+        const geom::Point& A = stroke[i - 1];
+        const double dx = stroke[i].x - A.x, dy = stroke[i].y - A.y;
+        const double dLen = std::hypot(dx, dy);
+        std::size_t j = i;
+        // A zero-length first segment gives no direction to run along.
+        while (dLen > 0.0 && j + 1 < stroke.size()) {
+            const double vx = stroke[j + 1].x - A.x, vy = stroke[j + 1].y - A.y;
+            const double cross = dx * vy - dy * vx;
+            const double dot = dx * vx + dy * vy;
+            if (std::abs(cross) > std::max(1.0, dLen * std::hypot(vx, vy)) * 0.00000001 || dot < 0.0)
+                break;
+            ++j;
+        }
+        bool ok = checkMove(A, stroke[j]);
+        if (!ok && j > i) {
+            ok = true;
+            for (std::size_t k = i; k <= j && ok; ++k)
+                ok = checkMove(stroke[k - 1], stroke[k]);
+        }
+        if (!ok) {
+            blocked = true;
+            blockedAt = stroke[j];
+            break;
+        }
+        i = j + 1;
+    }
+
+    if (blocked) {
+        if (m_blocked == 0) {
+            m_firstBlocked = " First blocked cut at Z=" + fixed6(z) + ", X=" + fixed6(blockedAt.x) + ", Y="
+                             + fixed6(blockedAt.y) + "." + m_detail;
+        }
+        ++m_blocked;
+        return;
+    }
+
+    if (m_contours) {
+        m_verifiedPoints += stroke.size();
+        requireMoveBudget(m_verifiedPoints);
+        m_verified.push_back(stroke);
+        return;
+    }
+    if (!leadStroke(stroke))
+        ++m_withoutLead;
+}
+
+bool ZLevelRun::leadStroke(const std::vector<geom::Point>& stroke)
+{
+    const geom::Point& start = stroke.front();
+    const geom::Point& end = stroke.back();
+    const geom::Point entryDir(stroke[1].x - start.x, stroke[1].y - start.y, 0.0);
+    const geom::Point exitDir(end.x - stroke[stroke.size() - 2].x, end.y - stroke[stroke.size() - 2].y, 0.0);
+
+    for (double factor : {1.0, 0.5, 0.25, 0.125}) {
+        const double entryRadius = std::max(0.1, m_op.leadInArcRadius * factor);
+        const double exitRadius = std::max(0.1, m_op.leadOutArcRadius * factor);
+        for (int entrySide : {-1, 1}) {
+            const std::vector<geom::Point> entry = leadArc(start, entryDir, entryRadius, entrySide, true, m_spacing);
+            if (entry.empty())
+                continue;
+            bool clear = true;
+            for (std::size_t k = 0; k + 1 < entry.size() && clear; ++k)
+                clear = !insideFinishedSolid(entry[k], m_part);
+            if (!clear)
+                continue;
+            const geom::Point approach = atSafeHeight(entry.front());
+            if (m_hasLast && !checkMove(m_last, approach))
+                continue;
+            if (!checkMove(approach, entry.front()))
+                continue;
+            for (std::size_t k = 1; k < entry.size() && clear; ++k)
+                clear = checkMove(entry[k - 1], entry[k]);
+            if (!clear)
+                continue;
+
+            for (int exitSide : {-1, 1}) {
+                const std::vector<geom::Point> exit = leadArc(end, exitDir, exitRadius, exitSide, false, m_spacing);
+                if (exit.empty())
+                    continue;
+                bool exitClear = true;
+                for (std::size_t k = 1; k < exit.size() && exitClear; ++k)
+                    exitClear = !insideFinishedSolid(exit[k], m_part);
+                for (std::size_t k = 1; k < exit.size() && exitClear; ++k)
+                    exitClear = checkMove(exit[k - 1], exit[k]);
+                if (!exitClear)
+                    continue;
+                const geom::Point retract = atSafeHeight(exit.back());
+                if (!checkMove(exit.back(), retract))
+                    continue;
+
+                std::vector<ToolpathMove> moves;
+                moves.reserve(entry.size() + stroke.size() + exit.size() + 1);
+                emitMove(approach, true, false, moves);
+                emitMove(entry.front(), false, true, moves);
+                for (std::size_t k = 1; k < entry.size(); ++k)
+                    emitMove(entry[k], false, false, moves);
+                for (std::size_t k = 1; k < stroke.size(); ++k)
+                    emitMove(stroke[k], false, false, moves);
+                for (std::size_t k = 1; k < exit.size(); ++k)
+                    emitMove(exit[k], false, false, moves);
+                emitMove(retract, true, false, moves);
+                requireMoveBudget(m_moves.size() + moves.size());
+                m_moves.insert(m_moves.end(), moves.begin(), moves.end());
+                m_hasLast = true;
+                m_last = retract;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool ZLevelRun::checkMove(const geom::Point& a, const geom::Point& b)
+{
+    tick();
+    m_detail.clear();
+    const Clock::time_point start = Clock::now();
+    const bool ok = verifyMove(a, b, m_part, m_band, m_checkShapes, m_cutter, &m_detail, &m_targetBoxes);
+    m_moveUs += microsecondsSince(start);
+    return ok;
+}
+
+void ZLevelRun::emitMove(const geom::Point& p, bool rapid, bool plunge, std::vector<ToolpathMove>& into) const
+{
+    require(finite(p.x) && finite(p.y) && finite(p.z), "Z-Level produced a non-finite cutter position.");
+    ToolpathMove move;
+    move.position = geom::Point(p.x, p.y, p.z);
+    move.rapid = rapid;
+    move.isPlunge = plunge;
+    into.push_back(move);
+}
+
+} // namespace
+
+void ZLevelGenerator::generate(const std::shared_ptr<ZLevelProfileOperation>& operation,
+                               const std::shared_ptr<Tool>& tool, const TopoDS_Shape& part,
+                               const std::vector<TopoDS_Shape>& checkShapes, bool allowEmpty,
+                               std::vector<std::vector<geom::Point>>* contactContours,
+                               const std::function<bool()>& cancel)
+{
+    if (contactContours)
+        contactContours->clear();
+    require(operation && tool && !part.IsNull(), "Z-Level needs a tool and a finished CAD solid.");
+    require(operation->selectedFaceIndices.empty()
+                || operation->selectedFaceIndices.size() == operation->selectedFaces.size(),
+            "Selected Z-Level surfaces are unresolved. Reselect geometry.");
+
+    ZLevelProfileOperation& op = *operation;
+    auto clearResult = [&] {
+        op.toolpath.clear();
+        op.isDirty = true;
+        op.zLevelEngineVersion = 0;
+        if (contactContours)
+            contactContours->clear();
+    };
+    clearResult();
+    try {
+        ZLevelRun(op, *tool, part, checkShapes, allowEmpty, contactContours, cancel).execute();
+    } catch (const std::runtime_error&) {
+        clearResult();
+        throw;
+    } catch (const Standard_Failure&) {
+        clearResult();
+        throw std::runtime_error(kCalculationFailed);
+    } catch (const std::exception&) {
+        clearResult();
+        throw std::runtime_error(kCalculationFailed);
+    }
+}
+
+} // namespace cam

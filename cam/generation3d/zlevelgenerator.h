@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <TopoDS_Shape.hxx>
+
+#include "cam/model/surfaceoperations.h"
+#include "cam/model/tool.h"
+#include "geometry/geometry.h"
+
+namespace cam {
+
+// Marks a Z-level toolpath made by the current generator; stored toolpaths
+// of any other version are stale.
+constexpr int kZLevelEngineVersion = 4;
+
+// Finishes the steep walls of a solid at constant Z levels from the top of
+// stock down to the depth, cutting only where the cutter touches a
+// candidate face that is steep enough there. Every move is checked against
+// the part, the material above the cutter and the check shapes.
+class ZLevelGenerator {
+public:
+    ZLevelGenerator() = delete;
+
+    // Toolpath mode (no contactContours): writes the operation's toolpath,
+    // with quarter-circle leads, plunges and retracts at a safe height.
+    // Contour mode: the list receives every verified contact stroke, one
+    // point list per stroke at its level, and the toolpath stays empty.
+    // Throws std::runtime_error with the user message on any failure; once
+    // the inputs are accepted a failure leaves the toolpath empty and dirty.
+    // `cancel` returning false stops the run; an empty one never stops it.
+    static void generate(const std::shared_ptr<ZLevelProfileOperation>& operation, const std::shared_ptr<Tool>& tool,
+                         const TopoDS_Shape& part, const std::vector<TopoDS_Shape>& checkShapes,
+                         bool allowEmpty = false,
+                         std::vector<std::vector<geom::Point>>* contactContours = nullptr,
+                         const std::function<bool()>& cancel = {});
+};
+
+} // namespace cam

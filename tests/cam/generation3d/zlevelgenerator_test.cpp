@@ -1,0 +1,615 @@
+#include <gtest/gtest.h>
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <Standard_Failure.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <gp_Ax2.hxx>
+
+#include <QJsonObject>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+#include "cam/generation3d/modelslicer.h"
+#include "cam/generation3d/zlevelgenerator.h"
+
+using cam::ZLevelGenerator;
+using geom::Point;
+using Strokes = std::vector<std::vector<Point>>;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+const char kCancelled[] = "Generation cancelled; no partial toolpath was retained.";
+
+std::vector<TopoDS_Face> facesOf(const TopoDS_Shape& shape)
+{
+    std::vector<TopoDS_Face> faces;
+    for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next())
+        faces.push_back(TopoDS::Face(ex.Current()));
+    return faces;
+}
+
+// A 60 x 60 x 10 base with a 20 mm boss from Z 10 to 35 at (30, 30).
+struct Boss {
+    TopoDS_Shape part;
+    TopoDS_Face wall;
+    int wallIndex = -1;
+    Boss()
+    {
+        const TopoDS_Shape base = BRepPrimAPI_MakeBox(60, 60, 10).Shape();
+        const TopoDS_Shape boss =
+            BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(30, 30, 10), gp_Dir(0, 0, 1)), 10, 25).Shape();
+        part = BRepAlgoAPI_Fuse(base, boss).Shape();
+        const std::vector<TopoDS_Face> faces = facesOf(part);
+        for (std::size_t i = 0; i < faces.size(); ++i) {
+            if (BRepAdaptor_Surface(faces[i]).GetType() == GeomAbs_Cylinder) {
+                wall = faces[i];
+                wallIndex = static_cast<int>(i);
+            }
+        }
+    }
+};
+
+const Boss& boss()
+{
+    static const Boss fixture;
+    return fixture;
+}
+
+std::shared_ptr<cam::Tool> endMill(double diameter = 6, double flute = 30, double overall = 60, double shank = 6)
+{
+    auto tool = std::make_shared<cam::EndMill>();
+    tool->diameter = diameter;
+    tool->fluteLength = flute;
+    tool->overallLength = overall;
+    tool->shankDiameter = shank;
+    return tool;
+}
+
+std::shared_ptr<cam::Tool> ballMill(double diameter = 6, double flute = 25, double overall = 50, double shank = 6)
+{
+    auto tool = std::make_shared<cam::BallMill>();
+    tool->diameter = diameter;
+    tool->fluteLength = flute;
+    tool->overallLength = overall;
+    tool->shankDiameter = shank;
+    return tool;
+}
+
+std::shared_ptr<cam::ZLevelProfileOperation> bossOperation(double top = 30, double depth = 12, double step = 1)
+{
+    auto op = std::make_shared<cam::ZLevelProfileOperation>();
+    op->topOfStock = top;
+    op->depth = depth;
+    op->stepDown = step;
+    op->selectedFaces = {boss().wall};
+    op->selectedFaceIndices = {{0, boss().wallIndex}};
+    return op;
+}
+
+std::string errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return {};
+}
+
+void expectCleared(const cam::ZLevelProfileOperation& op)
+{
+    EXPECT_TRUE(op.toolpath.empty());
+    EXPECT_TRUE(op.isDirty);
+    EXPECT_EQ(op.zLevelEngineVersion, 0);
+}
+
+// Twice the signed area in XY: negative when the loop runs clockwise.
+double signedArea(const std::vector<Point>& loop)
+{
+    double a = 0.0;
+    for (std::size_t i = 0; i + 1 < loop.size(); ++i)
+        a += loop[i].x * loop[i + 1].y - loop[i + 1].x * loop[i].y;
+    return a;
+}
+
+double fromAxis(const Point& p) { return std::hypot(p.x - 30.0, p.y - 30.0); }
+
+std::string brepText(const TopoDS_Shape& shape)
+{
+    std::ostringstream out;
+    BRepTools::Write(shape, out, Standard_False, Standard_False, TopTools_FormatVersion_VERSION_3);
+    return out.str();
+}
+
+// An 80 x 60 x 20 block with a 30 mm boss 25 high on (40, 30), its foot and
+// top edges filleted and, when `corner` is above 0, the block's vertical
+// edges too.
+struct FilletedPart {
+    TopoDS_Shape part;
+    TopoDS_Face bossWall;
+    TopoDS_Face footFillet;
+    FilletedPart(double foot, double top, double corner)
+    {
+        const TopoDS_Shape block = BRepPrimAPI_MakeBox(80, 60, 20).Shape();
+        const TopoDS_Shape cylinder =
+            BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(40, 30, 20), gp_Dir(0, 0, 1)), 15, 25).Shape();
+        const TopoDS_Shape fused = BRepAlgoAPI_Fuse(block, cylinder).Shape();
+        BRepFilletAPI_MakeFillet fillet(fused);
+        for (TopExp_Explorer ex(fused, TopAbs_EDGE); ex.More(); ex.Next()) {
+            const TopoDS_Edge edge = TopoDS::Edge(ex.Current());
+            BRepAdaptor_Curve curve(edge);
+            if (curve.GetType() == GeomAbs_Circle && std::abs(curve.Circle().Radius() - 15) < 1e-6) {
+                const double z = curve.Circle().Location().Z();
+                fillet.Add(std::abs(z - 20) < 1e-6 ? foot : top, edge);
+            } else if (corner > 0 && curve.GetType() == GeomAbs_Line
+                       && std::abs(curve.Line().Direction().Z()) > 0.999) {
+                fillet.Add(corner, edge);
+            }
+        }
+        fillet.Build();
+        if (!fillet.IsDone())
+            return;
+        part = fillet.Shape();
+        for (const TopoDS_Face& face : facesOf(part)) {
+            BRepAdaptor_Surface s(face);
+            if (s.GetType() == GeomAbs_Cylinder && std::abs(s.Cylinder().Radius() - 15) < 1e-6)
+                bossWall = face;
+            if (s.GetType() == GeomAbs_Torus && std::abs(s.Torus().Location().Z() - (20 + foot)) < 1e-6)
+                footFillet = face;
+        }
+    }
+};
+
+std::shared_ptr<cam::ZLevelProfileOperation> filletedOperation(const FilletedPart& fixture)
+{
+    auto op = std::make_shared<cam::ZLevelProfileOperation>();
+    op->topOfStock = 43;
+    op->depth = 21;
+    op->stepDown = 2;
+    op->stockToLeaveWalls = 0.2;
+    op->selectedFaces = {fixture.bossWall, fixture.footFillet};
+    return op;
+}
+
+} // namespace
+
+TEST(ZLevelGenerator, BossContourStrokesClimbClockwise)
+{
+    ASSERT_EQ(boss().wallIndex, 6);
+    for (const bool climb : {true, false}) {
+        // Conventional milling only needs to show its direction.
+        auto op = climb ? bossOperation() : bossOperation(30, 26, 2);
+        op->climbMilling = climb;
+        Strokes strokes;
+        ZLevelGenerator::generate(op, endMill(), boss().part, {}, false, &strokes);
+        ASSERT_EQ(strokes.size(), climb ? 19u : 3u);
+        for (std::size_t i = 0; i < strokes.size(); ++i) {
+            const std::vector<Point>& s = strokes[i];
+            ASSERT_GT(s.size(), 3u);
+            EXPECT_DOUBLE_EQ(s.front().x, s.back().x);
+            EXPECT_DOUBLE_EQ(s.front().y, s.back().y);
+            EXPECT_DOUBLE_EQ(s.front().z, 30.0 - static_cast<double>(i) * (climb ? 1.0 : 2.0));
+            for (const Point& p : s) {
+                EXPECT_NEAR(fromAxis(p), 13.0, 0.03);
+                EXPECT_DOUBLE_EQ(p.z, s.front().z);
+            }
+            EXPECT_LT(std::hypot(s.front().x - 43.0, s.front().y - 30.0), 0.1);
+            // Climb keeps the boss on the cutter's right.
+            if (climb) {
+                EXPECT_LT(signedArea(s), 0.0) << i;
+            } else {
+                EXPECT_GT(signedArea(s), 0.0) << i;
+            }
+        }
+        EXPECT_TRUE(op->toolpath.empty());
+        EXPECT_EQ(op->zLevelEngineVersion, 0);
+    }
+}
+
+TEST(ZLevelGenerator, LevelsRunFromTheTopAndEndExactlyAtTheDepth)
+{
+    struct Case {
+        double top, depth, step;
+        std::vector<double> levels;
+    };
+    const Case cases[] = {
+        {30, 29, 0.4, {30, 29.6, 29.2, 29}},
+        // A ratio of 7.000000000000005 must not add a second level at 30.
+        {32.1, 30, 0.3, {32.1, 31.8, 31.5, 31.2, 30.9, 30.6, 30.3, 30}},
+        {30, 25, 10, {30, 25}},
+    };
+    for (const Case& c : cases) {
+        auto op = bossOperation(c.top, c.depth, c.step);
+        Strokes strokes;
+        ZLevelGenerator::generate(op, endMill(), boss().part, {}, false, &strokes);
+        ASSERT_EQ(strokes.size(), c.levels.size()) << c.top;
+        for (std::size_t i = 0; i < strokes.size(); ++i)
+            EXPECT_NEAR(strokes[i].front().z, c.levels[i], 1e-9) << c.top << " " << i;
+        EXPECT_EQ(strokes.back().front().z, c.depth);
+    }
+}
+
+TEST(ZLevelGenerator, LayerCountLimit)
+{
+    // 10 mm at 0.001 is 10,000 steps (10,001 levels) and passes the count
+    // check: the run gets as far as its first cancel question.
+    auto accepted = bossOperation(30, 20, 0.001);
+    EXPECT_EQ(errorOf([&] { ZLevelGenerator::generate(accepted, endMill(), boss().part, {}, false, nullptr,
+                                                      [] { return false; }); }),
+              kCancelled);
+    auto refused = bossOperation(30, 20, 0.0009);
+    EXPECT_EQ(errorOf([&] { ZLevelGenerator::generate(refused, endMill(), boss().part, {}, false, nullptr,
+                                                      [] { return false; }); }),
+              "Z-Level stepdown generates too many layers.");
+    expectCleared(*refused);
+}
+
+TEST(ZLevelGenerator, BossToolpathWithLeadsOffTheWall)
+{
+    auto op = bossOperation();
+    ZLevelGenerator::generate(op, endMill(), boss().part, {TopoDS_Shape()}, false, nullptr);
+    EXPECT_EQ(op->zLevelEngineVersion, 4);
+    EXPECT_FALSE(op->isDirty);
+    int rapids = 0, plunges = 0;
+    double nearest = 1e9;
+    for (const cam::ToolpathMove& m : op->toolpath) {
+        if (m.rapid) {
+            ++rapids;
+            EXPECT_DOUBLE_EQ(m.position.z, 50.0);
+        } else {
+            nearest = std::min(nearest, fromAxis(m.position));
+        }
+        if (m.isPlunge)
+            ++plunges;
+        EXPECT_FALSE(m.isArc);
+    }
+    EXPECT_EQ(rapids, 38);
+    EXPECT_EQ(plunges, 19);
+    EXPECT_GE(nearest, 12.97);
+    // Each stroke: rapid down-over, plunge, lead, cut, lead, rapid up.
+    ASSERT_GE(op->toolpath.size(), 4u);
+    EXPECT_TRUE(op->toolpath.front().rapid);
+    EXPECT_TRUE(op->toolpath[1].isPlunge);
+    EXPECT_DOUBLE_EQ(op->toolpath[1].position.z, 30.0);
+    EXPECT_TRUE(op->toolpath.back().rapid);
+}
+
+TEST(ZLevelGenerator, CheckShapeBlocksStrokesAndNothingIsKept)
+{
+    // 0.4 mm from the cutter's side where it passes, inside the 0.5 margin.
+    const TopoDS_Shape block = BRepPrimAPI_MakeBox(gp_Pnt(10, 25, 20), gp_Pnt(13.6, 35, 22)).Shape();
+    auto op = bossOperation();
+    op->toolpath.push_back({});
+    const std::string message =
+        errorOf([&] { ZLevelGenerator::generate(op, endMill(), boss().part, {block}, false, nullptr); });
+    EXPECT_EQ(message.rfind("Z-Level finishing is incomplete; no path was saved: ", 0), 0u) << message;
+    EXPECT_NE(message.find("19 contour strokes, 11 blocked by cutter clearance, 0 without a safe off-wall lead."
+                           " First blocked cut at Z=22.000000"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find(" Check the selected face, cutter reach and Z range."), std::string::npos);
+    expectCleared(*op);
+
+    // Contour mode refuses blocked strokes as well and keeps none.
+    Strokes strokes(1);
+    auto low = bossOperation(23, 21, 1);
+    EXPECT_EQ(errorOf([&] { ZLevelGenerator::generate(low, endMill(), boss().part, {block}, false, &strokes); }),
+              "Z-Level finishing contains blocked cutting strokes; no contact strokes were kept.");
+    EXPECT_TRUE(strokes.empty());
+}
+
+TEST(ZLevelGenerator, Refusals)
+{
+    // A 30 mm deep prism whose top rises at 20 degrees, then at 25.
+    const double h1 = 5 + 20 * std::tan(20 * kPi / 180), h2 = h1 + 20 * std::tan(25 * kPi / 180);
+    BRepBuilderAPI_MakePolygon outline(gp_Pnt(0, 0, 0), gp_Pnt(40, 0, 0), gp_Pnt(40, 0, h2), gp_Pnt(20, 0, h1));
+    outline.Add(gp_Pnt(0, 0, 5));
+    outline.Close();
+    const TopoDS_Shape ramp =
+        BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeFace(outline.Wire(), true).Face(), gp_Vec(0, 30, 0)).Shape();
+    std::vector<TopoDS_Face> slopes;
+    for (const TopoDS_Face& f : facesOf(ramp)) {
+        BRepAdaptor_Surface s(f);
+        const double nz = std::abs(s.Plane().Axis().Direction().Z());
+        if (nz > 0.5 && nz < 0.99)
+            slopes.push_back(f);
+    }
+    ASSERT_EQ(slopes.size(), 2u);
+
+    TopoDS_Shape broken = BRepPrimAPI_MakeBox(10, 10, 10).Shape();
+    {
+        TopExp_Explorer ex(broken, TopAbs_VERTEX);
+        BRep_Builder().UpdateVertex(TopoDS::Vertex(ex.Current()), gp_Pnt(-1, -1, -1), 1e-7);
+    }
+    auto plainBullNose = std::make_shared<cam::Tool>(cam::ToolType::BullNoseMill);
+    auto profiled = endMill();
+    profiled->cuttingProfile.append(QJsonObject{{"z", 0.0}, {"radius", 3.0}});
+    auto bigCorner = std::make_shared<cam::BullNoseMill>();
+    bigCorner->diameter = 6;
+    bigCorner->cornerRadius = 3.5;
+    const double nan = std::nan("");
+    const double inf = HUGE_VAL;
+
+    struct Case {
+        const char* name;
+        std::function<void(cam::ZLevelProfileOperation&)> edit;
+        std::shared_ptr<cam::Tool> tool;
+        TopoDS_Shape part;
+        std::string message;
+        bool touched = true; // whether the run got past the first two checks
+    };
+    const std::string slopeText = "Selected Z-Level face slope is 25.000000 degrees, below the 30.000000 degree "
+                                  "limit. Lower the Steep Wall Angle Limit for this face.";
+    const std::string params = "Z-Level depths, allowances or steep-angle parameters are invalid.";
+    const std::string dims = "Z-Level requires valid ball, shank and length dimensions.";
+    const Case cases[] = {
+        {"shallow faces", [&](auto& op) { op.selectedFaces = slopes; op.selectedFaceIndices.clear(); }, endMill(),
+         ramp, slopeText},
+        {"no part", [](auto&) {}, endMill(), TopoDS_Shape(), "Z-Level needs a tool and a finished CAD solid.", false},
+        {"no tool", [](auto&) {}, nullptr, boss().part, "Z-Level needs a tool and a finished CAD solid.", false},
+        {"unresolved", [](auto& op) { op.selectedFaceIndices.push_back({0, 1}); }, endMill(), boss().part,
+         "Selected Z-Level surfaces are unresolved. Reselect geometry.", false},
+        {"floor stock", [](auto& op) { op.stockToLeaveFloors = 0.1; }, endMill(), boss().part,
+         "Z-Level floor allowance is not supported; set it to zero."},
+        {"floor stock nan", [&](auto& op) { op.stockToLeaveFloors = nan; }, endMill(), boss().part, params},
+        {"profile", [](auto&) {}, profiled, boss().part,
+         "Z-Level requires a standard flat, ball or bull-nose end mill."},
+        {"drill", [](auto&) {}, std::make_shared<cam::Drill>(), boss().part,
+         "Z-Level requires a standard flat, ball or bull-nose end mill."},
+        {"tiny step", [](auto& op) { op.topOfStock = 30; op.depth = 20; op.stepDown = 0.0009; }, endMill(),
+         boss().part, "Z-Level stepdown generates too many layers."},
+        {"plain bull nose", [](auto&) {}, plainBullNose, boss().part, "Z-Level bull-nose tool definition is invalid."},
+        {"corner above radius", [](auto&) {}, bigCorner, boss().part,
+         "Z-Level cutter corner radius or flute length is invalid."},
+        {"nan diameter", [](auto&) {}, endMill(nan), boss().part, dims},
+        {"short overall", [](auto&) {}, endMill(6, 30, 30), boss().part, dims},
+        {"nan step", [&](auto& op) { op.stepDown = nan; }, endMill(), boss().part, params},
+        {"step above 10", [](auto& op) { op.stepDown = 10.0001; }, endMill(), boss().part, params},
+        {"infinite top", [&](auto& op) { op.topOfStock = inf; }, endMill(), boss().part, params},
+        {"angle 90.5", [](auto& op) { op.steepAngleThreshold = 90.5; }, endMill(), boss().part, params},
+        {"angle nan", [&](auto& op) { op.steepAngleThreshold = nan; }, endMill(), boss().part, params},
+        {"negative wall stock", [](auto& op) { op.stockToLeaveWalls = -0.1; }, endMill(), boss().part, params},
+        {"infinite lead", [&](auto& op) { op.leadInArcRadius = inf; }, endMill(), boss().part,
+         "Z-Level requires positive lead-in and lead-out arc radii."},
+        {"nan safe height", [&](auto& op) { op.clearanceHeight = nan; }, endMill(), boss().part,
+         "Z-Level safe-link height is invalid."},
+        {"invalid part", [](auto& op) { op.selectedFaces.clear(); op.selectedFaceIndices.clear(); }, endMill(),
+         broken, "Z-Level requires valid CAD geometry."},
+        {"foreign face", [&](auto& op) { op.selectedFaces = {slopes[0]}; op.selectedFaceIndices.clear(); },
+         endMill(), boss().part, "A selected Z-Level face is not on the target solid."},
+    };
+    for (const Case& c : cases) {
+        auto op = bossOperation();
+        op->steepAngleThreshold = 30;
+        c.edit(*op);
+        op->toolpath.push_back({});
+        op->isDirty = false;
+        op->zLevelEngineVersion = 4;
+        EXPECT_EQ(errorOf([&] { ZLevelGenerator::generate(op, c.tool, c.part, {}, false, nullptr); }), c.message)
+            << c.name;
+        if (c.touched) {
+            expectCleared(*op);
+        } else {
+            EXPECT_EQ(op->toolpath.size(), 1u) << c.name;
+            EXPECT_EQ(op->zLevelEngineVersion, 4) << c.name;
+        }
+    }
+
+    // With allowEmpty the shallow selection ends quietly, in both modes.
+    auto op = bossOperation();
+    op->selectedFaces = slopes;
+    op->selectedFaceIndices.clear();
+    Strokes strokes(2);
+    ZLevelGenerator::generate(op, endMill(), ramp, {}, true, &strokes);
+    EXPECT_TRUE(strokes.empty());
+    ZLevelGenerator::generate(op, endMill(), ramp, {}, true, nullptr);
+    expectCleared(*op);
+}
+
+TEST(ZLevelGenerator, NothingToCut)
+{
+    // Every level lies above the part.
+    auto op = bossOperation(60, 50, 5);
+    ZLevelGenerator::generate(op, endMill(), boss().part, {}, true, nullptr);
+    expectCleared(*op);
+    Strokes strokes;
+    ZLevelGenerator::generate(op, endMill(), boss().part, {}, true, &strokes);
+    EXPECT_TRUE(strokes.empty());
+
+    EXPECT_EQ(errorOf([&] { ZLevelGenerator::generate(op, endMill(), boss().part, {}, false, &strokes); }),
+              "No selected steep contact strokes were found.");
+    EXPECT_EQ(errorOf([&] { ZLevelGenerator::generate(op, endMill(), boss().part, {}, false, nullptr); }),
+              "Z-Level finishing is incomplete; no path was saved: 0 selected-face contacts, 0 contour strokes, 0 "
+              "blocked by cutter clearance, 0 without a safe off-wall lead. Check the selected face, cutter reach "
+              "and Z range.");
+}
+
+TEST(ZLevelGenerator, BullNoseFollowsTheBossAtItsRadius)
+{
+    auto tool = std::make_shared<cam::BullNoseMill>();
+    tool->diameter = 6;
+    tool->cornerRadius = 1;
+    tool->fluteLength = 30;
+    tool->overallLength = 60;
+    tool->shankDiameter = 6;
+    auto op = bossOperation(30, 20, 5);
+    Strokes strokes;
+    ZLevelGenerator::generate(op, tool, boss().part, {}, false, &strokes);
+    ASSERT_EQ(strokes.size(), 3u);
+    for (const auto& s : strokes) {
+        EXPECT_LT(signedArea(s), 0.0);
+        for (const Point& p : s)
+            EXPECT_NEAR(fromAxis(p), 13.0, 0.03);
+    }
+}
+
+TEST(ZLevelGenerator, SharedPartStaysByteIdentical)
+{
+    const std::string before = brepText(boss().part);
+    cam::ModelSlicer::sliceShapeAtZ(boss().part, 10.0000000000001, 0.002);
+    EXPECT_EQ(brepText(boss().part), before);
+    cam::ModelSlicer::computePartSolidAtZ(boss().part, 10.0000000000001, 0.002);
+    EXPECT_EQ(brepText(boss().part), before);
+
+    auto op = bossOperation(30, 10, 5);
+    ZLevelGenerator::generate(op, endMill(), boss().part, {}, false, nullptr);
+    EXPECT_EQ(op->zLevelEngineVersion, 4);
+    EXPECT_EQ(brepText(boss().part), before);
+}
+
+TEST(ZLevelGenerator, TimingLineOnlyWhenAsked)
+{
+    const std::regex line(R"(Z-Level timing contact [0-9]+\.[0-9]{3} s, move [0-9]+\.[0-9]{3} s, slice [0-9]+\.[0-9]{3} s)");
+    for (const bool set : {true, false}) {
+        if (set)
+            qputenv("LUMORA_ZLEVEL_TIMING", "");
+        else
+            qunsetenv("LUMORA_ZLEVEL_TIMING");
+        auto op = bossOperation(30, 29, 1);
+        Strokes strokes;
+        testing::internal::CaptureStderr();
+        ZLevelGenerator::generate(op, endMill(), boss().part, {}, false, &strokes);
+        const std::string err = testing::internal::GetCapturedStderr();
+        int matches = 0;
+        std::istringstream lines(err);
+        for (std::string l; std::getline(lines, l);)
+            matches += l.find("Z-Level timing") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(matches, set ? 1 : 0) << err;
+        if (set) {
+            EXPECT_TRUE(std::regex_search(err, line)) << err;
+        }
+    }
+    qunsetenv("LUMORA_ZLEVEL_TIMING");
+}
+
+TEST(ZLevelGenerator, CancelAndForeignFailuresLeaveNothing)
+{
+    struct Case {
+        std::function<bool()> cancel;
+        std::string message;
+    };
+    int calls = 0;
+    const Case cases[] = {
+        {[] { return false; }, kCancelled},
+        // Stopping later, mid-level, leaves nothing either.
+        {[&] { return ++calls < 5; }, kCancelled},
+        {[]() -> bool { throw std::bad_alloc(); }, "Z-Level calculation failed; no path was kept."},
+        {[]() -> bool { throw Standard_Failure("boom"); }, "Z-Level calculation failed; no path was kept."},
+        {[]() -> bool { throw std::runtime_error("Stopped by the caller."); }, "Stopped by the caller."},
+    };
+    for (const Case& c : cases) {
+        for (const bool contour : {false, true}) {
+            calls = 0;
+            auto op = bossOperation();
+            op->toolpath.push_back({});
+            op->zLevelEngineVersion = 4;
+            op->isDirty = false;
+            Strokes strokes(1);
+            EXPECT_EQ(errorOf([&] { ZLevelGenerator::generate(op, endMill(), boss().part, {}, false,
+                                                              contour ? &strokes : nullptr, c.cancel); }),
+                      c.message);
+            expectCleared(*op);
+            EXPECT_TRUE(strokes.empty() || !contour);
+        }
+    }
+}
+
+TEST(ZLevelGenerator, FilletedPartWithBallMill)
+{
+    const FilletedPart fixture(5, 3, 8);
+    ASSERT_FALSE(fixture.part.IsNull());
+    ASSERT_FALSE(fixture.bossWall.IsNull());
+    ASSERT_FALSE(fixture.footFillet.IsNull());
+
+    auto op = filletedOperation(fixture);
+    Strokes strokes;
+    ZLevelGenerator::generate(op, ballMill(), fixture.part, {}, false, &strokes);
+    ASSERT_EQ(strokes.size(), 10u);
+    for (std::size_t i = 0; i < strokes.size(); ++i) {
+        EXPECT_DOUBLE_EQ(strokes[i].front().z, 39.0 - 2.0 * static_cast<double>(i));
+        EXPECT_DOUBLE_EQ(strokes[i].front().x, strokes[i].back().x);
+        EXPECT_DOUBLE_EQ(strokes[i].front().y, strokes[i].back().y);
+    }
+
+    ZLevelGenerator::generate(op, ballMill(), fixture.part, {}, false, nullptr);
+    EXPECT_EQ(op->zLevelEngineVersion, 4);
+    ASSERT_FALSE(op->toolpath.empty());
+    double nearest = 1e9;
+    for (const cam::ToolpathMove& m : op->toolpath) {
+        const TopoDS_Shape centre =
+            BRepBuilderAPI_MakeVertex(gp_Pnt(m.position.x, m.position.y, m.position.z + 3.0)).Vertex();
+        BRepExtrema_DistShapeShape dist(centre, fixture.part);
+        ASSERT_TRUE(dist.IsDone());
+        nearest = std::min(nearest, dist.Value());
+    }
+    EXPECT_GE(nearest, 3.17);
+}
+
+TEST(ZLevelGenerator, OffsetThatCannotBeBuiltIsRefused)
+{
+    const FilletedPart fixture(3, 2, 0);
+    ASSERT_FALSE(fixture.part.IsNull());
+    auto op = filletedOperation(fixture);
+    op->stockToLeaveWalls = 0;
+    op->toolpath.push_back({});
+    EXPECT_EQ(errorOf([&] { ZLevelGenerator::generate(op, ballMill(), fixture.part, {}, false, nullptr); }),
+              "Z-Level 3D cutter offset failed; no toolpath was generated.");
+    expectCleared(*op);
+}
+
+TEST(ZLevelGenerator, TightHoleRunsCounterClockwiseAndHasNoRoomForLeads)
+{
+    // A 6.4 mm hole for a 6 mm cutter: the cutter centre runs on a 0.2 mm
+    // circle and no quarter arc of 0.25 mm or more fits beside it.
+    const TopoDS_Shape block = BRepPrimAPI_MakeBox(20, 20, 10).Shape();
+    const TopoDS_Shape hole =
+        BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(10, 10, -1), gp_Dir(0, 0, 1)), 3.2, 12).Shape();
+    const TopoDS_Shape part = BRepAlgoAPI_Cut(block, hole).Shape();
+    TopoDS_Face wall;
+    for (const TopoDS_Face& face : facesOf(part))
+        if (BRepAdaptor_Surface(face).GetType() == GeomAbs_Cylinder)
+            wall = face;
+    auto op = std::make_shared<cam::ZLevelProfileOperation>();
+    op->topOfStock = 8;
+    op->depth = 6;
+    op->stepDown = 2;
+    op->selectedFaces = {wall};
+
+    Strokes strokes;
+    ZLevelGenerator::generate(op, endMill(), part, {}, false, &strokes);
+    ASSERT_EQ(strokes.size(), 2u);
+    for (const auto& s : strokes) {
+        EXPECT_GT(signedArea(s), 0.0);
+        for (const Point& p : s)
+            EXPECT_NEAR(std::hypot(p.x - 10, p.y - 10), 0.2, 0.03);
+    }
+
+    const std::string message = errorOf([&] { ZLevelGenerator::generate(op, endMill(), part, {}, false, nullptr); });
+    EXPECT_NE(message.find(" 2 contour strokes, 0 blocked by cutter clearance, 2 without a safe off-wall lead."
+                           " Check the selected face"),
+              std::string::npos)
+        << message;
+    expectCleared(*op);
+}
