@@ -249,8 +249,6 @@ ModelSlicer::Paths ModelSlicer::sliceShapeAtZ(const TopoDS_Shape& shape, double 
             return {};
 
         BRepAlgoAPI_Section section(shape, gp_Pln(gp_Pnt(0.0, 0.0, z), gp_Dir(0.0, 0.0, 1.0)), Standard_False);
-        // The shape is shared with the document and the display: leave it as it is.
-        section.SetNonDestructive(Standard_True);
         section.ComputePCurveOn1(Standard_False);
         section.Approximation(Standard_False);
         // The shape is usually the document's: a section must not raise its
