@@ -394,3 +394,33 @@ TEST(FlowlineSimplify, DropsPointsWithinToleranceAndKeepsCorners)
     EXPECT_DOUBLE_EQ(out[1].x, 2.0);
     EXPECT_EQ(cam::flowline::simplify({Point(0, 0, 0), Point(1, 1, 1)}, 1.0).size(), 2u);
 }
+
+TEST_F(FlowlineTest, ZigZagRowsLinkDownOverAClearPartAndFixturesAreChecked)
+{
+    // On top of its own block every row links to the next by a feed.
+    auto op = planarOperation();
+    op->cuttingStyle = 1;
+    op->stockToLeave = 0.0;
+    op->partShape = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(50, 30, 5)).Shape();
+    FlowlineGenerator::generate(op, endMill(10.0));
+    ASSERT_EQ(op->errorMessage, "");
+    EXPECT_EQ(count(op->toolpath, isPlunge), 1);
+    EXPECT_EQ(count(op->toolpath, [](const ToolpathMove& m) { return m.rapid; }), 3);
+    EXPECT_TRUE(op->toolpath.back().rapid);
+    EXPECT_DOUBLE_EQ(op->toolpath.back().position.z, 50.0);
+
+    // Without a part nothing may stay down: every row is entered from above.
+    op->partShape = TopoDS_Shape();
+    FlowlineGenerator::generate(op, endMill(10.0));
+    EXPECT_EQ(count(op->toolpath, isPlunge), 16);
+
+    // A clamp 2 mm beside the face is inside the tool's envelope.
+    op->checkShapes = {BRepPrimAPI_MakeBox(gp_Pnt(52, 0, 0), gp_Pnt(60, 30, 10)).Shape()};
+    FlowlineGenerator::generate(op, endMill(10.0));
+    EXPECT_EQ(op->errorMessage, "Possible fixture collision (conservative tool envelope); move the fixture or "
+                                "revise the selected area/heights.");
+    EXPECT_TRUE(op->toolpath.empty());
+    op->checkShapes = {BRepPrimAPI_MakeBox(gp_Pnt(62, 0, 0), gp_Pnt(70, 30, 10)).Shape()};
+    FlowlineGenerator::generate(op, endMill(10.0));
+    EXPECT_EQ(op->errorMessage, "");
+}
