@@ -1,0 +1,17 @@
+#pragma once
+
+#include <vector>
+
+#include <TopoDS_Face.hxx>
+
+namespace cam {
+namespace flowline {
+
+// Fuses picked planar faces that lie in one plane and face the same way, so a
+// flat area picked in pieces is cut with continuous passes; other faces pass
+// through. Each group sits where its first face was. Throws
+// std::runtime_error with the user message on failure.
+std::vector<TopoDS_Face> mergedPlanarSelections(const std::vector<TopoDS_Face>& faces);
+
+} // namespace flowline
+} // namespace cam
