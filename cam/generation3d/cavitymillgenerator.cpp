@@ -15,6 +15,7 @@
 #include "cam/generation3d/cavitymillareas.h"
 #include "cam/generation3d/cavitymilltoolbox.h"
 #include "cam/generation3d/modelslicer.h"
+#include "cam/generation3d/shapehelpers.h"
 #include "cam/generation3d/sheetprotection.h"
 
 namespace cam {
@@ -61,28 +62,6 @@ ToolpathMove rapidTo(double x, double y, double z)
     ToolpathMove m = moveTo(x, y, z);
     m.rapid = true;
     return m;
-}
-
-struct Box {
-    bool valid = false;
-    double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
-};
-
-Box shapeBox(const TopoDS_Shape& shape, bool optimal)
-{
-    Box b;
-    if (shape.IsNull())
-        return b;
-    Bnd_Box box;
-    if (optimal)
-        BRepBndLib::AddOptimal(shape, box, Standard_False, Standard_False);
-    else
-        BRepBndLib::Add(shape, box, Standard_True);
-    if (box.IsVoid())
-        return b;
-    box.Get(b.xmin, b.ymin, b.zmin, b.xmax, b.ymax, b.zmax);
-    b.valid = true;
-    return b;
 }
 
 // Offset of closed loops on both sides: the band a cutter of radius r
@@ -157,7 +136,7 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
 
     // Workpiece geometry.
     const StockZRange stockRange = stockZRange(stock);
-    Box blankBox = shapeBox(blank, false);
+    ShapeBox blankBox = shapeBox(blank, false);
     if (!blankBox.valid) {
         blankBox.valid = true;
         if (stock.method == 2) {
@@ -175,7 +154,7 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
         blankBox.zmin = stockRange.bottom;
         blankBox.zmax = stockRange.top;
     }
-    const Box partBox = shapeBox(op.targetShape, true);
+    const ShapeBox partBox = shapeBox(op.targetShape, true);
     const double partBottom = partBox.valid ? partBox.zmin : stockRange.bottom;
     const double partTop = partBox.valid ? partBox.zmax : stockRange.top;
     if (partBox.valid
@@ -233,7 +212,7 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
     // Heights, raised above the protection sheets and the check shapes.
     double sheetTop = op.topOfStock;
     for (const TopoDS_Face& sheet : op.protectionSheetFaces) {
-        const Box b = shapeBox(sheet, true);
+        const ShapeBox b = shapeBox(sheet, true);
         if (b.valid)
             sheetTop = std::max(sheetTop, b.zmax + floorAllowance);
     }
@@ -241,7 +220,7 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
     double retract = std::max(op.retractHeight, sheetTop + 3.0);
     bool anyCheck = false;
     for (const TopoDS_Shape& check : checkShapes) {
-        const Box b = shapeBox(check, true);
+        const ShapeBox b = shapeBox(check, true);
         if (!b.valid)
             continue;
         anyCheck = true;

@@ -20,6 +20,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "cam/generation3d/shapehelpers.h"
+
 namespace cam {
 namespace flowline {
 
@@ -60,17 +62,6 @@ TopoDS_Shape cylinderAt(double x, double y, double z0, double radius, double hei
     return BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, y, z0), gp_Dir(0, 0, 1)), radius, height).Shape();
 }
 
-TopoDS_Face quadFace(const gp_Pnt& a, const gp_Pnt& b, const gp_Pnt& c, const gp_Pnt& d)
-{
-    BRepBuilderAPI_MakePolygon polygon(a, b, c, d, Standard_True);
-    if (!polygon.IsDone())
-        return TopoDS_Face();
-    BRepBuilderAPI_MakeFace face(polygon.Wire(), Standard_True);
-    if (!face.IsDone())
-        return TopoDS_Face();
-    return face.Face();
-}
-
 bool canStayDownUnchecked(const LinkContext& c, const geom::Point& p, const geom::Point& q)
 {
     if (c.target.IsNull())
@@ -107,7 +98,7 @@ bool canStayDownUnchecked(const LinkContext& c, const geom::Point& p, const geom
             return false;
         const double wx = e * -(q.y - p.y) / xy;
         const double wy = e * (q.x - p.x) / xy;
-        const TopoDS_Face base = quadFace(gp_Pnt(p.x + wx, p.y + wy, z0), gp_Pnt(q.x + wx, q.y + wy, z0),
+        const TopoDS_Face base = quadrilateralFace(gp_Pnt(p.x + wx, p.y + wy, z0), gp_Pnt(q.x + wx, q.y + wy, z0),
                                           gp_Pnt(q.x - wx, q.y - wy, z0), gp_Pnt(p.x - wx, p.y - wy, z0));
         if (base.IsNull())
             return false;
@@ -124,7 +115,7 @@ bool canStayDownUnchecked(const LinkContext& c, const geom::Point& p, const geom
     if (xy >= 1e-9) {
         const gp_Pnt pa(p.x, p.y, p.z + r);
         const gp_Pnt qa(q.x, q.y, q.z + r);
-        swept = quadFace(pa, qa, gp_Pnt(qa.X(), qa.Y(), qa.Z() + h), gp_Pnt(pa.X(), pa.Y(), pa.Z() + h));
+        swept = quadrilateralFace(pa, qa, gp_Pnt(qa.X(), qa.Y(), qa.Z() + h), gp_Pnt(pa.X(), pa.Y(), pa.Z() + h));
         if (swept.IsNull())
             return false;
     } else {

@@ -84,14 +84,6 @@ std::vector<TopoDS_Face> fuseGroup(const std::vector<TopoDS_Face>& group, const 
     return result;
 }
 
-std::vector<TopoDS_Face> faceList(const FlowlineOperation& op)
-{
-    std::vector<TopoDS_Face> faces = op.selectedFaces;
-    if (faces.empty() && !op.selectedFace.IsNull())
-        faces.push_back(op.selectedFace);
-    return faces;
-}
-
 std::pair<double, double> tipLimits(const FlowlineOperation& op, const Tool& tool)
 {
     const int type = static_cast<int>(tool.type);
@@ -111,7 +103,7 @@ std::pair<double, double> tipLimits(const FlowlineOperation& op, const Tool& too
     if (!std::isfinite(R) || !(R > 0.0) || !std::isfinite(r) || r < 0.0 || r > R || !std::isfinite(s) || s < 0.0)
         throw std::runtime_error("Invalid cutter/allowance for depth fitting.");
 
-    const std::vector<TopoDS_Face> faces = faceList(op);
+    const std::vector<TopoDS_Face> faces = flowline::pickedFaces(op);
     if (faces.empty())
         throw std::runtime_error("Select CAD faces before fitting depth.");
 
@@ -158,6 +150,14 @@ std::pair<double, double> tipLimits(const FlowlineOperation& op, const Tool& too
 } // namespace
 
 namespace flowline {
+
+std::vector<TopoDS_Face> pickedFaces(const FlowlineOperation& op)
+{
+    std::vector<TopoDS_Face> faces = op.selectedFaces;
+    if (faces.empty() && !op.selectedFace.IsNull())
+        faces.push_back(op.selectedFace);
+    return faces;
+}
 
 std::vector<TopoDS_Face> mergedPlanarSelections(const std::vector<TopoDS_Face>& faces)
 {

@@ -4,6 +4,8 @@
 
 #include <TopoDS_Face.hxx>
 
+#include "cam/model/surfaceoperations.h"
+
 namespace cam {
 namespace flowline {
 
@@ -12,6 +14,9 @@ namespace flowline {
 // through. Each group sits where its first face was. Throws
 // std::runtime_error with the user message on failure.
 std::vector<TopoDS_Face> mergedPlanarSelections(const std::vector<TopoDS_Face>& faces);
+
+// The picked faces: the list, or the single face when the list is empty.
+std::vector<TopoDS_Face> pickedFaces(const FlowlineOperation& op);
 
 } // namespace flowline
 } // namespace cam

@@ -252,14 +252,6 @@ double gridLength(const BRepAdaptor_Surface& surface, const Engine& e, bool alon
     return best;
 }
 
-std::vector<TopoDS_Face> faceList(const FlowlineOperation& op)
-{
-    std::vector<TopoDS_Face> faces = op.selectedFaces;
-    if (faces.empty() && !op.selectedFace.IsNull())
-        faces.push_back(op.selectedFace);
-    return faces;
-}
-
 } // namespace
 
 namespace flowline {
@@ -329,7 +321,7 @@ void FlowlineGenerator::generateTrimmedSurfaceFlowline(std::shared_ptr<FlowlineO
     if (type < 0 || type > 2)
         fail("Flowline supports flat, ball and bull-nose end mills only.");
 
-    if (op.autoFitPlanarDepth && !faceList(op).empty()) {
+    if (op.autoFitPlanarDepth && !flowline::pickedFaces(op).empty()) {
         const auto [lo, hi] = planarTipLimits(op, tool);
         op.depth = std::floor(lo * 1000.0) / 1000.0;
         op.topOfStock = std::ceil(hi * 1000.0) / 1000.0;
@@ -345,7 +337,7 @@ void FlowlineGenerator::generateTrimmedSurfaceFlowline(std::shared_ptr<FlowlineO
         || !std::isfinite(op.clearanceHeight) || !std::isfinite(op.retractHeight) || !std::isfinite(op.feedHeight))
         fail("Flowline heights must be finite; final absolute depth must not exceed stock top.");
 
-    std::vector<TopoDS_Face> faces = faceList(op);
+    std::vector<TopoDS_Face> faces = flowline::pickedFaces(op);
     if (faces.empty())
         fail("Select at least one valid CAD face.");
     faces = flowline::mergedPlanarSelections(faces);

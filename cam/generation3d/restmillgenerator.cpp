@@ -10,6 +10,7 @@
 #include <Standard_Failure.hxx>
 
 #include "cam/generation3d/cavitymillgenerator.h"
+#include "cam/generation3d/shapehelpers.h"
 #include "cam/model/toollibrary.h"
 
 namespace cam {
@@ -30,17 +31,11 @@ std::string fixed6(double v)
 
 bool zRange(const TopoDS_Shape& shape, double& bottom, double& top, bool optimal = false)
 {
-    if (shape.IsNull())
+    const ShapeBox box = shapeBox(shape, optimal);
+    if (!box.valid)
         return false;
-    Bnd_Box box;
-    if (optimal)
-        BRepBndLib::AddOptimal(shape, box, Standard_False, Standard_False);
-    else
-        BRepBndLib::Add(shape, box, Standard_True);
-    if (box.IsVoid())
-        return false;
-    double xmin, ymin, xmax, ymax;
-    box.Get(xmin, ymin, bottom, xmax, ymax, top);
+    bottom = box.zmin;
+    top = box.zmax;
     return true;
 }
 

@@ -36,6 +36,7 @@
 
 #include "cam/generation2d/generationlimits.h"
 #include "cam/generation3d/modelslicer.h"
+#include "cam/generation3d/shapehelpers.h"
 
 namespace cam::zlevel {
 
@@ -63,19 +64,6 @@ TopoDS_Face disk(const geom::Point& p, double height, double radius)
     BRepBuilderAPI_MakeFace face(wire.Wire(), Standard_True);
     if (!face.IsDone())
         throw std::runtime_error("Z-Level cutter disk sweep could not be constructed.");
-    return face.Face();
-}
-
-// A planar face through four corners, or a null face when they do not make
-// one.
-TopoDS_Face quadrilateral(const gp_Pnt& p1, const gp_Pnt& p2, const gp_Pnt& p3, const gp_Pnt& p4)
-{
-    BRepBuilderAPI_MakePolygon polygon(p1, p2, p3, p4, Standard_True);
-    if (!polygon.IsDone())
-        return TopoDS_Face();
-    BRepBuilderAPI_MakeFace face(polygon.Wire(), Standard_True);
-    if (!face.IsDone())
-        return TopoDS_Face();
     return face.Face();
 }
 
@@ -229,7 +217,7 @@ TopoDS_Shape sweptDisk(const geom::Point& a, const geom::Point& b, double height
     const double len = std::hypot(dx, dy);
     const double nx = -dy / len * radius, ny = dx / len * radius;
     const TopoDS_Face band =
-        quadrilateral(gp_Pnt(a.x + nx, a.y + ny, a.z + height), gp_Pnt(b.x + nx, b.y + ny, b.z + height),
+        quadrilateralFace(gp_Pnt(a.x + nx, a.y + ny, a.z + height), gp_Pnt(b.x + nx, b.y + ny, b.z + height),
                       gp_Pnt(b.x - nx, b.y - ny, b.z + height), gp_Pnt(a.x - nx, a.y - ny, a.z + height));
     if (band.IsNull())
         throw std::runtime_error("Z-Level cutter disk sweep could not be constructed.");
@@ -260,7 +248,7 @@ TopoDS_Shape curtain(const geom::Point& a, const geom::Point& b, double low, dou
             return BRepBuilderAPI_MakeVertex(from).Vertex();
         return BRepBuilderAPI_MakeEdge(from, to).Edge();
     }
-    const TopoDS_Face face = quadrilateral(A1, B1, B2, A2);
+    const TopoDS_Face face = quadrilateralFace(A1, B1, B2, A2);
     if (face.IsNull())
         throw std::runtime_error("Z-Level axial cutter sweep could not be constructed.");
     return face;

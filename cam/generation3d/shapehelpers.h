@@ -1,0 +1,22 @@
+#pragma once
+
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Shape.hxx>
+#include <gp_Pnt.hxx>
+
+namespace cam {
+
+// Axis-aligned bounds of a shape; valid is false for a null or empty shape.
+struct ShapeBox {
+    bool valid = false;
+    double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
+};
+
+// optimal: the exact geometric box (no triangulation, no tolerance gap);
+// otherwise the quick box with the shape's tolerance, triangulation allowed.
+ShapeBox shapeBox(const TopoDS_Shape& shape, bool optimal);
+
+// A planar face through four corners, or a null face when they make none.
+TopoDS_Face quadrilateralFace(const gp_Pnt& p1, const gp_Pnt& p2, const gp_Pnt& p3, const gp_Pnt& p4);
+
+} // namespace cam
