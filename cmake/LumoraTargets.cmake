@@ -10,6 +10,8 @@ endfunction()
 # lumora_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...])
 #   A GoogleTest executable with the shared test main, registered with ctest.
 #   Tests labelled "gl" need a display; scripts/test.sh runs them under Xvfb.
+#   They run on the xcb platform and keep their screenshots in
+#   build/gl-screenshots for review.
 function(lumora_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -17,6 +19,11 @@ function(lumora_add_test name)
   set(props "")
   if(ARG_LABELS)
     set(props PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+  if("gl" IN_LIST ARG_LABELS)
+    list(APPEND props ENVIRONMENT QT_QPA_PLATFORM=xcb)
+    target_compile_definitions(${name} PRIVATE
+      LUMORA_GL_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}/gl-screenshots")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${props})
 endfunction()

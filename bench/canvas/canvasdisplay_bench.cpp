@@ -1,0 +1,143 @@
+// Display refresh of a large drawing: triggerUpdate runs after every pointer
+// move of most tools. Run under Xvfb with QT_QPA_PLATFORM=xcb for the view
+// cases; elsewhere they run against a fixed projection without a view.
+#include "canvas/canvaswidget.h"
+#include "canvas/entitypresentation.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <Message.hxx>
+#include <Message_Messenger.hxx>
+#include <Message_PrinterOStream.hxx>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+CanvasWidget* gCanvas = nullptr;
+
+// 20,000 lines, arcs and circles on a grid, and one dimension.
+std::vector<geom::Entity> drawing()
+{
+    const geom::Point z(0, 0, 1);
+    const geom::Point x(1, 0, 0);
+    std::vector<geom::Entity> list;
+    list.reserve(20001);
+    for (int i = 0; i < 20000; ++i) {
+        const double cx = (i % 200) * 5.0;
+        const double cy = (i / 200) * 5.0;
+        switch (i % 3) {
+        case 0:
+            list.push_back(geom::Line(geom::Point(cx, cy, 0), geom::Point(cx + 4, cy + 1, 0)));
+            break;
+        case 1:
+            list.push_back(geom::Arc(geom::Point(cx + 2, cy + 2, 0), 2, 0.3, 2.5, true, z, x));
+            break;
+        default:
+            list.push_back(geom::Circle(geom::Point(cx + 2, cy + 2, 0), 1.5, z, x));
+            break;
+        }
+    }
+    list.push_back(geom::Dimension(geom::Horizontal, geom::Point(0, -10, 0), geom::Point(995, -10, 0),
+                                   geom::Point(500, -30, 0), 995, ""));
+    return list;
+}
+
+void BM_CreateEveryPresentation(benchmark::State& state)
+{
+    const std::vector<geom::Entity> list = drawing();
+    for (auto _ : state) {
+        std::size_t made = 0;
+        for (const geom::Entity& e : list)
+            made += !canvas::createAISObject(e).IsNull();
+        benchmark::DoNotOptimize(made);
+    }
+    state.counters["entities"] = static_cast<double>(list.size());
+}
+
+// A full rebuild: every presentation made, styled and displayed.
+void BM_RebuildDisplay(benchmark::State& state)
+{
+    auto& line = std::get<geom::Line>(gCanvas->getEntities()[0]);
+    for (auto _ : state) {
+        line.end.x += 0.001;
+        gCanvas->triggerUpdate();
+    }
+}
+
+void BM_RefreshWithoutChange(benchmark::State& state)
+{
+    gCanvas->triggerUpdate();
+    for (auto _ : state)
+        gCanvas->triggerUpdate();
+}
+
+void BM_RefreshAfterSelection(benchmark::State& state)
+{
+    auto& line = std::get<geom::Line>(gCanvas->getEntities()[0]);
+    for (auto _ : state) {
+        line.selected = !line.selected;
+        gCanvas->triggerUpdate();
+    }
+    line.selected = false;
+    gCanvas->triggerUpdate();
+}
+
+void BM_RefreshAfterZoom(benchmark::State& state)
+{
+    const opencascade::handle<V3d_View> view = gCanvas->getAISView();
+    int step = 0;
+    for (auto _ : state) {
+        const double factor = (++step % 2) ? 1.01 : 1.0 / 1.01;
+        // Zooming redraws the view itself; only the refresh is timed.
+        state.PauseTiming();
+        if (!view.IsNull())
+            view->SetScale(view->Scale() * factor);
+        else
+            static_cast<FixedProjection*>(const_cast<ViewProjection*>(gCanvas->viewProjection()))
+                ->setPixelsPerMm(gCanvas->getViewScale() * factor);
+        state.ResumeTiming();
+        gCanvas->triggerUpdate();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_CreateEveryPresentation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildDisplay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshWithoutChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshAfterSelection)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshAfterZoom)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
+    CanvasWidget canvas;
+    gCanvas = &canvas;
+    canvas.resize(1024, 768);
+    canvas.show();
+    QElapsedTimer timer;
+    timer.start();
+    while (canvas.getAISView().IsNull() && QGuiApplication::platformName() == "xcb" && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (canvas.getAISView().IsNull())
+        canvas.setViewProjection(std::make_unique<FixedProjection>(1.0, 1024, 768));
+    canvas.getEntities() = drawing();
+    canvas.triggerUpdate();
+    canvas.setCameraView(0);
+    canvas.triggerUpdate();
+    benchmark::AddCustomContext("view", canvas.getAISView().IsNull() ? "none (fixed projection)" : "OpenGL");
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    gCanvas = nullptr;
+    return 0;
+}

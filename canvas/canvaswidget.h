@@ -1,0 +1,226 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <QPainterPath>
+#include <QString>
+#include <QWidget>
+
+#include <AIS_InteractiveContext.hxx>
+#include <AIS_InteractiveObject.hxx>
+#include <AIS_Shape.hxx>
+#include <AIS_TextLabel.hxx>
+#include <Aspect_DisplayConnection.hxx>
+#include <Aspect_TypeOfLine.hxx>
+#include <OpenGl_GraphicDriver.hxx>
+#include <Quantity_Color.hxx>
+#include <Quantity_NameOfColor.hxx>
+#include <V3d_View.hxx>
+#include <V3d_Viewer.hxx>
+#include <gp_Pnt.hxx>
+
+#include "canvas/displaychanges.h"
+#include "canvas/viewprojection.h"
+#include "cam/model/operation.h"
+#include "cam/model/stock.h"
+#include "document/document.h"
+#include "geometry/geometry.h"
+#include "geometry/importedsolidbody.h"
+#include "geometry/snapper.h"
+#include "tools/toolbase.h"
+#include "tools/tooltype.h"
+
+// The one 2D/3D view of the program. The model lives in the document it is
+// given; the canvas holds only what the view and the interaction need: the
+// viewer handles, the presentations it shows, the active tool, the drawing
+// plane and the depths. The 3D view is made on the event-loop turn after the
+// first show, and only on the xcb platform; until then, and without it,
+// everything but the view works.
+class CanvasWidget : public QWidget {
+    Q_OBJECT
+public:
+    // What was last applied to one entity's presentation.
+    struct VisualState {
+        Quantity_Color color;
+        Aspect_TypeOfLine lineType = Aspect_TOL_SOLID;
+        bool dirty = true;
+    };
+
+    // Makes the graphic driver when the view is created; the default makes an
+    // OpenGl_GraphicDriver. Tests install one that fails.
+    using GraphicDriverFactory =
+        std::function<opencascade::handle<OpenGl_GraphicDriver>(const opencascade::handle<Aspect_DisplayConnection>&)>;
+
+    explicit CanvasWidget(QWidget* parent = nullptr);
+    ~CanvasWidget() override;
+
+    QPaintEngine* paintEngine() const override;
+
+    // The document and its model. The lists are the document's own.
+    std::shared_ptr<core::CadCamDocument> getDocument() const { return m_document; }
+    // Switches to another document and rebuilds the display from it; a null
+    // document is refused.
+    void setDocument(std::shared_ptr<core::CadCamDocument> document);
+    std::vector<geom::Entity>& getEntities() { return m_document->getEntities(); }
+    std::vector<ImportedSolidBody>& getImportedSolids() { return m_document->getSolids(); }
+    std::vector<std::shared_ptr<cam::Operation>>& getCamOperations() { return m_document->getOperations(); }
+    const cam::Stock& getStock() const { return m_document->getStock(); }
+
+    // Tools.
+    void setTool(ToolType type);
+    // Installs a tool made by the caller, which the canvas then owns; no tool
+    // signal is connected and the stored type stays.
+    void setActiveTool(ToolBase* tool);
+    ToolBase* getActiveTool() const { return m_activeTool.get(); }
+    ToolType getActiveToolType() const { return m_activeToolType; }
+
+    // View.
+    opencascade::handle<AIS_InteractiveContext> getAISContext() const { return m_context; }
+    opencascade::handle<V3d_View> getAISView() const { return m_view; }
+    void setCameraView(int view);
+    void setShadingMode(int mode);
+    void updateAxesVisibility();
+    bool axesVisible() const { return m_axesVisible; }
+    void setAxesVisible(bool visible) { m_axesVisible = visible; }
+    static GraphicDriverFactory setGraphicDriverFactory(GraphicDriverFactory factory);
+    // The view math; a fixed projection installed here replaces the view's
+    // (tests, benchmarks). Null without either.
+    void setViewProjection(std::unique_ptr<ViewProjection> projection);
+    const ViewProjection* viewProjection() const;
+    // The view's scale, 0 without a view.
+    double getViewScale() const;
+
+    // Drawing planes.
+    QString currentDrawingPlane() const { return m_activeDrawingPlane; }
+    void setActiveDrawingPlane(const QString& name);
+    double constructionDepth() const { return m_constructionDepth; }
+    void setConstructionDepth(double depth);
+    double drawingDepth() const { return m_drawingDepth; }
+    // Device pixels; the hit of the pick ray on the active plane at the
+    // drawing depth, the origin without a view.
+    gp_Pnt intersectRayWithActivePlane(double x, double y) const;
+    double getWorldUnitsPerPixel() const;
+    float getZoom() const;
+
+    // Display.
+    void triggerUpdate();
+    void updateAISObject(std::size_t index);
+    void setDraftingPreview(const std::vector<geom::Entity>& entities);
+    void clearDraftingPreview();
+    void clear2DAISVisuals();
+    QPainterPath printableEntityPath(const geom::Entity& entity, const QString& planeName) const;
+    int getHoveredEntity() const { return m_hoveredEntity; }
+    void setHoveredEntity(int index) { m_hoveredEntity = index; }
+    // The presentation and label shown for an entity, null for none.
+    opencascade::handle<AIS_InteractiveObject> entityPresentation(std::size_t index) const;
+    opencascade::handle<AIS_InteractiveObject> dimensionLabel(std::size_t index) const;
+    const std::vector<opencascade::handle<AIS_InteractiveObject>>& previewObjects() const { return m_previewObjects; }
+    // Refreshes that found the drawing, a selection flag or (with dimensions)
+    // the view scale changed, and entity presentations built so far.
+    int displayChangeCount() const { return m_displayChanges; }
+    int presentationBuildCount() const { return m_presentationsBuilt; }
+
+    // Snapping and chaining state read by the tools.
+    geom::Snapper& getSnapper() { return m_snapper; }
+    const geom::SnapResult& getCurrentSnap() const { return m_currentSnap; }
+    QString chainingMethod() const { return m_chainingMethod; }
+    bool isChainSelectionMode() const { return m_chainSelectionMode; }
+    void setChainSelectionMode(bool on) { m_chainSelectionMode = on; }
+    bool isChainingActive() const { return m_chainingActive; }
+    void setOrderedChainIndices(const std::vector<int>& indices) { m_orderedChainIndices = indices; }
+    const std::vector<int>& orderedChainIndices() const { return m_orderedChainIndices; }
+    void emitSelectionChanged() { emit selectionChanged(); }
+
+    // Style given to new dimensions; the dimension tools copy it.
+    double m_dimTextHeight = 16.0;
+    double m_dimArrowSize = 2.5;
+    double m_dimLineThickness = 1.5;
+    int m_dimDecimalPlaces = 2;
+
+public slots:
+    void zoomToFit();
+
+signals:
+    void selectionChanged();
+    void activeDrawingPlaneChanged(const QString& plane);
+    void constructionDepthChanged(double depth);
+    void undoRedoStateChanged();
+    void propertiesPanelRequested(QWidget* panel);
+    void mouseCoordinateChanged(double x, double y);
+    void levelCountsUpdated();
+    void camOperationAdded(std::shared_ptr<cam::Operation> op);
+    void camOperationsLoaded(const std::vector<std::shared_ptr<cam::Operation>>& ops);
+    void viewChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void initOCCT();
+    void createView();
+    void releaseView();
+    void removeAllPresentations();
+    void installTool(std::unique_ptr<ToolBase> tool);
+    void connectTool(ToolBase* tool);
+    std::unique_ptr<ToolBase> makeTool(ToolType type);
+
+    void syncAISEntities();
+    void presentEntity(std::size_t index, const geom::Entity& entity, double scale);
+    void rebuildDimensionPresentations();
+    void displayUnselectable(const opencascade::handle<AIS_InteractiveObject>& object);
+    void syncDimensionTextLabel(std::size_t index, const geom::Dimension& dimension);
+    void updatePreviewAIS(const std::vector<geom::Entity>& entities, const QString& plane, double depth,
+                          Quantity_NameOfColor color, Aspect_TypeOfLine lineType);
+    void removeEntityPresentations();
+
+    // Model.
+    std::shared_ptr<core::CadCamDocument> m_document;
+    std::vector<geom::Entity> m_draftingPreview;
+    std::vector<int> m_orderedChainIndices;
+    QString m_chainingMethod = QStringLiteral("Chain");
+    bool m_chainSelectionMode = false;
+    bool m_chainingActive = false;
+
+    // Viewer, released in reverse order.
+    opencascade::handle<Aspect_DisplayConnection> m_displayConnection;
+    opencascade::handle<OpenGl_GraphicDriver> m_graphicDriver;
+    opencascade::handle<V3d_Viewer> m_viewer;
+    opencascade::handle<V3d_View> m_view;
+    opencascade::handle<AIS_InteractiveContext> m_context;
+    bool m_viewStartTried = false;
+    bool m_axesVisible = true;
+    std::array<opencascade::handle<AIS_Shape>, 3> m_axisShapes;
+    std::array<opencascade::handle<AIS_TextLabel>, 3> m_axisLabels;
+    std::unique_ptr<ViewProjection> m_viewProjection;
+    std::unique_ptr<ViewProjection> m_testProjection;
+
+    // Presentations of this canvas, keyed by entity index.
+    std::map<std::size_t, opencascade::handle<AIS_InteractiveObject>> m_aisEntities;
+    std::map<std::size_t, opencascade::handle<AIS_InteractiveObject>> m_aisTextLabels;
+    std::vector<opencascade::handle<AIS_InteractiveObject>> m_previewObjects;
+    opencascade::handle<AIS_Shape> m_snapMarker;
+    std::vector<VisualState> m_visualStates;
+    canvas::DisplayCache m_displayCache;
+    bool m_displayStale = false;
+    int m_displayChanges = 0;
+    int m_presentationsBuilt = 0;
+
+    // Input and tools.
+    std::unique_ptr<ToolBase> m_activeTool;
+    ToolType m_activeToolType = Tool_Select;
+    geom::SnapResult m_currentSnap;
+    geom::Snapper m_snapper;
+    int m_hoveredEntity = -1;
+
+    // Drawing plane.
+    QString m_activeDrawingPlane = QStringLiteral("Top");
+    double m_constructionDepth = 0.0;
+    double m_drawingDepth = 0.0;
+};

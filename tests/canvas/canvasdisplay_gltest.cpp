@@ -1,0 +1,204 @@
+#include "tests/support/glcanvas.h"
+
+#include "document/levelsmanager.h"
+#include "tools/sketch/sketchtools.h"
+
+#include <AIS_TextLabel.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <Bnd_Box.hxx>
+#include <Prs3d_LineAspect.hxx>
+#include <TColStd_ListOfInteger.hxx>
+
+namespace {
+
+using gltest::GlCanvasTest;
+
+// A tool with a fixed preview.
+class PreviewTool : public ToolBase {
+public:
+    PreviewTool(CanvasWidget* canvas, std::vector<geom::Entity> preview) : ToolBase(canvas), preview(std::move(preview)) {}
+    std::vector<geom::Entity> getPreviewEntities() const override { return preview; }
+    Quantity_NameOfColor getPreviewColor() const override { return Quantity_NOC_ORANGE; }
+    std::vector<geom::Entity> preview;
+};
+
+int displayedLabels(CanvasWidget& canvas)
+{
+    AIS_ListOfInteractive shown;
+    canvas.getAISContext()->DisplayedObjects(shown);
+    int labels = 0;
+    for (const Handle(AIS_InteractiveObject)& object : shown)
+        labels += !Handle(AIS_TextLabel)::DownCast(object).IsNull();
+    return labels - 3; // the axis labels
+}
+
+geom::Dimension horizontal()
+{
+    return geom::Dimension(geom::Horizontal, geom::Point(0, 0, 0), geom::Point(20, 0, 0), geom::Point(10, 8, 0), 20,
+                           "");
+}
+
+class CanvasDisplay : public GlCanvasTest {
+protected:
+    void SetUp() override
+    {
+        GlCanvasTest::SetUp();
+        registerSketchTools();
+        geom::LevelsManager::instance()->reset();
+    }
+    void TearDown() override { geom::LevelsManager::instance()->reset(); }
+};
+
+TEST_F(CanvasDisplay, ToolAndDraftingPreviews)
+{
+    CanvasWidget canvas;
+    showWithView(canvas);
+    canvas.setConstructionDepth(4.0);
+    geom::Line local(geom::Point(0, 0, 0), geom::Point(10, 0, 0));
+    geom::Line gizmo(geom::Point(0, 0, 0), geom::Point(0, 0, 10));
+    gizmo.plane = "Z_Gizmo";
+    geom::Dimension dim = horizontal();
+    geom::Dimension text = horizontal();
+    text.dimType = geom::ImportedText;
+    canvas.setActiveTool(new PreviewTool(&canvas, {local, gizmo, dim, text}));
+
+    const auto& preview = canvas.previewObjects();
+    ASSERT_EQ(preview.size(), 4u) << "line, gizmo, dimension and its label; no imported text";
+    const Handle(AIS_Shape) line = Handle(AIS_Shape)::DownCast(preview[0]);
+    ASSERT_FALSE(line.IsNull());
+    EXPECT_EQ(line->Attributes()->LineAspect()->Aspect()->Color().Name(), Quantity_NOC_ORANGE);
+    Bnd_Box box;
+    BRepBndLib::Add(line->Shape(), box);
+    EXPECT_NEAR((box.CornerMin().Z() + box.CornerMax().Z()) / 2, 4.0, 1e-6) << "lifted to the drawing depth";
+    const Handle(AIS_Shape) axis = Handle(AIS_Shape)::DownCast(preview[1]);
+    EXPECT_EQ(axis->Attributes()->LineAspect()->Aspect()->Color().Name(), Quantity_NOC_BLUE1);
+    EXPECT_FLOAT_EQ(axis->Attributes()->LineAspect()->Aspect()->Width(), 2.5f);
+    EXPECT_FALSE(Handle(AIS_TextLabel)::DownCast(preview[3]).IsNull());
+
+    canvas.setDraftingPreview({local});
+    ASSERT_EQ(canvas.previewObjects().size(), 1u);
+    auto colourOf = [&canvas] {
+        return Handle(AIS_Shape)::DownCast(canvas.previewObjects()[0])
+            ->Attributes()->LineAspect()->Aspect()->Color().Name();
+    };
+    EXPECT_EQ(colourOf(), Quantity_NOC_CYAN);
+    canvas.triggerUpdate();
+    EXPECT_EQ(colourOf(), Quantity_NOC_ORANGE) << "the next refresh uses the tool's colour";
+    canvas.clearDraftingPreview();
+    EXPECT_EQ(canvas.previewObjects().size(), 4u) << "the tool's own preview is back";
+}
+
+TEST_F(CanvasDisplay, HiddenLevelsAndLabels)
+{
+    geom::LevelsManager::instance()->addLevel(2, "Hidden");
+    geom::LevelsManager::instance()->setLevelVisible(2, false);
+    CanvasWidget canvas;
+    showWithView(canvas);
+    geom::Dimension hidden = horizontal();
+    hidden.level = 2;
+    canvas.getEntities() = {horizontal(), hidden};
+    canvas.triggerUpdate();
+    const Handle(AIS_InteractiveContext) context = canvas.getAISContext();
+    ASSERT_FALSE(canvas.entityPresentation(1).IsNull()) << "registered";
+    EXPECT_FALSE(context->IsDisplayed(canvas.entityPresentation(1))) << "but not shown";
+    EXPECT_TRUE(canvas.dimensionLabel(1).IsNull());
+    EXPECT_TRUE(context->IsDisplayed(canvas.entityPresentation(0)));
+    EXPECT_EQ(displayedLabels(canvas), 1);
+
+    canvas.updateAISObject(0);
+    canvas.updateAISObject(0);
+    EXPECT_EQ(displayedLabels(canvas), 1) << "one label per dimension";
+    canvas.updateAISObject(7);
+
+    geom::LevelsManager::instance()->setLevelVisible(2, true);
+    std::get<geom::Dimension>(canvas.getEntities()[1]).level = 2; // unchanged: visibility alone
+    canvas.clear2DAISVisuals();
+    EXPECT_TRUE(canvas.entityPresentation(0).IsNull());
+    EXPECT_EQ(displayedLabels(canvas), 0);
+    std::get<geom::Dimension>(canvas.getEntities()[1]).textPosition.y += 1;
+    canvas.triggerUpdate();
+    EXPECT_TRUE(context->IsDisplayed(canvas.entityPresentation(1)));
+    EXPECT_EQ(displayedLabels(canvas), 2);
+}
+
+TEST_F(CanvasDisplay, SolidsFollowTheirLevel)
+{
+    geom::LevelsManager::instance()->addLevel(3, "Parts");
+    CanvasWidget canvas;
+    showWithView(canvas);
+    ImportedSolidBody body;
+    body.shape = BRepPrimAPI_MakeBox(10, 10, 10).Shape();
+    body.aisShape = new AIS_Shape(body.shape);
+    body.level = 3;
+    canvas.getImportedSolids().push_back(body);
+    canvas.getEntities().push_back(geom::Point(1, 1, 1));
+    canvas.triggerUpdate();
+    const Handle(AIS_InteractiveContext) context = canvas.getAISContext();
+    EXPECT_TRUE(context->IsDisplayed(body.aisShape));
+    TColStd_ListOfInteger modes;
+    context->ActivatedModes(body.aisShape, modes);
+    ASSERT_EQ(modes.Size(), 1);
+    EXPECT_EQ(modes.First(), 0);
+
+    geom::LevelsManager::instance()->setLevelVisible(3, false);
+    std::get<geom::Point>(canvas.getEntities()[0]).x = 2;
+    canvas.triggerUpdate();
+    EXPECT_FALSE(context->IsDisplayed(body.aisShape));
+}
+
+TEST_F(CanvasDisplay, EachCanvasKeepsItsOwnPresentations)
+{
+    auto kept = std::make_shared<core::CadCamDocument>();
+    {
+        CanvasWidget first;
+        CanvasWidget second;
+        first.setDocument(kept);
+        showWithView(first, 300, 200);
+        showWithView(second, 300, 200);
+        kept->getEntities().push_back(geom::Line(geom::Point(0, 0, 0), geom::Point(1, 1, 0)));
+        ImportedSolidBody body;
+        body.shape = BRepPrimAPI_MakeBox(1, 1, 1).Shape();
+        body.aisShape = new AIS_Shape(body.shape);
+        kept->getSolids().push_back(body);
+        first.triggerUpdate();
+        second.triggerUpdate();
+        EXPECT_FALSE(first.entityPresentation(0).IsNull());
+        EXPECT_TRUE(second.entityPresentation(0).IsNull());
+    }
+    // The document outlives both canvases; its body no longer holds a
+    // presentation of a viewer that is gone.
+    ASSERT_EQ(kept->getSolids().size(), 1u);
+    EXPECT_TRUE(kept->getSolids()[0].aisShape.IsNull());
+    EXPECT_FALSE(kept->getSolids()[0].shape.IsNull());
+}
+
+TEST_F(CanvasDisplay, AxesStayHiddenThroughAFit)
+{
+    CanvasWidget canvas;
+    showWithView(canvas);
+    const Handle(AIS_InteractiveContext) context = canvas.getAISContext();
+    AIS_ListOfInteractive shown;
+    context->DisplayedObjects(shown);
+    const int withAxes = shown.Size();
+    canvas.setAxesVisible(false);
+    canvas.updateAxesVisibility();
+    canvas.zoomToFit();
+    shown.Clear();
+    context->DisplayedObjects(shown);
+    EXPECT_EQ(shown.Size(), withAxes - 6);
+    canvas.setAxesVisible(true);
+    canvas.updateAxesVisibility();
+    shown.Clear();
+    context->DisplayedObjects(shown);
+    EXPECT_EQ(shown.Size(), withAxes);
+    canvas.zoomToFit();
+    canvas.updateAxesVisibility();
+    for (const Handle(AIS_InteractiveObject)& object : shown) {
+        TColStd_ListOfInteger modes;
+        context->ActivatedModes(object, modes);
+        EXPECT_TRUE(modes.IsEmpty()) << "the axes are never pickable";
+    }
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+#include "ui/prompter.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <vector>
+
+namespace {
+
+using ui::Prompter;
+
+// Installs a handler for one test and records every request it sees.
+class PrompterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = Prompter::setHandler([this](const Prompter::Request& r) {
+            requests.push_back(r);
+            return answer;
+        });
+    }
+    void TearDown() override { Prompter::setHandler(previous); }
+
+    Prompter::Handler previous;
+    std::vector<Prompter::Request> requests;
+    Prompter::Answer answer;
+};
+
+TEST_F(PrompterTest, MessageBoxesReachTheHandler)
+{
+    answer.button = QMessageBox::No;
+    EXPECT_EQ(Prompter::question(nullptr, "Save", "Save the <b>changes</b>?",
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, Qt::RichText),
+              QMessageBox::No);
+    answer.button = QMessageBox::Ok;
+    EXPECT_EQ(Prompter::warning(nullptr, "Open Error", "The file could not be read.\n/tmp/x"), QMessageBox::Ok);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].kind, Prompter::Kind::Question);
+    EXPECT_EQ(requests[0].title, "Save");
+    EXPECT_EQ(requests[0].format, Qt::RichText);
+    EXPECT_EQ(requests[0].defaultButton, QMessageBox::Yes);
+    EXPECT_EQ(requests[1].kind, Prompter::Kind::Warning);
+    EXPECT_EQ(requests[1].text, "The file could not be read.\n/tmp/x");
+    EXPECT_EQ(requests[1].format, Qt::PlainText);
+}
+
+TEST_F(PrompterTest, InputsTakeOnlyAcceptedValuesInRange)
+{
+    bool ok = true;
+    answer = {QMessageBox::NoButton, "17", true};
+    EXPECT_EQ(Prompter::getInt(nullptr, "Copies", "Count", 3, 1, 10, &ok), 3) << "17 is out of range";
+    EXPECT_FALSE(ok);
+    answer.value = "7";
+    EXPECT_EQ(Prompter::getInt(nullptr, "Copies", "Count", 3, 1, 10, &ok), 7);
+    EXPECT_TRUE(ok);
+    answer.value = "2.5";
+    EXPECT_DOUBLE_EQ(Prompter::getDouble(nullptr, "Depth", "Z", 1.0, 0.0, 5.0, 3, &ok), 2.5);
+    EXPECT_EQ(requests.back().value, "1.000");
+    answer.value = "Level 2";
+    EXPECT_EQ(Prompter::getItem(nullptr, "Level", "Move to", {"Level 1", "Level 2"}, 0, &ok), "Level 2");
+    answer.accepted = false;
+    EXPECT_EQ(Prompter::getText(nullptr, "Name", "Body name", "Box", &ok), "");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(requests.back().value, "Box");
+    answer = {QMessageBox::NoButton, "/tmp/part.step", true};
+    EXPECT_EQ(Prompter::getOpenFileName(nullptr, "Import", "/tmp", "STEP (*.step)"), "/tmp/part.step");
+    EXPECT_EQ(requests.back().kind, Prompter::Kind::OpenFile);
+    EXPECT_EQ(requests.back().filter, "STEP (*.step)");
+}
+
+TEST(PrompterWithoutHandler, ShowsTheToolkitBox)
+{
+    QString seenTitle;
+    QString seenText;
+    QTimer::singleShot(0, [&]() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seenTitle = box->windowTitle();
+        seenText = box->text();
+        box->done(QMessageBox::Ok);
+    });
+    EXPECT_EQ(Prompter::information(nullptr, "Export Succeeded", "Written."), QMessageBox::Ok);
+    EXPECT_EQ(seenTitle, "Export Succeeded");
+    EXPECT_EQ(seenText, "Written.");
+}
+
+} // namespace

@@ -1,0 +1,12 @@
+#include "tools/sketch/sketchtools.h"
+
+#include <memory>
+
+#include "tools/sketch/selecttool.h"
+#include "tools/toolregistry.h"
+
+void registerSketchTools()
+{
+    registerToolFactory(Tool_Select,
+                        [](CanvasWidget* canvas) { return std::make_unique<SelectTool>(canvas); });
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <vector>
+
+#include <QObject>
+
+#include <Aspect_TypeOfLine.hxx>
+#include <Quantity_NameOfColor.hxx>
+
+#include "geometry/geometry.h"
+
+class CanvasWidget;
+class QKeyEvent;
+class QMouseEvent;
+class QPainter;
+class QWidget;
+
+// Base of every canvas tool. The canvas owns exactly one tool, forwards its
+// left presses, moves, releases and keys to these hooks and asks it for its
+// preview and snap geometry at every refresh. Points arrive in the active
+// plane's 2D frame for the drawing tools (isDrawingTool), as model points for
+// the others.
+class ToolBase : public QObject {
+    Q_OBJECT
+public:
+    explicit ToolBase(CanvasWidget* canvas);
+    ~ToolBase() override;
+
+    virtual void mousePressEvent(const geom::Point& point, QMouseEvent* event);
+    virtual void mouseMoveEvent(const geom::Point& point, QMouseEvent* event);
+    virtual void mouseReleaseEvent(const geom::Point& point, QMouseEvent* event);
+    virtual void keyPressEvent(QKeyEvent* event);
+    // Never called by the canvas: all feedback goes through the preview.
+    virtual void paint(QPainter& painter, float zoom);
+    // A new parentless panel, or null; the receiver takes it over.
+    virtual QWidget* getPropertiesPanel();
+    virtual std::vector<geom::Entity> getPreviewEntities() const;
+    virtual std::vector<geom::Entity> getSnapEntities() const;
+    virtual Quantity_NameOfColor getPreviewColor() const;
+    virtual Aspect_TypeOfLine getPreviewLineType() const;
+    virtual const geom::Point* getSnapReferencePoint() const;
+    virtual bool isCircleTangentSnap() const;
+    virtual bool isDrawing() const;
+    virtual void onActivate();
+    virtual void onDeactivate();
+
+signals:
+    void toolFinished();
+    void propertiesPanelChanged(QWidget* panel);
+    void requestRepaint();
+
+protected:
+    CanvasWidget* canvas;
+};

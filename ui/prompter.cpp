@@ -1,0 +1,210 @@
+#include "ui/prompter.h"
+
+#include <utility>
+
+#include <QFileDialog>
+#include <QInputDialog>
+
+namespace ui {
+
+namespace {
+
+Prompter::Handler& installedHandler()
+{
+    static Prompter::Handler handler;
+    return handler;
+}
+
+QMessageBox::StandardButton messageBox(QWidget* parent, QMessageBox::Icon icon, Prompter::Kind kind,
+                                       const QString& title, const QString& text,
+                                       QMessageBox::StandardButtons buttons,
+                                       QMessageBox::StandardButton defaultButton, Qt::TextFormat format)
+{
+    if (const Prompter::Handler& handler = installedHandler()) {
+        Prompter::Request request;
+        request.kind = kind;
+        request.title = title;
+        request.text = text;
+        request.format = format;
+        request.buttons = buttons;
+        request.defaultButton = defaultButton;
+        return handler(request).button;
+    }
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setTextFormat(format);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+// A handler's answer to an input request; the value and acceptance as given.
+Prompter::Answer ask(Prompter::Request request)
+{
+    return installedHandler()(request);
+}
+
+void setOk(bool* ok, bool value)
+{
+    if (ok)
+        *ok = value;
+}
+
+} // namespace
+
+Prompter::Handler Prompter::setHandler(Handler handler)
+{
+    return std::exchange(installedHandler(), std::move(handler));
+}
+
+QMessageBox::StandardButton Prompter::information(QWidget* parent, const QString& title, const QString& text,
+                                                  QMessageBox::StandardButtons buttons, Qt::TextFormat format)
+{
+    return messageBox(parent, QMessageBox::Information, Kind::Information, title, text, buttons,
+                      QMessageBox::NoButton, format);
+}
+
+QMessageBox::StandardButton Prompter::warning(QWidget* parent, const QString& title, const QString& text,
+                                              QMessageBox::StandardButtons buttons, Qt::TextFormat format)
+{
+    return messageBox(parent, QMessageBox::Warning, Kind::Warning, title, text, buttons, QMessageBox::NoButton,
+                      format);
+}
+
+QMessageBox::StandardButton Prompter::critical(QWidget* parent, const QString& title, const QString& text,
+                                               QMessageBox::StandardButtons buttons, Qt::TextFormat format)
+{
+    return messageBox(parent, QMessageBox::Critical, Kind::Critical, title, text, buttons, QMessageBox::NoButton,
+                      format);
+}
+
+QMessageBox::StandardButton Prompter::question(QWidget* parent, const QString& title, const QString& text,
+                                               QMessageBox::StandardButtons buttons,
+                                               QMessageBox::StandardButton defaultButton, Qt::TextFormat format)
+{
+    return messageBox(parent, QMessageBox::Question, Kind::Question, title, text, buttons, defaultButton, format);
+}
+
+QString Prompter::getText(QWidget* parent, const QString& title, const QString& label, const QString& text,
+                          bool* ok)
+{
+    if (installedHandler()) {
+        Request request;
+        request.kind = Kind::Text;
+        request.title = title;
+        request.text = label;
+        request.value = text;
+        const Answer answer = ask(request);
+        setOk(ok, answer.accepted);
+        return answer.accepted ? answer.value : QString();
+    }
+    return QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, ok);
+}
+
+int Prompter::getInt(QWidget* parent, const QString& title, const QString& label, int value, int minimum,
+                     int maximum, bool* ok)
+{
+    if (installedHandler()) {
+        Request request;
+        request.kind = Kind::Integer;
+        request.title = title;
+        request.text = label;
+        request.value = QString::number(value);
+        request.minimum = minimum;
+        request.maximum = maximum;
+        const Answer answer = ask(request);
+        bool parsed = false;
+        const int entered = answer.value.toInt(&parsed);
+        const bool accepted = answer.accepted && parsed && entered >= minimum && entered <= maximum;
+        setOk(ok, accepted);
+        return accepted ? entered : value;
+    }
+    return QInputDialog::getInt(parent, title, label, value, minimum, maximum, 1, ok);
+}
+
+double Prompter::getDouble(QWidget* parent, const QString& title, const QString& label, double value,
+                           double minimum, double maximum, int decimals, bool* ok)
+{
+    if (installedHandler()) {
+        Request request;
+        request.kind = Kind::Double;
+        request.title = title;
+        request.text = label;
+        request.value = QString::number(value, 'f', decimals);
+        request.minimum = minimum;
+        request.maximum = maximum;
+        request.decimals = decimals;
+        const Answer answer = ask(request);
+        bool parsed = false;
+        const double entered = answer.value.toDouble(&parsed);
+        const bool accepted = answer.accepted && parsed && entered >= minimum && entered <= maximum;
+        setOk(ok, accepted);
+        return accepted ? entered : value;
+    }
+    return QInputDialog::getDouble(parent, title, label, value, minimum, maximum, decimals, ok);
+}
+
+QString Prompter::getItem(QWidget* parent, const QString& title, const QString& label, const QStringList& items,
+                          int current, bool* ok)
+{
+    if (installedHandler()) {
+        Request request;
+        request.kind = Kind::Item;
+        request.title = title;
+        request.text = label;
+        request.items = items;
+        request.value = items.value(current);
+        const Answer answer = ask(request);
+        const bool accepted = answer.accepted && items.contains(answer.value);
+        setOk(ok, accepted);
+        return accepted ? answer.value : QString();
+    }
+    return QInputDialog::getItem(parent, title, label, items, current, false, ok);
+}
+
+QString Prompter::getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                  const QString& filter)
+{
+    if (installedHandler()) {
+        Request request;
+        request.kind = Kind::OpenFile;
+        request.title = caption;
+        request.text = caption;
+        request.value = dir;
+        request.filter = filter;
+        const Answer answer = ask(request);
+        return answer.accepted ? answer.value : QString();
+    }
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QString Prompter::getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                  const QString& filter)
+{
+    if (installedHandler()) {
+        Request request;
+        request.kind = Kind::SaveFile;
+        request.title = caption;
+        request.text = caption;
+        request.value = dir;
+        request.filter = filter;
+        const Answer answer = ask(request);
+        return answer.accepted ? answer.value : QString();
+    }
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+QString Prompter::getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir)
+{
+    if (installedHandler()) {
+        Request request;
+        request.kind = Kind::Directory;
+        request.title = caption;
+        request.text = caption;
+        request.value = dir;
+        const Answer answer = ask(request);
+        return answer.accepted ? answer.value : QString();
+    }
+    return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+} // namespace ui

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <functional>
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace ui {
+
+// Every message box, input box and file chooser of the program goes through
+// here. Without a handler the request goes to QMessageBox, QInputDialog or
+// QFileDialog; a test installs a handler to read each request and answer it.
+class Prompter {
+public:
+    enum class Kind {
+        Information,
+        Warning,
+        Critical,
+        Question,
+        Text,
+        Integer,
+        Double,
+        Item,
+        OpenFile,
+        SaveFile,
+        Directory,
+    };
+
+    struct Request {
+        Kind kind = Kind::Information;
+        QString title;
+        QString text; // message, input label or file dialog caption
+        Qt::TextFormat format = Qt::PlainText;
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        QString value;      // initial text, number, item or folder
+        QString filter;     // file dialogs
+        QStringList items;  // item choice
+        double minimum = 0.0;
+        double maximum = 0.0;
+        int decimals = 0;
+    };
+
+    struct Answer {
+        QMessageBox::StandardButton button = QMessageBox::NoButton;
+        // Entered text, number or item, or the chosen path; empty when
+        // cancelled.
+        QString value;
+        bool accepted = false;
+    };
+
+    using Handler = std::function<Answer(const Request&)>;
+
+    // Returns the handler it replaces; an empty one restores the dialogs.
+    static Handler setHandler(Handler handler);
+
+    static QMessageBox::StandardButton information(QWidget* parent, const QString& title, const QString& text,
+                                                   QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                                   Qt::TextFormat format = Qt::PlainText);
+    static QMessageBox::StandardButton warning(QWidget* parent, const QString& title, const QString& text,
+                                               QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                               Qt::TextFormat format = Qt::PlainText);
+    static QMessageBox::StandardButton critical(QWidget* parent, const QString& title, const QString& text,
+                                                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                                Qt::TextFormat format = Qt::PlainText);
+    static QMessageBox::StandardButton question(
+        QWidget* parent, const QString& title, const QString& text,
+        QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton, Qt::TextFormat format = Qt::PlainText);
+
+    static QString getText(QWidget* parent, const QString& title, const QString& label, const QString& text = {},
+                           bool* ok = nullptr);
+    static int getInt(QWidget* parent, const QString& title, const QString& label, int value, int minimum,
+                      int maximum, bool* ok = nullptr);
+    static double getDouble(QWidget* parent, const QString& title, const QString& label, double value,
+                            double minimum, double maximum, int decimals, bool* ok = nullptr);
+    static QString getItem(QWidget* parent, const QString& title, const QString& label, const QStringList& items,
+                           int current = 0, bool* ok = nullptr);
+
+    // Empty when cancelled.
+    static QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir = {},
+                                   const QString& filter = {});
+    static QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir = {},
+                                   const QString& filter = {});
+    static QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir = {});
+};
+
+} // namespace ui
