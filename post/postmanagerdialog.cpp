@@ -175,7 +175,7 @@ void PostManagerDialog::setupUI()
     identityForm->addRow(tr("Description:"), descriptionEdit);
     panelLayout->addWidget(identity);
 
-    auto* format = new QGroupBox(tr("Format & Machine Parameters"), panel);
+    auto* format = new QGroupBox(tr("Format && Machine Parameters"), panel);
     QFormLayout* formatForm = groupForm(format);
     lineNumbersCheck = new QCheckBox(tr("Output Line Numbers (N10, N20...)"), format);
     lineNumbersCheck->setObjectName(QStringLiteral("lineNumbersCheck"));
@@ -227,7 +227,7 @@ void PostManagerDialog::setupUI()
     formatForm->addRow(tr("Fixture Safe Retract Z:"), safeZSpin);
     panelLayout->addWidget(format);
 
-    auto* macros = new QGroupBox(tr("G-Code Headers & Footers (Custom Macros)"), panel);
+    auto* macros = new QGroupBox(tr("G-Code Headers && Footers (Custom Macros)"), panel);
     auto* macrosLayout = new QVBoxLayout(macros);
     macrosLayout->setContentsMargins(10, 14, 10, 10);
     macrosLayout->setSpacing(6);
@@ -253,6 +253,9 @@ void PostManagerDialog::setupUI()
     postButtons->addWidget(saveButton);
     panelLayout->addLayout(postButtons);
     scroll->setWidget(panel);
+    // The scroll area fills its widget with the light window colour; the
+    // form shows the area's dark background instead.
+    panel->setAutoFillBackground(false);
 
     splitter->addWidget(left);
     splitter->addWidget(scroll);

@@ -229,7 +229,7 @@ void PostProcessorDialog::setupUI()
 
     // Formatting.
     QSettings settings = postSettings();
-    auto* formatGroup = new QGroupBox(tr("Formatting & Capabilities"), this);
+    auto* formatGroup = new QGroupBox(tr("Formatting && Capabilities"), this);
     QFormLayout* formatForm = groupForm(formatGroup);
     lineNumbersCheck = new QCheckBox(tr("Output Line Numbers (N10, N20...)"), formatGroup);
     lineNumbersCheck->setObjectName(QStringLiteral("lineNumbersCheck"));
