@@ -206,7 +206,19 @@ TEST_F(PostManager, FailedSaveKeepsTheFormAndTheLibrary)
     EXPECT_EQ(library().getAllPosts().size(), 6);
     EXPECT_EQ(table(dialog)->rowCount(), 6);
 
+    // An import that cannot be stored is refused the same way.
+    const QString importFile = files.filePath("import.json");
+    ASSERT_TRUE(writeAll(importFile, cam::CustomPostManager::exportTemplateJson().toUtf8()));
+    prompts.requests.clear();
+    prompts.answer(QMessageBox::Ok, importFile);
+    buttonNamed(dialog, "➕ Add / Import Post")->click();
+    ASSERT_EQ(prompts.titles(), (QStringList{"Import Post Processor JSON", "Import Error"}));
+    EXPECT_TRUE(prompts.requests[1].text.startsWith("Failed to import post configuration:\nCannot write"));
+    EXPECT_EQ(library().getAllPosts().size(), 6);
+    EXPECT_EQ(table(dialog)->rowCount(), 6);
+
     // Once the library can be written again the same form saves.
+    prompts.answer(QMessageBox::Ok);
     restoreLibraryFile();
     prompts.requests.clear();
     buttonNamed(dialog, "💾 Save Changes")->click();
