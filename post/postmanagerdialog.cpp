@@ -269,6 +269,10 @@ void PostManagerDialog::setupUI()
     bottom->addWidget(closeButton);
     layout->addLayout(bottom);
 
+    // Enter in a field never runs a button (a delete or an export).
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(false);
+
     connect(postTable, &QTableWidget::itemSelectionChanged, this, &PostManagerDialog::onPostSelected);
     connect(exportButton, &QPushButton::clicked, this, &PostManagerDialog::onExportTemplate);
     connect(importButton, &QPushButton::clicked, this, &PostManagerDialog::onImportPost);

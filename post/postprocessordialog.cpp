@@ -345,6 +345,10 @@ void PostProcessorDialog::setupUI()
     buttons->addWidget(postButton);
     layout->addLayout(buttons);
 
+    // Enter finishes a field; it never opens a chooser, cancels or posts.
+    for (QPushButton* button : {browseButton, defaultFolderButton, cancelButton, postButton})
+        button->setAutoDefault(false);
+
     connect(lineNumbersCheck, &QCheckBox::toggled, this, [this](bool on) {
         lineStartSpin->setEnabled(on);
         lineIncrementSpin->setEnabled(on);

@@ -131,8 +131,15 @@ TEST_F(PostDialogsOnScreen, PostDialogShowsItsGroupsWithHaasChosen)
     const QRect button = rectIn(dialog, postButton);
     EXPECT_GT(count(image, button, 0x25, 0x63, 0xeb, 8), button.width() * button.height() / 3) << "primary button";
 
-    // Posting from the window writes the file and closes it.
+    // Enter in the path finishes it and runs no button.
+    path->setFocus();
     path->setText(out.filePath("VORTAK_PART.nc"));
+    QTest::keyClick(path, Qt::Key_Return);
+    EXPECT_TRUE(prompts.requests.isEmpty());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(QFileInfo::exists(out.filePath("VORTAK_PART.nc")));
+
+    // Posting from the window writes the file and closes it.
     QTest::mouseClick(postButton, Qt::LeftButton);
     EXPECT_EQ(prompts.titles(), QStringList{"Post Processing Complete"});
     EXPECT_TRUE(QFileInfo::exists(out.filePath("VORTAK_PART.nc")));
@@ -192,6 +199,15 @@ TEST_F(PostDialogsOnScreen, PostManagerShowsTheBuiltInsBesideTheDisabledForm)
         EXPECT_GT(count(image, r, 0x18, 0x22, 0x34, 4), r.width() * r.height() / 2);
         EXPECT_GT(r.left(), rectIn(dialog, table).right());
     }
+
+    // Enter in a field runs no button.
+    auto* description = dialog.findChild<QLineEdit*>("descriptionEdit");
+    description->setEnabled(true);
+    description->setFocus();
+    QTest::keyClick(description, Qt::Key_Return);
+    EXPECT_TRUE(prompts.requests.isEmpty());
+    EXPECT_TRUE(dialog.isVisible());
+    description->setEnabled(false);
 
     // A click on the GRBL row shows it, still read-only.
     const QRect grbl = table->visualItemRect(table->item(4, 1));
