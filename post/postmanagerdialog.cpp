@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "ui/calculatorspinbox.h"
@@ -82,6 +83,15 @@ QTableWidgetItem* cell(const QString& text)
     auto* item = new QTableWidgetItem(text);
     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
     return item;
+}
+
+// Tool tips read markup; a description from someone's post file is shown
+// as it was typed.
+QString plainToolTip(const QString& text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 } // namespace
@@ -291,7 +301,7 @@ void PostManagerDialog::refreshTable()
         status->setData(Qt::UserRole, post.id);
         postTable->setItem(row, 0, status);
         QTableWidgetItem* name = cell(post.name);
-        name->setToolTip(post.description);
+        name->setToolTip(plainToolTip(post.description));
         postTable->setItem(row, 1, name);
         postTable->setItem(row, 2, cell(post.dialect));
         postTable->setItem(row, 3, cell(post.extension));

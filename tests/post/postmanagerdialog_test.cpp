@@ -264,9 +264,14 @@ TEST_F(PostManager, StoredValuesOutsideTheFormAreClampedOrKept)
     odd.maxFeedRate = 7500.0;
     odd.arcFormat = "RadiusR";
     odd.headerGCode = "  %\\nO1 \n";
+    odd.description = "<img src=x> & <b>bold</b>";
     ASSERT_TRUE(library().addOrUpdatePost(odd));
 
     cam::PostManagerDialog dialog(nullptr);
+    EXPECT_EQ(table(dialog)->item(5, 1)->toolTip(),
+              "<p style='white-space:pre-wrap'>&lt;img src=x&gt; &amp; &lt;b&gt;bold&lt;/b&gt;</p>")
+        << "a description is shown, not interpreted";
+    EXPECT_EQ(table(dialog)->item(0, 1)->toolTip(), library().getAllPosts()[0].description);
     table(dialog)->selectRow(2); // Haas built-in
     table(dialog)->selectRow(5);
     EXPECT_EQ(child<QComboBox>(dialog, "dialectCombo")->currentData().toString(), "Haas")
