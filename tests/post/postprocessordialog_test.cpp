@@ -247,6 +247,19 @@ TEST_F(PostDialog, RefusalsBeforeWriting)
     }
     // The folder of a refused attempt is still remembered.
     EXPECT_EQ(postSettings().value("postprocessor/outputDir").toString(), out.path());
+
+    // Computer compensation without a compensated move passes to the
+    // verification, which the router's Z travel then stops.
+    auto computed = contourOperation();
+    for (cam::ToolpathMove& move : computed->toolpath)
+        move.compStart = move.compEnd = false;
+    prompts.requests.clear();
+    auto dialog = dialogFor({computed});
+    chooseController(*dialog, "GRBL / LinuxCNC / Router");
+    setPath(*dialog, outPath());
+    clickPost(*dialog);
+    EXPECT_EQ(prompts.titles(), QStringList{"Safety Verification Warning"});
+    EXPECT_FALSE(QFileInfo::exists(outPath()));
 }
 
 TEST_F(PostDialog, BlankPathIsRefusedAndStoresNothing)
