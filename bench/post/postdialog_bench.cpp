@@ -1,0 +1,159 @@
+// What a click on "Post Process" does on the GUI thread for one
+// one-million-move operation (Fanuc, arc filter on): the conversion for the
+// safety checks, the verification, the posting to a file, and the whole click.
+#include "cam/model/chainoperations.h"
+#include "cam/model/tool.h"
+#include "post/postfactory.h"
+#include "post/postprocessordialog.h"
+#include "post/postverification.h"
+#include "services/verification_summary.h"
+#include "ui/prompter.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kMoves = 1000000;
+constexpr int kRowsPerLayer = 2000;
+
+std::shared_ptr<cam::Tool> benchTool()
+{
+    auto tool = std::make_shared<cam::EndMill>();
+    tool->id = "bench-tool";
+    tool->name = "Flat 6";
+    tool->number = 1;
+    tool->diameter = 6.0;
+    tool->feedRate = 1500.0;
+    tool->plungeRate = 300.0;
+    return tool;
+}
+
+// A layered raster over a 100 x 100 mm pocket, 0.05 mm between rows and
+// 0.02 mm between layers: inside every machine's travel, so the checks walk
+// all of it.
+std::shared_ptr<cam::Operation> layeredRaster()
+{
+    auto op = std::make_shared<cam::ContourOperation>();
+    op->name = "Raster";
+    op->toolId = "bench-tool";
+    op->compensation = 0;
+    op->clearanceHeight = 50.0;
+    op->retractHeight = 25.0;
+    op->feedHeight = 10.0;
+    op->topOfStock = 0.0;
+    op->depth = -5.0;
+    op->isDirty = false;
+    op->toolpath.reserve(kMoves);
+    cam::ToolpathMove m;
+    m.rapid = true;
+    m.position = geom::Point(0.0, 0.0, 50.0);
+    op->toolpath.push_back(m);
+    m.rapid = false;
+    for (int i = 1; i < kMoves; ++i) {
+        const int row = i / 2;
+        const bool far = (i % 4 == 1) || (i % 4 == 2);
+        m.position = geom::Point(far ? 100.0 : 0.0, 0.05 * (row % kRowsPerLayer),
+                                 -0.01 - 0.02 * (row / kRowsPerLayer));
+        m.isPlunge = i == 1;
+        op->toolpath.push_back(m);
+    }
+    return op;
+}
+
+const QList<std::shared_ptr<cam::Tool>>& tools()
+{
+    static const QList<std::shared_ptr<cam::Tool>> list = {benchTool()};
+    return list;
+}
+
+void BM_VerificationConversion(benchmark::State& state)
+{
+    const auto op = layeredRaster();
+    for (auto _ : state) {
+        auto paths = cam::verificationToolpaths({op}, tools());
+        benchmark::DoNotOptimize(paths.data());
+    }
+    state.counters["moves"] = kMoves;
+}
+
+void BM_Verification(benchmark::State& state)
+{
+    const auto op = layeredRaster();
+    const auto paths = cam::verificationToolpaths({op}, tools());
+    const auto setup = cam::verificationSetup(paths, 50.0);
+    const auto machine = cam::verificationMachine(cam::MachineDialect::Fanuc);
+    for (auto _ : state) {
+        const auto result = vortak::simulation::VerificationSummaryEngine::verify(paths, setup, machine, nullptr);
+        if (!result.passed)
+            state.SkipWithError("the raster should pass");
+        benchmark::DoNotOptimize(result.estimatedCycleTime);
+    }
+}
+
+void BM_PostingToFile(benchmark::State& state)
+{
+    const auto op = layeredRaster();
+    QTemporaryDir dir;
+    cam::PostConfig config;
+    config.documentTools = tools();
+    config.enableArcFilter = true;
+    for (auto _ : state) {
+        const auto post = cam::PostProcessorFactory::create(cam::MachineDialect::Fanuc, config);
+        if (!post->generate({op}, dir.filePath("bench.nc")))
+            state.SkipWithError("posting failed");
+    }
+}
+
+// The click as the user makes it: checks, conversion, verification,
+// posting and the summary box (answered at once).
+void BM_PostProcessClick(benchmark::State& state)
+{
+    const auto op = layeredRaster();
+    QTemporaryDir dir;
+    const ui::Prompter::Handler previous = ui::Prompter::setHandler([](const ui::Prompter::Request&) {
+        ui::Prompter::Answer answer;
+        answer.button = QMessageBox::Ok;
+        return answer;
+    });
+    for (auto _ : state) {
+        state.PauseTiming();
+        cam::PostProcessorDialog dialog({op});
+        dialog.setDocumentTools({benchTool()});
+        dialog.findChild<QLineEdit*>("outputPathEdit")->setText(dir.filePath("click.nc"));
+        QPushButton* post = nullptr;
+        for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+            if (button->text() == "Post Process")
+                post = button;
+        }
+        state.ResumeTiming();
+        post->click();
+        if (dialog.result() != QDialog::Accepted)
+            state.SkipWithError("the click did not post");
+    }
+    ui::Prompter::setHandler(previous);
+}
+
+} // namespace
+
+BENCHMARK(BM_VerificationConversion)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Verification)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostingToFile)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostProcessClick)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,131 @@
+#include "post/postverification.h"
+
+#include "cam/model/toollibrary.h"
+#include "services/machine_library.h"
+
+namespace cam {
+
+namespace {
+
+// Rapids are timed at this rate for the cycle time estimate (mm/min).
+constexpr double kVerificationRapidRate = 10000.0;
+
+std::shared_ptr<Tool> resolveCutter(const QString& toolId, const QList<std::shared_ptr<Tool>>& documentTools)
+{
+    for (const std::shared_ptr<Tool>& tool : documentTools) {
+        if (tool && tool->id == toolId)
+            return tool;
+    }
+    if (documentTools.isEmpty())
+        return ToolLibrary::instance().getTool(toolId);
+    return nullptr;
+}
+
+vortak::core::Vec3 vec(const MovePoint& p)
+{
+    return {p.x, p.y, p.z};
+}
+
+} // namespace
+
+vortak::model::Tool verificationCutter(const Tool* tool)
+{
+    vortak::model::Tool cutter;
+    if (!tool)
+        return cutter;
+    cutter.id = tool->id.toStdString();
+    cutter.name = tool->name.toStdString();
+    switch (tool->type) {
+    case ToolType::BallMill: cutter.type = 1; break;
+    case ToolType::BullNoseMill: cutter.type = 2; break;
+    default: cutter.type = 0; break;
+    }
+    cutter.diameter = tool->diameter;
+    if (const auto* bull = dynamic_cast<const BullNoseMill*>(tool))
+        cutter.cornerRadius = bull->cornerRadius;
+    else
+        cutter.cornerRadius = 0.0;
+    cutter.fluteLength = tool->fluteLength;
+    cutter.shankDiameter = tool->shankDiameter;
+    cutter.fluteCount = tool->flutes;
+    cutter.spindleRpm = tool->spindleSpeed;
+    cutter.feedRate = tool->feedRate;
+    cutter.plungeRate = tool->plungeRate;
+    return cutter;
+}
+
+std::vector<vortak::toolpath::Toolpath> verificationToolpaths(
+    const std::vector<std::shared_ptr<Operation>>& operations, const QList<std::shared_ptr<Tool>>& documentTools)
+{
+    using vortak::toolpath::Move;
+    std::vector<vortak::toolpath::Toolpath> toolpaths;
+    for (const std::shared_ptr<Operation>& op : operations) {
+        if (!op || op->isDirty || op->toolpath.empty())
+            continue;
+        vortak::toolpath::Toolpath path;
+        path.name = op->name.toStdString();
+        path.toolId = op->toolId.toStdString();
+        const std::shared_ptr<Tool> tool = resolveCutter(op->toolId, documentTools);
+        path.tool = verificationCutter(tool.get());
+        path.operationType = static_cast<std::int32_t>(op->type);
+        path.feedRate = path.tool.feedRate;
+        path.plungeRate = path.tool.plungeRate;
+        path.topOfStock = op->topOfStock;
+        path.depth = op->depth;
+
+        path.moves.reserve(op->toolpath.size());
+        for (const ToolpathMove& m : op->toolpath) {
+            Move move;
+            if (m.rapid) {
+                move.type = 0;
+                move.motionKind = 0;
+            } else if (m.isArc) {
+                move.type = m.isCW ? 2 : 3;
+                move.motionKind = 3;
+                move.center = vec(m.center);
+            } else {
+                move.type = 1;
+                move.motionKind = m.isPlunge ? 1 : 3;
+            }
+            move.position = vec(m.position);
+            move.compStart = m.compStart;
+            move.compEnd = m.compEnd;
+            move.helix = m.isHelix;
+            path.moves.push_back(move);
+        }
+        path.calculateStats(kVerificationRapidRate);
+        toolpaths.push_back(std::move(path));
+    }
+    return toolpaths;
+}
+
+std::string verificationMachineId(MachineDialect dialect)
+{
+    switch (dialect) {
+    case MachineDialect::Haas: return "haas-vf2";
+    case MachineDialect::Siemens: return "siemens-840d-vmc";
+    case MachineDialect::Heidenhain: return "heidenhain-tnc640";
+    case MachineDialect::Grbl: return "grbl-desktop-router";
+    case MachineDialect::Fanuc:
+    default: return "vortak-kalder";
+    }
+}
+
+vortak::model::MachineDefinition verificationMachine(MachineDialect dialect)
+{
+    const std::optional<vortak::model::MachineDefinition> machine =
+        vortak::model::MachineLibrary::instance().getMachine(verificationMachineId(dialect));
+    return machine ? *machine : vortak::model::MachineDefinition();
+}
+
+vortak::model::Setup verificationSetup(const std::vector<vortak::toolpath::Toolpath>& toolpaths,
+                                       double fixtureSafeZ)
+{
+    vortak::model::Setup setup;
+    setup.fixtureSafeZ = fixtureSafeZ;
+    // Without moves this is the setup's default stock.
+    setup.stock = vortak::toolpath::stockAroundToolpaths(toolpaths);
+    return setup;
+}
+
+} // namespace cam

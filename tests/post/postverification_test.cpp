@@ -1,0 +1,155 @@
+#include "postfixtures.h"
+
+#include "cam/model/toollibrary.h"
+#include "post/postverification.h"
+#include "services/verification_summary.h"
+
+using namespace posttest;
+
+namespace {
+
+std::shared_ptr<cam::BullNoseMill> bullNose()
+{
+    auto tool = std::make_shared<cam::BullNoseMill>();
+    tool->id = "tool-bull-12";
+    tool->name = "Bull 12 R2";
+    tool->diameter = 12.0;
+    tool->cornerRadius = 2.0;
+    tool->fluteLength = 32.0;
+    tool->shankDiameter = 12.0;
+    tool->flutes = 3;
+    tool->spindleSpeed = 9000.0;
+    tool->feedRate = 1800.0;
+    tool->plungeRate = 400.0;
+    return tool;
+}
+
+} // namespace
+
+TEST(PostVerification, MovesCutterAndHeightsReachTheChecks)
+{
+    auto contour = contourOperation("tool-bull-12");
+    contour->topOfStock = 1.5;
+    contour->toolpath[5].isCW = false; // the arc
+    contour->toolpath[6].isHelix = true;
+    auto stale = drillOperation();
+    stale->isDirty = true;
+    auto empty = drillOperation();
+    empty->toolpath.clear();
+
+    const auto paths =
+        cam::verificationToolpaths({contour, stale, nullptr, empty}, {flatTool(), bullNose(), drillTool()});
+    ASSERT_EQ(paths.size(), 1u) << "dirty, null and empty operations are not checked";
+    const vortak::toolpath::Toolpath& path = paths[0];
+    EXPECT_EQ(path.name, "Contour 1");
+    EXPECT_EQ(path.toolId, "tool-bull-12");
+    EXPECT_EQ(path.operationType, 1);
+    EXPECT_DOUBLE_EQ(path.feedRate, 1800.0);
+    EXPECT_DOUBLE_EQ(path.plungeRate, 400.0);
+    EXPECT_EQ(path.topOfStock, 1.5);
+    EXPECT_EQ(path.depth, -2.0);
+
+    const vortak::model::Tool& cutter = path.tool;
+    EXPECT_EQ(cutter.id, "tool-bull-12");
+    EXPECT_EQ(cutter.name, "Bull 12 R2");
+    EXPECT_EQ(cutter.type, 2);
+    EXPECT_DOUBLE_EQ(cutter.diameter, 12.0);
+    EXPECT_DOUBLE_EQ(cutter.cornerRadius, 2.0);
+    EXPECT_DOUBLE_EQ(cutter.fluteLength, 32.0);
+    EXPECT_DOUBLE_EQ(cutter.shankDiameter, 12.0);
+    EXPECT_EQ(cutter.fluteCount, 3);
+    EXPECT_DOUBLE_EQ(cutter.spindleRpm, 9000.0);
+
+    // rapid, rapid, plunge, lead-in, feed, arc, feed, lead-out, rapid
+    const int types[] = {0, 0, 1, 1, 1, 3, 1, 1, 0};
+    const int kinds[] = {0, 0, 1, 3, 3, 3, 3, 3, 0};
+    ASSERT_EQ(path.moves.size(), 9u);
+    for (std::size_t i = 0; i < path.moves.size(); ++i) {
+        SCOPED_TRACE(i);
+        const vortak::toolpath::Move& m = path.moves[i];
+        EXPECT_EQ(m.type, types[i]);
+        EXPECT_EQ(m.motionKind, kinds[i]);
+        EXPECT_EQ(m.position.x, contour->toolpath[i].position.x);
+        EXPECT_EQ(m.position.z, contour->toolpath[i].position.z);
+        EXPECT_EQ(m.feedRate, 0.0);
+        EXPECT_EQ(m.compStart, i == 3);
+        EXPECT_EQ(m.compEnd, i == 7);
+        EXPECT_EQ(m.helix, i == 6);
+    }
+    EXPECT_EQ(path.moves[5].center.x, 10.0);
+    EXPECT_EQ(path.moves[5].center.y, 40.0);
+    EXPECT_GT(path.stats.estimatedTime, 0.0) << "statistics are computed";
+    EXPECT_GT(path.stats.cuttingLength, 0.0);
+}
+
+TEST(PostVerification, CuttersAreResolvedAsThePostResolvesThem)
+{
+    auto ball = std::make_shared<cam::BallMill>();
+    ball->id = "library-ball";
+    ball->diameter = 6.0;
+    cam::ToolLibrary::instance().addTool(ball);
+    auto op = contourOperation("library-ball");
+
+    // A project with tools never borrows from the library.
+    auto paths = cam::verificationToolpaths({op}, {flatTool()});
+    ASSERT_EQ(paths.size(), 1u);
+    const vortak::model::Tool fallback;
+    EXPECT_EQ(paths[0].tool.id, fallback.id);
+    EXPECT_DOUBLE_EQ(paths[0].tool.diameter, fallback.diameter);
+    EXPECT_DOUBLE_EQ(paths[0].feedRate, fallback.feedRate);
+
+    paths = cam::verificationToolpaths({op}, {});
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0].tool.id, "library-ball");
+    EXPECT_EQ(paths[0].tool.type, 1);
+    EXPECT_DOUBLE_EQ(paths[0].tool.diameter, 6.0);
+    cam::ToolLibrary::instance().removeTool("library-ball");
+}
+
+TEST(PostVerification, MachinesByControllerFamily)
+{
+    using cam::MachineDialect;
+    EXPECT_EQ(cam::verificationMachineId(MachineDialect::Fanuc), "vortak-kalder");
+    EXPECT_EQ(cam::verificationMachineId(MachineDialect::Haas), "haas-vf2");
+    EXPECT_EQ(cam::verificationMachineId(MachineDialect::Siemens), "siemens-840d-vmc");
+    EXPECT_EQ(cam::verificationMachineId(MachineDialect::Heidenhain), "heidenhain-tnc640");
+    EXPECT_EQ(cam::verificationMachineId(MachineDialect::Grbl), "grbl-desktop-router");
+    EXPECT_EQ(cam::verificationMachineId(static_cast<MachineDialect>(9)), "vortak-kalder");
+
+    EXPECT_EQ(cam::verificationMachine(MachineDialect::Haas).model, "VF-2 Vertical Machining Center");
+    // No built-in Heidenhain machine: the default one.
+    EXPECT_EQ(cam::verificationMachine(MachineDialect::Heidenhain).id, vortak::model::MachineDefinition().id);
+}
+
+// Rapids down to the retract plane over the part are not plunges into
+// material: the stock's top is the operations' top of stock, not the
+// highest clearance move.
+TEST(PostVerification, StockTopIsTheTopOfStock)
+{
+    const auto paths =
+        cam::verificationToolpaths({contourOperation(), drillOperation()}, {flatTool(), drillTool()});
+    const vortak::model::Setup setup = cam::verificationSetup(paths, 42.0);
+    EXPECT_DOUBLE_EQ(setup.fixtureSafeZ, 42.0);
+    EXPECT_DOUBLE_EQ(setup.stock.origin.z, 0.0);
+    EXPECT_DOUBLE_EQ(setup.stock.origin.x, -15.0);
+    EXPECT_DOUBLE_EQ(setup.stock.origin.y, -15.0);
+    EXPECT_DOUBLE_EQ(setup.stock.sizeX, 80.0);
+    EXPECT_DOUBLE_EQ(setup.stock.sizeZ, 17.0);
+
+    const auto result = vortak::simulation::VerificationSummaryEngine::verify(
+        paths, setup, cam::verificationMachine(cam::MachineDialect::Fanuc), nullptr);
+    EXPECT_TRUE(result.passed) << result.reportText;
+
+    // A rapid that really goes into the stock is still caught.
+    auto low = contourOperation();
+    low->toolpath[1].position.z = -1.0;
+    const auto lowPaths = cam::verificationToolpaths({low}, {flatTool()});
+    const auto caught = vortak::simulation::VerificationSummaryEngine::verify(
+        lowPaths, cam::verificationSetup(lowPaths, 50.0), cam::verificationMachine(cam::MachineDialect::Fanuc),
+        nullptr);
+    ASSERT_FALSE(caught.passed);
+    EXPECT_NE(caught.blockingErrors[0].find("plunged directly into uncut stock"), std::string::npos);
+
+    const vortak::model::Setup none = cam::verificationSetup({}, 50.0);
+    EXPECT_DOUBLE_EQ(none.stock.sizeX, vortak::model::Setup().stock.sizeX);
+}
