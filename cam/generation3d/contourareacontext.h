@@ -147,4 +147,9 @@ struct Context {
 
 bool isClosedStroke(const std::vector<Point>& points);
 
+// Validates the operation and tool and builds everything the passes need
+// (region, check bodies, boundary, pass frame, budgets): every step before
+// the first pass builder. Throws std::runtime_error with the user message.
+void prepare(Context& ctx, const std::vector<TopoDS_Shape>& checkShapes);
+
 } // namespace cam::contourarea

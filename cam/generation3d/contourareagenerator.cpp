@@ -283,9 +283,12 @@ void setUpFrame(Context& ctx)
     require(within, "Contour Area pass grid exceeds the calculation budget.");
 }
 
-void run(Context& ctx, std::shared_ptr<Tool> tool, const std::vector<TopoDS_Shape>& checkShapes)
+} // namespace
+
+void prepare(Context& ctx, const std::vector<TopoDS_Shape>& checkShapes)
 {
     ContourAreaOperation& op = ctx.op;
+    const Tool* tool = &ctx.tool;
     for (double value : {tool->diameter, op.stepover, op.tolerance, op.stockToLeave, op.cuttingAngle,
                          op.minShallowAngle, op.maxShallowAngle, op.checkClearance, op.depth, op.topOfStock,
                          op.clearanceHeight, op.retractHeight, op.feedHeight, op.areaSteepStepdown,
@@ -359,6 +362,14 @@ void run(Context& ctx, std::shared_ptr<Tool> tool, const std::vector<TopoDS_Shap
         buildBoundary(ctx);
 
     setUpFrame(ctx);
+}
+
+namespace {
+
+void run(Context& ctx, const std::vector<TopoDS_Shape>& checkShapes)
+{
+    ContourAreaOperation& op = ctx.op;
+    prepare(ctx, checkShapes);
 
     // Only the parallel builder exists so far; refuse before any pass work.
     require(!ctx.wantSteep && !(ctx.wantShallow && op.areaShallowPattern == 1),
@@ -379,7 +390,7 @@ void run(Context& ctx, std::shared_ptr<Tool> tool, const std::vector<TopoDS_Shap
 
     op.toolpath = std::move(ctx.moves);
     op.nonTargetShapes = ctx.checkBodies;
-    op.areaGeneratedSignature = contourAreaSignature(op, *tool);
+    op.areaGeneratedSignature = contourAreaSignature(op, ctx.tool);
     op.isDirty = false;
     op.contourAreaEngineVersion = kContourAreaEngineVersion;
 }
@@ -405,7 +416,7 @@ void ContourAreaGenerator::generate(std::shared_ptr<ContourAreaOperation> op, st
         ctx.blank = blank;
         ctx.progress = &progress;
         ctx.cancel = &cancel;
-        contourarea::run(ctx, tool, checkShapes);
+        contourarea::run(ctx, checkShapes);
     } catch (const std::runtime_error&) {
         contourarea::resetResult(*op);
         throw;
