@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <BRepAdaptor_Surface.hxx>
+#include <Standard_Failure.hxx>
 
 #include "cam/generation3d/contourareasignature.h"
 #include "cam/model/stock.h"
@@ -200,6 +201,28 @@ TEST(ContourAreaDome, BudgetAndCancelStopBeforeAnyPass)
     const AreaRun cancelled = generate({body(domePart())}, {}, {}, true, [] { return false; });
     EXPECT_EQ(cancelled.error, "Generation cancelled; no partial toolpath was retained.");
     expectNoResult(*cancelled.op);
+}
+
+// Failures from anywhere inside the run: a runtime error passes unchanged,
+// a kernel failure or any other exception becomes the generator's own text.
+TEST(ContourAreaDome, KernelFailuresKeepNoPath)
+{
+    const struct {
+        const char* name;
+        std::function<bool()> cancel;
+        std::string message;
+    } cases[] = {
+        {"kernel", []() -> bool { throw Standard_Failure("boom"); }, "Contour Area calculation failed; no path was kept."},
+        {"logic", []() -> bool { throw std::logic_error("boom"); }, "Contour Area calculation failed; no path was kept."},
+        {"runtime", []() -> bool { throw std::runtime_error("Own text."); }, "Own text."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AreaRun run = generate({body(domePart())}, {}, {}, true, c.cancel);
+        EXPECT_EQ(run.error, c.message);
+        expectNoResult(*run.op);
+        EXPECT_FALSE(run.op->targetShape.IsNull());
+    }
 }
 
 // Checks that fail before any pass, on the dome operation with one edit.
