@@ -24,6 +24,7 @@
 #include <gp_Ax2.hxx>
 
 #include <chrono>
+#include <cmath>
 
 #include "cam/model/stock.h"
 #include "geometry/breptext.h"
@@ -107,14 +108,14 @@ void BM_DomeParallel(benchmark::State& state)
     runArea(state, part, 0.5, 31.0, 20.0);
 }
 
-// A cap of a 250 mm sphere, 200 mm across and about 21 mm high.
+// A cap of a 250 mm sphere, 200 mm across and about 21 mm high, standing on
+// its flat base at Z 0.
 void BM_WideCapParallel(benchmark::State& state)
 {
     const double radius = 250.0;
     const double centreZ = -std::sqrt(radius * radius - 100.0 * 100.0);
-    const TopoDS_Shape part = BRepAlgoAPI_Fuse(box(-110, -110, -20, 110, 110, 0),
-                                               BRepPrimAPI_MakeSphere(gp_Pnt(0, 0, centreZ), radius).Shape())
-                                  .Shape();
+    const gp_Ax2 axis(gp_Pnt(0, 0, centreZ), gp_Dir(0, 0, 1));
+    const TopoDS_Shape part = BRepPrimAPI_MakeSphere(axis, radius, std::asin(-centreZ / radius), M_PI / 2.0).Shape();
     runArea(state, part, static_cast<double>(state.range(0)) / 100.0, 25.0, -1.0);
 }
 

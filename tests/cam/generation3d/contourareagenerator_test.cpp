@@ -89,6 +89,9 @@ TEST(ContourAreaDome, SelectedFaceIsTheSphere)
 
 TEST(ContourAreaDome, FinishesTheDomeOnItsSurface)
 {
+    // Taken after a first rebinding: adding the body to the target compound
+    // clears its "free" flag, which the text records.
+    domeOperation({body(domePart())});
     const QByteArray before = geom::shapeToBrepBytes(domePart());
     const AreaRun& run = domeRun();
     ASSERT_EQ(run.error, "");
@@ -115,7 +118,7 @@ TEST(ContourAreaDome, FinishesTheDomeOnItsSurface)
     EXPECT_TRUE(op.toolpath.back().rapid);
     EXPECT_EQ(op.toolpath.back().position.z, 50.0);
     // Sections of the region must not touch the document's faces.
-    EXPECT_EQ(geom::shapeToBrepBytes(domePart()), before);
+    EXPECT_TRUE(geom::shapeToBrepBytes(domePart()) == before);
 }
 
 TEST(ContourAreaDome, ReportsItsPhasesAndEveryTenthStroke)
