@@ -179,7 +179,8 @@ void BM_SignatureOfALargeTarget(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_DomeParallel)->Iterations(1)->Unit(benchmark::kMillisecond);
-// Stepover in hundredths of a millimetre.
+// Stepover in hundredths of a millimetre; 1 mm brings the cap to about
+// 182,000 uncached drops of the 200,000 allowed.
 BENCHMARK(BM_WideCapParallel)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SignatureOfALargeTarget)->Iterations(3)->Unit(benchmark::kMillisecond);
 
