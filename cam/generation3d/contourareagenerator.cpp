@@ -288,8 +288,8 @@ void setUpFrame(Context& ctx)
 void prepare(Context& ctx, const std::vector<TopoDS_Shape>& checkShapes)
 {
     ContourAreaOperation& op = ctx.op;
-    const Tool* tool = &ctx.tool;
-    for (double value : {tool->diameter, op.stepover, op.tolerance, op.stockToLeave, op.cuttingAngle,
+    const Tool& tool = ctx.tool;
+    for (double value : {tool.diameter, op.stepover, op.tolerance, op.stockToLeave, op.cuttingAngle,
                          op.minShallowAngle, op.maxShallowAngle, op.checkClearance, op.depth, op.topOfStock,
                          op.clearanceHeight, op.retractHeight, op.feedHeight, op.areaSteepStepdown,
                          op.areaOverlapAngle, op.areaMaxLinkDistance, op.areaEntryLeadLength})
@@ -300,7 +300,7 @@ void prepare(Context& ctx, const std::vector<TopoDS_Shape>& checkShapes)
     op.targetShape = ctx.target;
     require(op.selectedFaceIndices.empty() || op.selectedFaceIndices.size() == op.selectedFaces.size(),
             "Saved face selection is incomplete; reselect geometry.");
-    require(tool->diameter > 0.0 && op.stepover > 0.0 && op.tolerance >= 0.001 && op.tolerance <= 0.1
+    require(tool.diameter > 0.0 && op.stepover > 0.0 && op.tolerance >= 0.001 && op.tolerance <= 0.1
                 && op.stockToLeave >= 0.0 && op.minShallowAngle >= 0.0 && op.maxShallowAngle >= op.minShallowAngle
                 && op.maxShallowAngle < 90.0 && op.checkClearance >= 0.0 && op.topOfStock >= op.depth,
             "Invalid Contour Area cutter, spacing, tolerance, slope or depth limits.");
@@ -317,16 +317,16 @@ void prepare(Context& ctx, const std::vector<TopoDS_Shape>& checkShapes)
     const double overlap = op.areaMethod == 2 ? op.areaOverlapAngle : 0.0;
     ctx.shallowUpperAngle = std::min(89.9, op.maxShallowAngle + overlap);
     ctx.steepLowerAngle = std::max(0.0, op.maxShallowAngle - overlap);
-    ctx.ballRadius = tool->diameter / 2.0;
+    ctx.ballRadius = tool.diameter / 2.0;
 
-    require(finite(tool->fluteLength) && tool->fluteLength >= ctx.ballRadius && finite(tool->overallLength)
-                && tool->overallLength >= tool->fluteLength && finite(tool->shankDiameter)
-                && tool->shankDiameter > 0.0,
+    require(finite(tool.fluteLength) && tool.fluteLength >= ctx.ballRadius && finite(tool.overallLength)
+                && tool.overallLength >= tool.fluteLength && finite(tool.shankDiameter)
+                && tool.shankDiameter > 0.0,
             "Define valid ball cutter flute length, overall length and shank diameter.");
     if (op.areaCheckHolder)
-        require(finite(op.areaHolderTipOffset) && op.areaHolderTipOffset >= tool->fluteLength
-                    && op.areaHolderTipOffset <= tool->overallLength && finite(op.areaHolderDiameter)
-                    && op.areaHolderDiameter >= tool->shankDiameter && finite(op.areaHolderLength)
+        require(finite(op.areaHolderTipOffset) && op.areaHolderTipOffset >= tool.fluteLength
+                    && op.areaHolderTipOffset <= tool.overallLength && finite(op.areaHolderDiameter)
+                    && op.areaHolderDiameter >= tool.shankDiameter && finite(op.areaHolderLength)
                     && op.areaHolderLength > 0.0,
                 "Enter the measured tip-to-holder distance, holder diameter and holder length. Holder distance must "
                 "lie between flute and overall length.");
@@ -385,7 +385,7 @@ void run(Context& ctx, const std::vector<TopoDS_Shape>& checkShapes)
     ctx.report(QStringLiteral("Qualifying entries and linking nearby passes..."));
     ctx.linkStrokes();
     require(!ctx.moves.empty(), "No accessible surface lies inside the selected faces, slope and depth limits.");
-    const Point& last = ctx.moves.back().position;
+    const Point last = ctx.moves.back().position;
     ctx.appendMove(Point(last.x, last.y, op.clearanceHeight), true, false, false);
 
     op.toolpath = std::move(ctx.moves);

@@ -248,7 +248,7 @@ void Context::linkStrokes()
                                "choose explicit vertical entry (0).");
             }
             if (!moves.empty()) {
-                const Point& last = moves.back().position;
+                const Point last = moves.back().position;
                 appendMove(Point(last.x, last.y, op.clearanceHeight), true, false, false);
             }
             appendMove(Point(rampStart.x, rampStart.y, op.clearanceHeight), true, false, false);
