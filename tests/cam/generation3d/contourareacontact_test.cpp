@@ -159,6 +159,37 @@ TEST(ContourAreaContact, RefinementFollowsARidge)
     EXPECT_EQ(refined.back().x, b.x);
 }
 
+TEST(ContourAreaPrepare, DerivesLimitsAndCheckBodies)
+{
+    for (double tolerance : {0.001, 0.1})
+        EXPECT_NO_THROW(Prepared(block(), [=](auto& op) { op.tolerance = tolerance; })) << tolerance;
+
+    Prepared steep(block(), [](auto& op) {
+        op.areaMethod = 2;
+        op.maxShallowAngle = 89.95;
+        op.areaOverlapAngle = 2.0;
+    });
+    EXPECT_DOUBLE_EQ(steep.ctx->shallowUpperAngle, 89.9);
+    EXPECT_DOUBLE_EQ(steep.ctx->steepLowerAngle, 87.95);
+    Prepared shallow(block(), [](auto& op) { op.areaOverlapAngle = 5.0; });
+    EXPECT_DOUBLE_EQ(shallow.ctx->shallowUpperAngle, 45.0);
+    EXPECT_DOUBLE_EQ(shallow.ctx->steepLowerAngle, 45.0);
+
+    // Clearance may equal retract; both must clear the model's top.
+    EXPECT_NO_THROW(Prepared(block(), [](auto& op) { op.clearanceHeight = op.retractHeight = 10.02; }));
+    EXPECT_EQ(messageOf([] { Prepared(block(), [](auto& op) { op.clearanceHeight = op.retractHeight = 10.01; }); }),
+              "Contour Area clearance and retract must be above the entire target model.");
+
+    // Other bodies first, then new check shapes, each once.
+    const TopoDS_Shape a = box(30, 0, 0, 31, 1, 1), b = box(40, 0, 0, 41, 1, 1);
+    Prepared p(block(), [&](auto& op) { op.nonTargetShapes = {a}; }, {a, b, b});
+    ASSERT_EQ(p.ctx->checkBodies.size(), 2u);
+    EXPECT_TRUE(p.ctx->checkBodies[0].IsSame(a));
+    EXPECT_TRUE(p.ctx->checkBodies[1].IsSame(b));
+    EXPECT_EQ(p.ctx->checkBoxes.size(), 2u);
+    EXPECT_EQ(messageOf([&] { Prepared(block(), {}, {TopoDS_Shape()}); }), "Contour Area check geometry is missing.");
+}
+
 TEST(ContourAreaBoundary, InsideAndClipping)
 {
     Prepared p(block(), [](auto& op) { square(op, 10.0); });
