@@ -10,9 +10,8 @@
 #include <BRep_Builder.hxx>
 #include <Standard_CLocaleSentry.hxx>
 #include <Standard_Failure.hxx>
-#include <TopExp.hxx>
-#include <TopTools_IndexedMapOfShape.hxx>
-#include <TopoDS_Iterator.hxx>
+
+#include "geometry/breptext.h"
 
 namespace core {
 
@@ -48,31 +47,11 @@ protected:
     }
 };
 
-// Reading a shape back clears the "checked" mark of every shape that has
-// sub-shapes (adding them unchecks it), so a shape is written the way it
-// reads back and the text of a saved solid does not change on the next save.
-// The mark only saves a repeated validity check.
-void clearCheckedMarks(const TopoDS_Shape& shape)
-{
-    TopTools_IndexedMapOfShape shapes;
-    TopExp::MapShapes(shape, shapes);
-    for (int i = 1; i <= shapes.Extent(); ++i) {
-        TopoDS_Shape s = shapes(i);
-        if (s.Checked() && TopoDS_Iterator(s).More())
-            s.Checked(Standard_False);
-    }
-}
-
 } // namespace
 
 QString shapeToBrepText(const TopoDS_Shape& shape)
 {
-    clearCheckedMarks(shape);
-    Standard_CLocaleSentry cLocale;
-    std::ostringstream stream;
-    stream.imbue(std::locale::classic());
-    BRepTools::Write(shape, stream, Standard_True, Standard_False, TopTools_FormatVersion_VERSION_3);
-    return QString::fromStdString(stream.str());
+    return QString::fromUtf8(geom::shapeToBrepBytes(shape));
 }
 
 TopoDS_Shape shapeFromBrepText(const QByteArray& text)

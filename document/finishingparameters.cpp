@@ -5,6 +5,7 @@
 #include <Standard_Failure.hxx>
 
 #include "cam/generation3d/contourareabinding.h"
+#include "cam/generation3d/contourareasignature.h"
 #include "cam/generation3d/zlevelgenerator.h"
 #include "cam/model/surfaceoperations.h"
 #include "document/recordfields.h"
@@ -18,7 +19,6 @@ using R = ReadForm;
 
 // The engine versions whose stored results are trusted.
 using cam::kZLevelEngineVersion;
-constexpr int kContourAreaEngineVersion = 6;
 
 const Field<cam::ZLevelProfileOperation> kZLevelFields[] = {
     {"zLevelEngineVersion", &cam::ZLevelProfileOperation::zLevelEngineVersion, R::Always},
@@ -191,7 +191,7 @@ void applyStalenessRules(cam::Operation& op)
     if (const auto* z = dynamic_cast<const cam::ZLevelProfileOperation*>(&op))
         stale = z->zLevelEngineVersion != kZLevelEngineVersion;
     else if (const auto* area = dynamic_cast<const cam::ContourAreaOperation*>(&op))
-        stale = area->contourAreaEngineVersion != kContourAreaEngineVersion || area->targetShape.IsNull()
+        stale = area->contourAreaEngineVersion != cam::kContourAreaEngineVersion || area->targetShape.IsNull()
                 || area->areaGeneratedSignature.isEmpty();
     // Version and signature stay as read; only the result goes.
     if (stale) {

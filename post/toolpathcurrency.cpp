@@ -1,25 +1,28 @@
 #include "post/toolpathcurrency.h"
 
+#include <exception>
+
+#include <Standard_Failure.hxx>
+
 #include "cam/generation2d/toolpathtransform.h"
+#include "cam/generation3d/contourareasignature.h"
 
 namespace cam {
 
-namespace {
-
-constexpr int kContourAreaEngineVersion = 6;
-
-} // namespace
-
 bool contourAreaToolpathCurrent(const ContourAreaOperation& op, const Tool& tool)
 {
-    (void)tool;
     if (op.contourAreaEngineVersion != kContourAreaEngineVersion || op.areaGeneratedSignature.isEmpty())
         return false;
-    // The fingerprint function of the contour-area generator is not built
-    // yet; until it is, no stored signature can be confirmed, so a
-    // contour-area toolpath is never taken as current. When it exists:
-    //   return contourAreaSignature(op, tool) == op.areaGeneratedSignature;
-    return false;
+    // A fingerprint that cannot be computed (a boundary that no longer
+    // samples, a kernel failure) cannot confirm the result: posting then
+    // refuses with its own text.
+    try {
+        return contourAreaSignature(op, tool) == op.areaGeneratedSignature;
+    } catch (const Standard_Failure&) {
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 bool transformCopiesCurrent(const TransformOperation& transform,

@@ -9,11 +9,11 @@
 namespace cam {
 
 // The checks by which posting decides that a generated toolpath still
-// belongs to its operation, kept in one place because two of them wait for
-// helpers of the generators.
+// belongs to its operation.
 
 // Engine version 6, a stored signature, and that signature equal to the
-// fingerprint of the operation as it is now.
+// fingerprint of the operation as it is now; false (never a throw) when the
+// fingerprint cannot be computed.
 bool contourAreaToolpathCurrent(const ContourAreaOperation& op, const Tool& tool);
 
 // The transform's generated copies are still valid for the listed

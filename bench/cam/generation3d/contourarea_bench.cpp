@@ -1,0 +1,187 @@
+// Contour-area finishing: the dome of the tests, a wide shallow cap near the
+// ball-drop budget, and the fingerprint of a very large target.
+#include "cam/generation3d/contourareacontext.h"
+#include "cam/generation3d/contourareagenerator.h"
+#include "cam/generation3d/contourareasignature.h"
+
+#include <benchmark/benchmark.h>
+
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <Geom_Circle.hxx>
+#include <Message.hxx>
+#include <Message_PrinterOStream.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <gp_Ax2.hxx>
+
+#include <chrono>
+#include <cmath>
+
+#include "cam/model/stock.h"
+#include "geometry/breptext.h"
+
+namespace {
+
+TopoDS_Shape box(double x0, double y0, double z0, double x1, double y1, double z1)
+{
+    return BRepPrimAPI_MakeBox(gp_Pnt(x0, y0, z0), gp_Pnt(x1, y1, z1)).Shape();
+}
+
+TopoDS_Face sphericalFace(const TopoDS_Shape& shape, int& index)
+{
+    index = 0;
+    for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next(), ++index) {
+        if (BRepAdaptor_Surface(TopoDS::Face(it.Current())).GetType() == GeomAbs_Sphere)
+            return TopoDS::Face(it.Current());
+    }
+    return TopoDS_Face();
+}
+
+std::shared_ptr<cam::Tool> ballMill()
+{
+    auto tool = std::make_shared<cam::BallMill>();
+    tool->diameter = 6.0;
+    tool->fluteLength = 25.0;
+    tool->overallLength = 50.0;
+    tool->shankDiameter = 6.0;
+    return tool;
+}
+
+// The sphere standing out of a block, its spherical face finished by
+// parallel passes; the generation's own steps run one by one so that its
+// counters can be read.
+void runArea(benchmark::State& state, const TopoDS_Shape& part, double stepover, double top, double depth)
+{
+    Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
+    int faceIndex = 0;
+    const TopoDS_Face face = sphericalFace(part, faceIndex);
+    const auto tool = ballMill();
+    double ms = 0.0, drops = 0.0, strokes = 0.0, moves = 0.0;
+    for (auto _ : state) {
+        cam::ContourAreaOperation op;
+        op.areaMethod = 0;
+        op.areaShallowPattern = 0;
+        op.stepover = stepover;
+        op.tolerance = 0.01;
+        op.clearanceHeight = 50.0 + top;
+        op.retractHeight = 40.0 + top;
+        op.feedHeight = 35.0 + top;
+        op.topOfStock = top;
+        op.depth = depth;
+        op.targetShape = part;
+        op.selectedFaces = {face};
+        op.selectedFaceIndices = {{0, faceIndex}};
+        const auto start = std::chrono::steady_clock::now();
+        cam::contourarea::Context ctx(op, *tool);
+        ctx.target = part;
+        cam::contourarea::prepare(ctx, {});
+        ctx.buildShallowPasses();
+        ctx.linkStrokes();
+        const cam::MovePoint last = ctx.moves.back().position;
+        ctx.appendMove(cam::MovePoint(last.x, last.y, op.clearanceHeight), true, false, false);
+        op.toolpath = ctx.moves;
+        op.areaGeneratedSignature = cam::contourAreaSignature(op, *tool);
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        drops = static_cast<double>(ctx.dropCount);
+        strokes = static_cast<double>(ctx.strokes.size());
+        moves = static_cast<double>(op.toolpath.size());
+    }
+    state.counters["ms"] = ms / static_cast<double>(state.iterations());
+    state.counters["uncached_drops"] = drops;
+    state.counters["planned_strokes"] = strokes;
+    state.counters["moves"] = moves;
+}
+
+void BM_DomeParallel(benchmark::State& state)
+{
+    const TopoDS_Shape part =
+        BRepAlgoAPI_Fuse(box(-50, -50, -40, 50, 50, 24), BRepPrimAPI_MakeSphere(gp_Pnt(0, 0, 0), 30.0).Shape()).Shape();
+    runArea(state, part, 0.5, 31.0, 20.0);
+}
+
+// A cap of a 250 mm sphere, 200 mm across and about 21 mm high, standing on
+// its flat base at Z 0.
+void BM_WideCapParallel(benchmark::State& state)
+{
+    const double radius = 250.0;
+    const double centreZ = -std::sqrt(radius * radius - 100.0 * 100.0);
+    const gp_Ax2 axis(gp_Pnt(0, 0, centreZ), gp_Dir(0, 0, 1));
+    const TopoDS_Shape part = BRepPrimAPI_MakeSphere(axis, radius, std::asin(-centreZ / radius), M_PI / 2.0).Shape();
+    runArea(state, part, static_cast<double>(state.range(0)) / 100.0, 25.0, -1.0);
+}
+
+// The slicer benchmark's block: about 500 faces, most of them curved.
+TopoDS_Shape filletedBlock()
+{
+    TopoDS_Shape shape = box(0, 0, 0, 130, 130, 20);
+    TopTools_ListOfShape posts;
+    for (int i = 0; i < 11; ++i) {
+        for (int j = 0; j < 11; ++j) {
+            const gp_Ax2 axis(gp_Pnt(15 + i * 10.0, 15 + j * 10.0, 20), gp_Dir(0, 0, 1));
+            posts.Append(BRepPrimAPI_MakeCylinder(axis, 3.0, 10.0).Shape());
+        }
+    }
+    BRepAlgoAPI_Fuse fuse;
+    TopTools_ListOfShape args;
+    args.Append(shape);
+    fuse.SetArguments(args);
+    fuse.SetTools(posts);
+    fuse.Build();
+    shape = fuse.Shape();
+    BRepFilletAPI_MakeFillet fillet(shape);
+    for (TopExp_Explorer ex(shape, TopAbs_EDGE); ex.More(); ex.Next()) {
+        const TopoDS_Edge& edge = TopoDS::Edge(ex.Current());
+        double f, l;
+        Handle(Geom_Curve) c = BRep_Tool::Curve(edge, f, l);
+        if (!c.IsNull() && c->DynamicType() == STANDARD_TYPE(Geom_Circle))
+            fillet.Add(0.8, edge);
+    }
+    fillet.Build();
+    return fillet.IsDone() ? fillet.Shape() : shape;
+}
+
+// Meshes are not hashed, so the text is made large by distinct copies of
+// the block (a located copy would share its geometry and write it once).
+void BM_SignatureOfALargeTarget(benchmark::State& state)
+{
+    Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
+    const TopoDS_Shape block = filletedBlock();
+    const qsizetype one = geom::shapeToBrepBytes(block, false).size();
+    const int copies = std::max<qsizetype>(1, (50LL * 1000 * 1000 + one - 1) / one);
+    BRep_Builder builder;
+    TopoDS_Compound target;
+    builder.MakeCompound(target);
+    for (int i = 0; i < copies; ++i)
+        builder.Add(target, BRepBuilderAPI_Copy(block).Shape());
+    cam::ContourAreaOperation op;
+    op.targetShape = target;
+    const auto tool = ballMill();
+    const double bytes = static_cast<double>(geom::shapeToBrepBytes(target, false).size());
+    double ms = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(cam::contourAreaSignature(op, *tool));
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["brep_mb"] = bytes / 1e6;
+    state.counters["ms"] = ms / static_cast<double>(state.iterations());
+}
+
+} // namespace
+
+BENCHMARK(BM_DomeParallel)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Stepover in hundredths of a millimetre; 1 mm brings the cap to about
+// 182,000 uncached drops of the 200,000 allowed.
+BENCHMARK(BM_WideCapParallel)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SignatureOfALargeTarget)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

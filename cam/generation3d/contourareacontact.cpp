@@ -1,0 +1,179 @@
+// Where the ball rests on the model, whether it rests on a machining face of
+// an acceptable slope, and whether it can travel straight between two tool
+// positions without cutting into the model.
+#include <algorithm>
+#include <cmath>
+
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepLProp_SLProps.hxx>
+#include <BRep_Tool.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <Geom_Surface.hxx>
+#include <gp_Lin.hxx>
+
+#include "cam/generation3d/contourareacontext.h"
+
+namespace cam::contourarea {
+
+namespace {
+
+constexpr long kDropBudget = 200000;
+constexpr int kDropIterations = 160;
+constexpr int kRefineDepth = 12;
+
+TopoDS_Shape vertexAt(double x, double y, double z)
+{
+    return BRepBuilderAPI_MakeVertex(gp_Pnt(x, y, z)).Shape();
+}
+
+} // namespace
+
+bool Context::contactOnSelectedFace(const gp_Pnt& point, bool slopeTest) const
+{
+    const TopoDS_Shape vertex = BRepBuilderAPI_MakeVertex(point).Shape();
+    for (const TopoDS_Face& face : regionFaces) {
+        if (distanceTo(vertex, face) > 2.0 * contactTolerance)
+            continue;
+        const Handle(Geom_Surface) surface = BRep_Tool::Surface(face);
+        if (surface.IsNull())
+            continue;
+        GeomAPI_ProjectPointOnSurf projection(point, surface);
+        if (!projection.IsDone() || projection.NbPoints() < 1)
+            continue;
+        double u = 0.0, v = 0.0;
+        projection.LowerDistanceParameters(u, v);
+        BRepAdaptor_Surface adaptor(face);
+        BRepLProp_SLProps props(adaptor, u, v, 1, 1e-9);
+        if (!props.IsNormalDefined())
+            continue;
+        gp_Dir normal = props.Normal();
+        if (face.Orientation() == TopAbs_REVERSED)
+            normal.Reverse();
+        const bool accepted = slopeTest ? normal.Z() >= upperSlopeCos - 1e-7 && normal.Z() <= lowerSlopeCos + 1e-7
+                                        : normal.Z() >= -1e-7;
+        if (accepted)
+            return true;
+    }
+    return false;
+}
+
+bool Context::dropBall(double x, double y, Point& tip, bool slopeTest)
+{
+    ++dropCount;
+    require(dropCount <= kDropBudget,
+            "Contour Area calculation budget exceeded; increase spacing or reduce the selected area.");
+    if (dropCount % 64 == 0)
+        checkCancel();
+
+    const double top = zmax + contactRadius + 1.0;
+    const gp_Lin line(gp_Pnt(x, y, top), gp_Dir(0.0, 0.0, -1.0));
+    intersector.Perform(line, 0.0, (zmax - zmin) + 2.0 * contactRadius + 2.0);
+    if (!intersector.IsDone() || intersector.NbPnt() < 1)
+        return false;
+
+    double zc = top;
+    for (int iteration = 0; iteration < kDropIterations; ++iteration) {
+        double d = 0.0;
+        require(distanceToTarget(vertexAt(x, y, zc), d), "Contour Area ball contact calculation failed.");
+        const double gap = d - contactRadius;
+        if (gap > contactTolerance) {
+            zc -= gap;
+            if (zc < zmin - contactRadius)
+                return false;
+            continue;
+        }
+        if (gap < -contactTolerance)
+            return false;
+        const double zt = zc - ballRadius;
+        if (zt < op.depth - op.tolerance || zt > op.topOfStock + op.tolerance)
+            return false;
+        std::vector<gp_Pnt> nearest;
+        for (int i = 1; i <= distance.NbSolution(); ++i)
+            nearest.push_back(distance.PointOnShape2(i));
+        for (const gp_Pnt& p : nearest) {
+            if (slopeTest && (zc - p.Z()) / std::max(d, 1e-12) < upperSlopeCos - 1e-7)
+                continue;
+            if (contactOnSelectedFace(p, slopeTest)) {
+                tip = Point(x, y, zt);
+                return true;
+            }
+        }
+        return false;
+    }
+    return false;
+}
+
+bool Context::cachedDrop(double x, double y, Point& tip, bool slopeTest)
+{
+    const auto key = std::make_tuple(x, y, slopeTest ? 1.0 : 0.0);
+    const auto found = dropCache.find(key);
+    if (found != dropCache.end()) {
+        tip = found->second.second;
+        return found->second.first;
+    }
+    Point result(0.0, 0.0, 0.0);
+    const bool hit = dropBall(x, y, result, slopeTest);
+    dropCache.emplace(key, std::make_pair(hit, result));
+    tip = result;
+    return hit;
+}
+
+bool Context::linkClear(const Point& a, const Point& b)
+{
+    const std::array<double, 6> key{a.x, a.y, a.z, b.x, b.y, b.z};
+    const auto found = linkCache.find(key);
+    if (found != linkCache.end())
+        return found->second;
+
+    const gp_Pnt centreA(a.x, a.y, a.z + ballRadius);
+    const gp_Pnt centreB(b.x, b.y, b.z + ballRadius);
+    const double required = ballRadius + op.stockToLeave - op.tolerance;
+    Bnd_Box box;
+    box.Update(std::min(a.x, b.x), std::min(a.y, b.y), std::min(centreA.Z(), centreB.Z()), std::max(a.x, b.x),
+               std::max(a.y, b.y), std::max(centreA.Z(), centreB.Z()));
+    bool clear = box.Distance(targetBox) >= required;
+    if (!clear) {
+        const TopoDS_Shape path = centreA.Distance(centreB) < 1e-9
+                                      ? BRepBuilderAPI_MakeVertex(centreA).Shape()
+                                      : BRepBuilderAPI_MakeEdge(centreA, centreB).Shape();
+        double d = 0.0;
+        require(distanceToTarget(path, d), "Contour Area CAD link clearance failed.");
+        clear = d >= required;
+    }
+    linkCache.emplace(key, clear);
+    return clear;
+}
+
+bool Context::refineChord(const Point& a, const Point& b, int depth, std::vector<Point>& out)
+{
+    Point mid;
+    if (!cachedDrop((a.x + b.x) / 2.0, (a.y + b.y) / 2.0, mid, true))
+        return false;
+    if (linkClear(a, b) && std::abs(mid.z - (a.z + b.z) / 2.0) <= op.tolerance) {
+        out.push_back(b);
+        return true;
+    }
+    if (depth >= kRefineDepth)
+        return false;
+    return refineChord(a, mid, depth + 1, out) && refineChord(mid, b, depth + 1, out);
+}
+
+bool Context::touchesSelectedSurface(const Point& p)
+{
+    double d = 0.0;
+    require(distanceToTarget(vertexAt(p.x, p.y, p.z + ballRadius), d), "Surface-link CAD contact query failed.");
+    if (std::abs(d - contactRadius) > contactTolerance + op.tolerance)
+        return false;
+    std::vector<gp_Pnt> nearest;
+    for (int i = 1; i <= distance.NbSolution(); ++i)
+        nearest.push_back(distance.PointOnShape2(i));
+    for (const gp_Pnt& point : nearest) {
+        if (contactOnSelectedFace(point, false))
+            return true;
+    }
+    return false;
+}
+
+} // namespace cam::contourarea

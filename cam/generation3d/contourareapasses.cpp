@@ -1,0 +1,158 @@
+// The pass builders: they turn the machining region into planned strokes of
+// tool-tip points through the stroke collector.
+#include <algorithm>
+#include <cmath>
+
+#include <BRepAlgoAPI_Section.hxx>
+#include <BRepBndLib.hxx>
+#include <Standard_Failure.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopLoc_Location.hxx>
+#include <gp.hxx>
+#include <gp_Pln.hxx>
+#include <gp_Trsf.hxx>
+
+#include "cam/generation3d/contourareacontext.h"
+
+namespace cam::contourarea {
+
+namespace {
+
+using Interval = std::pair<double, double>;
+
+constexpr double kIntervalEpsilon = 1e-7;
+
+} // namespace
+
+void Context::addContact(const Point& tip)
+{
+    if (current.empty()) {
+        current.push_back(tip);
+        return;
+    }
+    std::vector<Point> refined;
+    if (refineChord(current.back(), tip, 0, refined)) {
+        current.insert(current.end(), refined.begin(), refined.end());
+        return;
+    }
+    flushStroke();
+    current.push_back(tip);
+}
+
+void Context::buildShallowPasses()
+{
+    if (op.areaShallowPattern == 1)
+        buildPeripheryPasses();
+    else
+        buildParallelPasses();
+}
+
+void Context::buildParallelPasses()
+{
+    report(QStringLiteral("Generating shallow parallel passes..."));
+    currentSteep = false;
+    gp_Trsf toFrameRotation;
+    toFrameRotation.SetRotation(gp::OZ(), -angle);
+    const TopLoc_Location toFrameLocation(toFrameRotation);
+
+    for (int i = 0; i <= nV; ++i) {
+        checkCancel();
+        const double v = std::min(vmax, vmin + op.stepover * i);
+        const bool backwards = op.zigzag && i % 2 == 1;
+
+        std::vector<Interval> boundaryIntervals;
+        if (boundaryPolygon.empty()) {
+            boundaryIntervals.emplace_back(umin, umax);
+        } else {
+            std::vector<double> crossings;
+            const std::size_t n = boundaryPolygon.size();
+            for (std::size_t k = 0; k < n; ++k) {
+                const FramePoint& p = boundaryPolygon[k];
+                const FramePoint& q = boundaryPolygon[(k + 1) % n];
+                if ((p.v <= v && v < q.v) || (q.v <= v && v < p.v))
+                    crossings.push_back(p.u + (q.u - p.u) * (v - p.v) / (q.v - p.v));
+            }
+            std::sort(crossings.begin(), crossings.end());
+            require(crossings.size() % 2 == 0, "Ambiguous machining boundary intersections.");
+            for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
+                const double u0 = std::max(umin, crossings[k]);
+                const double u1 = std::min(umax, crossings[k + 1]);
+                if (u1 - u0 > kIntervalEpsilon)
+                    boundaryIntervals.emplace_back(u0, u1);
+            }
+        }
+        if (boundaryIntervals.empty())
+            continue;
+
+        // Where the row plane meets the machining region. Non-destructive:
+        // the section must not touch the tolerances of the document's faces.
+        std::vector<Interval> surface;
+        try {
+            const gp_Pln plane(gp_Pnt(-s * v, c * v, 0.0), gp_Dir(-s, c, 0.0));
+            BRepAlgoAPI_Section section(machiningRegion, plane, Standard_False);
+            section.SetNonDestructive(Standard_True);
+            section.Build();
+            require(section.IsDone(), "Contour Area cannot resolve the selected CAD trim boundaries.");
+            for (TopExp_Explorer it(section.Shape(), TopAbs_EDGE); it.More(); it.Next()) {
+                Bnd_Box box;
+                BRepBndLib::AddOptimal(it.Current().Moved(toFrameLocation), box, Standard_False, Standard_False);
+                if (box.IsVoid())
+                    continue;
+                double x0, y0, z0, x1, y1, z1;
+                box.Get(x0, y0, z0, x1, y1, z1);
+                if (x1 - x0 > kIntervalEpsilon)
+                    surface.emplace_back(x0, x1);
+            }
+        } catch (const Standard_Failure&) {
+            throw std::runtime_error("Contour Area cannot resolve the selected CAD trim boundaries.");
+        }
+        std::sort(surface.begin(), surface.end());
+        std::vector<Interval> merged;
+        for (const Interval& interval : surface) {
+            if (!merged.empty() && interval.first <= merged.back().second + kIntervalEpsilon)
+                merged.back().second = std::max(merged.back().second, interval.second);
+            else
+                merged.push_back(interval);
+        }
+
+        std::vector<Interval> rowIntervals;
+        for (const Interval& b : boundaryIntervals) {
+            for (const Interval& m : merged) {
+                const double u0 = std::max(b.first, m.first);
+                const double u1 = std::min(b.second, m.second);
+                if (u1 - u0 > kIntervalEpsilon)
+                    rowIntervals.emplace_back(u0, u1);
+            }
+        }
+        if (backwards)
+            std::reverse(rowIntervals.begin(), rowIntervals.end());
+
+        for (const Interval& interval : rowIntervals) {
+            const double length = interval.second - interval.first;
+            const int n = std::max(1, static_cast<int>(std::ceil(length / sampleStep)));
+            for (int k = 0; k <= n; ++k) {
+                const int j = backwards ? n - k : k;
+                double x = 0.0, y = 0.0;
+                fromFrame(interval.first + j * length / n, v, x, y);
+                Point tip;
+                if (cachedDrop(x, y, tip, true))
+                    addContact(tip);
+                else
+                    flushStroke();
+            }
+            flushStroke();
+        }
+    }
+}
+
+void Context::buildPeripheryPasses()
+{
+    throw std::runtime_error("Contour Area follow-periphery and steep passes are not available yet.");
+}
+
+void Context::buildSteepPasses()
+{
+    throw std::runtime_error("Contour Area follow-periphery and steep passes are not available yet.");
+}
+
+} // namespace cam::contourarea
