@@ -17,7 +17,7 @@ namespace {
 using L = QLatin1String;
 using R = ReadForm;
 
-// The engine versions whose stored results are trusted.
+// The engine version whose stored Z-level results are trusted.
 using cam::kZLevelEngineVersion;
 
 const Field<cam::ZLevelProfileOperation> kZLevelFields[] = {
