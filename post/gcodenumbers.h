@@ -2,21 +2,107 @@
 
 #include <QString>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string>
 
 namespace cam::gcode {
 
-// Positions, offsets, radii and peck depths: exactly 3 decimals, "." always.
-inline QString mm(double value)
+// Appends `value` in fixed point with `decimals` (0 to 6) decimals, "." always,
+// exactly as QString::number(value, 'f', decimals) prints it: a value halfway
+// between two printed values rounds away from zero, zero never carries a
+// minus sign, and NaN prints as "nan". Programs were always written that way;
+// std::to_chars alone would round halfway values to even.
+inline void appendFixed(std::string& out, double value, int decimals)
 {
-    return QString::number(value, 'f', 3);
+    if (std::isnan(value)) {
+        out += "nan";
+        return;
+    }
+    if (value == 0.0)
+        value = 0.0; // -0.0 prints without its sign
+    char buffer[400];
+    char* const end = buffer + sizeof(buffer);
+    // A halfway value has exactly decimals + 1 decimals and an odd last bit:
+    // value * 2^(decimals + 1) is then an odd integer (exact: a power of two;
+    // from 2^53 on every double is an even integer).
+    const double scaled = std::ldexp(value, decimals + 1);
+    const bool halfway = std::isfinite(scaled) && scaled == std::trunc(scaled) &&
+                         std::fmod(scaled, 2.0) != 0.0;
+    if (!halfway) {
+        const auto result = std::to_chars(buffer, end, value, std::chars_format::fixed, decimals);
+        if (result.ec == std::errc()) {
+            out.append(buffer, result.ptr);
+            return;
+        }
+        out += QString::number(value, 'f', decimals).toStdString();
+        return;
+    }
+    // Print the one decimal more exactly (it ends in 5), drop it and carry.
+    auto result = std::to_chars(buffer + 1, end, value, std::chars_format::fixed, decimals + 1);
+    char* last = result.ptr - 1; // the trailing '5'
+    char* begin = buffer + 1;
+    const bool negative = *begin == '-';
+    char* digitsBegin = negative ? begin + 1 : begin;
+    char* p = last - 1;
+    bool carry = true;
+    while (carry && p >= digitsBegin) {
+        if (*p == '.') {
+            --p;
+            continue;
+        }
+        if (*p == '9') {
+            *p = '0';
+            --p;
+        } else {
+            ++*p;
+            carry = false;
+        }
+    }
+    if (decimals == 0)
+        --last; // no decimal point either
+    if (carry) {
+        // 9.95 -> 10.0: one more leading digit.
+        std::memmove(digitsBegin + 1, digitsBegin, static_cast<std::size_t>(last - digitsBegin));
+        *digitsBegin = '1';
+        ++last;
+    }
+    out.append(begin, last);
+}
+
+inline void appendInteger(std::string& out, long long value)
+{
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+    out.append(buffer, result.ptr);
+}
+
+// Positions, offsets, radii and peck depths: exactly 3 decimals, "." always.
+inline void appendMm(std::string& out, double value)
+{
+    appendFixed(out, value, 3);
 }
 
 // Feeds per minute: 1 decimal.
+inline void appendFeed(std::string& out, double value)
+{
+    appendFixed(out, value, 1);
+}
+
+inline QString mm(double value)
+{
+    std::string text;
+    appendMm(text, value);
+    return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
+}
+
 inline QString feed(double value)
 {
-    return QString::number(value, 'f', 1);
+    std::string text;
+    appendFeed(text, value);
+    return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
 }
 
 // Speeds written as integers lose their fraction; non-finite input gives 0
