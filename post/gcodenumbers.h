@@ -26,11 +26,15 @@ inline void appendFixed(std::string& out, double value, int decimals)
     char buffer[400];
     char* const end = buffer + sizeof(buffer);
     // A halfway value has exactly decimals + 1 decimals and an odd last bit:
-    // value * 2^(decimals + 1) is then an odd integer (exact: a power of two;
+    // value * 2^(decimals + 1) is then an odd integer (the product is exact;
     // from 2^53 on every double is an even integer).
-    const double scaled = std::ldexp(value, decimals + 1);
-    const bool halfway = std::isfinite(scaled) && scaled == std::trunc(scaled) &&
-                         std::fmod(scaled, 2.0) != 0.0;
+    static constexpr double kHalfScale[] = {2.0, 4.0, 8.0, 16.0, 32.0, 64.0, 128.0};
+    const double scaled = value * kHalfScale[decimals];
+    bool halfway = false;
+    if (std::abs(scaled) < 9007199254740992.0) {
+        const auto whole = static_cast<long long>(scaled);
+        halfway = static_cast<double>(whole) == scaled && (whole & 1) != 0;
+    }
     if (!halfway) {
         const auto result = std::to_chars(buffer, end, value, std::chars_format::fixed, decimals);
         if (result.ec == std::errc()) {

@@ -91,8 +91,7 @@ const Toolpath& preparedToolpath(const Operation& op, const PostConfig& config, 
     filter.maxSweepDeg = 180.0;
     filter.minPoints = 3;
     filter.mergeCollinear = true;
-    storage = geom::ArcFilter::filter(op.toolpath, filter);
-    return storage;
+    return geom::ArcFilter::filterInto(op.toolpath, filter, storage) ? storage : op.toolpath;
 }
 
 // About what one posted move takes, so the text grows a few times at most.
