@@ -48,6 +48,33 @@ protected:
     }
 };
 
+// Appends everything written to one string, with no second copy of a text
+// of tens of megabytes.
+class StringBuffer : public std::streambuf {
+public:
+    explicit StringBuffer(std::string& text)
+        : m_text(text)
+    {
+    }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            m_text.push_back(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        m_text.append(s, static_cast<std::size_t>(n));
+        return n;
+    }
+
+private:
+    std::string& m_text;
+};
+
 // Reading a shape back clears the "checked" mark of every shape that has
 // sub-shapes (adding them unchecks it), so a shape is written the way it
 // reads back and the text of a saved solid does not change on the next save.
@@ -65,14 +92,22 @@ void clearCheckedMarks(const TopoDS_Shape& shape)
 
 } // namespace
 
-QString shapeToBrepText(const TopoDS_Shape& shape)
+std::string shapeToBrepBytes(const TopoDS_Shape& shape)
 {
     clearCheckedMarks(shape);
     Standard_CLocaleSentry cLocale;
-    std::ostringstream stream;
+    std::string text;
+    StringBuffer buffer(text);
+    std::ostream stream(&buffer);
     stream.imbue(std::locale::classic());
     BRepTools::Write(shape, stream, Standard_True, Standard_False, TopTools_FormatVersion_VERSION_3);
-    return QString::fromStdString(stream.str());
+    stream.flush();
+    return text;
+}
+
+QString shapeToBrepText(const TopoDS_Shape& shape)
+{
+    return QString::fromStdString(shapeToBrepBytes(shape));
 }
 
 TopoDS_Shape shapeFromBrepText(const QByteArray& text)
