@@ -1,8 +1,10 @@
 #include "document/brepdata.h"
 
+#include <cstring>
 #include <exception>
 #include <istream>
 #include <locale>
+#include <ostream>
 #include <sstream>
 #include <streambuf>
 
@@ -48,31 +50,62 @@ protected:
     }
 };
 
-// Appends everything written to one string, with no second copy of a text
-// of tens of megabytes.
+// Collects everything written in one string, through a put area, so that a
+// text of tens of megabytes is neither copied again nor written a character
+// per call.
 class StringBuffer : public std::streambuf {
 public:
-    explicit StringBuffer(std::string& text)
+    StringBuffer(std::string& text, BrepTextAppend append)
         : m_text(text)
+        , m_append(append)
     {
+        setp(m_area, m_area + sizeof(m_area));
     }
+
+    ~StringBuffer() override { sync(); }
 
 protected:
     int_type overflow(int_type c) override
     {
-        if (!traits_type::eq_int_type(c, traits_type::eof()))
-            m_text.push_back(traits_type::to_char_type(c));
+        sync();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            const char ch = traits_type::to_char_type(c);
+            put(&ch, 1);
+        }
         return traits_type::not_eof(c);
     }
 
     std::streamsize xsputn(const char* s, std::streamsize n) override
     {
-        m_text.append(s, static_cast<std::size_t>(n));
+        if (n <= epptr() - pptr()) {
+            std::memcpy(pptr(), s, static_cast<std::size_t>(n));
+            pbump(static_cast<int>(n));
+            return n;
+        }
+        sync();
+        put(s, static_cast<std::size_t>(n));
         return n;
     }
 
+    int sync() override
+    {
+        put(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+        setp(m_area, m_area + sizeof(m_area));
+        return 0;
+    }
+
 private:
+    void put(const char* s, std::size_t n)
+    {
+        if (m_append)
+            m_append(m_text, s, n);
+        else
+            m_text.append(s, n);
+    }
+
     std::string& m_text;
+    BrepTextAppend m_append;
+    char m_area[1 << 16];
 };
 
 // Reading a shape back clears the "checked" mark of every shape that has
@@ -90,19 +123,32 @@ void clearCheckedMarks(const TopoDS_Shape& shape)
     }
 }
 
+std::string writeBrep(const TopoDS_Shape& shape, BrepTextAppend append)
+{
+    Standard_CLocaleSentry cLocale;
+    std::string text;
+    {
+        StringBuffer buffer(text, append);
+        std::ostream stream(&buffer);
+        stream.imbue(std::locale::classic());
+        BRepTools::Write(shape, stream, Standard_True, Standard_False, TopTools_FormatVersion_VERSION_3);
+        stream.flush();
+    }
+    return text;
+}
+
 } // namespace
 
 std::string shapeToBrepBytes(const TopoDS_Shape& shape)
 {
     clearCheckedMarks(shape);
-    Standard_CLocaleSentry cLocale;
-    std::string text;
-    StringBuffer buffer(text);
-    std::ostream stream(&buffer);
-    stream.imbue(std::locale::classic());
-    BRepTools::Write(shape, stream, Standard_True, Standard_False, TopTools_FormatVersion_VERSION_3);
-    stream.flush();
-    return text;
+    return writeBrep(shape, nullptr);
+}
+
+std::future<std::string> shapeToBrepBytesAsync(const TopoDS_Shape& shape, BrepTextAppend append)
+{
+    clearCheckedMarks(shape);
+    return std::async(std::launch::async, [shape, append] { return writeBrep(shape, append); });
 }
 
 QString shapeToBrepText(const TopoDS_Shape& shape)

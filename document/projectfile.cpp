@@ -240,7 +240,7 @@ struct ProjectParts {
 
 // The root object of a project. With `large` given, the BRep texts and the
 // move arrays are left out as empty stand-ins and collected there instead,
-// for spliceProjectFile; `copies` keeps the operations they refer to.
+// for the splice; `copies` keeps the operations they refer to.
 QJsonObject projectRoot(const ProjectParts& parts, ProjectFileLargeValues* large,
                         std::vector<std::shared_ptr<cam::Operation>>& copies)
 {
@@ -278,7 +278,8 @@ QJsonObject projectRoot(const ProjectParts& parts, ProjectFileLargeValues* large
         record.insert(L("level"), body.level);
         if (large) {
             record.insert(L("brepData"), QString());
-            large->brepTexts.push_back(shapeToBrepBytes(body.shape));
+            // Escaped for the JSON string as it is written.
+            large->brepTexts.push_back(shapeToBrepBytesAsync(body.shape, appendJsonStringContent));
         } else {
             record.insert(L("brepData"), shapeToBrepText(body.shape));
         }
@@ -335,18 +336,22 @@ QJsonObject projectRoot(const ProjectParts& parts, ProjectFileLargeValues* large
 bool CadCamDocument::saveToFile(const QString& path)
 {
     // The toolkit writes the document; the BRep texts and the moves, nearly
-    // all of the file, are written into its text directly.
-    std::string bytes;
+    // all of the file, are written into its text directly, the texts made
+    // meanwhile on threads of their own.
+    QByteArray document;
+    ProjectFileLargeValues large;
+    ProjectFileSplice splice;
+    std::vector<std::shared_ptr<cam::Operation>> copies;
+    bool spliced = false;
     try {
         const ProjectParts parts{m_sheetDetails, m_entities, m_solids, m_stock, m_operations, m_documentTools,
                                  m_workpiece};
-        std::vector<std::shared_ptr<cam::Operation>> copies;
-        ProjectFileLargeValues large;
-        QByteArray document = QJsonDocument(projectRoot(parts, &large, copies)).toJson(QJsonDocument::Indented);
-        if (!spliceProjectFile(document, large, bytes)) {
+        document = QJsonDocument(projectRoot(parts, &large, copies)).toJson(QJsonDocument::Indented);
+        spliced = planProjectFileSplice(document, large, splice);
+        if (!spliced) {
             // Not expected; the toolkit then writes the whole file itself.
+            large = ProjectFileLargeValues();
             document = QJsonDocument(projectRoot(parts, nullptr, copies)).toJson(QJsonDocument::Indented);
-            bytes.assign(document.constData(), static_cast<std::size_t>(document.size()));
         }
     } catch (const Standard_Failure&) {
         return false;
@@ -362,12 +367,24 @@ bool CadCamDocument::saveToFile(const QString& path)
     }
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const auto size = static_cast<qint64>(bytes.size());
-    if (file.write(bytes.data(), size) != size) {
+    bool written = false;
+    try {
+        if (spliced) {
+            written = writeProjectFileSplice(document, splice, large, [&file](const char* data, std::size_t size) {
+                return file.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
+            });
+        } else {
+            written = file.write(document) == document.size();
+        }
+    } catch (const Standard_Failure&) {
+        written = false;
+    } catch (const std::exception&) {
+        written = false;
+    }
+    if (!written) {
         file.cancelWriting();
         return false;
     }
-    bytes = std::string();
     if (!file.commit())
         return false;
 

@@ -212,7 +212,8 @@ private:
             return false;
         }
         const char* start = m_p;
-        while (m_p < m_end && !std::strchr(",}] \t\r\n", *m_p))
+        while (m_p < m_end && *m_p != ',' && *m_p != '}' && *m_p != ']' && *m_p != ' ' && *m_p != '\t' &&
+               *m_p != '\r' && *m_p != '\n')
             ++m_p;
         return m_p > start;
     }
@@ -379,9 +380,15 @@ bool splitProjectFile(QByteArray& bytes, QByteArray& document, ProjectFileValues
 
 void appendJsonString(std::string& out, const char* text, std::size_t size)
 {
-    static const char kHex[] = "0123456789abcdef";
-    out.reserve(out.size() + size + size / 32 + 2);
     out += '"';
+    appendJsonStringContent(out, text, size);
+    out += '"';
+}
+
+void appendJsonStringContent(std::string& out, const char* text, std::size_t size)
+{
+    static const char kHex[] = "0123456789abcdef";
+    out.reserve(out.size() + size + size / 32);
     const char* run = text;
     const char* const end = text + size;
     for (const char* p = text; p < end; ++p) {
@@ -407,19 +414,12 @@ void appendJsonString(std::string& out, const char* text, std::size_t size)
         }
     }
     out.append(run, end);
-    out += '"';
 }
 
-bool spliceProjectFile(const QByteArray& document, const ProjectFileLargeValues& values, std::string& out)
+bool planProjectFileSplice(const QByteArray& document, const ProjectFileLargeValues& values,
+                           ProjectFileSplice& splice)
 {
-    struct Cut {
-        qsizetype begin;
-        qsizetype end;
-        const std::string* brep;
-        const cam::Toolpath* moves;
-    };
-    std::vector<Cut> cuts;
-
+    splice.cuts.clear();
     // The stand-ins of one root array, one per element, in element order.
     const auto find = [&](const char* key, qsizetype keyLength, const char* standIn, qsizetype standInLength,
                           std::size_t count, const auto& add) {
@@ -440,37 +440,68 @@ bool spliceProjectFile(const QByteArray& document, const ProjectFileLargeValues&
         const qsizetype more = document.indexOf(standIn, from);
         return more < 0 || more >= end;
     };
+    using Cut = ProjectFileSplice::Cut;
     if (!find(kSolidsKey, length(kSolidsKey), kBrepStandIn, length(kBrepStandIn), values.brepTexts.size(),
-              [&](std::size_t i, qsizetype b, qsizetype e) { cuts.push_back(Cut{b, e, &values.brepTexts[i], nullptr}); }))
+              [&](std::size_t i, qsizetype b, qsizetype e) {
+                  splice.cuts.push_back(Cut{b, e, static_cast<int>(i), nullptr});
+              }))
         return false;
     if (!find(kCamKey, length(kCamKey), kToolpathStandIn, length(kToolpathStandIn), values.toolpaths.size(),
               [&](std::size_t i, qsizetype b, qsizetype e) {
                   if (values.toolpaths[i] && !values.toolpaths[i]->empty())
-                      cuts.push_back(Cut{b, e, nullptr, values.toolpaths[i]});
+                      splice.cuts.push_back(Cut{b, e, -1, values.toolpaths[i]});
               }))
         return false;
-    std::sort(cuts.begin(), cuts.end(), [](const Cut& a, const Cut& b) { return a.begin < b.begin; });
+    std::sort(splice.cuts.begin(), splice.cuts.end(),
+              [](const Cut& a, const Cut& b) { return a.begin < b.begin; });
+    return true;
+}
 
-    std::size_t extra = 0;
-    for (const Cut& cut : cuts)
-        extra += cut.brep ? cut.brep->size() + cut.brep->size() / 32 : cut.moves->size() * 140;
-    out.clear();
-    out.reserve(static_cast<std::size_t>(document.size()) + extra + 64);
+bool writeProjectFileSplice(const QByteArray& document, const ProjectFileSplice& splice,
+                            ProjectFileLargeValues& values,
+                            const std::function<bool(const char*, std::size_t)>& write)
+{
+    constexpr std::size_t kPiece = std::size_t(4) << 20;
+    constexpr std::size_t kMovesPerPiece = 20000;
+    std::string piece;
+    piece.reserve(kPiece + (std::size_t(1) << 20));
+    const auto flush = [&](bool always) {
+        if (piece.empty() || (!always && piece.size() < kPiece))
+            return true;
+        const bool ok = write(piece.data(), piece.size());
+        piece.clear();
+        return ok;
+    };
+    const auto appendDocument = [&](qsizetype from, qsizetype to) {
+        piece.append(document.constData() + from, static_cast<std::size_t>(to - from));
+        return flush(false);
+    };
+
     qsizetype from = 0;
-    for (const Cut& cut : cuts) {
-        out.append(document.constData() + from, static_cast<std::size_t>(cut.begin - from));
-        if (cut.brep) {
-            out.append(kBrepKey, static_cast<std::size_t>(length(kBrepKey)));
-            appendJsonString(out, cut.brep->data(), cut.brep->size());
+    for (const ProjectFileSplice::Cut& cut : splice.cuts) {
+        if (!appendDocument(from, cut.begin))
+            return false;
+        if (cut.moves) {
+            piece.append(kToolpathOpen, static_cast<std::size_t>(length(kToolpathOpen)));
+            for (std::size_t i = 0; i < cut.moves->size(); i += kMovesPerPiece) {
+                appendToolpathElements(piece, *cut.moves, i, i + kMovesPerPiece, kMoveIndent);
+                if (!flush(false))
+                    return false;
+            }
+            piece.append(kToolpathClose, static_cast<std::size_t>(length(kToolpathClose)));
         } else {
-            out.append(kToolpathOpen, static_cast<std::size_t>(length(kToolpathOpen)));
-            appendToolpathElements(out, *cut.moves, kMoveIndent);
-            out.append(kToolpathClose, static_cast<std::size_t>(length(kToolpathClose)));
+            const std::string text = values.brepTexts[static_cast<std::size_t>(cut.solid)].get();
+            piece.append(kBrepKey, static_cast<std::size_t>(length(kBrepKey)));
+            piece += '"';
+            if (!flush(true) || !write(text.data(), text.size()))
+                return false;
+            piece += '"';
         }
         from = cut.end;
     }
-    out.append(document.constData() + from, static_cast<std::size_t>(document.size() - from));
-    return true;
+    if (!appendDocument(from, document.size()))
+        return false;
+    return flush(true);
 }
 
 } // namespace core

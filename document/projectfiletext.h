@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,21 +35,41 @@ struct ProjectFileValues {
 // a file that is not JSON. Nothing that reader would refuse is accepted here.
 bool splitProjectFile(QByteArray& bytes, QByteArray& document, ProjectFileValues& values);
 
-// A BRep text and a move array to put into the toolkit's indented JSON text
-// of a project, in place of the empty values that stand for them.
+// The BRep texts and move arrays to put into the toolkit's indented JSON
+// text of a project, in place of the empty values that stand for them.
 struct ProjectFileLargeValues {
-    // Per written "solids" element, in order.
-    std::vector<std::string> brepTexts;
+    // Per written "solids" element, in order, already escaped for a JSON
+    // string (quotes excepted); each is taken when it is written, so the
+    // texts may still be in the making until then.
+    std::vector<std::future<std::string>> brepTexts;
     // Per "cam" element, in order (empty toolpaths stay as written).
     std::vector<const cam::Toolpath*> toolpaths;
 };
 
-// The indented JSON text with the large values written into it, or false
-// when the text does not hold the stand-ins where they belong.
-bool spliceProjectFile(const QByteArray& document, const ProjectFileLargeValues& values, std::string& out);
+// Where the stand-ins stand in the indented JSON text, in text order.
+struct ProjectFileSplice {
+    struct Cut {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        int solid = -1;                     // index into brepTexts
+        const cam::Toolpath* moves = nullptr;
+    };
+    std::vector<Cut> cuts;
+};
+
+// False when the text does not hold one stand-in per value where it belongs.
+bool planProjectFileSplice(const QByteArray& document, const ProjectFileLargeValues& values,
+                           ProjectFileSplice& splice);
+
+// Writes the text with the values in it through `write`, a few megabytes at
+// a time; false as soon as `write` fails.
+bool writeProjectFileSplice(const QByteArray& document, const ProjectFileSplice& splice,
+                            ProjectFileLargeValues& values,
+                            const std::function<bool(const char*, std::size_t)>& write);
 
 // Appends text as a JSON string, quotes included, escaped as the toolkit's
-// JSON writer escapes it.
+// JSON writer escapes it; the second form leaves out the quotes.
 void appendJsonString(std::string& out, const char* text, std::size_t size);
+void appendJsonStringContent(std::string& out, const char* text, std::size_t size);
 
 } // namespace core

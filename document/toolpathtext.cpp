@@ -1,8 +1,13 @@
 #include "document/toolpathtext.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <future>
+#include <iterator>
+#include <thread>
+#include <vector>
 
 namespace core {
 
@@ -62,12 +67,42 @@ enum Key {
 
 Key keyOf(const char* name, std::size_t length)
 {
-    static const char* const kNames[KeyCount] = {"compEnd", "compStart", "cx", "cy", "cz", "isArc", "isCW",
-                                                 "isHelix", "isPlunge", "r", "x", "y", "z"};
-    for (int k = 0; k < KeyCount; ++k) {
-        if (std::strlen(kNames[k]) == length && std::memcmp(kNames[k], name, length) == 0)
-            return static_cast<Key>(k);
+    const auto is = [&](const char* key, std::size_t size) {
+        return length == size && std::memcmp(name, key, size) == 0;
+    };
+    switch (length) {
+    case 1:
+        switch (name[0]) {
+        case 'x': return X;
+        case 'y': return Y;
+        case 'z': return Z;
+        case 'r': return Rapid;
+        default: return Unknown;
+        }
+    case 2:
+        if (name[0] != 'c')
+            return Unknown;
+        switch (name[1]) {
+        case 'x': return Cx;
+        case 'y': return Cy;
+        case 'z': return Cz;
+        default: return Unknown;
+        }
+    default:
+        break;
     }
+    if (is("isArc", 5))
+        return IsArc;
+    if (is("isCW", 4))
+        return IsCW;
+    if (is("isHelix", 7))
+        return IsHelix;
+    if (is("isPlunge", 8))
+        return IsPlunge;
+    if (is("compEnd", 7))
+        return CompEnd;
+    if (is("compStart", 9))
+        return CompStart;
     return Unknown;
 }
 
@@ -88,22 +123,71 @@ public:
         skipSpace();
         if (take(']'))
             return consumed();
-        for (;;) {
-            skipSpace();
-            cam::ToolpathMove move;
-            if (!readMove(move))
-                return 0;
-            moves.push_back(move);
-            skipSpace();
-            if (take(','))
-                continue;
-            if (take(']'))
-                return consumed();
+        // Move values hold no brackets: up to the first ']' there is one
+        // '{' per move, which sizes the lists at once and lets long arrays be
+        // read in pieces side by side, each starting at a '{'.
+        const char* close = static_cast<const char*>(std::memchr(m_p, ']', static_cast<std::size_t>(m_end - m_p)));
+        if (!close)
             return 0;
+        const std::size_t count = static_cast<std::size_t>(std::count(m_p, close, '{'));
+        const unsigned threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+        const std::size_t pieces = count >= kMovesPerPiece * 2 ? std::min<std::size_t>(threads, count / kMovesPerPiece) : 1;
+
+        std::vector<const char*> starts{m_p};
+        for (std::size_t k = 1; k < pieces; ++k) {
+            const char* target = m_p + static_cast<std::ptrdiff_t>(k * static_cast<std::size_t>(close - m_p) / pieces);
+            const char* open = static_cast<const char*>(std::memchr(target, '{', static_cast<std::size_t>(close - target)));
+            if (!open || open <= starts.back())
+                break;
+            starts.push_back(open);
         }
+        starts.push_back(close);
+
+        // Each piece fills its own stretch of the list.
+        const std::size_t base = moves.size();
+        std::vector<std::size_t> first{base};
+        for (std::size_t k = 0; k + 1 < starts.size(); ++k)
+            first.push_back(first.back() + static_cast<std::size_t>(std::count(starts[k], starts[k + 1], '{')));
+        moves.resize(base + count);
+        cam::ToolpathMove* const out = moves.data();
+        std::vector<std::future<bool>> others;
+        for (std::size_t k = 1; k + 1 < starts.size(); ++k) {
+            others.push_back(std::async(std::launch::async, [&, k] {
+                return Reader(starts[k], static_cast<std::size_t>(m_end - starts[k]))
+                    .readPiece(starts[k + 1], k + 2 == starts.size(), out + first[k], first[k + 1] - first[k]);
+            }));
+        }
+        bool ok = readPiece(starts[1], starts.size() == 2, out + first[0], first[1] - first[0]);
+        for (auto& other : others)
+            ok = other.get() && ok;
+        if (!ok)
+            return 0;
+        // The last piece ended on the array's ']'.
+        m_p = close + 1;
+        return consumed();
     }
 
 private:
+    static constexpr std::size_t kMovesPerPiece = 50000;
+
+    // The `expected` moves from here up to `end`: the '{' where the next
+    // piece starts, with the ',' between them, or the array's closing ']'
+    // for the last piece.
+    bool readPiece(const char* end, bool last, cam::ToolpathMove* out, std::size_t expected)
+    {
+        for (std::size_t i = 0; i < expected; ++i) {
+            skipSpace();
+            if (!readMove(out[i]))
+                return false;
+            skipSpace();
+            if (i + 1 == expected)
+                return last ? m_p == end : take(',') && (skipSpace(), m_p == end);
+            if (!take(','))
+                return false;
+        }
+        return false;
+    }
+
     struct Value {
         enum Kind { Number, True, False, Null } kind = Null;
         double number = 0.0;
@@ -278,9 +362,16 @@ private:
 
 void appendToolpathElements(std::string& out, const cam::Toolpath& moves, int indent)
 {
+    appendToolpathElements(out, moves, 0, moves.size(), indent);
+}
+
+void appendToolpathElements(std::string& out, const cam::Toolpath& moves, std::size_t first, std::size_t last,
+                            int indent)
+{
     const std::string margin(static_cast<std::size_t>(indent), ' ');
-    out.reserve(out.size() + moves.size() * (margin.size() + 120));
-    for (std::size_t i = 0; i < moves.size(); ++i) {
+    last = std::min(last, moves.size());
+    out.reserve(out.size() + (last > first ? last - first : 0) * (margin.size() + 120));
+    for (std::size_t i = first; i < last; ++i) {
         const cam::ToolpathMove& m = moves[i];
         out += margin;
         appendBool(out, "{\"compEnd\":", m.compEnd);

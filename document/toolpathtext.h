@@ -16,6 +16,9 @@ namespace core {
 // and values as the toolkit's JSON writer), each line indented by `indent`
 // spaces and ended by a newline. Brackets are the caller's.
 void appendToolpathElements(std::string& out, const cam::Toolpath& moves, int indent);
+// Only moves[first .. last), for writing a long array in pieces.
+void appendToolpathElements(std::string& out, const cam::Toolpath& moves, std::size_t first, std::size_t last,
+                            int indent);
 
 // Reads the JSON array at text[0 .. size) (surrounding white space allowed)
 // into `moves` with the project reader's defaults for missing and mistyped

@@ -216,3 +216,42 @@ TEST(ProjectFileText, StringsAreEscapedAsTheToolkitEscapesThem)
     const QByteArray qt = QJsonDocument(o).toJson(QJsonDocument::Compact);
     EXPECT_EQ("{\"s\":" + out + "}", qt.toStdString());
 }
+
+TEST(ProjectFileText, LongArraysReadInPiecesAsOne)
+{
+    // Long enough to be read in several pieces side by side.
+    cam::Toolpath moves(240007);
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        moves[i].position = geom::Point(0.001 * static_cast<double>(i), -static_cast<double>(i % 97), 1.0 / (1.0 + i));
+        moves[i].isArc = i % 11 == 0;
+        moves[i].center = moves[i].isArc ? geom::Point(1, 2, 3) : geom::Point(0, 0, 0);
+        moves[i].rapid = i % 13 == 0;
+    }
+    std::string text = "[\n";
+    core::appendToolpathElements(text, moves, 16);
+    text += "            ]";
+    cam::Toolpath back;
+    ASSERT_EQ(core::readToolpathArray(text.data(), text.size(), back), text.size());
+    ASSERT_EQ(back.size(), moves.size());
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        ASSERT_TRUE(back[i].position.x == moves[i].position.x && back[i].position.y == moves[i].position.y &&
+                    back[i].position.z == moves[i].position.z && back[i].isArc == moves[i].isArc &&
+                    back[i].rapid == moves[i].rapid && back[i].center.z == moves[i].center.z)
+            << i;
+    }
+
+    // A fault anywhere, at the end of a piece too, refuses the whole array.
+    for (const double where : {0.0, 0.25, 0.5, 0.75, 0.999}) {
+        std::string damaged = text;
+        const std::size_t at = damaged.find("},\n", static_cast<std::size_t>(where * static_cast<double>(text.size())));
+        ASSERT_NE(at, std::string::npos);
+        damaged.replace(at, 3, "}\n");
+        cam::Toolpath none;
+        EXPECT_EQ(core::readToolpathArray(damaged.data(), damaged.size(), none), 0u) << where;
+        EXPECT_TRUE(none.empty());
+    }
+    std::string trailing = text;
+    trailing.insert(trailing.rfind('}') + 1, ",");
+    cam::Toolpath none;
+    EXPECT_EQ(core::readToolpathArray(trailing.data(), trailing.size(), none), 0u);
+}
