@@ -15,7 +15,48 @@ namespace cam::gcode {
 // between two printed values rounds away from zero, zero never carries a
 // minus sign, and NaN prints as "nan". Programs were always written that way;
 // std::to_chars alone would round halfway values to even.
+inline void appendFixedExact(std::string& out, double value, int decimals);
+
+// The common case of a program, |value| below 1e9 with up to 3 decimals, in
+// integer arithmetic; values that lie too near a rounding boundary for the
+// scaled double to decide take the exact way.
+inline bool appendFixedQuick(std::string& out, double value, int decimals)
+{
+    static constexpr double kScale[] = {1.0, 10.0, 100.0, 1000.0};
+    if (decimals < 0 || decimals > 3 || !(std::abs(value) < 1.0e9) || value == 0.0)
+        return false;
+    const double scaled = std::abs(value) * kScale[decimals];
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    // The product is off by at most 1e12 * 2^-53 (about 1.2e-4).
+    if (std::abs(fraction - 0.5) < 1.0e-3)
+        return false;
+    auto units = static_cast<unsigned long long>(whole) + (fraction > 0.5 ? 1 : 0);
+    char buffer[32];
+    char* p = buffer + sizeof(buffer);
+    for (int i = 0; i < decimals; ++i) {
+        *--p = static_cast<char>('0' + units % 10);
+        units /= 10;
+    }
+    if (decimals > 0)
+        *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + units % 10);
+        units /= 10;
+    } while (units != 0);
+    if (value < 0.0)
+        *--p = '-';
+    out.append(p, buffer + sizeof(buffer));
+    return true;
+}
+
 inline void appendFixed(std::string& out, double value, int decimals)
+{
+    if (!appendFixedQuick(out, value, decimals))
+        appendFixedExact(out, value, decimals);
+}
+
+inline void appendFixedExact(std::string& out, double value, int decimals)
 {
     if (std::isnan(value)) {
         out += "nan";

@@ -54,6 +54,12 @@ TEST(GCodeNumbers, PrintsAsTheToolkitsFixedPointForm)
         {-0.0, 3, "0.000"},
         {-0.0001, 3, "-0.000"},
         {1.0004, 3, "1.000"},
+        // Near a rounding boundary, where the scaled value cannot decide.
+        {1.0005, 3, "1.000"},
+        {2.0005, 3, "2.001"},
+        {-123.4565, 3, "-123.457"},
+        {999999999.9994, 3, "999999999.999"},
+        {1e9 + 0.25, 1, "1000000000.3"},
         {1e21, 1, "1000000000000000000000.0"},
         {nan, 3, "nan"},
         {-nan, 3, "nan"},
