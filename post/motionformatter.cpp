@@ -340,18 +340,35 @@ void FanucPostProcessor::formatSingleBlock(std::string& out, const ToolpathMove&
     const bool zChanged = differs(z, lastZ);
     const bool feedChanged = !move.rapid && differs(feed, lastF);
 
-    std::string& block = m_block;
-    block.clear();
+    // The block goes straight into the program, numbered and trimmed as
+    // nextBlock would: no blank before its first word, nothing for no words.
+    const std::size_t mark = out.size();
+    if (config.outputLineNumbers) {
+        out += 'N';
+        gcode::appendInteger(out, blockNumber);
+        out += ' ';
+    }
+    const std::size_t words = out.size();
+    const auto word = [&](const char* letter, double value) {
+        if (out.size() > words)
+            out += ' ';
+        out += letter;
+        gcode::appendMm(out, value);
+    };
     if (code != lastMotion)
-        block += motionCode(code);
+        out += motionCode(code);
     if (xChanged)
-        appendWord(block, "X", x);
+        word("X", x);
     if (yChanged)
-        appendWord(block, "Y", y);
+        word("Y", y);
     if (zChanged)
-        appendWord(block, "Z", z);
-    if (feedChanged)
-        appendFeed(block, feed);
+        word("Z", z);
+    if (feedChanged) {
+        if (out.size() > words)
+            out += ' ';
+        out += 'F';
+        gcode::appendFeed(out, feed);
+    }
     if (move.isArc && isSet(lastX) && isSet(lastY)) {
         const double sx = lastX;
         const double sy = lastY;
@@ -362,15 +379,22 @@ void FanucPostProcessor::formatSingleBlock(std::string& out, const ToolpathMove&
             // Beyond half a turn the control must take the longer way round.
             if (arcSweep(sx, sy, x, y, cx, cy, move.isCW) > kPi + 1e-9)
                 radius = -radius;
-            appendWord(block, arcRadiusWord(), radius);
+            word(arcRadiusWord(), radius);
         } else {
-            appendWord(block, "I", cx - sx);
-            appendWord(block, "J", cy - sy);
+            word("I", cx - sx);
+            word("J", cy - sy);
         }
     }
     // Arcs never reach here with compensation: formatMove refuses them.
-    block += compensation;
-    appendBlock(out, block);
+    if (!compensation.empty())
+        out.append(compensation, out.size() > words ? 0 : 1, std::string::npos);
+    if (out.size() == words) {
+        out.resize(mark);
+    } else {
+        out += '\n';
+        if (config.outputLineNumbers)
+            blockNumber += config.lineNumberIncrement;
+    }
 
     lastMotion = code;
     if (xChanged)
