@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "document/toolpathtext.h"
 
@@ -96,11 +97,23 @@ public:
 
         // Only now, with nothing left to refuse, are the texts decoded in
         // place: a file this walk gives up on must reach the general reader
-        // as it was read.
+        // as it was read. They are gathered at the start of the bytes and
+        // the rest is given back, so that the solids are read without the
+        // whole file held beside them.
+        std::vector<std::pair<int, std::pair<qsizetype, qsizetype>>> texts;
+        char* gathered = m_begin;
         for (const Cut& cut : m_cuts) {
-            if (cut.solid >= 0)
-                values.brepTexts[cut.solid] = decodeInPlace(m_begin + cut.begin + 1, m_begin + cut.end - 1);
+            if (cut.solid < 0)
+                continue;
+            const qsizetype size = decodeInPlace(m_begin + cut.begin + 1, m_begin + cut.end - 1);
+            std::memmove(gathered, m_begin + cut.begin + 1, static_cast<std::size_t>(size));
+            texts.push_back({cut.solid, {gathered - m_begin, size}});
+            gathered += size;
         }
+        m_bytes.resize(gathered - m_begin);
+        m_bytes.squeeze();
+        for (const auto& [solid, place] : texts)
+            values.brepTexts[solid] = QByteArray::fromRawData(m_bytes.constData() + place.first, place.second);
         return true;
     }
 
@@ -112,8 +125,9 @@ private:
         int solid = -1; // the "solids" element of a BRep text
     };
 
-    // The text between the quotes of a string checkString accepted.
-    static QByteArray decodeInPlace(char* in, char* end)
+    // Decodes the text between the quotes of a string checkString accepted
+    // where it stands; returns its decoded size.
+    static qsizetype decodeInPlace(char* in, char* end)
     {
         char* const start = in;
         char* out = in;
@@ -132,7 +146,7 @@ private:
             }
             in += 2;
         }
-        return QByteArray::fromRawData(start, static_cast<qsizetype>(out - start));
+        return out - start;
     }
 
     void skipSpace()

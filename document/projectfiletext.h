@@ -27,9 +27,10 @@ struct ProjectFileValues {
 
 // Splits the bytes of a project file into the JSON text of the rest of the
 // document, where every value taken out reads "" (a BRep text) or [] (a move
-// array), and the values themselves. The BRep texts are decoded in place in
-// `bytes`, which must outlive them. False, with `document` and `values` left
-// empty, when the file is not laid out as this reader expects (keys written
+// array), and the values themselves. The BRep texts are decoded into
+// `bytes`, which then holds only them and must outlive them. False, with
+// `bytes` as they were and `document` and `values` left empty, when the file
+// is not laid out as this reader expects (keys written
 // with escapes or repeated, unusual values, not an object at all): the whole
 // file then goes to the general JSON reader, which also gives the verdict on
 // a file that is not JSON. Nothing that reader would refuse is accepted here.
