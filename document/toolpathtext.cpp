@@ -130,6 +130,11 @@ public:
         if (!close)
             return 0;
         const std::size_t count = static_cast<std::size_t>(std::count(m_p, close, '{'));
+        // Far denser than any move this program writes ("{}" is a move too):
+        // read one by one, so that a crafted file cannot make the list
+        // reserve more than its moves take.
+        if (count > static_cast<std::size_t>(close - m_p) / 16)
+            return readOneByOne(moves);
         const unsigned threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
         const std::size_t pieces = count >= kMovesPerPiece * 2 ? std::min<std::size_t>(threads, count / kMovesPerPiece) : 1;
 
@@ -169,6 +174,23 @@ public:
 
 private:
     static constexpr std::size_t kMovesPerPiece = 50000;
+
+    std::size_t readOneByOne(cam::Toolpath& moves)
+    {
+        for (;;) {
+            skipSpace();
+            cam::ToolpathMove move;
+            if (!readMove(move))
+                return 0;
+            moves.push_back(move);
+            skipSpace();
+            if (take(','))
+                continue;
+            if (take(']'))
+                return consumed();
+            return 0;
+        }
+    }
 
     // The `expected` moves from here up to `end`: the '{' where the next
     // piece starts, with the ',' between them, or the array's closing ']'

@@ -250,6 +250,16 @@ TEST(ProjectFileText, LongArraysReadInPiecesAsOne)
         EXPECT_EQ(core::readToolpathArray(damaged.data(), damaged.size(), none), 0u) << where;
         EXPECT_TRUE(none.empty());
     }
+    // Bare moves read one by one, to the same defaults.
+    std::string bare = "[";
+    for (int i = 0; i < 200000; ++i)
+        bare += i ? ",{}" : "{}";
+    bare += "]";
+    cam::Toolpath defaults;
+    ASSERT_EQ(core::readToolpathArray(bare.data(), bare.size(), defaults), bare.size());
+    EXPECT_EQ(defaults.size(), 200000u);
+    EXPECT_EQ(defaults.back().position.x, 0.0);
+
     std::string trailing = text;
     trailing.insert(trailing.rfind('}') + 1, ",");
     cam::Toolpath none;
