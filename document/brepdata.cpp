@@ -49,6 +49,19 @@ protected:
 
 } // namespace
 
+std::string shapeToBrepBytes(const TopoDS_Shape& shape)
+{
+    geom::clearBrepCheckedMarks(shape);
+    return geom::writeBrepText(shape, true);
+}
+
+std::future<std::string> shapeToBrepBytesAsync(const TopoDS_Shape& shape, BrepTextAppend append)
+{
+    // The marks are cleared here, on the calling thread; the thread only reads.
+    geom::clearBrepCheckedMarks(shape);
+    return std::async(std::launch::async, [shape, append] { return geom::writeBrepText(shape, true, append); });
+}
+
 QString shapeToBrepText(const TopoDS_Shape& shape)
 {
     return QString::fromUtf8(geom::shapeToBrepBytes(shape));

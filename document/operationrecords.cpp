@@ -2,6 +2,8 @@
 
 #include <QJsonArray>
 
+#include <utility>
+
 #include "cam/model/operations.h"
 #include "document/document.h"
 #include "document/jsonvalues.h"
@@ -172,7 +174,7 @@ std::shared_ptr<cam::Operation> createOperation(int type)
     }
 }
 
-QJsonObject writeOperationRecord(const cam::Operation& op)
+QJsonObject writeOperationRecord(const cam::Operation& op, bool withMoves)
 {
     QJsonObject o;
     o.insert(L("id"), op.id);
@@ -201,8 +203,10 @@ QJsonObject writeOperationRecord(const cam::Operation& op)
         records::writeTransformParameters(op, o);
     o.insert(L("toolpathFlagsVersion"), 1);
     QJsonArray moves;
-    for (const cam::ToolpathMove& move : op.toolpath)
-        moves.append(writeMove(move));
+    if (withMoves) {
+        for (const cam::ToolpathMove& move : op.toolpath)
+            moves.append(writeMove(move));
+    }
     o.insert(L("toolpath"), moves);
     o.insert(L("geometry"), CadCamDocument::serializeEntities(op.geometry));
     o.insert(L("chains"), CadCamDocument::serializeChains(op.chains));
@@ -226,7 +230,10 @@ std::shared_ptr<cam::Operation> readOperationRecord(const QJsonValue& element, c
         op->chains = CadCamDocument::deserializeChains(json::array(o, L("chains")));
     if (auto* drill = dynamic_cast<cam::DrillOperation*>(op.get()); drill && !o.contains(L("holePoints")))
         rebuildHolePoints(*drill);
-    if (o.contains(L("toolpath"))) {
+    if (context.moves && o.contains(L("toolpath"))) {
+        op->toolpath = std::move(*context.moves);
+        applyCompensationFlagsRule(*op, o);
+    } else if (o.contains(L("toolpath"))) {
         const QJsonArray moves = json::array(o, L("toolpath"));
         op->toolpath.reserve(moves.size());
         for (const QJsonValue& move : moves)

@@ -17,6 +17,9 @@ namespace core {
 struct OperationReadContext {
     // The bodies of the project being read, for face references.
     const std::vector<ImportedSolidBody>* solids = nullptr;
+    // The record's moves when they were read beside it (its "toolpath" value
+    // is then an empty stand-in); taken over by the operation.
+    cam::Toolpath* moves = nullptr;
 };
 
 // A new operation of the class of a "type" value; null outside 0 to 14.
@@ -24,7 +27,9 @@ std::shared_ptr<cam::Operation> createOperation(int type);
 
 // One element of the project file's "cam" array: the common keys, toolpath,
 // geometry and chains, with the type's own keys from the per-type writers.
-QJsonObject writeOperationRecord(const cam::Operation& operation);
+// Without `withMoves` the "toolpath" array is written empty, for a writer
+// that puts the moves into the text itself.
+QJsonObject writeOperationRecord(const cam::Operation& operation, bool withMoves = true);
 
 // Reads one "cam" element into a new operation; null for an unknown type.
 // `usedIds` collects the ids taken so far: a record without an id, or with

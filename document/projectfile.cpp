@@ -17,6 +17,7 @@
 #include "document/jsonvalues.h"
 #include "document/levelsmanager.h"
 #include "document/operationrecords.h"
+#include "document/projectfiletext.h"
 #include "document/projectvalidation.h"
 #include "document/solidreferences.h"
 #include "document/stockrecord.h"
@@ -175,7 +176,7 @@ void readWorkpiece(const QJsonObject& root, LoadedProject& p)
     }
 }
 
-LoadedProject readProject(const QJsonObject& root, const std::vector<TopoDS_Shape>& shapes)
+LoadedProject readProject(const QJsonObject& root, ProjectFileValues& values, const std::vector<TopoDS_Shape>& shapes)
 {
     LoadedProject p;
     p.version = root.contains(L("projectFormatVersion")) ? json::integer(root, L("projectFormatVersion")) : 0;
@@ -200,10 +201,14 @@ LoadedProject readProject(const QJsonObject& root, const std::vector<TopoDS_Shap
     OperationReadContext context;
     context.solids = &p.solids;
     QSet<QString> usedIds;
-    for (const QJsonValue& element : json::array(root, L("cam"))) {
-        if (auto op = readOperationRecord(element, context, usedIds))
+    const QJsonArray records = json::array(root, L("cam"));
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const auto moves = values.toolpaths.find(static_cast<int>(i));
+        context.moves = moves != values.toolpaths.end() ? &moves->second : nullptr;
+        if (auto op = readOperationRecord(records.at(i), context, usedIds))
             p.operations.push_back(std::move(op));
     }
+    values.toolpaths.clear();
     regenerateTransforms(p.operations);
 
     for (const QJsonValue& element : json::array(root, L("tools"))) {
@@ -220,83 +225,134 @@ LoadedProject readProject(const QJsonObject& root, const std::vector<TopoDS_Shap
 
 } // namespace
 
-bool CadCamDocument::saveToFile(const QString& path)
+namespace {
+
+// What a project file holds of the document.
+struct ProjectParts {
+    const QJsonObject& sheetDetails;
+    const std::vector<geom::Entity>& entities;
+    const std::vector<ImportedSolidBody>& solids;
+    const cam::Stock& stock;
+    const std::vector<std::shared_ptr<cam::Operation>>& operations;
+    const std::vector<std::shared_ptr<cam::Tool>>& tools;
+    const cam::WorkpieceManager& workpiece;
+};
+
+// The root object of a project. With `large` given, the BRep texts and the
+// move arrays are left out as empty stand-ins and collected there instead,
+// for the splice; `copies` keeps the operations they refer to.
+QJsonObject projectRoot(const ProjectParts& parts, ProjectFileLargeValues* large,
+                        std::vector<std::shared_ptr<cam::Operation>>& copies)
 {
     QJsonObject root;
-    try {
-        root.insert(L("projectFormatVersion"), 1);
-        root.insert(L("setupSheetDetails"), m_sheetDetails);
-        const geom::LevelsManager* levels = geom::LevelsManager::instance();
-        root.insert(L("activeLevel"), levels->activeLevel());
-        QJsonArray levelRecords;
-        for (const geom::Level& level : levels->getLevels()) {
-            if (level.id < 1)
-                continue;
-            QJsonObject record;
-            record.insert(L("id"), level.id);
-            record.insert(L("visible"), level.visible);
-            record.insert(L("name"), QString::fromStdString(level.name));
-            levelRecords.append(record);
-        }
-        root.insert(L("levels"), levelRecords);
-        root.insert(L("entities"), serializeEntities(m_entities));
+    root.insert(L("projectFormatVersion"), 1);
+    root.insert(L("setupSheetDetails"), parts.sheetDetails);
+    const geom::LevelsManager* levels = geom::LevelsManager::instance();
+    root.insert(L("activeLevel"), levels->activeLevel());
+    QJsonArray levelRecords;
+    for (const geom::Level& level : levels->getLevels()) {
+        if (level.id < 1)
+            continue;
+        QJsonObject record;
+        record.insert(L("id"), level.id);
+        record.insert(L("visible"), level.visible);
+        record.insert(L("name"), QString::fromStdString(level.name));
+        levelRecords.append(record);
+    }
+    root.insert(L("levels"), levelRecords);
+    root.insert(L("entities"), CadCamDocument::serializeEntities(parts.entities));
 
-        // Bodies without a shape are left out; references follow the others.
-        std::vector<int> fileIndex(m_solids.size(), -1);
-        bool skipped = false;
-        QJsonArray solids;
-        for (std::size_t i = 0; i < m_solids.size(); ++i) {
-            const ImportedSolidBody& body = m_solids[i];
-            if (body.shape.IsNull()) {
-                skipped = true;
-                continue;
-            }
-            fileIndex[i] = solids.size();
-            QJsonObject record;
-            record.insert(L("name"), QString::fromStdString(body.name));
-            record.insert(L("level"), body.level);
+    // Bodies without a shape are left out; references follow the others.
+    std::vector<int> fileIndex(parts.solids.size(), -1);
+    bool skipped = false;
+    QJsonArray solids;
+    for (std::size_t i = 0; i < parts.solids.size(); ++i) {
+        const ImportedSolidBody& body = parts.solids[i];
+        if (body.shape.IsNull()) {
+            skipped = true;
+            continue;
+        }
+        fileIndex[i] = solids.size();
+        QJsonObject record;
+        record.insert(L("name"), QString::fromStdString(body.name));
+        record.insert(L("level"), body.level);
+        if (large) {
+            record.insert(L("brepData"), QString());
+            // Escaped for the JSON string as it is written.
+            large->brepTexts.push_back(shapeToBrepBytesAsync(body.shape, appendJsonStringContent));
+        } else {
             record.insert(L("brepData"), shapeToBrepText(body.shape));
-            solids.append(record);
         }
-        root.insert(L("solids"), solids);
+        solids.append(record);
+    }
+    root.insert(L("solids"), solids);
 
-        cam::Stock stock = m_stock;
-        if (skipped && stock.method == 3)
-            stock.solidLevelId = remapSolidIndex(stock.solidLevelId, fileIndex);
-        root.insert(L("stock"), stockToJson(stock));
+    cam::Stock stock = parts.stock;
+    if (skipped && stock.method == 3)
+        stock.solidLevelId = remapSolidIndex(stock.solidLevelId, fileIndex);
+    root.insert(L("stock"), stockToJson(stock));
 
-        QJsonArray cam;
-        for (const auto& op : m_operations) {
-            if (!skipped) {
-                cam.append(writeOperationRecord(*op));
-                continue;
-            }
+    QJsonArray cam;
+    copies.clear();
+    for (const auto& op : parts.operations) {
+        const cam::Operation* written = op.get();
+        if (skipped) {
             std::shared_ptr<cam::Operation> copy = op->clone();
             remapSolidReferences(*copy, fileIndex);
-            cam.append(writeOperationRecord(*copy));
+            copies.push_back(copy);
+            written = copy.get();
         }
-        root.insert(L("cam"), cam);
+        cam.append(writeOperationRecord(*written, !large));
+        if (large)
+            large->toolpaths.push_back(&written->toolpath);
+    }
+    root.insert(L("cam"), cam);
 
-        QJsonArray tools;
-        std::set<QString> written;
-        for (const auto& tool : m_documentTools) {
-            if (!tool)
-                continue;
+    QJsonArray tools;
+    std::set<QString> known;
+    for (const auto& tool : parts.tools) {
+        if (!tool)
+            continue;
+        tools.append(tool->toJson());
+        known.insert(tool->id);
+    }
+    for (const auto& op : parts.operations) {
+        if (op->toolId.isEmpty() || known.count(op->toolId))
+            continue;
+        if (auto tool = cam::ToolLibrary::instance().getTool(op->toolId)) {
             tools.append(tool->toJson());
-            written.insert(tool->id);
+            known.insert(op->toolId);
         }
-        for (const auto& op : m_operations) {
-            if (op->toolId.isEmpty() || written.count(op->toolId))
-                continue;
-            if (auto tool = cam::ToolLibrary::instance().getTool(op->toolId)) {
-                tools.append(tool->toJson());
-                written.insert(op->toolId);
-            }
-        }
-        root.insert(L("tools"), tools);
+    }
+    root.insert(L("tools"), tools);
 
-        const QJsonObject workpiece = m_workpiece.toJson();
-        root.insert(L("workpiece"), skipped ? remappedWorkpiece(workpiece, fileIndex) : workpiece);
+    const QJsonObject workpiece = parts.workpiece.toJson();
+    root.insert(L("workpiece"), skipped ? remappedWorkpiece(workpiece, fileIndex) : workpiece);
+    return root;
+}
+
+} // namespace
+
+bool CadCamDocument::saveToFile(const QString& path)
+{
+    // The toolkit writes the document; the BRep texts and the moves, nearly
+    // all of the file, are written into its text directly, the texts made
+    // meanwhile on threads of their own.
+    QByteArray document;
+    ProjectFileLargeValues large;
+    ProjectFileSplice splice;
+    std::vector<std::shared_ptr<cam::Operation>> copies;
+    bool spliced = false;
+    try {
+        const ProjectParts parts{m_sheetDetails, m_entities, m_solids, m_stock, m_operations, m_documentTools,
+                                 m_workpiece};
+        document = QJsonDocument(projectRoot(parts, &large, copies)).toJson(QJsonDocument::Indented);
+        spliced = planProjectFileSplice(document, large, splice);
+        if (!spliced) {
+            // Not expected; the toolkit then writes the whole file itself.
+            large = ProjectFileLargeValues();
+            document = QJsonDocument(projectRoot(parts, nullptr, copies)).toJson(QJsonDocument::Indented);
+        }
     } catch (const Standard_Failure&) {
         return false;
     } catch (const std::exception&) {
@@ -311,13 +367,24 @@ bool CadCamDocument::saveToFile(const QString& path)
     }
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
-    root = QJsonObject();
-    if (file.write(bytes) != bytes.size()) {
+    bool written = false;
+    try {
+        if (spliced) {
+            written = writeProjectFileSplice(document, splice, large, [&file](const char* data, std::size_t size) {
+                return file.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
+            });
+        } else {
+            written = file.write(document) == document.size();
+        }
+    } catch (const Standard_Failure&) {
+        written = false;
+    } catch (const std::exception&) {
+        written = false;
+    }
+    if (!written) {
         file.cancelWriting();
         return false;
     }
-    bytes.clear();
     if (!file.commit())
         return false;
 
@@ -331,27 +398,30 @@ bool CadCamDocument::saveToFile(const QString& path)
 
 bool CadCamDocument::loadFromFile(const QString& path)
 {
-    QJsonObject root;
+    ProjectFileContent content;
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return false;
-        if (!parseProjectFile(file.readAll(), root, nullptr))
+        if (!parseProjectFile(file.readAll(), content, nullptr))
             return false;
     }
     std::vector<TopoDS_Shape> shapes;
-    if (!validateProjectRoot(root, nullptr, &shapes))
+    if (!validateProjectContent(content, nullptr, &shapes))
         return false;
+    // The solids are read: their texts, and the file's bytes, are done with.
+    content.values.brepTexts.clear();
+    content.bytes = QByteArray();
 
     LoadedProject project;
     try {
-        project = readProject(root, shapes);
+        project = readProject(content.root, content.values, shapes);
     } catch (const Standard_Failure&) {
         return false;
     } catch (const std::exception&) {
         return false;
     }
-    root = QJsonObject();
+    content = ProjectFileContent();
 
     // Nothing below can fail: the open project is replaced in one go.
     clearAll();

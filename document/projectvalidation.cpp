@@ -75,6 +75,16 @@ bool validateOperation(const QJsonValue& value, QString* error)
 
 } // namespace
 
+bool parseProjectFile(QByteArray bytes, ProjectFileContent& content, QString* error)
+{
+    content = ProjectFileContent();
+    QByteArray document;
+    if (!splitProjectFile(bytes, document, content.values))
+        return parseProjectFile(bytes, content.root, error);
+    content.bytes = std::move(bytes);
+    return parseProjectFile(document, content.root, error);
+}
+
 bool parseProjectFile(const QByteArray& bytes, QJsonObject& root, QString* error)
 {
     QJsonParseError parseError;
@@ -87,6 +97,14 @@ bool parseProjectFile(const QByteArray& bytes, QJsonObject& root, QString* error
 
 bool validateProjectRoot(const QJsonObject& root, QString* error, std::vector<TopoDS_Shape>* shapes)
 {
+    ProjectFileContent content;
+    content.root = root;
+    return validateProjectContent(content, error, shapes);
+}
+
+bool validateProjectContent(const ProjectFileContent& content, QString* error, std::vector<TopoDS_Shape>* shapes)
+{
+    const QJsonObject& root = content.root;
     if (root.contains(L("projectFormatVersion"))) {
         const QJsonValue version = root.value(L("projectFormatVersion"));
         if (!json::isInt32(version) || json::integer(version) < 1)
@@ -115,11 +133,16 @@ bool validateProjectRoot(const QJsonObject& root, QString* error, std::vector<To
     }
     if (shapes)
         shapes->clear();
-    for (const QJsonValue& solid : root.value(L("solids")).toArray()) {
+    const QJsonArray solids = root.value(L("solids")).toArray();
+    for (qsizetype i = 0; i < solids.size(); ++i) {
+        const QJsonValue solid = solids.at(i);
         const QJsonValue brep = solid.toObject().value(L("brepData"));
         if (!solid.isObject() || !brep.isString())
             return refuse(error, QStringLiteral("This project contains damaged solid geometry."));
-        const TopoDS_Shape shape = shapeFromBrepText(brep.toString().toUtf8());
+        const auto beside = content.values.brepTexts.find(static_cast<int>(i));
+        const TopoDS_Shape shape = shapeFromBrepText(beside != content.values.brepTexts.end()
+                                                         ? beside->second
+                                                         : brep.toString().toUtf8());
         if (shape.IsNull())
             return refuse(error, QStringLiteral("This project contains unreadable solid geometry."));
         if (shapes)
@@ -143,12 +166,12 @@ bool CadCamDocument::validateProjectFile(const QString& path, QString* error)
     QFile file(path);
     if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
         return refuse(error, QStringLiteral("Cannot read the project file."));
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     file.close();
-    QJsonObject root;
-    if (!parseProjectFile(bytes, root, error))
+    ProjectFileContent content;
+    if (!parseProjectFile(std::move(bytes), content, error))
         return false;
-    return validateProjectRoot(root, error, nullptr);
+    return validateProjectContent(content, error, nullptr);
 }
 
 } // namespace core

@@ -1,7 +1,9 @@
 #include "geometry/breptext.h"
 
+#include <cstring>
 #include <locale>
-#include <sstream>
+#include <ostream>
+#include <streambuf>
 
 #include <BRepTools.hxx>
 #include <Standard_CLocaleSentry.hxx>
@@ -13,11 +15,67 @@ namespace geom {
 
 namespace {
 
-// Reading a shape back clears the "checked" mark of every shape that has
-// sub-shapes (adding them unchecks it), so a shape is written the way it
-// reads back and the text of a saved solid does not change on the next save.
-// The mark only saves a repeated validity check.
-void clearCheckedMarks(const TopoDS_Shape& shape)
+// Collects everything written in one string, through a put area, so that a
+// text of tens of megabytes is neither copied again nor written a character
+// per call.
+class StringBuffer : public std::streambuf {
+public:
+    StringBuffer(std::string& text, BrepTextAppend append)
+        : m_text(text)
+        , m_append(append)
+    {
+        setp(m_area, m_area + sizeof(m_area));
+    }
+
+    ~StringBuffer() override { sync(); }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        sync();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            const char ch = traits_type::to_char_type(c);
+            put(&ch, 1);
+        }
+        return traits_type::not_eof(c);
+    }
+
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        if (n <= epptr() - pptr()) {
+            std::memcpy(pptr(), s, static_cast<std::size_t>(n));
+            pbump(static_cast<int>(n));
+            return n;
+        }
+        sync();
+        put(s, static_cast<std::size_t>(n));
+        return n;
+    }
+
+    int sync() override
+    {
+        put(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+        setp(m_area, m_area + sizeof(m_area));
+        return 0;
+    }
+
+private:
+    void put(const char* s, std::size_t n)
+    {
+        if (m_append)
+            m_append(m_text, s, n);
+        else
+            m_text.append(s, n);
+    }
+
+    std::string& m_text;
+    BrepTextAppend m_append;
+    char m_area[1 << 16];
+};
+
+} // namespace
+
+void clearBrepCheckedMarks(const TopoDS_Shape& shape)
 {
     TopTools_IndexedMapOfShape shapes;
     TopExp::MapShapes(shape, shapes);
@@ -28,17 +86,25 @@ void clearCheckedMarks(const TopoDS_Shape& shape)
     }
 }
 
-} // namespace
+std::string writeBrepText(const TopoDS_Shape& shape, bool withTriangles, BrepTextAppend append)
+{
+    Standard_CLocaleSentry cLocale;
+    std::string text;
+    {
+        StringBuffer buffer(text, append);
+        std::ostream stream(&buffer);
+        stream.imbue(std::locale::classic());
+        BRepTools::Write(shape, stream, withTriangles ? Standard_True : Standard_False, Standard_False,
+                         TopTools_FormatVersion_VERSION_3);
+        stream.flush();
+    }
+    return text;
+}
 
 QByteArray shapeToBrepBytes(const TopoDS_Shape& shape, bool withTriangles)
 {
-    clearCheckedMarks(shape);
-    Standard_CLocaleSentry cLocale;
-    std::ostringstream stream;
-    stream.imbue(std::locale::classic());
-    BRepTools::Write(shape, stream, withTriangles ? Standard_True : Standard_False, Standard_False,
-                     TopTools_FormatVersion_VERSION_3);
-    const std::string text = stream.str();
+    clearBrepCheckedMarks(shape);
+    const std::string text = writeBrepText(shape, withTriangles);
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 

@@ -2,16 +2,31 @@
 
 #include <QByteArray>
 
+#include <cstddef>
+#include <string>
+
 #include <TopoDS_Shape.hxx>
 
 namespace geom {
 
+// Puts one piece of written text into the string (as it is, unless a caller
+// wants it escaped on the way).
+using BrepTextAppend = void (*)(std::string& text, const char* piece, std::size_t size);
+
+// Reading a shape back clears the "checked" mark of every shape that has
+// sub-shapes, so clearing them before writing makes a shape write the text it
+// reads back as: a saved and reloaded body gives the same bytes.
+void clearBrepCheckedMarks(const TopoDS_Shape& shape);
+
 // The shape as OpenCASCADE BRep text (format 3, without normals), written in
-// the C locale, as 8-bit bytes. The "checked" marks of shapes with
-// sub-shapes are cleared first, so a shape writes the text it reads back as
-// and a saved and reloaded body gives the same bytes. Triangles are included
-// when `withTriangles` is set; fingerprints leave them out because the
-// display re-meshes bodies at will.
+// the C locale straight into the string, the marks left as they are. Only
+// reads the shape, so it may run on another thread while the shape is kept
+// unchanged.
+std::string writeBrepText(const TopoDS_Shape& shape, bool withTriangles, BrepTextAppend append = nullptr);
+
+// The same text as 8-bit bytes, the marks cleared first. Triangles are
+// included when `withTriangles` is set; fingerprints leave them out because
+// the display re-meshes bodies at will.
 QByteArray shapeToBrepBytes(const TopoDS_Shape& shape, bool withTriangles = true);
 
 } // namespace geom

@@ -22,7 +22,17 @@ public:
     // with modal words left out. Throws std::runtime_error for unusable
     // drill heights and for cutter compensation on an arc.
     QString formatOperation(std::shared_ptr<Operation> op) override;
+    void appendOperation(std::string& out, const std::shared_ptr<Operation>& op, const Toolpath& moves) override;
     QString formatFooter() override;
+
+protected:
+    // The word of an arc's radius in radius form.
+    virtual const char* arcRadiusWord() const;
+
+    void appendBlock(std::string& out, const std::string& block)
+    {
+        PostProcessorBase::appendBlock(out, block.data(), block.data() + block.size());
+    }
 
 private:
     // What every move of one body needs of its tool.
@@ -34,10 +44,13 @@ private:
 
     QString formatDrillCycle(const DrillOperation& op, std::vector<geom::Point> holes, const Tool* tool,
                              double cuttingFeed);
-    void formatMove(QString& out, const Operation& op, const ToolpathMove& move, const MoveFeeds& feeds);
-    void formatSingleBlock(QString& out, const Operation& op, const ToolpathMove& move, int code, double feed,
-                           const QString& compensation);
-    QString compensationWord(const Operation& op, const ToolpathMove& move, const Tool* tool) const;
+    void formatMove(std::string& out, const Operation& op, const ToolpathMove& move, const MoveFeeds& feeds);
+    void formatSingleBlock(std::string& out, const ToolpathMove& move, int code, double feed,
+                           const std::string& compensation);
+    std::string compensationWord(const Operation& op, const ToolpathMove& move, const Tool* tool) const;
+
+    // The block being built, kept between moves for its capacity.
+    std::string m_block;
 };
 
 } // namespace cam

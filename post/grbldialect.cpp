@@ -16,11 +16,11 @@ bool differs(double value, double last)
     return !std::isfinite(last) || std::abs(value - last) > kModalTolerance;
 }
 
-void appendWord(QString& block, const char* letter, double value)
+void appendWord(std::string& block, char letter, double value)
 {
-    block += QLatin1Char(' ');
-    block += QLatin1String(letter);
-    block += gcode::mm(value);
+    block += ' ';
+    block += letter;
+    gcode::appendMm(block, value);
 }
 
 } // namespace
@@ -85,8 +85,17 @@ QString GrblPostProcessor::formatOperation(std::shared_ptr<Operation> op)
 {
     if (!op)
         return QString();
-    QString out = QStringLiteral("\n");
-    out += formatComment(op->name.toUpper());
+    std::string out;
+    appendOperation(out, op, op->toolpath);
+    return QString::fromUtf8(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+void GrblPostProcessor::appendOperation(std::string& out, const std::shared_ptr<Operation>& op,
+                                        const Toolpath& moves)
+{
+    if (!op)
+        return;
+    appendText(out, QLatin1Char('\n') + formatComment(op->name.toUpper()));
 
     double cutting = 1000.0;
     double plunge = 300.0;
@@ -94,13 +103,13 @@ QString GrblPostProcessor::formatOperation(std::shared_ptr<Operation> op)
         cutting = tool->feedRate;
         plunge = tool->plungeRate > 0.001 ? tool->plungeRate : 0.3 * cutting;
     }
-    out.reserve(out.size() + static_cast<int>(op->toolpath.size()) * 28);
-    for (const ToolpathMove& move : op->toolpath)
+    out.reserve(out.size() + moves.size() * 28);
+    for (const ToolpathMove& move : moves)
         formatMove(out, move, cutting, plunge);
-    return out;
 }
 
-void GrblPostProcessor::formatMove(QString& out, const ToolpathMove& move, double cuttingFeed, double plungeFeed)
+void GrblPostProcessor::formatMove(std::string& out, const ToolpathMove& move, double cuttingFeed,
+                                   double plungeFeed)
 {
     const int code = move.rapid ? 0 : (move.isArc ? (move.isCW ? 2 : 3) : 1);
     const double feed = move.isPlunge || move.isHelix ? plungeFeed : cuttingFeed;
@@ -115,27 +124,27 @@ void GrblPostProcessor::formatMove(QString& out, const ToolpathMove& move, doubl
     if (!motionChanged && !xChanged && !yChanged && !zChanged && !feedChanged && !move.isArc)
         return;
 
-    QString block;
-    block.reserve(48);
+    std::string& block = m_block;
+    block.clear();
     if (motionChanged) {
-        block += QLatin1Char('G');
-        block += QString::number(code);
+        block += 'G';
+        block += static_cast<char>('0' + code);
     }
     if (xChanged)
-        appendWord(block, "X", x);
+        appendWord(block, 'X', x);
     if (yChanged)
-        appendWord(block, "Y", y);
+        appendWord(block, 'Y', y);
     if (zChanged)
-        appendWord(block, "Z", z);
+        appendWord(block, 'Z', z);
     if (feedChanged) {
-        block += QLatin1String(" F");
-        block += gcode::feed(feed);
+        block += " F";
+        gcode::appendFeed(block, feed);
     }
     if (move.isArc && std::isfinite(lastX) && std::isfinite(lastY)) {
-        appendWord(block, "I", move.center.x - lastX);
-        appendWord(block, "J", move.center.y - lastY);
+        appendWord(block, 'I', move.center.x - lastX);
+        appendWord(block, 'J', move.center.y - lastY);
     }
-    out += nextBlock(block);
+    appendBlock(out, block.data(), block.data() + block.size());
 
     lastMotion = code;
     if (xChanged)

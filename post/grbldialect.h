@@ -20,10 +20,14 @@ public:
     QString formatToolChange(const QString& toolId, double x, double y, double z,
                              std::shared_ptr<Operation> op) override;
     QString formatOperation(std::shared_ptr<Operation> op) override;
+    void appendOperation(std::string& out, const std::shared_ptr<Operation>& op, const Toolpath& moves) override;
     QString formatFooter() override;
 
 private:
-    void formatMove(QString& out, const ToolpathMove& move, double cuttingFeed, double plungeFeed);
+    void formatMove(std::string& out, const ToolpathMove& move, double cuttingFeed, double plungeFeed);
+
+    // The block being built, kept between moves for its capacity.
+    std::string m_block;
 };
 
 } // namespace cam

@@ -53,6 +53,12 @@ QString HaasPostProcessor::formatOperation(std::shared_ptr<Operation> op)
     return body.formatOperation(std::move(op));
 }
 
+void HaasPostProcessor::appendOperation(std::string& out, const std::shared_ptr<Operation>& op, const Toolpath& moves)
+{
+    FanucPostProcessor body(config);
+    body.appendOperation(out, op, moves);
+}
+
 QString HaasPostProcessor::formatFooter()
 {
     QString out = QStringLiteral("\n");

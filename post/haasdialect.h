@@ -17,6 +17,7 @@ public:
     QString formatToolChange(const QString& toolId, double x, double y, double z,
                              std::shared_ptr<Operation> op) override;
     QString formatOperation(std::shared_ptr<Operation> op) override;
+    void appendOperation(std::string& out, const std::shared_ptr<Operation>& op, const Toolpath& moves) override;
     QString formatFooter() override;
 };
 

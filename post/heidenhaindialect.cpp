@@ -71,6 +71,12 @@ QString HeidenhainPostProcessor::formatOperation(std::shared_ptr<Operation> op)
     return body.formatOperation(std::move(op));
 }
 
+void HeidenhainPostProcessor::appendOperation(std::string& out, const std::shared_ptr<Operation>& op, const Toolpath& moves)
+{
+    SemicolonBodyFormatter body(config, QStringLiteral("G04 F"));
+    body.appendOperation(out, op, moves);
+}
+
 QString HeidenhainPostProcessor::formatFooter()
 {
     QString out = QStringLiteral("\n");

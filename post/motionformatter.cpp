@@ -33,19 +33,26 @@ void appendWord(QString& block, const char* letter, double value)
     block += gcode::mm(value);
 }
 
-void appendFeed(QString& block, double value)
+void appendWord(std::string& block, const char* letter, double value)
 {
-    block += QLatin1String(" F");
-    block += gcode::feed(value);
+    block += ' ';
+    block += letter;
+    gcode::appendMm(block, value);
 }
 
-QString motionCode(int code)
+void appendFeed(std::string& block, double value)
+{
+    block += " F";
+    gcode::appendFeed(block, value);
+}
+
+const char* motionCode(int code)
 {
     switch (code) {
-    case 0: return QStringLiteral("G00");
-    case 1: return QStringLiteral("G01");
-    case 2: return QStringLiteral("G02");
-    default: return QStringLiteral("G03");
+    case 0: return "G00";
+    case 1: return "G01";
+    case 2: return "G02";
+    default: return "G03";
     }
 }
 
@@ -75,8 +82,17 @@ QString FanucPostProcessor::formatOperation(std::shared_ptr<Operation> op)
 {
     if (!op)
         return QString();
-    QString out = QStringLiteral("\n");
-    out += formatComment(op->name.toUpper());
+    std::string out;
+    appendOperation(out, op, op->toolpath);
+    return QString::fromUtf8(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+void FanucPostProcessor::appendOperation(std::string& out, const std::shared_ptr<Operation>& op,
+                                         const Toolpath& moves)
+{
+    if (!op)
+        return;
+    appendText(out, QLatin1Char('\n') + formatComment(op->name.toUpper()));
 
     const std::shared_ptr<Tool> tool = resolveTool(op->toolId);
     MoveFeeds feeds;
@@ -90,16 +106,20 @@ QString FanucPostProcessor::formatOperation(std::shared_ptr<Operation> op)
         if (const auto drill = std::dynamic_pointer_cast<DrillOperation>(op)) {
             std::vector<geom::Point> holes = drillCycleHoles(*drill);
             if (!holes.empty()) {
-                out += formatDrillCycle(*drill, std::move(holes), tool.get(), feeds.cutting);
-                return out;
+                appendText(out, formatDrillCycle(*drill, std::move(holes), tool.get(), feeds.cutting));
+                return;
             }
         }
     }
 
-    out.reserve(out.size() + static_cast<int>(op->toolpath.size()) * 32);
-    for (const ToolpathMove& move : op->toolpath)
+    out.reserve(out.size() + moves.size() * 32);
+    for (const ToolpathMove& move : moves)
         formatMove(out, *op, move, feeds);
-    return out;
+}
+
+const char* FanucPostProcessor::arcRadiusWord() const
+{
+    return "R";
 }
 
 QString FanucPostProcessor::formatDrillCycle(const DrillOperation& op, std::vector<geom::Point> holes,
@@ -171,7 +191,8 @@ QString FanucPostProcessor::formatDrillCycle(const DrillOperation& op, std::vect
     return out;
 }
 
-QString FanucPostProcessor::compensationWord(const Operation& op, const ToolpathMove& move, const Tool* tool) const
+std::string FanucPostProcessor::compensationWord(const Operation& op, const ToolpathMove& move,
+                                                 const Tool* tool) const
 {
     if (move.compStart) {
         int side = 1;
@@ -179,20 +200,22 @@ QString FanucPostProcessor::compensationWord(const Operation& op, const Toolpath
             side = contour->compensation;
         else if (const auto* thread = dynamic_cast<const ThreadOperation*>(&op))
             side = thread->compensation;
-        const QString word = side == 2 ? QStringLiteral(" G42") : QStringLiteral(" G41");
+        std::string word = side == 2 ? " G42" : " G41";
         if (config.dialect == MachineDialect::Siemens)
             return word;
         int d = 1;
         if (tool)
             d = tool->diameterOffset >= 1 ? tool->diameterOffset : tool->number;
-        return word + QStringLiteral(" D") + QString::number(d);
+        word += " D";
+        gcode::appendInteger(word, d);
+        return word;
     }
     if (move.compEnd)
-        return QStringLiteral(" G40");
-    return QString();
+        return " G40";
+    return std::string();
 }
 
-void FanucPostProcessor::formatMove(QString& out, const Operation& op, const ToolpathMove& move,
+void FanucPostProcessor::formatMove(std::string& out, const Operation& op, const ToolpathMove& move,
                                     const MoveFeeds& feeds)
 {
     const int code = move.rapid ? 0 : (move.isArc ? (move.isCW ? 2 : 3) : 1);
@@ -216,23 +239,26 @@ void FanucPostProcessor::formatMove(QString& out, const Operation& op, const Too
         !move.compEnd)
         return;
 
-    const QString compensation = compensationWord(op, move, feeds.tool);
+    const std::string compensation =
+        move.compStart || move.compEnd ? compensationWord(op, move, feeds.tool) : std::string();
 
     // A diagonal rapid from a known point: never move down and across at once.
     if (move.rapid && xyChanged && zChanged && isSet(lastX) && isSet(lastY) && isSet(lastZ)) {
-        QString across = QStringLiteral("G00");
+        std::string& across = m_block;
+        across.assign("G00");
         if (xChanged)
             appendWord(across, "X", x);
         if (yChanged)
             appendWord(across, "Y", y);
         across += compensation;
-        const QString vertical = QStringLiteral("G00 Z") + gcode::mm(z);
+        std::string vertical("G00 Z");
+        gcode::appendMm(vertical, z);
         if (z > lastZ) {
-            out += nextBlock(vertical);
-            out += nextBlock(across);
+            appendBlock(out, vertical);
+            appendBlock(out, across);
         } else {
-            out += nextBlock(across);
-            out += nextBlock(vertical);
+            appendBlock(out, across);
+            appendBlock(out, vertical);
         }
         if (xChanged)
             lastX = x;
@@ -248,7 +274,8 @@ void FanucPostProcessor::formatMove(QString& out, const Operation& op, const Too
     // plane move, the one the control applies it to.
     if (!move.rapid && xyChanged && zChanged && op.type != OperationType::ContourArea &&
         (move.isPlunge || op.type == OperationType::Facing)) {
-        QString across = QStringLiteral("G01");
+        std::string& across = m_block;
+        across.assign("G01");
         if (xChanged)
             appendWord(across, "X", x);
         if (yChanged)
@@ -256,17 +283,17 @@ void FanucPostProcessor::formatMove(QString& out, const Operation& op, const Too
         if (feedChanged)
             appendFeed(across, feeds.cutting);
         across += compensation;
+        std::string vertical("G01 Z");
+        gcode::appendMm(vertical, z);
         if (z < lastZ || !isSet(lastZ)) {
-            QString vertical = QStringLiteral("G01 Z") + gcode::mm(z);
             appendFeed(vertical, feeds.plunge);
-            out += nextBlock(across);
-            out += nextBlock(vertical);
+            appendBlock(out, across);
+            appendBlock(out, vertical);
             lastF = feeds.plunge;
         } else {
-            QString vertical = QStringLiteral("G01 Z") + gcode::mm(z);
             appendFeed(vertical, feed);
-            out += nextBlock(vertical);
-            out += nextBlock(across);
+            appendBlock(out, vertical);
+            appendBlock(out, across);
             // The feed the control holds is the last one written: the Z
             // block's unless the plane move stated its own.
             lastF = feedChanged ? feeds.cutting : feed;
@@ -295,15 +322,15 @@ void FanucPostProcessor::formatMove(QString& out, const Operation& op, const Too
         half.position.x = 2.0 * move.center.x - lastX;
         half.position.y = 2.0 * move.center.y - lastY;
         half.position.z = isSet(lastZ) ? 0.5 * (lastZ + z) : z;
-        formatSingleBlock(out, op, half, code, feed, QString());
-        formatSingleBlock(out, op, move, code, feed, QString());
+        formatSingleBlock(out, half, code, feed, std::string());
+        formatSingleBlock(out, move, code, feed, std::string());
         return;
     }
-    formatSingleBlock(out, op, move, code, feed, compensation);
+    formatSingleBlock(out, move, code, feed, compensation);
 }
 
-void FanucPostProcessor::formatSingleBlock(QString& out, const Operation&, const ToolpathMove& move, int code,
-                                           double feed, const QString& compensation)
+void FanucPostProcessor::formatSingleBlock(std::string& out, const ToolpathMove& move, int code, double feed,
+                                           const std::string& compensation)
 {
     const double x = move.position.x;
     const double y = move.position.y;
@@ -313,35 +340,61 @@ void FanucPostProcessor::formatSingleBlock(QString& out, const Operation&, const
     const bool zChanged = differs(z, lastZ);
     const bool feedChanged = !move.rapid && differs(feed, lastF);
 
-    QString block;
-    block.reserve(64);
+    // The block goes straight into the program, numbered and trimmed as
+    // nextBlock would: no blank before its first word, nothing for no words.
+    const std::size_t mark = out.size();
+    if (config.outputLineNumbers) {
+        out += 'N';
+        gcode::appendInteger(out, blockNumber);
+        out += ' ';
+    }
+    const std::size_t words = out.size();
+    const auto word = [&](const char* letter, double value) {
+        if (out.size() > words)
+            out += ' ';
+        out += letter;
+        gcode::appendMm(out, value);
+    };
     if (code != lastMotion)
-        block += motionCode(code);
+        out += motionCode(code);
     if (xChanged)
-        appendWord(block, "X", x);
+        word("X", x);
     if (yChanged)
-        appendWord(block, "Y", y);
+        word("Y", y);
     if (zChanged)
-        appendWord(block, "Z", z);
-    if (feedChanged)
-        appendFeed(block, feed);
+        word("Z", z);
+    if (feedChanged) {
+        if (out.size() > words)
+            out += ' ';
+        out += 'F';
+        gcode::appendFeed(out, feed);
+    }
     if (move.isArc && isSet(lastX) && isSet(lastY)) {
         const double sx = lastX;
         const double sy = lastY;
+        const double cx = move.center.x;
+        const double cy = move.center.y;
         if (config.arcFormat == 1) {
-            double radius = std::hypot(sx - move.center.x, sy - move.center.y);
+            double radius = std::hypot(sx - cx, sy - cy);
             // Beyond half a turn the control must take the longer way round.
-            if (arcSweep(sx, sy, x, y, move.center.x, move.center.y, move.isCW) > kPi + 1e-9)
+            if (arcSweep(sx, sy, x, y, cx, cy, move.isCW) > kPi + 1e-9)
                 radius = -radius;
-            appendWord(block, "R", radius);
+            word(arcRadiusWord(), radius);
         } else {
-            appendWord(block, "I", move.center.x - sx);
-            appendWord(block, "J", move.center.y - sy);
+            word("I", cx - sx);
+            word("J", cy - sy);
         }
     }
     // Arcs never reach here with compensation: formatMove refuses them.
-    block += compensation;
-    out += nextBlock(block);
+    if (!compensation.empty())
+        out.append(compensation, out.size() > words ? 0 : 1, std::string::npos);
+    if (out.size() == words) {
+        out.resize(mark);
+    } else {
+        out += '\n';
+        if (config.outputLineNumbers)
+            blockNumber += config.lineNumberIncrement;
+    }
 
     lastMotion = code;
     if (xChanged)

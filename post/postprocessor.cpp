@@ -95,6 +95,25 @@ QString PostProcessorBase::nextBlock(const QString& text)
     return out;
 }
 
+void PostProcessorBase::appendBlock(std::string& out, const char* begin, const char* end)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    while (begin < end && blank(*begin))
+        ++begin;
+    while (end > begin && blank(end[-1]))
+        --end;
+    if (begin == end)
+        return;
+    if (config.outputLineNumbers) {
+        out += 'N';
+        gcode::appendInteger(out, blockNumber);
+        out += ' ';
+        blockNumber += config.lineNumberIncrement;
+    }
+    out.append(begin, end);
+    out += '\n';
+}
+
 QString PostProcessorBase::formatIsoToolChange(const QString& toolId, double x, double y, double z,
                                               std::shared_ptr<Operation> op, int hDigits)
 {

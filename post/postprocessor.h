@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "cam/model/operation.h"
@@ -37,6 +38,11 @@ public:
     virtual QString formatToolChange(const QString& toolId, double x, double y, double z,
                                      std::shared_ptr<Operation> op);
     virtual QString formatOperation(std::shared_ptr<Operation> op) = 0;
+    // Appends the body of `op`, formatted from `moves` (its toolpath as
+    // prepared for posting), to the program's UTF-8 text. The dialects write
+    // their moves straight into `out`; the base formats a clone holding
+    // `moves` through formatOperation.
+    virtual void appendOperation(std::string& out, const std::shared_ptr<Operation>& op, const Toolpath& moves);
     virtual QString formatFooter() = 0;
     // "(text)\n". An override must pass the text through sanitizeCommentText
     // for its own comment form, as this one does.
@@ -45,6 +51,13 @@ public:
     virtual QString nextBlock(const QString& text);
 
 protected:
+    // The whole program as UTF-8 bytes, for generateGCode and generate.
+    std::string assembleProgram(const std::vector<std::shared_ptr<Operation>>& operations);
+    // nextBlock for a block already in bytes: trimmed of blanks, numbered and
+    // ended with a newline; nothing for a blank block.
+    void appendBlock(std::string& out, const char* begin, const char* end);
+    static void appendText(std::string& out, const QString& text);
+
     void resetState();
     // The project's tools first; the library only when the project has none.
     std::shared_ptr<Tool> resolveTool(const QString& toolId) const;

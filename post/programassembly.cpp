@@ -70,10 +70,14 @@ bool stopSupported(MachineDialect dialect)
     return dialect == MachineDialect::Fanuc || dialect == MachineDialect::Haas;
 }
 
-Toolpath preparedToolpath(const Operation& op, const PostConfig& config)
+// The moves as posted: the stored toolpath itself when nothing changes it,
+// else `storage` holding the filtered or linearised copy.
+const Toolpath& preparedToolpath(const Operation& op, const PostConfig& config, Toolpath& storage)
 {
-    if (config.arcFormat == 2)
-        return geom::ArcFilter::linearize(op.toolpath, config.arcTolerance);
+    if (config.arcFormat == 2) {
+        storage = geom::ArcFilter::linearize(op.toolpath, config.arcTolerance);
+        return storage;
+    }
     // Cavity, rest and contour-area toolpaths are posted chord for chord.
     const bool dense = op.type == OperationType::CavityMill || op.type == OperationType::RestMill ||
                        op.type == OperationType::ContourArea;
@@ -88,12 +92,15 @@ Toolpath preparedToolpath(const Operation& op, const PostConfig& config)
     filter.maxSweepDeg = 180.0;
     filter.minPoints = 3;
     filter.mergeCollinear = true;
-    return geom::ArcFilter::filter(op.toolpath, filter);
+    return geom::ArcFilter::filterInto(op.toolpath, filter, storage) ? storage : op.toolpath;
 }
+
+// About what one posted move takes, so the text grows a few times at most.
+constexpr std::size_t kBytesPerMove = 32;
 
 } // namespace
 
-QString PostProcessorBase::generateGCode(const OperationList& requested)
+std::string PostProcessorBase::assembleProgram(const OperationList& requested)
 {
     const OperationList operations = expandTransforms(requested);
     resetState();
@@ -124,10 +131,9 @@ QString PostProcessorBase::generateGCode(const OperationList& requested)
                     "Contour Area tool, geometry, assembly or path has changed. Regenerate before NC export.");
         }
         if (isMill2D(*op)) {
-            const std::shared_ptr<Operation> resolved = op->clone();
-            resolveMill2DZ(*resolved);
-            validateMill2DHeights(*resolved, *tool);
-            const auto now = heightsOf(*resolved);
+            // Resolved beside the operation: no copy of its toolpath.
+            const Mill2DHeights now = resolvedMill2DHeights(*op);
+            validateMill2DHeights(*op, *tool, now);
             const auto stored = heightsOf(*op);
             for (std::size_t i = 0; i < now.size(); ++i) {
                 // NaN compares unequal too, which is what we want.
@@ -143,41 +149,69 @@ QString PostProcessorBase::generateGCode(const OperationList& requested)
         toolIdByNumber.insert(tool->number, tool->id);
     }
 
-    QString text = formatHeader(operations);
+    std::size_t moveCount = 0;
+    for (const auto& op : operations)
+        moveCount += op->toolpath.size();
+    std::string text;
+    text.reserve(4096 + moveCount * kBytesPerMove);
+    appendText(text, formatHeader(operations));
     bool forceNext = false;
+    Toolpath storage;
     for (const auto& op : operations) {
         if (!op || op->isDirty || op->toolpath.empty())
             continue;
-        const std::shared_ptr<Operation> clone = op->clone();
-        clone->toolpath = preparedToolpath(*clone, config);
+        // The operation is only read: its moves are prepared into `storage`
+        // when they change, and the dialect formats from them.
+        const Toolpath& moves = preparedToolpath(*op, config, storage);
 
-        const double x = clone->toolpath.empty() ? 0.0 : clone->toolpath.front().position.x;
-        const double y = clone->toolpath.empty() ? 0.0 : clone->toolpath.front().position.y;
-        if (clone->toolId != currentToolId || forceNext || stopPending) {
+        const double x = moves.empty() ? 0.0 : moves.front().position.x;
+        const double y = moves.empty() ? 0.0 : moves.front().position.y;
+        if (op->toolId != currentToolId || forceNext || stopPending) {
             if (stopPending && !stopSupported(config.dialect))
                 throw std::runtime_error(kStopUnsupported);
-            text += formatToolChange(clone->toolId, x, y, clone->clearanceHeight, clone);
-            currentToolId = clone->toolId;
+            appendText(text, formatToolChange(op->toolId, x, y, op->clearanceHeight, op));
+            currentToolId = op->toolId;
             stopPending = false;
         }
-        text += formatOperation(clone);
-        forceNext = clone->forceToolChange;
-        stopPending = clone->programStopBefore;
+        appendOperation(text, op, moves);
+        forceNext = op->forceToolChange;
+        stopPending = op->programStopBefore;
+        storage = Toolpath();
     }
 
     if (stopPending) {
         if (!stopSupported(config.dialect))
             throw std::runtime_error(kStopUnsupported);
         if (config.enableCoolant)
-            text += nextBlock(QStringLiteral("M09"));
-        text += nextBlock(QStringLiteral("M05"));
-        text += nextBlock(QStringLiteral("G28 G91 Z0."));
-        text += nextBlock(QStringLiteral("G90"));
-        text += nextBlock(QStringLiteral("M00"));
+            appendText(text, nextBlock(QStringLiteral("M09")));
+        appendText(text, nextBlock(QStringLiteral("M05")));
+        appendText(text, nextBlock(QStringLiteral("G28 G91 Z0.")));
+        appendText(text, nextBlock(QStringLiteral("G90")));
+        appendText(text, nextBlock(QStringLiteral("M00")));
         toolActive = false;
     }
-    text += formatFooter();
+    appendText(text, formatFooter());
     return text;
+}
+
+QString PostProcessorBase::generateGCode(const OperationList& operations)
+{
+    const std::string text = assembleProgram(operations);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void PostProcessorBase::appendOperation(std::string& out, const std::shared_ptr<Operation>& op, const Toolpath& moves)
+{
+    const std::shared_ptr<Operation> clone = op->clone();
+    if (&moves != &op->toolpath)
+        clone->toolpath = moves;
+    appendText(out, formatOperation(clone));
+}
+
+void PostProcessorBase::appendText(std::string& out, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    out.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 } // namespace cam

@@ -60,13 +60,21 @@ QString SemicolonBodyFormatter::nextBlock(const QString& text)
     return FanucPostProcessor::nextBlock(words.join(QLatin1Char(' ')));
 }
 
-QString SemicolonBodyFormatter::formatOperation(std::shared_ptr<Operation> op)
+const char* SemicolonBodyFormatter::arcRadiusWord() const
+{
+    return config.dialect == MachineDialect::Siemens && config.arcFormat == 1 ? "CR=" : "R";
+}
+
+void SemicolonBodyFormatter::appendOperation(std::string& out, const std::shared_ptr<Operation>& op,
+                                             const Toolpath& moves)
 {
     if (!op)
-        return QString();
+        return;
     const auto drill = op->type == OperationType::Drill ? std::dynamic_pointer_cast<DrillOperation>(op) : nullptr;
-    if (!drill)
-        return FanucPostProcessor::formatOperation(std::move(op));
+    if (!drill) {
+        FanucPostProcessor::appendOperation(out, op, moves);
+        return;
+    }
 
     // Rigid tapping needs the control's synchronised cycle; plain feed moves
     // would break the tap.
@@ -78,15 +86,17 @@ QString SemicolonBodyFormatter::formatOperation(std::shared_ptr<Operation> op)
                 .toStdString());
 
     std::vector<geom::Point> holes = drillCycleHoles(*drill);
-    if (holes.empty())
-        return FanucPostProcessor::formatOperation(std::move(op));
+    if (holes.empty()) {
+        FanucPostProcessor::appendOperation(out, op, moves);
+        return;
+    }
 
     const std::shared_ptr<Tool> tool = resolveTool(drill->toolId);
     const double cuttingFeed = tool ? tool->feedRate : 1000.0;
-    QString out = QStringLiteral("\n");
-    out += formatComment(drill->name.toUpper());
-    out += formatDrilling(*drill, std::move(holes), tool.get(), cuttingFeed);
-    return out;
+    QString text = QStringLiteral("\n");
+    text += formatComment(drill->name.toUpper());
+    text += formatDrilling(*drill, std::move(holes), tool.get(), cuttingFeed);
+    appendText(out, text);
 }
 
 QString SemicolonBodyFormatter::formatDrilling(const DrillOperation& op, std::vector<geom::Point> holes,

@@ -20,10 +20,13 @@ public:
 
     // Throws std::runtime_error for a tapping operation and, as the shared
     // formatter does, for unusable drill heights.
-    QString formatOperation(std::shared_ptr<Operation> op) override;
+    void appendOperation(std::string& out, const std::shared_ptr<Operation>& op, const Toolpath& moves) override;
     QString formatComment(const QString& text) const override;
     // On Siemens the radius of an arc is CR=; there R is a parameter.
     QString nextBlock(const QString& text) override;
+
+protected:
+    const char* arcRadiusWord() const override;
 
 private:
     QString formatDrilling(const DrillOperation& op, std::vector<geom::Point> holes, const Tool* tool,

@@ -90,6 +90,12 @@ QString SiemensPostProcessor::formatOperation(std::shared_ptr<Operation> op)
     return body.formatOperation(std::move(op));
 }
 
+void SiemensPostProcessor::appendOperation(std::string& out, const std::shared_ptr<Operation>& op, const Toolpath& moves)
+{
+    SemicolonBodyFormatter body(config, QStringLiteral("G4 F"));
+    body.appendOperation(out, op, moves);
+}
+
 QString SiemensPostProcessor::formatFooter()
 {
     QString out = QStringLiteral("\n");

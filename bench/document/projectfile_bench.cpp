@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <malloc.h>
 #include <fstream>
 #include <string>
 #include <memory>
@@ -41,6 +42,14 @@ double statusMegabytes(const char* field)
             return std::stod(line.substr(std::strlen(field))) / 1024.0; // kB
     }
     return 0.0;
+}
+
+// Memory the set-up freed is handed back first, so that the figure and the
+// peak after it start from what is live.
+double liveMegabytes()
+{
+    malloc_trim(0);
+    return statusMegabytes("VmRSS:");
 }
 
 // A sphere whose face carries a dense triangulation (nodes with their
@@ -124,7 +133,7 @@ void BM_SaveProject(benchmark::State& state)
         return;
     }
     const QString out = project().dir.filePath(QStringLiteral("saved.zorpa"));
-    const double before = statusMegabytes("VmRSS:");
+    const double before = liveMegabytes();
     resetPeak();
     for (auto _ : state) {
         if (!doc.saveToFile(out))
@@ -140,7 +149,7 @@ void BM_OpenProject(benchmark::State& state)
 {
     std::size_t moves = 0;
     project();
-    const double before = statusMegabytes("VmRSS:");
+    const double before = liveMegabytes();
     resetPeak();
     for (auto _ : state) {
         core::CadCamDocument doc;

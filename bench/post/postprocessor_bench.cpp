@@ -3,6 +3,7 @@
 #include "cam/model/chainoperations.h"
 #include "cam/model/tool.h"
 #include "post/fanucdialect.h"
+#include "post/postfactory.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -101,10 +102,31 @@ void BM_PostMillionMovesToFile(benchmark::State& state)
     reportLines(state, text);
 }
 
+// The same run for each dialect through the factory (argument: dialect).
+void BM_PostMillionMovesToFileDialect(benchmark::State& state)
+{
+    const auto dialect = static_cast<cam::MachineDialect>(state.range(0));
+    const auto op = rasterOperation();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bench.nc");
+    QString text;
+    for (auto _ : state) {
+        const auto post = cam::PostProcessorFactory::create(dialect, benchConfig(true));
+        if (!post->generate({op}, path))
+            state.SkipWithError("posting failed");
+        state.PauseTiming();
+        text = post->generateGCode({op});
+        state.ResumeTiming();
+    }
+    state.SetLabel(cam::PostProcessorFactory::dialectToString(dialect).toStdString());
+    reportLines(state, text);
+}
+
 } // namespace
 
 BENCHMARK(BM_FormatMillionMoves)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PostMillionMovesToFile)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostMillionMovesToFileDialect)->DenseRange(0, 4)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

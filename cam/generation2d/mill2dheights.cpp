@@ -110,22 +110,21 @@ double chainReferenceZ(const Operation& op)
     return c.z();
 }
 
-void resolveMill2DZ(Operation& op)
+Mill2DHeights resolvedMill2DHeights(const Operation& op)
 {
+    Mill2DHeights h{{op.clearanceHeight, op.retractHeight, op.feedHeight, op.topOfStock, op.depth}};
     if (!isMill2D(op))
-        return;
-    double* heights[5] = {&op.clearanceHeight, &op.retractHeight, &op.feedHeight, &op.topOfStock,
-                          &op.depth};
+        return h;
     auto resolve = [&](int index) {
         const int mode = op.zReferenceModes[index];
         if (mode < 0 || mode > 2 || (mode == 2 && index == ZRefTopOfStock))
             throw std::runtime_error("Invalid Z reference mode.");
-        double& h = *heights[index];
+        double& value = h[index];
         if (mode == 1)
-            h = chainReferenceZ(op) + op.zReferenceOffsets[index];
+            value = chainReferenceZ(op) + op.zReferenceOffsets[index];
         else if (mode == 2)
-            h = op.topOfStock + op.zReferenceOffsets[index];
-        if (!std::isfinite(h))
+            value = h[ZRefTopOfStock] + op.zReferenceOffsets[index];
+        if (!std::isfinite(value))
             throw std::runtime_error("Z parameters must be finite.");
     };
     resolve(ZRefTopOfStock);
@@ -134,19 +133,41 @@ void resolveMill2DZ(Operation& op)
     if (usesFeedPlane(op))
         resolve(ZRefFeed);
     resolve(ZRefDepth);
+    return h;
+}
+
+void resolveMill2DZ(Operation& op)
+{
+    if (!isMill2D(op))
+        return;
+    const Mill2DHeights h = resolvedMill2DHeights(op);
+    op.clearanceHeight = h[ZRefClearance];
+    op.retractHeight = h[ZRefRetract];
+    op.feedHeight = h[ZRefFeed];
+    op.topOfStock = h[ZRefTopOfStock];
+    op.depth = h[ZRefDepth];
 }
 
 void validateMill2DHeights(const Operation& op, const Tool& tool)
 {
+    validateMill2DHeights(op, tool, {{op.clearanceHeight, op.retractHeight, op.feedHeight, op.topOfStock, op.depth}});
+}
+
+void validateMill2DHeights(const Operation& op, const Tool& tool, const Mill2DHeights& h)
+{
+    const double clearance = h[ZRefClearance];
+    const double retract = h[ZRefRetract];
+    const double feed = h[ZRefFeed];
+    const double top = h[ZRefTopOfStock];
+    const double depth = h[ZRefDepth];
     if (!std::isfinite(tool.diameter) || tool.diameter <= 0.0)
         throw std::runtime_error("A positive, finite cutter diameter is required.");
     if (!usesFeedPlane(op)) {
-        if (op.retractHeight > op.clearanceHeight || op.topOfStock > op.retractHeight)
+        if (retract > clearance || top > retract)
             throw std::runtime_error(
                 "Unsafe drilling/tapping Z planes: require Clearance >= Retract (R plane) >= Top of "
                 "Stock. Feed Plane is not used by canned cycles.");
-    } else if (op.retractHeight > op.clearanceHeight || op.feedHeight > op.retractHeight
-               || op.topOfStock > op.feedHeight) {
+    } else if (retract > clearance || feed > retract || top > feed) {
         throw std::runtime_error(
             "Unsafe Z planes: require Clearance >= Retract >= Feed Plane >= Top of Stock. Check "
             "resolved absolute Z values.");
@@ -156,7 +177,7 @@ void validateMill2DHeights(const Operation& op, const Tool& tool)
         const int method = static_cast<const ContourOperation&>(op).method;
         chamferEdgeDepth = method == 2 || method == 3;
     }
-    if (!chamferEdgeDepth && op.depth > op.topOfStock)
+    if (!chamferEdgeDepth && depth > top)
         throw std::runtime_error(
             "Absolute final Depth must not exceed Top of Stock. Choose a relative reference "
             "explicitly when needed.");

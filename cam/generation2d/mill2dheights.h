@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "cam/model/chainoperations.h"
 #include "cam/model/operation.h"
 #include "cam/model/tool.h"
@@ -21,13 +23,23 @@ bool usesFeedPlane(const Operation& op);
 // centres, else its picked geometry.
 double chainReferenceZ(const Operation& op);
 
-// Rewrites the five height fields as absolute Z (top of stock first, so the
-// others may refer to it). A non-2.5D operation is left alone.
+// Clearance, retract, feed plane, top of stock and depth, indexed by
+// ZReferenceIndex.
+using Mill2DHeights = std::array<double, 5>;
+
+// The five heights as absolute Z (top of stock first, so the others may refer
+// to it), without changing the operation; a non-2.5D operation's as stored.
+Mill2DHeights resolvedMill2DHeights(const Operation& op);
+
+// Rewrites the five height fields as resolvedMill2DHeights gives them. A
+// non-2.5D operation is left alone.
 void resolveMill2DZ(Operation& op);
 
 // Throws unless the resolved planes are in a safe order and the cutter has a
-// usable diameter.
+// usable diameter. The second form checks the given heights instead of the
+// operation's own.
 void validateMill2DHeights(const Operation& op, const Tool& tool);
+void validateMill2DHeights(const Operation& op, const Tool& tool, const Mill2DHeights& heights);
 
 // Tool tip of a 2D chamfer: the tip's absolute Z, the XY distance from the
 // chamfer's lower edge (on the chain) to the cutter axis, and the width.

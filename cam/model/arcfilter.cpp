@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <utility>
 
 namespace geom {
 
@@ -77,6 +79,46 @@ double distanceXY(const P3& a, const P3& b) { return std::hypot(a.x - b.x, a.y -
 
 P3 toP3(const cam::MovePoint& p) { return P3{p.x, p.y, p.z}; }
 
+// Collects the filtered moves, copying nothing before the first move that
+// differs from its source: a toolpath the filter leaves as it is costs no copy.
+class FilterSink {
+public:
+    explicit FilterSink(const std::vector<cam::ToolpathMove>& source, std::vector<cam::ToolpathMove>& out)
+        : m_source(source)
+        , m_out(out)
+    {
+    }
+
+    // The next source move stays as it is.
+    void keep()
+    {
+        if (m_changed)
+            m_out.push_back(m_source[m_next]);
+        ++m_next;
+    }
+
+    // The next `count` source moves become `move`.
+    void replace(std::size_t count, const cam::ToolpathMove& move)
+    {
+        if (!m_changed) {
+            m_out.clear();
+            m_out.reserve(m_source.size());
+            m_out.insert(m_out.end(), m_source.begin(), m_source.begin() + static_cast<std::ptrdiff_t>(m_next));
+            m_changed = true;
+        }
+        m_out.push_back(move);
+        m_next += count;
+    }
+
+    bool changed() const { return m_changed; }
+
+private:
+    const std::vector<cam::ToolpathMove>& m_source;
+    std::vector<cam::ToolpathMove>& m_out;
+    std::size_t m_next = 0;
+    bool m_changed = false;
+};
+
 bool isPlain(const cam::ToolpathMove& m)
 {
     return !m.rapid && !m.isArc && !m.isPlunge && !m.compStart && !m.compEnd && !m.isHelix;
@@ -85,7 +127,7 @@ bool isPlain(const cam::ToolpathMove& m)
 // Rewrites one run of plain moves (moves[first .. first + L - 1]) whose
 // points are pts[0] (the start) .. pts[L].
 void filterRun(const std::vector<cam::ToolpathMove>& moves, std::size_t first, const std::vector<P3>& pts,
-               const ArcFilterConfig& config, std::vector<cam::ToolpathMove>& out)
+               const ArcFilterConfig& config, FilterSink& out)
 {
     const std::size_t L = pts.size() - 1;
     const std::size_t span = static_cast<std::size_t>(std::max(3, config.minPoints));
@@ -202,7 +244,7 @@ void filterRun(const std::vector<cam::ToolpathMove>& moves, std::size_t first, c
             arc.isArc = true;
             arc.isCW = foundCircle.clockwise;
             arc.center = Point(foundCircle.cx, foundCircle.cy, pts[foundE].z);
-            out.push_back(arc);
+            out.replace(foundE - k, arc);
             k = foundE;
             continue;
         }
@@ -228,13 +270,13 @@ void filterRun(const std::vector<cam::ToolpathMove>& moves, std::size_t first, c
             if (accepted != 0) {
                 cam::ToolpathMove line = moves[first + accepted - 1];
                 line.isArc = false;
-                out.push_back(line);
+                out.replace(accepted - k, line);
                 k = accepted;
                 continue;
             }
         }
 
-        out.push_back(moves[first + k]);
+        out.keep();
         ++k;
     }
 }
@@ -244,11 +286,20 @@ void filterRun(const std::vector<cam::ToolpathMove>& moves, std::size_t first, c
 std::vector<cam::ToolpathMove> ArcFilter::filter(const std::vector<cam::ToolpathMove>& moves,
                                                  const ArcFilterConfig& config)
 {
-    if (moves.size() < 4 || !config.enabled)
-        return moves;
-
     std::vector<cam::ToolpathMove> out;
-    out.reserve(moves.size());
+    if (!filterInto(moves, config, out))
+        return moves;
+    return out;
+}
+
+bool ArcFilter::filterInto(const std::vector<cam::ToolpathMove>& moves, const ArcFilterConfig& config,
+                           std::vector<cam::ToolpathMove>& result)
+{
+    if (moves.size() < 4 || !config.enabled)
+        return false;
+
+    std::vector<cam::ToolpathMove> filtered;
+    FilterSink out(moves, filtered);
     std::vector<P3> pts;
 
     const std::size_t n = moves.size();
@@ -256,7 +307,7 @@ std::vector<cam::ToolpathMove> ArcFilter::filter(const std::vector<cam::Toolpath
     while (i < n) {
         const cam::ToolpathMove& m = moves[i];
         if (!isPlain(m) || (i > 0 && std::abs(m.position.z - moves[i - 1].position.z) > kZTolerance)) {
-            out.push_back(m);
+            out.keep();
             ++i;
             continue;
         }
@@ -264,7 +315,7 @@ std::vector<cam::ToolpathMove> ArcFilter::filter(const std::vector<cam::Toolpath
         while (j < n && isPlain(moves[j]) && std::abs(moves[j].position.z - m.position.z) <= kZTolerance)
             ++j;
         if (j - i == 1) {
-            out.push_back(m);
+            out.keep();
             i = j;
             continue;
         }
@@ -275,7 +326,10 @@ std::vector<cam::ToolpathMove> ArcFilter::filter(const std::vector<cam::Toolpath
         filterRun(moves, i, pts, config, out);
         i = j;
     }
-    return out;
+    if (!out.changed())
+        return false;
+    result = std::move(filtered);
+    return true;
 }
 
 std::vector<cam::ToolpathMove> ArcFilter::filter(const std::vector<cam::ToolpathMove>& moves, double tolerance)

@@ -26,6 +26,11 @@ public:
 
     static std::vector<cam::ToolpathMove> filter(const std::vector<cam::ToolpathMove>& moves,
                                                  const ArcFilterConfig& config);
+    // As filter, for callers that can use the moves themselves when nothing
+    // changes: false, with `out` untouched, when filter would return the
+    // moves as they are; no copy is made then.
+    static bool filterInto(const std::vector<cam::ToolpathMove>& moves, const ArcFilterConfig& config,
+                           std::vector<cam::ToolpathMove>& out);
     // The built-in configuration with this tolerance, used as given.
     static std::vector<cam::ToolpathMove> filter(const std::vector<cam::ToolpathMove>& moves, double tolerance);
     // Every arc replaced by chords; a tolerance of 1e-5 or below uses 0.008.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -189,6 +191,93 @@ TEST_F(ProjectFile, SaveLoadSaveIsIdentical)
     const QString second = path("second.zorpa");
     ASSERT_TRUE(loaded.saveToFile(second));
     expectSameJson(readRoot(first), readRoot(second));
+}
+
+TEST_F(ProjectFile, SaveLoadSaveGivesTheSameBytesAndReadsOlderLayouts)
+{
+    CadCamDocument doc;
+    fillProject(doc);
+    const QString first = path("first.zorpa");
+    ASSERT_TRUE(doc.saveToFile(first));
+    // The moves stand one per line; the rest is the toolkit's indented form.
+    const QByteArray bytes = readFile(first);
+    EXPECT_TRUE(bytes.contains("\n                {\"compEnd\":false,\"compStart\":false,\"isArc\":false,"));
+    EXPECT_TRUE(bytes.contains("\n            \"toolpath\": [\n                {"));
+    EXPECT_TRUE(bytes.contains("\n            \"brepData\": \""));
+    EXPECT_EQ(QJsonDocument::fromJson(bytes).object().value("cam").toArray().at(0).toObject().value("toolpath")
+                  .toArray().size(),
+              20);
+
+    CadCamDocument loaded;
+    ASSERT_TRUE(loaded.loadFromFile(first));
+    const QString second = path("second.zorpa");
+    ASSERT_TRUE(loaded.saveToFile(second));
+    EXPECT_EQ(readFile(second), bytes);
+
+    // A file of the toolkit's own layout, one value per line, reads the same.
+    const QString older = path("older.zorpa");
+    writeFile(older, QJsonDocument::fromJson(bytes).toJson(QJsonDocument::Indented));
+    CadCamDocument old;
+    ASSERT_TRUE(old.loadFromFile(older));
+    const auto& a = doc.getOperations()[0]->toolpath;
+    const auto& b = old.getOperations()[0]->toolpath;
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_TRUE(a[i].position.x == b[i].position.x && a[i].position.y == b[i].position.y &&
+                    a[i].position.z == b[i].position.z && a[i].isArc == b[i].isArc && a[i].rapid == b[i].rapid &&
+                    a[i].isCW == b[i].isCW && a[i].center.x == b[i].center.x)
+            << i;
+    }
+    EXPECT_TRUE(old.getWorkpiece().getPartShape().IsSame(old.getSolids()[0].shape));
+    ASSERT_TRUE(old.saveToFile(path("third.zorpa")));
+    EXPECT_EQ(readFile(path("third.zorpa")), bytes);
+}
+
+TEST_F(ProjectFile, DamagedMovesOrSolidsAreRefusedAsBefore)
+{
+    CadCamDocument doc;
+    fillProject(doc);
+    const QString good = path("good.zorpa");
+    ASSERT_TRUE(doc.saveToFile(good));
+    const QByteArray bytes = readFile(good);
+    struct Case {
+        const char* what;
+        const char* from;
+        const char* to;
+        const char* message;
+    };
+    const char* const notProject = "This is not a valid Lumora project.";
+    const Case cases[] = {
+        {"cut move array", ",\"r\":true,", ",\"r\":tru", notProject},
+        {"stray comma", "\"compEnd\":false,", "\"compEnd\":false,,", notProject},
+        {"unclosed BRep", "\"brepData\": \"", "", notProject},
+        {"unreadable BRep", "\"brepData\": \"", "", "This project contains unreadable solid geometry."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray text = bytes;
+        const qsizetype at = text.indexOf(c.from);
+        ASSERT_GE(at, 0);
+        if (std::string(c.what) == "unclosed BRep") {
+            text.truncate(at + 200);
+        } else if (std::string(c.what) == "unreadable BRep") {
+            const qsizetype begin = at + static_cast<qsizetype>(std::strlen(c.from));
+            text.replace(begin, text.indexOf('"', begin) - begin, "no solid here");
+        } else {
+            text.replace(at, static_cast<qsizetype>(std::strlen(c.from)), c.to);
+        }
+        const QString damaged = path("damaged.zorpa");
+        writeFile(damaged, text);
+        QString error;
+        EXPECT_FALSE(CadCamDocument::validateProjectFile(damaged, &error));
+        EXPECT_EQ(error.toStdString(), c.message);
+        CadCamDocument open;
+        fillProject(open);
+        EXPECT_FALSE(open.loadFromFile(damaged));
+        EXPECT_EQ(open.getOperations()[0]->toolpath.size(), 20u);
+        EXPECT_EQ(open.getSolids().size(), 2u);
+        EXPECT_TRUE(open.isModified());
+    }
 }
 
 TEST_F(ProjectFile, NewProjectWritesTheTenRootKeys)

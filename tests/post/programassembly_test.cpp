@@ -273,12 +273,30 @@ TEST(ProgramAssembly, NoArcsFormatWritesNoArcs)
 
 TEST(ProgramAssembly, OperationsAreNotChanged)
 {
+    // Arc fitting and the height check work beside the operation, for every
+    // dialect: its moves and heights stay as generated.
     auto contour = contourOperation();
     contour->toolpath = chordRun();
-    const auto before = contour->toolpath.size();
-    cam::FanucPostProcessor post(referenceConfig());
-    post.generateGCode({contour});
-    EXPECT_EQ(contour->toolpath.size(), before);
+    contour->zReferenceModes[cam::ZRefDepth] = 2;
+    contour->zReferenceOffsets[cam::ZRefDepth] = -2.0;
+    const std::vector<ToolpathMove> moves = contour->toolpath;
+    for (int dialect = 0; dialect <= 4; ++dialect) {
+        SCOPED_TRACE(dialect);
+        cam::PostConfig config = referenceConfig();
+        config.dialect = static_cast<cam::MachineDialect>(dialect);
+        const QString text = cam::PostProcessorFactory::create(config.dialect, config)->generateGCode({contour});
+        EXPECT_TRUE(hasArcBlock(text) || text.contains(QLatin1String("\nG2 ")) || text.contains(QLatin1String("\nG3 ")));
+        ASSERT_EQ(contour->toolpath.size(), moves.size());
+        for (std::size_t i = 0; i < moves.size(); ++i) {
+            const ToolpathMove& m = contour->toolpath[i];
+            EXPECT_TRUE(m.position.x == moves[i].position.x && m.position.y == moves[i].position.y &&
+                        m.position.z == moves[i].position.z && m.isArc == moves[i].isArc &&
+                        m.rapid == moves[i].rapid && m.isPlunge == moves[i].isPlunge)
+                << i;
+        }
+        EXPECT_EQ(contour->depth, -2.0);
+        EXPECT_EQ(contour->topOfStock, 0.0);
+    }
 }
 
 TEST(GCodeFile, WritesTheProgramAtomically)
@@ -291,6 +309,24 @@ TEST(GCodeFile, WritesTheProgramAtomically)
     expectProgram(QString::fromUtf8(readAll(path)), linesOf(post.generateGCode(ops)));
     // Nothing but the program is left in the folder.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"part.nc"}));
+}
+
+TEST(GCodeFile, FileHoldsTheProgramTextAsUtf8)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("part.nc");
+    auto contour = contourOperation();
+    contour->name = QStringLiteral("Kontur \u00d810 \u00fcber Nut");
+    for (int dialect = 0; dialect <= 4; ++dialect) {
+        SCOPED_TRACE(dialect);
+        cam::PostConfig config = referenceConfig();
+        config.dialect = static_cast<cam::MachineDialect>(dialect);
+        const auto post = cam::PostProcessorFactory::create(config.dialect, config);
+        ASSERT_TRUE(post->generate({contour}, path));
+        const QString text = post->generateGCode({contour});
+        EXPECT_TRUE(text.contains(QStringLiteral("\u00d810 \u00dcBER")));
+        expectProgram(QString::fromUtf8(readAll(path)), linesOf(text));
+    }
 }
 
 TEST(GCodeFile, RefusedPostLeavesTheFileAlone)

@@ -43,6 +43,35 @@ TEST(Mill2DHeights, ResolvesRelativeModes)
     EXPECT_DOUBLE_EQ(contour.retractHeight, 33.0);
 }
 
+TEST(Mill2DHeights, ResolvedHeightsLeaveTheOperationAsItIs)
+{
+    // What the post checks against the stored heights: the same values the
+    // resolution writes, without touching the operation.
+    cam::ContourOperation contour;
+    contour.chains.push_back(gentest::polygon({{0, 0, 10}, {10, 0, 10}, {10, 10, 10}}));
+    contour.zReferenceModes[cam::ZRefTopOfStock] = 1;
+    contour.zReferenceModes[cam::ZRefClearance] = 2;
+    contour.zReferenceOffsets[cam::ZRefClearance] = 40.0;
+    contour.zReferenceModes[cam::ZRefDepth] = 1;
+    contour.zReferenceOffsets[cam::ZRefDepth] = -3.0;
+    const cam::Mill2DHeights heights = cam::resolvedMill2DHeights(contour);
+    EXPECT_DOUBLE_EQ(contour.topOfStock, 0.5);
+    EXPECT_DOUBLE_EQ(contour.clearanceHeight, 50.0);
+    EXPECT_DOUBLE_EQ(contour.depth, 0.0);
+    cam::resolveMill2DZ(contour);
+    const cam::Mill2DHeights written{{contour.clearanceHeight, contour.retractHeight, contour.feedHeight,
+                                      contour.topOfStock, contour.depth}};
+    EXPECT_EQ(heights, written);
+    EXPECT_DOUBLE_EQ(heights[cam::ZRefDepth], 7.0);
+
+    // A failed resolution changes nothing either.
+    cam::PocketOperation pocket;
+    pocket.zReferenceModes[cam::ZRefTopOfStock] = 1; // no geometry to refer to
+    pocket.zReferenceModes[cam::ZRefDepth] = 9;
+    EXPECT_FALSE(errorOf([&] { cam::resolveMill2DZ(pocket); }).empty());
+    EXPECT_DOUBLE_EQ(pocket.topOfStock, 0.5);
+}
+
 TEST(Mill2DHeights, LeavesOtherOperationsAlone)
 {
     cam::CavityMillOperation cavity;

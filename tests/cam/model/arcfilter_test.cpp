@@ -138,6 +138,40 @@ TEST(ArcFilter, ShortOrDisabledToolpathsComeBackUnchanged)
         EXPECT_TRUE(samePosition(outOff[i], circle[i]));
 }
 
+TEST(ArcFilter, FilterIntoSaysWhetherAnythingChanged)
+{
+    // A raster whose every move changes height has nothing to fit or merge:
+    // no copy is handed back, and the caller uses its own moves.
+    std::vector<ToolpathMove> raster{rapid(0, 0, 5)};
+    for (int i = 1; i < 200; ++i)
+        raster.push_back(feed(i % 2 ? 100 : 0, 0.5 * i, -1.0 - 0.001 * (i % 7)));
+    std::vector<ToolpathMove> out{rapid(1, 2, 3)};
+    EXPECT_FALSE(ArcFilter::filterInto(raster, ArcFilterConfig(), out));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_TRUE(samePosition(out[0], rapid(1, 2, 3)));
+    EXPECT_EQ(ArcFilter::filter(raster, ArcFilterConfig()).size(), raster.size());
+
+    ArcFilterConfig off;
+    off.enabled = false;
+    const auto circle = circleChords(10, 36, 2 * kPi, 0);
+    EXPECT_FALSE(ArcFilter::filterInto(circle, off, out));
+
+    // A change anywhere gives the whole filtered toolpath, the same as filter.
+    auto mixed = raster;
+    const auto arcPart = circleChords(10, 36, kPi, -1.0);
+    mixed.insert(mixed.end(), arcPart.begin() + 1, arcPart.end());
+    ASSERT_TRUE(ArcFilter::filterInto(mixed, ArcFilterConfig(), out));
+    const auto expected = ArcFilter::filter(mixed, ArcFilterConfig());
+    ASSERT_EQ(out.size(), expected.size());
+    EXPECT_LT(out.size(), mixed.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        EXPECT_TRUE(samePosition(out[i], expected[i])) << i;
+        EXPECT_EQ(out[i].isArc, expected[i].isArc) << i;
+    }
+    for (std::size_t i = 0; i < raster.size(); ++i)
+        EXPECT_TRUE(samePosition(out[i], raster[i])) << i;
+}
+
 TEST(ArcFilter, FlaggedMovesAndHeightChangesAreNeverMerged)
 {
     for (int flag = 0; flag < 6; ++flag) {
