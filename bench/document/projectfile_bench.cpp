@@ -22,27 +22,14 @@
 
 #include "cam/model/chainoperations.h"
 #include "document/brepdata.h"
+#include "bench/support/processmemory.h"
 
 namespace {
 
+using bench::resetPeak;
+using bench::statusMegabytes;
+
 constexpr int kMoves = 500000;
-
-// Linux keeps a resettable high-water mark of the resident set.
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double statusMegabytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0)
-            return std::stod(line.substr(std::strlen(field))) / 1024.0; // kB
-    }
-    return 0.0;
-}
 
 // Memory the set-up freed is handed back first, so that the figure and the
 // peak after it start from what is live.

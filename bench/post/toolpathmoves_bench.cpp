@@ -5,6 +5,7 @@
 #include "cam/model/chainoperations.h"
 #include "cam/model/tool.h"
 #include "post/fanucdialect.h"
+#include "bench/support/processmemory.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -18,24 +19,10 @@
 
 namespace {
 
+using bench::resetPeak;
+using bench::statusMegabytes;
+
 constexpr int kMoves = 5000000;
-
-// Linux keeps a resettable high-water mark of the resident set.
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double statusMegabytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0)
-            return std::stod(line.substr(std::strlen(field))) / 1024.0; // kB
-    }
-    return 0.0;
-}
 
 // A raster over 100 mm in X stepping 0.01 mm in Y with a gentle Z wave; every
 // eighth move is a quarter arc, so both points of a move carry data.

@@ -22,29 +22,17 @@
 #include "cam/model/chainoperations.h"
 #include "cam/model/tool.h"
 #include "cam/model/toollibrary.h"
+#include "bench/support/processmemory.h"
 
 namespace {
+
+using bench::resetPeak;
+using bench::statusMegabytes;
 
 constexpr double kTop = 5.0;
 constexpr double kTip = 4.0;
 // The volume the exact sphere removes from the block by this program.
 constexpr double kExactVolume = 10384.5;
-
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double statusMegabytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0)
-            return std::stod(line.substr(std::strlen(field))) / 1024.0; // kB
-    }
-    return 0.0;
-}
 
 const std::vector<gp_Pnt>& program()
 {

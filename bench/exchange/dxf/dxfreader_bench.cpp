@@ -2,6 +2,7 @@
 // full DXF writers emit it, and two worst shapes at the 64 MiB limit. The
 // peak resident set is measured from once the input exists, so it counts.
 #include "exchange/dxf/drawingexchange.h"
+#include "bench/support/processmemory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,23 +16,10 @@
 
 namespace {
 
+using bench::resetPeak;
+using bench::statusMegabytes;
+
 constexpr qsizetype kLimit = 67108864;
-
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double statusMegabytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0)
-            return std::stod(line.substr(std::strlen(field))) / 1024.0; // kB
-    }
-    return 0.0;
-}
 
 class Writer {
 public:
