@@ -132,27 +132,11 @@ QString escaped(const std::string& text)
 }
 
 // A warning whose default answer is Cancel, so that Enter never writes an
-// unverified program. The prompt seam's warning takes no default button, so
-// the request is handed to the installed handler here, or the box built here.
+// unverified program.
 QMessageBox::StandardButton cautiousWarning(QWidget* parent, const QString& title, const QString& text)
 {
-    const QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::Cancel;
-    ui::Prompter::Handler handler = ui::Prompter::setHandler({});
-    ui::Prompter::setHandler(handler);
-    if (handler) {
-        ui::Prompter::Request request;
-        request.kind = ui::Prompter::Kind::Warning;
-        request.title = title;
-        request.text = text;
-        request.format = Qt::RichText;
-        request.buttons = buttons;
-        request.defaultButton = QMessageBox::Cancel;
-        return handler(request).button;
-    }
-    QMessageBox box(QMessageBox::Warning, title, text, buttons, parent);
-    box.setTextFormat(Qt::RichText);
-    box.setDefaultButton(QMessageBox::Cancel);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    return ui::Prompter::warning(parent, title, text, QMessageBox::Yes | QMessageBox::Cancel, Qt::RichText,
+                                 QMessageBox::Cancel);
 }
 
 } // namespace

@@ -64,10 +64,10 @@ QMessageBox::StandardButton Prompter::information(QWidget* parent, const QString
 }
 
 QMessageBox::StandardButton Prompter::warning(QWidget* parent, const QString& title, const QString& text,
-                                              QMessageBox::StandardButtons buttons, Qt::TextFormat format)
+                                              QMessageBox::StandardButtons buttons, Qt::TextFormat format,
+                                              QMessageBox::StandardButton defaultButton)
 {
-    return messageBox(parent, QMessageBox::Warning, Kind::Warning, title, text, buttons, QMessageBox::NoButton,
-                      format);
+    return messageBox(parent, QMessageBox::Warning, Kind::Warning, title, text, buttons, defaultButton, format);
 }
 
 QMessageBox::StandardButton Prompter::critical(QWidget* parent, const QString& title, const QString& text,

@@ -62,7 +62,8 @@ public:
                                                    Qt::TextFormat format = Qt::PlainText);
     static QMessageBox::StandardButton warning(QWidget* parent, const QString& title, const QString& text,
                                                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                               Qt::TextFormat format = Qt::PlainText);
+                                               Qt::TextFormat format = Qt::PlainText,
+                                               QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
     static QMessageBox::StandardButton critical(QWidget* parent, const QString& title, const QString& text,
                                                 QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                                 Qt::TextFormat format = Qt::PlainText);
