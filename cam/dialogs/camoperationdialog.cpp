@@ -1347,9 +1347,8 @@ void CamOperationDialog::deleteToolFromActiveList(int row)
         const QString text =
             QStringLiteral("T%1 %2 is used by: %3.\nDelete it from the project anyway? These operations will need "
                            "another cutter before they can be generated or posted.")
-                .arg(tool ? tool->number : 0)
-                .arg(tool ? tool->name : QString())
-                .arg(names.join(QStringLiteral(", ")));
+                .arg(QString::number(tool ? tool->number : 0), tool ? tool->name : QString(),
+                     names.join(QStringLiteral(", ")));
         if (ui::Prompter::question(this, QStringLiteral("Delete tool from active list"), text,
                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
             return;

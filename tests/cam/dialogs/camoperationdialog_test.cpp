@@ -185,6 +185,7 @@ TEST_F(DialogTest, LibraryPicksBecomeNewNumberedProjectTools)
 
     auto op = makeOperation(OperationType::Contour);
     cam::CamOperationDialog dialog(op, &canvas);
+    op->isDirty = false;
     int picks = 0;
     auto pickOnce = [&] {
         QTimer::singleShot(0, [&] {
@@ -219,6 +220,7 @@ TEST_F(DialogTest, LibraryPicksBecomeNewNumberedProjectTools)
     }
     EXPECT_NE(tools[2]->id, tools[3]->id);
     EXPECT_EQ(op->toolId, tools[3]->id);
+    EXPECT_TRUE(op->isDirty);
     EXPECT_EQ(cam::ToolLibrary::instance().getTool(tools[3]->id), tools[3]);
     EXPECT_EQ(libraryTool->number, 40);
 }
@@ -325,6 +327,8 @@ TEST_F(DialogTest, PitchEditsWithoutTheCutPageFieldsStoreOnlyTheTool)
     thread->toolId = mill->id;
     cam::CamOperationDialog threadDialog(thread, &canvas);
     auto* pitch = field<ui::CalculatorDoubleSpinBox>(threadDialog, "Thread Pitch:");
+    EXPECT_TRUE(field<ui::CalculatorDoubleSpinBox>(threadDialog, "Thread Pitch:")->isVisibleTo(
+        threadDialog.findChild<QStackedWidget*>()->widget(1)));
     ASSERT_NE(pitch, nullptr);
     EXPECT_EQ(field<ui::CalculatorSpinBox>(threadDialog, "Number of Teeth:")->value(), 3);
     pitch->setValue(1.25);
@@ -625,4 +629,42 @@ TEST_F(DialogTest, FirstShowReloadsTheFlagsOnce)
     dialog.hide();
     dialog.show();
     EXPECT_FALSE(force->isChecked());
+}
+
+TEST_F(DialogTest, CanvasIsFoundAmongTheParentsDescendants)
+{
+    QWidget window;
+    auto* inner = new QWidget(&window);
+    auto* found = new TestCanvas;
+    found->setParent(inner);
+    const auto tool = makeTool(ToolType::EndMill, 4);
+    found->document->addDocumentTool(tool);
+    auto op = makeOperation(OperationType::Pocket);
+    cam::CamOperationDialog dialog(op, &window);
+    EXPECT_EQ(op->toolId, tool->id);
+    EXPECT_EQ(table(dialog, 6)->rowCount(), 1);
+}
+
+TEST_F(DialogTest, GenerateStoresClampedToolValuesIntoANewToolObject)
+{
+    const auto tool = addProjectTool(ToolType::EndMill, 1);
+    tool->feedRate = 60000;
+    tool->plungeRate = 0;
+    auto op = makeOperation(OperationType::Contour);
+    op->toolId = tool->id;
+    cam::CamOperationDialog dialog(op, &canvas);
+    EXPECT_DOUBLE_EQ(field<ui::CalculatorDoubleSpinBox>(dialog, "Feed rate:")->value(), 50000);
+    EXPECT_DOUBLE_EQ(field<ui::CalculatorDoubleSpinBox>(dialog, "Plunge rate:")->value(), 30000);
+    canvas.document->setModified(false);
+
+    dialog.show();
+    button(dialog, "Generate Toolpath")->click();
+    const auto stored = canvas.document->getDocumentTool(tool->id);
+    ASSERT_NE(stored, tool);
+    EXPECT_DOUBLE_EQ(stored->feedRate, 50000);
+    // Generate does not read the plunge field.
+    EXPECT_DOUBLE_EQ(stored->plungeRate, 0);
+    EXPECT_EQ(cam::ToolLibrary::instance().getTool(tool->id), stored);
+    EXPECT_DOUBLE_EQ(tool->feedRate, 60000);
+    EXPECT_TRUE(canvas.document->isModified());
 }
