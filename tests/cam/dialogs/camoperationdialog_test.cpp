@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -667,4 +668,72 @@ TEST_F(DialogTest, GenerateStoresClampedToolValuesIntoANewToolObject)
     EXPECT_EQ(cam::ToolLibrary::instance().getTool(tool->id), stored);
     EXPECT_DOUBLE_EQ(tool->feedRate, 60000);
     EXPECT_TRUE(canvas.document->isModified());
+}
+
+TEST_F(DialogTest, ListingCorrectsNumbersOnACopyWithoutMarkingTheProject)
+{
+    for (int number : {1, 2, 3})
+        addProjectTool(ToolType::EndMill, number);
+    const auto unnumbered = addProjectTool(ToolType::EndMill, 0);
+    unnumbered->lengthOffset = 0;
+    unnumbered->diameterOffset = 0;
+    canvas.document->setModified(false);
+
+    cam::CamOperationDialog dialog(makeOperation(OperationType::Contour), &canvas);
+    const auto listed = canvas.document->getDocumentTools()[3];
+    ASSERT_NE(listed, unnumbered);
+    EXPECT_EQ(listed->id, unnumbered->id);
+    EXPECT_EQ(listed->number, 4);
+    EXPECT_EQ(listed->lengthOffset, 4);
+    EXPECT_EQ(listed->diameterOffset, 4);
+    EXPECT_EQ(cam::ToolLibrary::instance().getTool(listed->id), listed);
+    EXPECT_EQ(unnumbered->number, 0);
+    EXPECT_EQ(table(dialog, 6)->item(3, 0)->text(), "4");
+    EXPECT_FALSE(canvas.document->isModified());
+}
+
+TEST_F(DialogTest, ContextMenuBelowTheRowsOffersNoDelete)
+{
+    addProjectTool(ToolType::EndMill, 1);
+    cam::CamOperationDialog dialog(makeOperation(OperationType::Contour), &canvas);
+    dialog.resize(850, 620);
+    QTableWidget* tools = table(dialog, 6);
+    QStringList texts;
+    int separators = 0;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                ++separators;
+            else
+                texts << action->text();
+        }
+        menu->close();
+    });
+    const QRect last = tools->visualItemRect(tools->item(0, 0));
+    dialog.showToolManagerContext(QPoint(last.center().x(), last.bottom() + 20));
+    EXPECT_EQ(texts, QStringList({"Select tool from library...", "Manage tools..."}));
+    EXPECT_EQ(separators, 1);
+    EXPECT_EQ(canvas.document->getDocumentTools().size(), 1u);
+}
+
+TEST_F(DialogTest, ProfileAngleShowsTheNearerStandardAndStoresIt)
+{
+    const auto whitworth = std::static_pointer_cast<cam::ThreadMill>(addProjectTool(ToolType::ThreadMill, 1));
+    whitworth->profileAngle = 55.4;
+    const auto metric = std::static_pointer_cast<cam::ThreadMill>(addProjectTool(ToolType::ThreadMill, 2));
+    metric->profileAngle = 58;
+    auto op = makeOperation(OperationType::Thread);
+    cam::CamOperationDialog dialog(op, &canvas);
+    auto* combo = field<QComboBox>(dialog, "Profile Angle:");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->currentText(), QString::fromUtf8("55° (BSW / BSPT)"));
+    table(dialog, 6)->selectRow(1);
+    EXPECT_EQ(combo->currentText(), QString::fromUtf8("60° (Metric / UN / NPT)"));
+    field<ui::CalculatorSpinBox>(dialog, "Number of Teeth:")->setValue(4);
+    const auto stored = std::static_pointer_cast<cam::ThreadMill>(canvas.document->getDocumentTool(metric->id));
+    EXPECT_DOUBLE_EQ(stored->profileAngle, 60);
+    EXPECT_EQ(stored->numberOfTeeth, 4);
+    EXPECT_DOUBLE_EQ(metric->profileAngle, 58);
 }
