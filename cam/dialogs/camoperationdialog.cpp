@@ -306,14 +306,17 @@ void CamOperationDialog::setupCutParametersPage()
         return;
     }
     cutForm = new QFormLayout();
-    // Each type section places the combo under its own label, or not at all;
-    // until it is placed it stays a hidden child of the dialog.
-    cutDirectionCombo = new QComboBox(this);
-    cutDirectionCombo->hide();
+    // Each type section places the combo under its own label, or not at all.
+    cutDirectionCombo = new QComboBox();
     cutDirectionCombo->addItem(QStringLiteral("Climb"), true);
     cutDirectionCombo->addItem(QStringLiteral("Conventional"), false);
     layout->addLayout(cutForm);
     layout->addStretch();
+    // A combo no section placed still belongs to the dialog, never shown.
+    if (!cutDirectionCombo->parent()) {
+        cutDirectionCombo->setParent(this);
+        cutDirectionCombo->hide();
+    }
 }
 
 void CamOperationDialog::onCategoryChanged(int row)
@@ -440,7 +443,7 @@ void CamOperationDialog::setupGeometryPage()
     auto* row = new QHBoxLayout();
     const OperationType type = operation ? operation->type : OperationType::Transform;
     if (type == OperationType::Drill || type == OperationType::Thread) {
-        manageHolesButton = styledButton(QString(QChar(0xD83C)) + QChar(0xDFAF) +
+        manageHolesButton = styledButton(QString::fromUcs4(U"\U0001F3AF") +
                                              QStringLiteral(" Mask on Arc / Manage Holes..."),
                                          QStringLiteral("#0284c7"), "6px 14px", geometryPage);
         row->addWidget(manageHolesButton);

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -736,4 +738,37 @@ TEST_F(DialogTest, ProfileAngleShowsTheNearerStandardAndStoresIt)
     EXPECT_DOUBLE_EQ(stored->profileAngle, 60);
     EXPECT_EQ(stored->numberOfTeeth, 4);
     EXPECT_DOUBLE_EQ(metric->profileAngle, 58);
+}
+
+TEST_F(DialogTest, CutParametersPageHasTheSharedFormAndDirectionComboWhereTheTypeUsesThem)
+{
+    for (int t = 0; t <= 14; ++t) {
+        const auto type = static_cast<OperationType>(t);
+        SCOPED_TRACE(t);
+        cam::CamOperationDialog dialog(makeOperation(type), nullptr);
+        QWidget* page = dialog.findChild<QStackedWidget*>()->widget(2);
+        QComboBox* direction = nullptr;
+        for (QComboBox* combo : dialog.findChildren<QComboBox*>()) {
+            if (combo->count() == 2 && combo->itemText(0) == "Climb")
+                direction = combo;
+        }
+        auto* layout = qobject_cast<QVBoxLayout*>(page->layout());
+        ASSERT_NE(layout, nullptr);
+        const bool own = type == OperationType::ContourArea || type == OperationType::Engraving;
+        if (own) {
+            EXPECT_EQ(direction, nullptr);
+            EXPECT_EQ(page->findChild<QFormLayout*>(), nullptr);
+            continue;
+        }
+        ASSERT_NE(direction, nullptr);
+        EXPECT_EQ(direction->itemText(1), "Conventional");
+        EXPECT_EQ(direction->itemData(0).toBool(), true);
+        EXPECT_EQ(direction->itemData(1).toBool(), false);
+        EXPECT_EQ(direction->currentIndex(), 0);
+        EXPECT_FALSE(direction->isVisibleTo(&dialog));
+        ASSERT_EQ(layout->count(), 3);
+        EXPECT_NE(qobject_cast<QLabel*>(layout->itemAt(0)->widget()), nullptr);
+        EXPECT_NE(qobject_cast<QFormLayout*>(layout->itemAt(1)->layout()), nullptr);
+        EXPECT_NE(layout->itemAt(2)->spacerItem(), nullptr);
+    }
 }
