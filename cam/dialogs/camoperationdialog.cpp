@@ -1,0 +1,1387 @@
+#include "cam/dialogs/camoperationdialog.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include <Standard_Failure.hxx>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "cam/dialogs/operationdialogcanvas.h"
+#include "cam/model/operations.h"
+#include "cam/model/toollibrary.h"
+#include "cam/panels/toolmanagerdialog.h"
+#include "document/document.h"
+#include "ui/calculatorspinbox.h"
+#include "ui/prompter.h"
+
+namespace cam {
+
+namespace {
+
+const char* const kTitleStyle = "font-size: 18px; font-weight: bold; margin-bottom: 8px;";
+
+QString windowTitleFor(OperationType type)
+{
+    switch (type) {
+    case OperationType::Facing: return QStringLiteral("2D Toolpaths - Facing");
+    case OperationType::Contour: return QStringLiteral("2D Toolpaths - Contour");
+    case OperationType::Pocket: return QStringLiteral("2D Toolpaths - Pocketing");
+    case OperationType::Drill: return QStringLiteral("Toolpaths - Drilling & Canned Cycles");
+    case OperationType::TaperContour: return QStringLiteral("2.5D Toolpaths - Taper Contour");
+    case OperationType::Thread: return QStringLiteral("Toolpaths - Thread Milling");
+    case OperationType::Contour3D: return QStringLiteral("3D Toolpaths - 3D Wireframe Chamfer");
+    case OperationType::Flowline: return QStringLiteral("3D Toolpaths - Surface Flowline");
+    case OperationType::CavityMill: return QStringLiteral("3D Toolpaths - Cavity Mill (3D Roughing)");
+    case OperationType::RestMill: return QStringLiteral("3D Toolpaths - Rest Milling (Secondary Roughing)");
+    case OperationType::ZLevelProfile:
+        return QStringLiteral("3D Toolpaths - Z-Level Profile (Steep Wall Finishing)");
+    case OperationType::ContourArea:
+        return QStringLiteral("3D Toolpaths - Contour Area (Steep / Shallow Finishing)");
+    case OperationType::Flowcut: return QStringLiteral("3D Toolpaths - Flowcut / Pencil (Corner Cleanup)");
+    case OperationType::Transform: return QString();
+    case OperationType::Engraving: return QStringLiteral("2D Toolpaths - Engraving (Fixed Depth)");
+    }
+    return QString();
+}
+
+bool isContourFamily(OperationType type)
+{
+    return type == OperationType::Contour || type == OperationType::TaperContour ||
+           type == OperationType::Contour3D;
+}
+
+QStringList pageNamesFor(OperationType type)
+{
+    QStringList pages{QStringLiteral("Toolpath Type"), QStringLiteral("Tool"), QStringLiteral("Cut Parameters")};
+    if (type == OperationType::Facing)
+        pages << QStringLiteral("Adjustments");
+    else if (isContourFamily(type))
+        pages << QStringLiteral("Lead In/Out") << QStringLiteral("Multi Passes");
+    else if (type == OperationType::Pocket || type == OperationType::CavityMill || type == OperationType::RestMill)
+        pages << QStringLiteral("Entry (Helix)");
+    else if (type == OperationType::Flowline)
+        pages << QStringLiteral("Surface Flow");
+    pages << QStringLiteral("Depth Parameters");
+    return pages;
+}
+
+QString roleText(OperationType type, int index)
+{
+    switch (type) {
+    case OperationType::Facing: return QStringLiteral("Stock Boundary");
+    case OperationType::Pocket:
+    case OperationType::CavityMill:
+        return index == 0 ? QStringLiteral("Cavity Boundary") : QStringLiteral("Island %1").arg(index);
+    case OperationType::Drill: return QStringLiteral("Hole Pattern");
+    case OperationType::TaperContour: return QStringLiteral("Taper Profile");
+    case OperationType::Thread: return QStringLiteral("Thread Hole");
+    case OperationType::Contour3D: return QStringLiteral("3D Wireframe Chamfer");
+    case OperationType::Flowline: return QStringLiteral("Surface Flowline");
+    case OperationType::Engraving: return QStringLiteral("Engraving stroke");
+    default: return QStringLiteral("Contour");
+    }
+}
+
+QString numberText(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+QLabel* titleLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QString::fromLatin1(kTitleStyle));
+    return label;
+}
+
+QPushButton* styledButton(const QString& text, const QString& colour, const char* padding, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setStyleSheet(QStringLiteral("background-color: %1; color: white; font-weight: bold; padding: %2; "
+                                         "border-radius: 4px;")
+                              .arg(colour, QString::fromLatin1(padding)));
+    return button;
+}
+
+ui::CalculatorDoubleSpinBox* doubleField(double minimum, double maximum, double step, const QString& suffix,
+                                         QWidget* parent)
+{
+    auto* field = new ui::CalculatorDoubleSpinBox(parent);
+    field->setDecimals(3);
+    field->setKeyboardTracking(false);
+    field->setRange(minimum, maximum);
+    field->setSingleStep(step);
+    field->setSuffix(suffix);
+    return field;
+}
+
+ui::CalculatorSpinBox* integerField(int minimum, int maximum, QWidget* parent)
+{
+    auto* field = new ui::CalculatorSpinBox(parent);
+    field->setKeyboardTracking(false);
+    field->setRange(minimum, maximum);
+    return field;
+}
+
+// Tool-settings pages, in the order of the type-specific stack.
+enum ToolPage { NoPage = 0, ThreadMillPage, TapPage, BullNosePage, ChamferPage, DrillPage, EngravingPage,
+                FaceMillPage, SlotMillPage };
+
+ToolPage toolPageFor(const Tool& tool)
+{
+    if (dynamic_cast<const ThreadMill*>(&tool))
+        return ThreadMillPage;
+    if (dynamic_cast<const Tap*>(&tool))
+        return TapPage;
+    if (dynamic_cast<const BullNoseMill*>(&tool))
+        return BullNosePage;
+    if (dynamic_cast<const ChamferMill*>(&tool))
+        return ChamferPage;
+    if (dynamic_cast<const Drill*>(&tool))
+        return DrillPage;
+    if (dynamic_cast<const EngravingTool*>(&tool))
+        return EngravingPage;
+    if (dynamic_cast<const FaceMill*>(&tool))
+        return FaceMillPage;
+    if (dynamic_cast<const SlotMill*>(&tool))
+        return SlotMillPage;
+    return NoPage;
+}
+
+// Sets a field without running its change handlers.
+template <typename Field, typename Value>
+void setQuietly(Field* field, const Value& value)
+{
+    if (!field)
+        return;
+    const bool blocked = field->blockSignals(true);
+    field->setValue(value);
+    field->blockSignals(blocked);
+}
+
+void setTextQuietly(QLineEdit* field, const QString& text)
+{
+    if (!field)
+        return;
+    const bool blocked = field->blockSignals(true);
+    field->setText(text);
+    field->blockSignals(blocked);
+}
+
+// Runs a GUI action so that no exception leaves a Qt slot; failures are shown
+// in a warning box with the given title.
+template <typename Action>
+void guarded(QWidget* parent, const QString& title, Action action)
+{
+    try {
+        action();
+    } catch (const std::exception& e) {
+        ui::Prompter::warning(parent, title, QString::fromUtf8(e.what()));
+    } catch (const Standard_Failure& e) {
+        ui::Prompter::warning(parent, title, QString::fromUtf8(e.GetMessageString()));
+    }
+}
+
+} // namespace
+
+CamOperationDialog::CamOperationDialog(std::shared_ptr<Operation> op, QWidget* parent)
+    : QDialog(parent), operation(std::move(op))
+{
+    if (parent) {
+        canvas = dynamic_cast<OperationDialogCanvas*>(parent);
+        if (!canvas) {
+            const QList<QWidget*> descendants = parent->findChildren<QWidget*>();
+            for (QWidget* widget : descendants) {
+                canvas = dynamic_cast<OperationDialogCanvas*>(widget);
+                if (canvas)
+                    break;
+            }
+        }
+    }
+    if (operation)
+        setWindowTitle(windowTitleFor(operation->type));
+    resize(850, 620);
+    setupUi();
+}
+
+CamOperationDialog::~CamOperationDialog() = default;
+
+void CamOperationDialog::setupUi()
+{
+    const OperationType type = operation ? operation->type : OperationType::Transform;
+    auto* layout = new QHBoxLayout(this);
+    pageList = new QListWidget(this);
+    pageList->setFixedWidth(200);
+    pageList->addItems(pageNamesFor(type));
+    layout->addWidget(pageList);
+    pageStack = new QStackedWidget(this);
+
+    setupGeometryPage();
+    setupToolPage();
+    setupDepthParametersPage();
+    setupCutParametersPage();
+
+    pageStack->addWidget(geometryPage);
+    pageStack->addWidget(toolPage);
+    pageStack->addWidget(cutParametersPage);
+
+    // The pages of these come with their parameter sections; until then an
+    // empty page keeps list row and stack index together.
+    if (type == OperationType::Facing) {
+        addPlaceholderPage();
+    } else if (isContourFamily(type)) {
+        addPlaceholderPage();
+        addPlaceholderPage();
+    } else if (type == OperationType::Pocket || type == OperationType::CavityMill ||
+               type == OperationType::RestMill || type == OperationType::Flowline) {
+        addPlaceholderPage();
+    }
+    pageStack->addWidget(depthParametersPage);
+
+    auto* right = new QVBoxLayout();
+    right->addWidget(pageStack);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
+    generateButton = new QPushButton(QStringLiteral("Generate Toolpath"), this);
+    generateButton->setStyleSheet(QStringLiteral(
+        "background-color: #2563eb; color: white; font-weight: bold; padding: 8px 18px; border-radius: 4px;"));
+    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    buttons->addWidget(generateButton);
+    buttons->addWidget(cancelButton);
+    right->addLayout(buttons);
+    layout->addLayout(right);
+
+    connect(pageList, &QListWidget::currentRowChanged, this, &CamOperationDialog::onCategoryChanged);
+    connect(generateButton, &QPushButton::clicked, this, &CamOperationDialog::onGenerate);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    pageList->setCurrentRow(0);
+}
+
+QWidget* CamOperationDialog::addPlaceholderPage()
+{
+    auto* page = new QWidget(this);
+    pageStack->addWidget(page);
+    return page;
+}
+
+void CamOperationDialog::setupDepthParametersPage()
+{
+    depthParametersPage = new QWidget(this);
+    auto* layout = new QVBoxLayout(depthParametersPage);
+    layout->addWidget(titleLabel(QStringLiteral("Linking Parameters"), depthParametersPage));
+    layout->addStretch();
+}
+
+void CamOperationDialog::setupCutParametersPage()
+{
+    cutParametersPage = new QWidget(this);
+    auto* layout = new QVBoxLayout(cutParametersPage);
+    layout->addWidget(titleLabel(QStringLiteral("Cut Parameters"), cutParametersPage));
+    if (!operation)
+        return;
+    const OperationType type = operation->type;
+    if (type == OperationType::ContourArea || type == OperationType::Engraving) {
+        // These sections build their own content.
+        if (type == OperationType::Engraving)
+            layout->addStretch();
+        return;
+    }
+    cutForm = new QFormLayout();
+    // Each type section places the combo under its own label, or not at all.
+    cutDirectionCombo = new QComboBox();
+    cutDirectionCombo->addItem(QStringLiteral("Climb"), true);
+    cutDirectionCombo->addItem(QStringLiteral("Conventional"), false);
+    layout->addLayout(cutForm);
+    layout->addStretch();
+    // A combo no section placed still belongs to the dialog, never shown.
+    if (!cutDirectionCombo->parent()) {
+        cutDirectionCombo->setParent(this);
+        cutDirectionCombo->hide();
+    }
+}
+
+void CamOperationDialog::onCategoryChanged(int row)
+{
+    if (pageStack)
+        pageStack->setCurrentIndex(row);
+}
+
+void CamOperationDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!property("initialValuesShown").toBool()) {
+        setProperty("initialValuesShown", true);
+        guarded(this, QStringLiteral("Operation"), [this] { updateFromOperation(); });
+    }
+}
+
+void CamOperationDialog::updateFromOperation()
+{
+    if (!operation)
+        return;
+    if (forceToolChangeCheck)
+        forceToolChangeCheck->setChecked(operation->forceToolChange);
+    if (programStopCheck)
+        programStopCheck->setChecked(operation->programStopBefore);
+    refreshChainsTable();
+}
+
+// ---------------------------------------------------------------------------
+// Generate
+
+void CamOperationDialog::onGenerate()
+{
+    try {
+        applySettingsToOperation();
+    } catch (const std::exception& e) {
+        ui::Prompter::warning(this, tr("Invalid machining parameters"), QString::fromUtf8(e.what()));
+        return;
+    } catch (const Standard_Failure& e) {
+        ui::Prompter::warning(this, tr("Invalid machining parameters"), QString::fromUtf8(e.GetMessageString()));
+        return;
+    }
+    accept();
+    guarded(this, QStringLiteral("Generate Toolpath"), [this] { emit generateToolpathRequested(); });
+}
+
+void CamOperationDialog::applySettingsToOperation()
+{
+    if (!operation)
+        return;
+    // Every step writes into a copy; the shared operation (which the canvas
+    // tool and the toolpath manager hold) takes the copy only when all passed.
+    const std::shared_ptr<Operation> work = operation->clone();
+    std::shared_ptr<Tool> pendingTool;
+
+    if (forceToolChangeCheck)
+        work->forceToolChange = forceToolChangeCheck->isChecked();
+    if (programStopCheck)
+        work->programStopBefore = programStopCheck->isChecked();
+
+    if (operationNameEdit) {
+        const QString name = operationNameEdit->text().trimmed();
+        if (!name.isEmpty())
+            work->name = name;
+    }
+
+    if (toolTable && toolTable->currentRow() >= 0 && toolTable->currentRow() < toolTable->rowCount()) {
+        const bool needsSelection =
+            work->type == OperationType::ZLevelProfile || work->type == OperationType::ContourArea;
+        if (!needsSelection || !toolTable->selectedItems().isEmpty()) {
+            const QString id = currentRowToolId();
+            if (!id.isEmpty()) {
+                work->toolId = id;
+                const std::shared_ptr<Tool> tool = getActiveOrLibraryTool(id);
+                if (tool && isProjectTool(id)) {
+                    const int number = toolNumberSpin ? toolNumberSpin->value() : tool->number;
+                    const int lengthOffset = lengthOffsetSpin ? lengthOffsetSpin->value() : tool->lengthOffset;
+                    const int diameterOffset =
+                        diameterOffsetSpin ? diameterOffsetSpin->value() : tool->diameterOffset;
+                    const double feed = feedRateSpin ? feedRateSpin->value() : tool->feedRate;
+                    const double spindle = spindleSpeedSpin ? spindleSpeedSpin->value() : tool->spindleSpeed;
+                    if (tool->number != number || tool->lengthOffset != lengthOffset ||
+                        tool->diameterOffset != diameterOffset || tool->feedRate != feed ||
+                        tool->spindleSpeed != spindle) {
+                        pendingTool = copyTool(*tool);
+                        pendingTool->number = number;
+                        pendingTool->lengthOffset = lengthOffset;
+                        pendingTool->diameterOffset = diameterOffset;
+                        pendingTool->feedRate = feed;
+                        pendingTool->spindleSpeed = spindle;
+                    } else {
+                        ToolLibrary::instance().registerActiveTool(tool);
+                    }
+                }
+            }
+        }
+    }
+
+    if (!assignOperation(*operation, *work))
+        throw std::runtime_error("The operation could not be updated.");
+    operation->isDirty = true;
+    if (pendingTool)
+        replaceProjectTool(pendingTool, true);
+}
+
+// ---------------------------------------------------------------------------
+// Toolpath Type page
+
+void CamOperationDialog::setupGeometryPage()
+{
+    geometryPage = new QWidget(this);
+    auto* layout = new QVBoxLayout(geometryPage);
+    layout->addWidget(titleLabel(QStringLiteral("Geometry & Chain Management"), geometryPage));
+
+    chainsTable = new QTableWidget(0, 4, geometryPage);
+    chainsTable->setHorizontalHeaderLabels({QStringLiteral("#"), QStringLiteral("Role / Type"),
+                                            QStringLiteral("Entities"), QStringLiteral("Direction")});
+    chainsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    chainsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    chainsTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    layout->addWidget(chainsTable);
+    refreshChainsTable();
+
+    auto* row = new QHBoxLayout();
+    const OperationType type = operation ? operation->type : OperationType::Transform;
+    if (type == OperationType::Drill || type == OperationType::Thread) {
+        manageHolesButton = styledButton(QString::fromUcs4(U"\U0001F3AF") +
+                                             QStringLiteral(" Mask on Arc / Manage Holes..."),
+                                         QStringLiteral("#0284c7"), "6px 14px", geometryPage);
+        row->addWidget(manageHolesButton);
+        connect(manageHolesButton, &QPushButton::clicked, this, [this] {
+            hide();
+            emit manageHolesRequested();
+        });
+    }
+    addChainButton = styledButton(QStringLiteral("Add Chain..."), QStringLiteral("#0d9488"), "6px 12px", geometryPage);
+    deleteChainButton =
+        styledButton(QStringLiteral("Delete Chain"), QStringLiteral("#dc2626"), "6px 12px", geometryPage);
+    reverseChainButton =
+        styledButton(QStringLiteral("Reverse Direction"), QStringLiteral("#d97706"), "6px 12px", geometryPage);
+    reselectButton = styledButton(QStringLiteral("Re-select All"), QStringLiteral("#475569"), "6px 12px", geometryPage);
+    row->addWidget(addChainButton);
+    row->addWidget(deleteChainButton);
+    row->addWidget(reverseChainButton);
+    row->addWidget(reselectButton);
+    layout->addLayout(row);
+
+    connect(addChainButton, &QPushButton::clicked, this, [this] {
+        hide();
+        emit addChainRequested();
+    });
+    connect(deleteChainButton, &QPushButton::clicked, this, &CamOperationDialog::onDeleteSelectedChain);
+    connect(reverseChainButton, &QPushButton::clicked, this, &CamOperationDialog::onReverseSelectedChain);
+    connect(reselectButton, &QPushButton::clicked, this, [this] {
+        hide();
+        emit reselectGeometryRequested();
+    });
+    connect(chainsTable, &QTableWidget::itemSelectionChanged, this, &CamOperationDialog::chainModified);
+}
+
+void CamOperationDialog::refreshChainsTable()
+{
+    if (!chainsTable || !operation)
+        return;
+    const int remembered = chainsTable->currentRow();
+    if (operation->type == OperationType::ContourArea) {
+        // Contour Area lists machining surfaces, which its own page shows.
+        const bool blocked = chainsTable->blockSignals(true);
+        chainsTable->setRowCount(0);
+        chainsTable->blockSignals(blocked);
+        return;
+    }
+    chainsTable->setRowCount(0);
+
+    if (operation->chains.empty() && !operation->geometry.empty()) {
+        geom::GeometryChain chain;
+        for (const geom::Entity& entity : operation->geometry)
+            chain.elements.push_back(geom::ChainElement{entity, false});
+        chain.isClosed = true;
+        operation->chains.push_back(std::move(chain));
+    }
+
+    const int count = static_cast<int>(operation->chains.size());
+    for (int i = 0; i < count; ++i) {
+        const geom::GeometryChain& chain = operation->chains[static_cast<std::size_t>(i)];
+        chainsTable->insertRow(i);
+        chainsTable->setItem(i, 0, new QTableWidgetItem(QStringLiteral("Chain %1").arg(i + 1)));
+        chainsTable->setItem(i, 1, new QTableWidgetItem(roleText(operation->type, i)));
+        chainsTable->setItem(i, 2, new QTableWidgetItem(QStringLiteral("%1 entities").arg(chain.elements.size())));
+        const bool reversed = !chain.elements.empty() && chain.elements.front().reversed;
+        chainsTable->setItem(i, 3, new QTableWidgetItem(reversed ? QStringLiteral("Reversed")
+                                                                 : QStringLiteral("Forward")));
+    }
+    if (remembered >= 0 && remembered < count)
+        chainsTable->selectRow(remembered);
+    else if (count > 0)
+        chainsTable->selectRow(0);
+}
+
+int CamOperationDialog::getSelectedChainIndex() const
+{
+    if (!chainsTable || !operation)
+        return -1;
+    const int row = chainsTable->currentRow();
+    if (operation->type == OperationType::ContourArea)
+        return row;
+    if (row >= 0 && row < static_cast<int>(operation->chains.size()))
+        return row;
+    return operation->chains.empty() ? -1 : 0;
+}
+
+void CamOperationDialog::setSelectedChainIndex(int index)
+{
+    if (chainsTable && index >= 0 && index < chainsTable->rowCount())
+        chainsTable->selectRow(index);
+}
+
+void CamOperationDialog::rebuildGeometryFromChains()
+{
+    std::vector<geom::Entity> geometry;
+    for (const geom::GeometryChain& chain : operation->chains) {
+        for (const geom::ChainElement& element : chain.elements)
+            geometry.push_back(element.entity);
+    }
+    operation->geometry = std::move(geometry);
+}
+
+namespace {
+
+// What a chain edit may change, to put back when the edit fails half-way.
+struct ChainState {
+    explicit ChainState(const Operation& op) : chains(op.chains), geometry(op.geometry), dirty(op.isDirty)
+    {
+        if (const auto* flowline = dynamic_cast<const FlowlineOperation*>(&op)) {
+            faces = flowline->selectedFaces;
+            face = flowline->selectedFace;
+            hasFace = flowline->hasSelectedFace;
+        }
+    }
+
+    void restore(Operation& op) const
+    {
+        op.chains = chains;
+        op.geometry = geometry;
+        op.isDirty = dirty;
+        if (auto* flowline = dynamic_cast<FlowlineOperation*>(&op)) {
+            flowline->selectedFaces = faces;
+            flowline->selectedFace = face;
+            flowline->hasSelectedFace = hasFace;
+        }
+    }
+
+    std::vector<geom::GeometryChain> chains;
+    std::vector<geom::Entity> geometry;
+    bool dirty;
+    std::vector<TopoDS_Face> faces;
+    TopoDS_Face face;
+    bool hasFace = false;
+};
+
+} // namespace
+
+void CamOperationDialog::runChainEdit(const QString& title, void (CamOperationDialog::*edit)())
+{
+    if (!operation)
+        return;
+    const ChainState before(*operation);
+    auto fail = [&](const QString& message) {
+        before.restore(*operation);
+        const bool blocked = chainsTable ? chainsTable->blockSignals(true) : false;
+        try {
+            refreshChainsTable();
+        } catch (...) {
+        }
+        if (chainsTable)
+            chainsTable->blockSignals(blocked);
+        ui::Prompter::warning(this, title, message);
+    };
+    try {
+        (this->*edit)();
+    } catch (const std::exception& e) {
+        fail(QString::fromUtf8(e.what()));
+    } catch (const Standard_Failure& e) {
+        fail(QString::fromUtf8(e.GetMessageString()));
+    }
+}
+
+void CamOperationDialog::onDeleteSelectedChain()
+{
+    runChainEdit(QStringLiteral("Delete Chain"), &CamOperationDialog::deleteSelectedChain);
+}
+
+void CamOperationDialog::onReverseSelectedChain()
+{
+    runChainEdit(QStringLiteral("Reverse Direction"), &CamOperationDialog::reverseSelectedChain);
+}
+
+void CamOperationDialog::deleteSelectedChain()
+{
+    if (!operation || !chainsTable || operation->type == OperationType::ContourArea)
+        return;
+    const int row = chainsTable->currentRow();
+    if (row < 0 || row >= static_cast<int>(operation->chains.size()))
+        return;
+    // Work on copies so that a failure leaves the operation as it was.
+    std::vector<geom::GeometryChain> chains = operation->chains;
+    chains.erase(chains.begin() + row);
+    std::vector<geom::Entity> geometry;
+    for (const geom::GeometryChain& chain : chains) {
+        for (const geom::ChainElement& element : chain.elements)
+            geometry.push_back(element.entity);
+    }
+    if (auto* flowline = dynamic_cast<FlowlineOperation*>(operation.get())) {
+        std::vector<TopoDS_Face> faces = flowline->selectedFaces;
+        if (row < static_cast<int>(faces.size()))
+            faces.erase(faces.begin() + row);
+        flowline->selectedFaces = std::move(faces);
+        if (!flowline->selectedFaces.empty()) {
+            flowline->selectedFace = flowline->selectedFaces.front();
+            flowline->hasSelectedFace = true;
+        } else {
+            flowline->selectedFace = TopoDS_Face();
+            flowline->hasSelectedFace = false;
+        }
+    }
+    operation->chains = std::move(chains);
+    operation->geometry = std::move(geometry);
+    // The toolpath no longer matches the geometry.
+    operation->isDirty = true;
+    refreshChainsTable();
+    emit chainModified();
+}
+
+void CamOperationDialog::reverseSelectedChain()
+{
+    if (!operation || !chainsTable || operation->type == OperationType::ContourArea)
+        return;
+    const int row = chainsTable->currentRow();
+    if (row < 0 || row >= static_cast<int>(operation->chains.size()))
+        return;
+    std::vector<geom::GeometryChain> chains = operation->chains;
+    geom::GeometryChain& chain = chains[static_cast<std::size_t>(row)];
+    for (geom::ChainElement& element : chain.elements)
+        element.reversed = !element.reversed;
+    // A closed chain keeps its first element, so its start point stays.
+    if (chain.isClosed && chain.elements.size() >= 2)
+        std::reverse(chain.elements.begin() + 1, chain.elements.end());
+    else
+        std::reverse(chain.elements.begin(), chain.elements.end());
+    operation->chains = std::move(chains);
+    rebuildGeometryFromChains();
+    operation->isDirty = true;
+    refreshChainsTable();
+    emit chainModified();
+}
+
+// ---------------------------------------------------------------------------
+// Tool page
+
+core::CadCamDocument* CamOperationDialog::document() const
+{
+    if (!canvas)
+        return nullptr;
+    return canvas->getDocument().get();
+}
+
+std::vector<std::shared_ptr<Tool>>& CamOperationDialog::toolSource()
+{
+    if (core::CadCamDocument* doc = document())
+        return doc->getDocumentTools();
+    return ownTools;
+}
+
+bool CamOperationDialog::isProjectTool(const QString& id)
+{
+    for (const std::shared_ptr<Tool>& tool : toolSource()) {
+        if (tool && tool->id == id)
+            return true;
+    }
+    return false;
+}
+
+void CamOperationDialog::addProjectTool(const std::shared_ptr<Tool>& tool)
+{
+    if (core::CadCamDocument* doc = document())
+        doc->addDocumentTool(tool);
+    else
+        ownTools.push_back(tool);
+}
+
+void CamOperationDialog::replaceProjectTool(const std::shared_ptr<Tool>& copy, bool committed)
+{
+    // Worker threads may be reading the old object through the library, so a
+    // project tool is never changed in place: the copy takes its slot.
+    core::CadCamDocument* doc = document();
+    if (committed && doc) {
+        doc->addDocumentTool(copy);
+        doc->setModified(true);
+    } else {
+        for (std::shared_ptr<Tool>& tool : toolSource()) {
+            if (tool && tool->id == copy->id) {
+                tool = copy;
+                break;
+            }
+        }
+    }
+    ToolLibrary::instance().registerActiveTool(copy);
+}
+
+int CamOperationDialog::nextToolNumber()
+{
+    int number = 1;
+    for (const std::shared_ptr<Tool>& tool : toolSource()) {
+        if (tool && tool->number >= number)
+            number = tool->number + 1;
+    }
+    return number;
+}
+
+void CamOperationDialog::setOperationToolId(const QString& id)
+{
+    if (!operation || operation->toolId == id)
+        return;
+    operation->toolId = id;
+    // Another cutter makes the stored toolpath stale.
+    operation->isDirty = true;
+}
+
+QString CamOperationDialog::currentRowToolId() const
+{
+    if (!toolTable)
+        return QString();
+    const int row = toolTable->currentRow();
+    if (row < 0 || row >= toolTable->rowCount())
+        return QString();
+    const QTableWidgetItem* item = toolTable->item(row, 0);
+    return item ? item->data(Qt::UserRole).toString() : QString();
+}
+
+std::shared_ptr<Tool> CamOperationDialog::getActiveOrLibraryTool(const QString& id) const
+{
+    if (id.isEmpty())
+        return nullptr;
+    if (core::CadCamDocument* doc = document()) {
+        if (std::shared_ptr<Tool> tool = doc->getDocumentTool(id))
+            return tool;
+    }
+    for (const std::shared_ptr<Tool>& tool : ownTools) {
+        if (tool && tool->id == id)
+            return tool;
+    }
+    return ToolLibrary::instance().getTool(id);
+}
+
+void CamOperationDialog::setupToolPage()
+{
+    toolPage = new QWidget(this);
+    auto* layout = new QVBoxLayout(toolPage);
+
+    auto* nameRow = new QHBoxLayout();
+    auto* nameLabel = new QLabel(QStringLiteral("Operation Name:"), toolPage);
+    nameLabel->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 13px;"));
+    operationNameEdit = new QLineEdit(operation ? operation->name : QString(), toolPage);
+    operationNameEdit->setStyleSheet(QStringLiteral("background: #0f172a; border: 1px solid #334155; "
+                                                    "border-radius: 4px; padding: 5px; color: #f8fafc; "
+                                                    "font-weight: bold;"));
+    nameRow->addWidget(nameLabel);
+    nameRow->addWidget(operationNameEdit);
+    layout->addLayout(nameRow);
+
+    forceToolChangeCheck = new QCheckBox(QStringLiteral("Force Tool Change After This Operation"), toolPage);
+    forceToolChangeCheck->setChecked(operation && operation->forceToolChange);
+    forceToolChangeCheck->setToolTip(QStringLiteral(
+        "After this operation, use the normal home / M01 / tool-change sequence before the next operation, even "
+        "with the same tool. If no operation follows, end the program normally."));
+    layout->addWidget(forceToolChangeCheck);
+    programStopCheck = new QCheckBox(QStringLiteral("Program Stop After Operation (M00)"), toolPage);
+    programStopCheck->setChecked(operation && operation->programStopBefore);
+    programStopCheck->setToolTip(QStringLiteral("After this operation, stop at a safe position. If another "
+                                                "operation follows, output M01 then M00 before its tool call."));
+    layout->addWidget(programStopCheck);
+
+    auto* listRow = new QHBoxLayout();
+    auto* listLabel = new QLabel(QStringLiteral("Active Tool List (Part Tools):"), toolPage);
+    listLabel->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 13px; color: #38bdf8;"));
+    toolLibraryButton = new QPushButton(QStringLiteral("Select Tool from Library..."), toolPage);
+    toolLibraryButton->setStyleSheet(QStringLiteral("background: #0284c7; color: white; font-weight: bold; "
+                                                    "padding: 6px 14px; border-radius: 4px; border: none;"));
+    toolLibraryButton->setCursor(Qt::PointingHandCursor);
+    listRow->addWidget(listLabel);
+    listRow->addStretch();
+    listRow->addWidget(toolLibraryButton);
+    layout->addLayout(listRow);
+    connect(toolLibraryButton, &QPushButton::clicked, this, &CamOperationDialog::openToolLibrary);
+
+    toolTable = new QTableWidget(0, 6, toolPage);
+    toolTable->setHorizontalHeaderLabels({QStringLiteral("Tool #"), QStringLiteral("Name"),
+                                          QStringLiteral("Diameter"), QStringLiteral("Feed Rate"),
+                                          QStringLiteral("Plunge Rate"), QStringLiteral("Spindle Speed")});
+    toolTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    toolTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    toolTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    toolTable->setContextMenuPolicy(Qt::CustomContextMenu);
+    layout->addWidget(toolTable);
+    connect(toolTable, &QTableWidget::itemSelectionChanged, this,
+            [this] { updateToolSettingsArea(toolTable->currentRow()); });
+    connect(toolTable, &QTableWidget::customContextMenuRequested, this,
+            &CamOperationDialog::showToolManagerContext);
+
+    toolSettingsGroup = new QGroupBox(QStringLiteral("Tool Settings"), toolPage);
+    auto* settingsLayout = new QVBoxLayout(toolSettingsGroup);
+    auto* forms = new QHBoxLayout();
+    auto* left = new QFormLayout();
+    auto* right = new QFormLayout();
+    toolNameEdit = new QLineEdit(toolSettingsGroup);
+    toolNameEdit->setReadOnly(true);
+    toolDiameterSpin = doubleField(0.0, 1000.0, 1.0, QStringLiteral(" mm"), toolSettingsGroup);
+    toolDiameterSpin->setReadOnly(true);
+    toolNumberSpin = integerField(1, 999, toolSettingsGroup);
+    lengthOffsetSpin = integerField(1, 999, toolSettingsGroup);
+    diameterOffsetSpin = integerField(1, 999, toolSettingsGroup);
+    feedRateSpin = doubleField(0.0, 50000.0, 1.0, QStringLiteral(" mm/min"), toolSettingsGroup);
+    plungeRateSpin = doubleField(0.0, 50000.0, 1.0, QStringLiteral(" mm/min"), toolSettingsGroup);
+    spindleSpeedSpin = doubleField(0.0, 100000.0, 1.0, QStringLiteral(" RPM"), toolSettingsGroup);
+    left->addRow(QStringLiteral("Tool Name:"), toolNameEdit);
+    left->addRow(QStringLiteral("Tool Diameter:"), toolDiameterSpin);
+    left->addRow(QStringLiteral("Tool #:"), toolNumberSpin);
+    left->addRow(QStringLiteral("Length Offset (H):"), lengthOffsetSpin);
+    left->addRow(QStringLiteral("Diameter Offset (D):"), diameterOffsetSpin);
+    right->addRow(QStringLiteral("Feed rate:"), feedRateSpin);
+    right->addRow(QStringLiteral("Plunge rate:"), plungeRateSpin);
+    right->addRow(QStringLiteral("Spindle speed:"), spindleSpeedSpin);
+    forms->addLayout(left);
+    forms->addLayout(right);
+    settingsLayout->addLayout(forms);
+    setupDynamicToolWidgets(toolSettingsGroup);
+    layout->addWidget(toolSettingsGroup);
+
+    connectToolSettings();
+    refreshLocalToolList();
+
+    if (!operation || toolTable->rowCount() == 0)
+        return;
+    if (!operation->toolId.isEmpty())
+        loadToolToLocalList(operation->toolId);
+    if (toolTable->currentRow() < 0 && operation->type != OperationType::ZLevelProfile &&
+        operation->type != OperationType::ContourArea) {
+        toolTable->selectRow(0);
+        updateToolSettingsArea(0);
+    }
+}
+
+void CamOperationDialog::setupDynamicToolWidgets(QGroupBox* settingsGroup)
+{
+    toolTypeGroup = new QGroupBox(QStringLiteral("Tool Type Specific Parameters"), settingsGroup);
+    auto* groupLayout = new QVBoxLayout(toolTypeGroup);
+    toolTypeStack = new QStackedWidget(toolTypeGroup);
+    groupLayout->addWidget(toolTypeStack);
+
+    auto newPage = [this]() {
+        auto* page = new QWidget(toolTypeStack);
+        auto* form = new QFormLayout(page);
+        toolTypeStack->addWidget(page);
+        return std::make_pair(page, form);
+    };
+    const QString mm = QStringLiteral(" mm");
+    const QString deg = QStringLiteral(" ") + QChar(0x00B0);
+
+    newPage(); // tools without extra geometry
+
+    auto [threadPage, threadForm] = newPage();
+    threadMillPitchSpin = doubleField(0.1, 20.0, 0.25, mm, threadPage);
+    threadMillTeethSpin = integerField(1, 50, threadPage);
+    profileAngleCombo = new QComboBox(threadPage);
+    profileAngleCombo->addItem(QStringLiteral("60") + QChar(0x00B0) + QStringLiteral(" (Metric / UN / NPT)"), 60.0);
+    profileAngleCombo->addItem(QStringLiteral("55") + QChar(0x00B0) + QStringLiteral(" (BSW / BSPT)"), 55.0);
+    threadMillSizeEdit = new QLineEdit(threadPage);
+    threadForm->addRow(QStringLiteral("Thread Pitch:"), threadMillPitchSpin);
+    threadForm->addRow(QStringLiteral("Number of Teeth:"), threadMillTeethSpin);
+    threadForm->addRow(QStringLiteral("Profile Angle:"), profileAngleCombo);
+    threadForm->addRow(QStringLiteral("Thread Size:"), threadMillSizeEdit);
+
+    auto [tapPage, tapForm] = newPage();
+    tapPitchSpin = doubleField(0.1, 20.0, 0.25, mm, tapPage);
+    tapSizeEdit = new QLineEdit(tapPage);
+    tapForm->addRow(QStringLiteral("Thread Pitch:"), tapPitchSpin);
+    tapForm->addRow(QStringLiteral("Thread Size:"), tapSizeEdit);
+
+    auto [bullPage, bullForm] = newPage();
+    cornerRadiusSpin = doubleField(0.0, 50.0, 0.1, mm, bullPage);
+    bullForm->addRow(QStringLiteral("Corner Radius (R):"), cornerRadiusSpin);
+
+    auto [chamferPage, chamferForm] = newPage();
+    chamferAngleSpin = doubleField(10.0, 180.0, 5.0, deg, chamferPage);
+    chamferTipSpin = doubleField(0.0, 50.0, 0.1, mm, chamferPage);
+    chamferForm->addRow(QStringLiteral("Included Angle:"), chamferAngleSpin);
+    chamferForm->addRow(QStringLiteral("Tip Diameter:"), chamferTipSpin);
+
+    auto [drillPage, drillForm] = newPage();
+    drillTipAngleSpin = doubleField(30.0, 180.0, 1.0, deg, drillPage);
+    drillForm->addRow(QStringLiteral("Tip Angle:"), drillTipAngleSpin);
+
+    auto [engravingPage, engravingForm] = newPage();
+    engravingAngleSpin = doubleField(5.0, 180.0, 5.0, deg, engravingPage);
+    engravingTipSpin = doubleField(0.0, 10.0, 0.05, mm, engravingPage);
+    engravingForm->addRow(QStringLiteral("Included Angle:"), engravingAngleSpin);
+    engravingForm->addRow(QStringLiteral("Tip Flat Diameter:"), engravingTipSpin);
+
+    auto [facePage, faceForm] = newPage();
+    faceMillLeadSpin = doubleField(0.0, 90.0, 5.0, deg, facePage);
+    faceMillBodySpin = doubleField(1.0, 500.0, 5.0, mm, facePage);
+    faceForm->addRow(QStringLiteral("Lead Angle:"), faceMillLeadSpin);
+    faceForm->addRow(QStringLiteral("Body Diameter:"), faceMillBodySpin);
+
+    auto [slotPage, slotForm] = newPage();
+    slotWidthSpin = doubleField(0.1, 100.0, 0.5, mm, slotPage);
+    slotNeckSpin = doubleField(0.1, 100.0, 0.5, mm, slotPage);
+    slotForm->addRow(QStringLiteral("Cutter Width:"), slotWidthSpin);
+    slotForm->addRow(QStringLiteral("Neck Diameter:"), slotNeckSpin);
+
+    settingsGroup->layout()->addWidget(toolTypeGroup);
+    toolTypeGroup->hide();
+}
+
+void CamOperationDialog::connectToolSettings()
+{
+    auto store = [this](bool cutterGeometry) {
+        return [this, cutterGeometry] {
+            guarded(this, QStringLiteral("Tool Settings"), [this, cutterGeometry] { storeToolSettings(cutterGeometry); });
+        };
+    };
+    using Double = ui::CalculatorDoubleSpinBox;
+    using Integer = ui::CalculatorSpinBox;
+    connect(toolNumberSpin, qOverload<int>(&Integer::valueChanged), this, [this](int value) {
+        guarded(this, QStringLiteral("Tool Settings"), [this, value] { followOffsets(value); });
+    });
+    connect(lengthOffsetSpin, qOverload<int>(&Integer::valueChanged), this, store(false));
+    connect(diameterOffsetSpin, qOverload<int>(&Integer::valueChanged), this, store(false));
+    for (Double* field : {feedRateSpin, plungeRateSpin, spindleSpeedSpin})
+        connect(field, qOverload<double>(&Double::valueChanged), this, store(false));
+    for (Double* field : {threadMillPitchSpin, tapPitchSpin, cornerRadiusSpin, chamferAngleSpin, chamferTipSpin,
+                          drillTipAngleSpin, engravingAngleSpin, engravingTipSpin, faceMillLeadSpin,
+                          faceMillBodySpin, slotWidthSpin, slotNeckSpin})
+        connect(field, qOverload<double>(&Double::valueChanged), this, store(true));
+    connect(threadMillTeethSpin, qOverload<int>(&Integer::valueChanged), this, store(true));
+    connect(profileAngleCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, store(true));
+    connect(threadMillSizeEdit, &QLineEdit::textChanged, this, store(false));
+    connect(tapSizeEdit, &QLineEdit::textChanged, this, store(false));
+}
+
+void CamOperationDialog::refreshLocalToolList()
+{
+    if (!toolTable)
+        return;
+    {
+        const bool blocked = toolTable->blockSignals(true);
+        toolTable->setRowCount(0);
+        toolTable->blockSignals(blocked);
+    }
+    std::vector<std::shared_ptr<Tool>> tools = toolSource();
+
+    if (operation && !operation->toolId.isEmpty() && operation->type != OperationType::ContourArea) {
+        const bool listed = std::any_of(tools.begin(), tools.end(), [this](const std::shared_ptr<Tool>& tool) {
+            return tool && tool->id == operation->toolId;
+        });
+        if (!listed) {
+            if (const std::shared_ptr<Tool> known = ToolLibrary::instance().getTool(operation->toolId)) {
+                // Adopted like a library pick: a number no project tool has.
+                const std::shared_ptr<Tool> adopted = copyTool(*known);
+                const int number = nextToolNumber();
+                adopted->number = number;
+                adopted->lengthOffset = number;
+                adopted->diameterOffset = number;
+                addProjectTool(adopted);
+                tools.push_back(adopted);
+            }
+        }
+    }
+
+    const bool blocked = toolTable->blockSignals(true);
+    int row = 0;
+    for (std::shared_ptr<Tool> tool : tools) {
+        if (!tool)
+            continue;
+        if (tool->number < 1 || tool->lengthOffset < 1 || tool->diameterOffset < 1) {
+            const std::shared_ptr<Tool> corrected = copyTool(*tool);
+            if (corrected->number < 1)
+                corrected->number = row + 1;
+            if (corrected->lengthOffset < 1)
+                corrected->lengthOffset = corrected->number;
+            if (corrected->diameterOffset < 1)
+                corrected->diameterOffset = corrected->number;
+            replaceProjectTool(corrected, false);
+            tool = corrected;
+        }
+        toolTable->insertRow(row);
+        auto* first = new QTableWidgetItem(QString::number(tool->number));
+        first->setData(Qt::UserRole, tool->id);
+        toolTable->setItem(row, 0, first);
+        toolTable->setItem(row, 1, new QTableWidgetItem(tool->name));
+        toolTable->setItem(row, 2, new QTableWidgetItem(numberText(tool->diameter)));
+        toolTable->setItem(row, 3, new QTableWidgetItem(numberText(tool->feedRate)));
+        toolTable->setItem(row, 4, new QTableWidgetItem(numberText(tool->plungeRate)));
+        toolTable->setItem(row, 5, new QTableWidgetItem(numberText(tool->spindleSpeed)));
+        ToolLibrary::instance().registerActiveTool(tool);
+        ++row;
+    }
+    toolTable->setCurrentItem(nullptr);
+    toolTable->clearSelection();
+    toolTable->blockSignals(blocked);
+
+    if (toolTable->rowCount() == 0)
+        clearToolSettingsArea();
+}
+
+void CamOperationDialog::clearToolSettingsArea()
+{
+    setTextQuietly(toolNameEdit, QString());
+    setQuietly(toolDiameterSpin, 0.0);
+    setQuietly(toolNumberSpin, 1);
+    setQuietly(lengthOffsetSpin, 1);
+    setQuietly(diameterOffsetSpin, 1);
+    setQuietly(feedRateSpin, 0.0);
+    setQuietly(plungeRateSpin, 0.0);
+    setQuietly(spindleSpeedSpin, 0.0);
+    if (toolTypeGroup)
+        toolTypeGroup->hide();
+}
+
+void CamOperationDialog::loadToolToLocalList(const QString& toolId)
+{
+    guarded(this, QStringLiteral("Tool"), [this, toolId] {
+        if (!toolTable)
+            return;
+        for (int row = 0; row < toolTable->rowCount(); ++row) {
+            const QTableWidgetItem* item = toolTable->item(row, 0);
+            if (item && item->data(Qt::UserRole).toString() == toolId) {
+                toolTable->selectRow(row);
+                updateToolSettingsArea(row);
+                return;
+            }
+        }
+    });
+}
+
+void CamOperationDialog::updateToolSettingsArea(int row)
+{
+    guarded(this, QStringLiteral("Tool"), [this, row] {
+        if (!toolTable || !operation)
+            return;
+        if (operation->type == OperationType::ContourArea && toolTable->selectedItems().isEmpty())
+            return;
+        if (row < 0 || row >= toolTable->rowCount() || !toolTable->item(row, 0))
+            return;
+        std::shared_ptr<Tool> tool = getActiveOrLibraryTool(toolTable->item(row, 0)->data(Qt::UserRole).toString());
+        if (!tool)
+            return;
+
+        setOperationToolId(tool->id);
+
+        const int number = tool->number >= 1 ? tool->number : row + 1;
+        if (tool->number != number || tool->lengthOffset < 1 || tool->diameterOffset < 1) {
+            const std::shared_ptr<Tool> corrected = copyTool(*tool);
+            corrected->number = number;
+            if (corrected->lengthOffset < 1)
+                corrected->lengthOffset = number;
+            if (corrected->diameterOffset < 1)
+                corrected->diameterOffset = number;
+            if (isProjectTool(corrected->id)) {
+                replaceProjectTool(corrected, false);
+                tool = corrected;
+            }
+        }
+
+        setQuietly(toolNumberSpin, number);
+        setTextQuietly(toolNameEdit, tool->name);
+        setQuietly(toolDiameterSpin, tool->diameter);
+        setQuietly(lengthOffsetSpin, tool->lengthOffset);
+        setQuietly(diameterOffsetSpin, tool->diameterOffset);
+        setQuietly(feedRateSpin, tool->feedRate);
+        setQuietly(plungeRateSpin, tool->plungeRate > 0.0 ? tool->plungeRate : tool->feedRate * 0.5);
+        setQuietly(spindleSpeedSpin, tool->spindleSpeed);
+
+        const ToolPage page = toolPageFor(*tool);
+        toolTypeStack->setCurrentIndex(page);
+        toolTypeGroup->setVisible(page != NoPage);
+        switch (page) {
+        case ThreadMillPage: {
+            const auto& mill = static_cast<const ThreadMill&>(*tool);
+            setQuietly(threadMillPitchSpin, mill.pitch);
+            setQuietly(threadMillTeethSpin, mill.numberOfTeeth < 1 ? 3 : mill.numberOfTeeth);
+            const bool blocked = profileAngleCombo->blockSignals(true);
+            profileAngleCombo->setCurrentIndex(std::abs(mill.profileAngle - 55.0) < 1.0 ? 1 : 0);
+            profileAngleCombo->blockSignals(blocked);
+            setTextQuietly(threadMillSizeEdit, mill.threadSize);
+            break;
+        }
+        case TapPage: {
+            const auto& tap = static_cast<const Tap&>(*tool);
+            setQuietly(tapPitchSpin, tap.pitch);
+            setTextQuietly(tapSizeEdit, tap.threadSize);
+            break;
+        }
+        case BullNosePage: setQuietly(cornerRadiusSpin, static_cast<const BullNoseMill&>(*tool).cornerRadius); break;
+        case ChamferPage: {
+            const auto& chamfer = static_cast<const ChamferMill&>(*tool);
+            setQuietly(chamferAngleSpin, chamfer.includedAngle);
+            setQuietly(chamferTipSpin, chamfer.tipDiameter);
+            break;
+        }
+        case DrillPage: setQuietly(drillTipAngleSpin, static_cast<const Drill&>(*tool).tipAngle); break;
+        case EngravingPage: {
+            const auto& engraving = static_cast<const EngravingTool&>(*tool);
+            setQuietly(engravingAngleSpin, engraving.includedAngle);
+            setQuietly(engravingTipSpin, engraving.tipDiameter);
+            break;
+        }
+        case FaceMillPage: {
+            const auto& face = static_cast<const FaceMill&>(*tool);
+            setQuietly(faceMillLeadSpin, face.leadAngle);
+            setQuietly(faceMillBodySpin, face.bodyDiameter);
+            break;
+        }
+        case SlotMillPage: {
+            const auto& slot = static_cast<const SlotMill&>(*tool);
+            setQuietly(slotWidthSpin, slot.cutterWidth);
+            setQuietly(slotNeckSpin, slot.neckDiameter);
+            break;
+        }
+        case NoPage: break;
+        }
+    });
+}
+
+void CamOperationDialog::followOffsets(int number)
+{
+    if (operation) {
+        if (const std::shared_ptr<Tool> tool = getActiveOrLibraryTool(operation->toolId)) {
+            if (lengthOffsetSpin && lengthOffsetSpin->value() == tool->number)
+                setQuietly(lengthOffsetSpin, number);
+            if (diameterOffsetSpin && diameterOffsetSpin->value() == tool->number)
+                setQuietly(diameterOffsetSpin, number);
+        }
+    }
+    storeToolSettings(false);
+}
+
+void CamOperationDialog::storeToolSettings(bool cutterGeometry)
+{
+    if (!toolTable)
+        return;
+    const int row = toolTable->currentRow();
+    if (row < 0 || row >= toolTable->rowCount())
+        return;
+    const QString id = currentRowToolId();
+    const std::shared_ptr<Tool> tool = getActiveOrLibraryTool(id);
+    // Only the project's own copy is edited, never a library tool.
+    if (!tool || !isProjectTool(id))
+        return;
+
+    const std::shared_ptr<Tool> edited = copyTool(*tool);
+    edited->number = toolNumberSpin->value();
+    edited->lengthOffset = lengthOffsetSpin->value();
+    edited->diameterOffset = diameterOffsetSpin->value();
+    edited->feedRate = feedRateSpin->value();
+    edited->plungeRate = plungeRateSpin->value();
+    edited->spindleSpeed = spindleSpeedSpin->value();
+
+    switch (toolPageFor(*edited)) {
+    case ThreadMillPage: {
+        auto& mill = static_cast<ThreadMill&>(*edited);
+        mill.pitch = threadMillPitchSpin->value();
+        mill.numberOfTeeth = threadMillTeethSpin->value();
+        mill.profileAngle = profileAngleCombo->currentIndex() == 1 ? 55.0 : 60.0;
+        mill.threadSize = threadMillSizeEdit->text().trimmed();
+        setQuietly(threadPitchSpin, mill.pitch);
+        break;
+    }
+    case TapPage: {
+        auto& tap = static_cast<Tap&>(*edited);
+        tap.pitch = tapPitchSpin->value();
+        tap.threadSize = tapSizeEdit->text().trimmed();
+        setQuietly(tappingPitchSpin, tap.pitch);
+        break;
+    }
+    case BullNosePage: static_cast<BullNoseMill&>(*edited).cornerRadius = cornerRadiusSpin->value(); break;
+    case ChamferPage: {
+        auto& chamfer = static_cast<ChamferMill&>(*edited);
+        chamfer.includedAngle = chamferAngleSpin->value();
+        chamfer.tipDiameter = chamferTipSpin->value();
+        break;
+    }
+    case DrillPage: static_cast<Drill&>(*edited).tipAngle = drillTipAngleSpin->value(); break;
+    case EngravingPage: {
+        auto& engraving = static_cast<EngravingTool&>(*edited);
+        engraving.includedAngle = engravingAngleSpin->value();
+        engraving.tipDiameter = engravingTipSpin->value();
+        break;
+    }
+    case FaceMillPage: {
+        auto& face = static_cast<FaceMill&>(*edited);
+        face.leadAngle = faceMillLeadSpin->value();
+        face.bodyDiameter = faceMillBodySpin->value();
+        break;
+    }
+    case SlotMillPage: {
+        auto& slot = static_cast<SlotMill&>(*edited);
+        slot.cutterWidth = slotWidthSpin->value();
+        slot.neckDiameter = slotNeckSpin->value();
+        break;
+    }
+    case NoPage: break;
+    }
+
+    if (QTableWidgetItem* item = toolTable->item(row, 0))
+        item->setText(QString::number(edited->number));
+    const std::pair<int, double> rates[] = {{3, edited->feedRate}, {4, edited->plungeRate}, {5, edited->spindleSpeed}};
+    for (const auto& [column, value] : rates) {
+        if (QTableWidgetItem* item = toolTable->item(row, column))
+            item->setText(numberText(value));
+    }
+
+    replaceProjectTool(edited, true);
+    if (core::CadCamDocument* doc = document())
+        doc->setModified(true);
+    if (cutterGeometry)
+        markToolUsersDirty(edited->id);
+}
+
+void CamOperationDialog::markToolUsersDirty(const QString& toolId)
+{
+    if (operation && operation->toolId == toolId)
+        operation->isDirty = true;
+    if (!canvas)
+        return;
+    for (const std::shared_ptr<Operation>& other : canvas->getCamOperations()) {
+        if (other && other->toolId == toolId)
+            other->isDirty = true;
+    }
+}
+
+void CamOperationDialog::openToolLibrary()
+{
+    guarded(this, QStringLiteral("Select Tool from Library"), [this] {
+        ToolManagerDialog library(true, this);
+        if (library.exec() != QDialog::Accepted || library.getSelectedToolId().isEmpty())
+            return;
+        const std::shared_ptr<Tool> picked = ToolLibrary::instance().getTool(library.getSelectedToolId());
+        if (!picked)
+            return;
+        const std::shared_ptr<Tool> copy = copyTool(*picked);
+        copy->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const int number = nextToolNumber();
+        copy->number = number;
+        copy->lengthOffset = number;
+        copy->diameterOffset = number;
+        addProjectTool(copy);
+        ToolLibrary::instance().registerActiveTool(copy);
+        setOperationToolId(copy->id);
+
+        if (operation && operation->type == OperationType::Thread) {
+            if (const auto* mill = dynamic_cast<const ThreadMill*>(copy.get()))
+                setQuietly(threadPitchSpin, mill->pitch);
+        }
+        if (operation && operation->type == OperationType::Drill) {
+            if (const auto* tap = dynamic_cast<const Tap*>(copy.get()))
+                setQuietly(tappingPitchSpin, tap->pitch);
+        }
+        refreshLocalToolList();
+        loadToolToLocalList(copy->id);
+    });
+}
+
+void CamOperationDialog::openToolManager()
+{
+    ToolManagerDialog manager(false, this);
+    manager.exec();
+    refreshLocalToolList();
+}
+
+void CamOperationDialog::showToolManagerContext(const QPoint& pos)
+{
+    guarded(this, QStringLiteral("Tool"), [this, pos] {
+        if (!toolTable)
+            return;
+        QMenu menu(this);
+        QAction* pick = menu.addAction(QStringLiteral("Select tool from library..."));
+        menu.addSeparator();
+        QAction* manage = menu.addAction(QStringLiteral("Manage tools..."));
+        const QTableWidgetItem* item = toolTable->itemAt(pos);
+        const int row = item ? item->row() : -1;
+        QAction* remove = nullptr;
+        if (row >= 0) {
+            menu.addSeparator();
+            remove = menu.addAction(QStringLiteral("Delete tool from active list..."));
+        }
+        const QAction* chosen = menu.exec(toolTable->viewport()->mapToGlobal(pos));
+        if (!chosen)
+            return;
+        if (chosen == pick)
+            openToolLibrary();
+        else if (chosen == manage)
+            openToolManager();
+        else if (chosen == remove)
+            deleteToolFromActiveList(row);
+    });
+}
+
+void CamOperationDialog::deleteToolFromActiveList(int row)
+{
+    if (!toolTable || row < 0 || row >= toolTable->rowCount() || !toolTable->item(row, 0))
+        return;
+    const QString id = toolTable->item(row, 0)->data(Qt::UserRole).toString();
+    if (id.isEmpty())
+        return;
+
+    // Other operations that still name the tool would be left without a
+    // cutter: ask first.
+    std::vector<std::shared_ptr<Operation>> users;
+    if (canvas) {
+        for (const std::shared_ptr<Operation>& other : canvas->getCamOperations()) {
+            if (other && other->toolId == id && (!operation || other->id != operation->id))
+                users.push_back(other);
+        }
+    }
+    if (!users.empty()) {
+        const std::shared_ptr<Tool> tool = getActiveOrLibraryTool(id);
+        QStringList names;
+        for (const std::shared_ptr<Operation>& user : users)
+            names << user->name;
+        const QString text =
+            QStringLiteral("T%1 %2 is used by: %3.\nDelete it from the project anyway? These operations will need "
+                           "another cutter before they can be generated or posted.")
+                .arg(QString::number(tool ? tool->number : 0), tool ? tool->name : QString(),
+                     names.join(QStringLiteral(", ")));
+        if (ui::Prompter::question(this, QStringLiteral("Delete tool from active list"), text,
+                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return;
+    }
+
+    if (core::CadCamDocument* doc = document()) {
+        doc->removeDocumentTool(id);
+    } else {
+        const auto found = std::find_if(ownTools.begin(), ownTools.end(),
+                                        [&id](const std::shared_ptr<Tool>& tool) { return tool && tool->id == id; });
+        if (found != ownTools.end())
+            ownTools.erase(found);
+    }
+    ToolLibrary::instance().unregisterActiveTool(id);
+
+    if (operation && operation->toolId == id) {
+        QString replacement;
+        if (operation->type != OperationType::ContourArea) {
+            for (const std::shared_ptr<Tool>& tool : toolSource()) {
+                if (tool && tool->id != id) {
+                    replacement = tool->id;
+                    break;
+                }
+            }
+        }
+        setOperationToolId(replacement);
+    }
+    for (const std::shared_ptr<Operation>& user : users)
+        user->isDirty = true;
+    refreshLocalToolList();
+}
+
+} // namespace cam

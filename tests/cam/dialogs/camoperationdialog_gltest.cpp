@@ -1,0 +1,112 @@
+// The dialog in a real window: the button colours reach the screen.
+#include "dialogfixture.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QListWidget>
+#include <QScreen>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace dialogtest;
+
+namespace {
+
+// Colour 6 px inside the button's left edge at mid-height.
+QColor sample(const QImage& image, QWidget& window, QPushButton* button)
+{
+    const QPoint logical = button->mapTo(&window, QPoint(6, button->height() / 2));
+    const qreal ratio = window.devicePixelRatioF();
+    const QPoint pixel(qRound(logical.x() * ratio), qRound(logical.y() * ratio));
+    return image.rect().contains(pixel) ? QColor(image.pixel(pixel)) : QColor();
+}
+
+bool near(const QColor& actual, const QColor& want)
+{
+    return actual.isValid() && std::abs(actual.red() - want.red()) <= 10 &&
+           std::abs(actual.green() - want.green()) <= 10 && std::abs(actual.blue() - want.blue()) <= 10;
+}
+
+using Expected = std::vector<std::pair<QPushButton*, QColor>>;
+
+// The window's screen pixels. Other display tests share the X server and
+// may map windows over this one: raise it and grab again until the expected
+// colours show or a few tries have passed.
+QImage grab(QWidget& window, const QString& name, const Expected& expected)
+{
+    QImage image;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        window.raise();
+        QTest::qWait(attempt == 0 ? 300 : 150);
+        QCoreApplication::processEvents();
+        image = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        bool all = true;
+        for (const auto& [button, colour] : expected)
+            all = all && near(sample(image, window, button), colour);
+        if (all)
+            break;
+    }
+#ifdef LUMORA_GL_SCREENSHOT_DIR
+    QDir().mkpath(QStringLiteral(LUMORA_GL_SCREENSHOT_DIR));
+    image.save(QStringLiteral(LUMORA_GL_SCREENSHOT_DIR) + "/" + name + ".png");
+#endif
+    return image;
+}
+
+void expectNear(const QColor& actual, const char* expected, const char* what)
+{
+    const QColor want(expected);
+    EXPECT_TRUE(actual.isValid()) << what;
+    EXPECT_LE(std::abs(actual.red() - want.red()), 10) << what << " " << actual.name().toStdString();
+    EXPECT_LE(std::abs(actual.green() - want.green()), 10) << what << " " << actual.name().toStdString();
+    EXPECT_LE(std::abs(actual.blue() - want.blue()), 10) << what << " " << actual.name().toStdString();
+}
+
+} // namespace
+
+TEST_F(DialogTest, ShownContourDialogPaintsItsButtonColours)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run on xcb";
+    addProjectTool(cam::ToolType::EndMill, 1, "Flat 6");
+    addProjectTool(cam::ToolType::BullNoseMill, 2, "Bull 10");
+    auto op = makeOperation(cam::OperationType::Contour);
+    op->geometry = {geom::Line(geom::Point(0, 0, 0), geom::Point(10, 0, 0)),
+                    geom::Line(geom::Point(10, 0, 0), geom::Point(0, 0, 0))};
+    cam::CamOperationDialog dialog(op, &canvas);
+    // The bottom right corner, away from the other display tests' windows.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    dialog.move(std::max(0, screen.width() - 870), std::max(0, screen.height() - 660));
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+    const std::pair<const char*, const char*> buttons[] = {{"Generate Toolpath", "#2563eb"},
+                                                           {"Add Chain...", "#0d9488"},
+                                                           {"Delete Chain", "#dc2626"},
+                                                           {"Reverse Direction", "#d97706"},
+                                                           {"Re-select All", "#475569"}};
+    Expected expected;
+    for (const auto& [text, colour] : buttons) {
+        QPushButton* b = button(dialog, text);
+        ASSERT_NE(b, nullptr) << text;
+        ASSERT_TRUE(b->isVisible()) << text;
+        expected.emplace_back(b, QColor(colour));
+    }
+    const QImage first = grab(dialog, "operationdialog_geometry", expected);
+    ASSERT_FALSE(first.isNull());
+    for (const auto& [text, colour] : buttons)
+        expectNear(sample(first, dialog, button(dialog, text)), colour, text);
+
+    dialog.findChild<QListWidget*>()->setCurrentRow(1);
+    QPushButton* library = button(dialog, "Select Tool from Library...");
+    ASSERT_NE(library, nullptr);
+    ASSERT_TRUE(library->isVisible());
+    const QImage toolPage = grab(dialog, "operationdialog_tool", {{library, QColor("#0284c7")}});
+    expectNear(sample(toolPage, dialog, library), "#0284c7", "Select Tool from Library...");
+    EXPECT_FALSE(button(dialog, "Add Chain...")->isVisible());
+}
