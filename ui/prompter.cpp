@@ -43,6 +43,19 @@ Prompter::Answer ask(Prompter::Request request)
     return installedHandler()(request);
 }
 
+// A handler's answer to a file or folder request; empty when cancelled.
+QString askPath(Prompter::Kind kind, const QString& caption, const QString& dir, const QString& filter)
+{
+    Prompter::Request request;
+    request.kind = kind;
+    request.title = caption;
+    request.text = caption;
+    request.value = dir;
+    request.filter = filter;
+    const Prompter::Answer answer = ask(request);
+    return answer.accepted ? answer.value : QString();
+}
+
 void setOk(bool* ok, bool value)
 {
     if (ok)
@@ -164,46 +177,23 @@ QString Prompter::getItem(QWidget* parent, const QString& title, const QString& 
 QString Prompter::getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                   const QString& filter)
 {
-    if (installedHandler()) {
-        Request request;
-        request.kind = Kind::OpenFile;
-        request.title = caption;
-        request.text = caption;
-        request.value = dir;
-        request.filter = filter;
-        const Answer answer = ask(request);
-        return answer.accepted ? answer.value : QString();
-    }
+    if (installedHandler())
+        return askPath(Kind::OpenFile, caption, dir, filter);
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
 QString Prompter::getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                                   const QString& filter)
 {
-    if (installedHandler()) {
-        Request request;
-        request.kind = Kind::SaveFile;
-        request.title = caption;
-        request.text = caption;
-        request.value = dir;
-        request.filter = filter;
-        const Answer answer = ask(request);
-        return answer.accepted ? answer.value : QString();
-    }
+    if (installedHandler())
+        return askPath(Kind::SaveFile, caption, dir, filter);
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
 QString Prompter::getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir)
 {
-    if (installedHandler()) {
-        Request request;
-        request.kind = Kind::Directory;
-        request.title = caption;
-        request.text = caption;
-        request.value = dir;
-        const Answer answer = ask(request);
-        return answer.accepted ? answer.value : QString();
-    }
+    if (installedHandler())
+        return askPath(Kind::Directory, caption, dir, QString());
     return QFileDialog::getExistingDirectory(parent, caption, dir);
 }
 
