@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "document/jsonscan.h"
 #include "document/toolpathtext.h"
 
 namespace core {
@@ -149,20 +150,9 @@ private:
         return out - start;
     }
 
-    void skipSpace()
-    {
-        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
-            ++m_p;
-    }
+    void skipSpace() { skipJsonSpace(m_p, m_end); }
 
-    bool take(char c)
-    {
-        if (m_p < m_end && *m_p == c) {
-            ++m_p;
-            return true;
-        }
-        return false;
-    }
+    bool take(char c) { return takeJsonChar(m_p, m_end, c); }
 
     bool peek(char c) const { return m_p < m_end && *m_p == c; }
 

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "document/jsonscan.h"
+
 namespace core {
 
 namespace {
@@ -221,20 +223,9 @@ private:
         return static_cast<std::size_t>(m_p - m_begin);
     }
 
-    void skipSpace()
-    {
-        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
-            ++m_p;
-    }
+    void skipSpace() { skipJsonSpace(m_p, m_end); }
 
-    bool take(char c)
-    {
-        if (m_p < m_end && *m_p == c) {
-            ++m_p;
-            return true;
-        }
-        return false;
-    }
+    bool take(char c) { return takeJsonChar(m_p, m_end, c); }
 
     bool takeWord(const char* word, std::size_t length)
     {
