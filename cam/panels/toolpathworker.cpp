@@ -187,6 +187,7 @@ ToolpathWorker::~ToolpathWorker()
 {
     cancel();
     wait();
+    (void)m_runEnded.load(std::memory_order_acquire);
 }
 
 void ToolpathWorker::setCavityWorkpiece(const Stock& stock, const TopoDS_Shape& shape)
@@ -377,6 +378,9 @@ void ToolpathWorker::run()
     m_workpieces.reset();
     emit progress(n, n, tr("Completed"));
     emit allFinished(succeeded, failed);
+    // Pairs with the load after wait(): makes the end of the run visible to
+    // the destructor also for tools that cannot see inside QThread::wait.
+    m_runEnded.store(true, std::memory_order_release);
 }
 
 void ToolpathWorker::generateOne(RunEntry& entry)

@@ -106,6 +106,7 @@ private:
     bool m_hasCavityWorkpiece = false;
     std::vector<TopoDS_Shape> m_checkShapes;
     std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_runEnded{false};
     OperationHook m_hook;
     // Source shape to private copy; one copy per shape so IsSame relations
     // between the shapes of a run still hold among the copies.

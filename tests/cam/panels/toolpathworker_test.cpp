@@ -76,8 +76,9 @@ TEST_F(ToolpathWorkerTest, RunReportsEveryOperationInOrderAndWorksOnClones)
         EXPECT_EQ(result->id, inputs[i]->id);
         EXPECT_NE(result, inputs[i]) << "results are the worker's clones";
         EXPECT_EQ(result->isDirty, i != 0);
-        if (i != 0)
+        if (i != 0) {
             EXPECT_TRUE(result->toolpath.empty());
+        }
     }
     EXPECT_EQ(log.results[0]->toolpath.size(), 9u);
     // The operations passed in are untouched.
@@ -369,8 +370,9 @@ TEST_F(ToolpathWorkerTest, StressRunsWhileTheGuiEditsTheList)
     editor.stop();
     EXPECT_GT(committed, 0);
     for (const auto& op : live) {
-        if (!op->isDirty && op->type == cam::OperationType::Contour)
+        if (!op->isDirty && op->type == cam::OperationType::Contour) {
             EXPECT_EQ(op->toolpath.size(), 9u);
+        }
     }
 }
 
