@@ -25,6 +25,7 @@
 #include "cam/generation3d/contourareabinding.h"
 #include "cam/generation3d/sheetprotection.h"
 #include "cam/model/toollibrary.h"
+#include "cam/panels/drawingmatcher.h"
 #include "cam/panels/toolpathcanvas.h"
 #include "cam/panels/toolpathtransformdialog.h"
 #include "geometry/chain.h"
@@ -117,25 +118,6 @@ bool hasGeometry(const Operation& op)
         break;
     default:
         break;
-    }
-    return false;
-}
-
-// The position a chain point may be matched by: a point, or the centre of a
-// circle or arc.
-bool pointLike(const geom::Entity& e, geom::Point& at)
-{
-    if (auto* p = std::get_if<geom::Point>(&e)) {
-        at = *p;
-        return true;
-    }
-    if (auto* c = std::get_if<geom::Circle>(&e)) {
-        at = c->center;
-        return true;
-    }
-    if (auto* a = std::get_if<geom::Arc>(&e)) {
-        at = a->center;
-        return true;
     }
     return false;
 }
@@ -395,27 +377,18 @@ bool ToolpathManagerWidget::hasInvalidTool(const Operation& op) const
     return !ToolLibrary::instance().getTool(op.toolId);
 }
 
-bool ToolpathManagerWidget::chainsModified(const Operation& op)
+bool ToolpathManagerWidget::chainsModified(const Operation& op, std::unique_ptr<DrawingMatcher>& matcher)
 {
     if (op.chains.empty() || !m_canvas || is3DType(op.type))
         return false;
-    const std::vector<geom::Entity>& entities = m_canvas->entities();
+    if (!matcher)
+        matcher = std::make_unique<DrawingMatcher>(m_canvas->entities());
     const bool modelHasSolid = !m_canvas->importedSolids().empty() || !m_canvas->nativeImportedShape().IsNull();
     for (const geom::GeometryChain& chain : op.chains) {
         for (const geom::ChainElement& element : chain.elements) {
-            bool found = false;
-            geom::Point at;
-            const bool isPoint = std::holds_alternative<geom::Point>(element.entity);
-            if (isPoint && modelHasSolid)
-                found = true;
-            for (std::size_t i = 0; !found && i < entities.size(); ++i) {
-                if (geom::areEntitiesEqual(element.entity, entities[i])) {
-                    found = true;
-                } else if (isPoint && pointLike(entities[i], at)) {
-                    found = std::get<geom::Point>(element.entity).distanceTo3D(at) < 0.2;
-                }
-            }
-            if (!found)
+            if (modelHasSolid && std::holds_alternative<geom::Point>(element.entity))
+                continue;
+            if (!matcher->matches(element.entity))
                 return true;
         }
     }
@@ -432,6 +405,7 @@ void ToolpathManagerWidget::updateList()
 
     const bool wasBlocked = m_list->blockSignals(true);
     m_list->clear();
+    std::unique_ptr<DrawingMatcher> matcher;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const std::shared_ptr<Operation>& op = list[i];
         auto* item = new QListWidgetItem;
@@ -454,7 +428,7 @@ void ToolpathManagerWidget::updateList()
         QString text = QStringLiteral("[%1] %2 %3").arg(i + 1).arg(typeTag(op->type), op->name);
         const bool invalidTool = hasInvalidTool(*op);
         const bool noGeometry = !hasGeometry(*op);
-        const bool modified = chainsModified(*op);
+        const bool modified = chainsModified(*op, matcher);
         if (invalidTool) {
             text += QStringLiteral(" ❌ [Invalid Tool]");
             op->isDirty = true;
@@ -609,9 +583,10 @@ void ToolpathManagerWidget::regenerateOperation()
     chosen = inListOrder(list, ids);
 
     if (m_canvas) {
+        std::unique_ptr<DrawingMatcher> matcher;
         for (std::size_t i = 0; i < list.size(); ++i) {
             const auto& op = list[i];
-            if (!op || !ids.count(op->id) || is3DType(op->type) || !chainsModified(*op))
+            if (!op || !ids.count(op->id) || is3DType(op->type) || !chainsModified(*op, matcher))
                 continue;
             const auto answer = ui::Prompter::question(
                 this, tr("Geometry Modified - Re-chain Required"),

@@ -23,6 +23,7 @@ class QToolBar;
 
 namespace cam {
 
+class DrawingMatcher;
 class ToolpathCanvas;
 
 // Appends the operation, or a transform's generated copies, to `output`;
@@ -113,7 +114,7 @@ private:
     std::shared_ptr<Operation> currentOperation() const;
     void emitUpdated();
     void moveOperation(int from, int to);
-    bool chainsModified(const Operation& op);
+    bool chainsModified(const Operation& op, std::unique_ptr<DrawingMatcher>& matcher);
     bool hasInvalidTool(const Operation& op) const;
     bool runTransformDialog(TransformOperation& transform);
     std::vector<std::shared_ptr<Operation>> transformRun(const TransformOperation& transform);
