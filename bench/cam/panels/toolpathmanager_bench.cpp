@@ -129,6 +129,17 @@ void BM_StartRun500kMoves(benchmark::State& state)
     }
 }
 
+void BM_StartMixedRun(benchmark::State& state)
+{
+    installTools();
+    const Ops ops = mixedRun();
+    for (auto _ : state) {
+        cam::ToolpathWorker worker(ops, cam::Stock(), {});
+        worker.setOperationHistory(ops);
+        benchmark::DoNotOptimize(&worker);
+    }
+}
+
 void BM_CommitOne50kMoveResult(benchmark::State& state)
 {
     installTools();
@@ -242,6 +253,7 @@ void BM_UpdateList30Contours20kLines(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_StartRun500kMoves)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartMixedRun)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CommitOne50kMoveResult)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GuiStallDuringWorkerRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GuiStallSameWorkOnGuiThread)->Unit(benchmark::kMillisecond)->Iterations(3);

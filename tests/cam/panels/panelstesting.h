@@ -23,30 +23,33 @@ namespace panels_test {
 inline const QString kEndMillId = QStringLiteral("end-mill-10");
 inline const QString kDrillId = QStringLiteral("drill-5");
 
-// A library holding a 10 mm end mill and a 5 mm drill, emptied afterwards.
+inline void emptyLibrary()
+{
+    cam::ToolLibrary::instance().clearActiveTools();
+    const auto tools = cam::ToolLibrary::instance().getTools();
+    for (const auto& tool : tools)
+        cam::ToolLibrary::instance().removeTool(tool->id);
+}
+
+// Only a 10 mm end mill and a 5 mm drill.
+inline void installTestTools()
+{
+    emptyLibrary();
+    auto mill = std::make_shared<cam::EndMill>();
+    mill->id = kEndMillId;
+    mill->diameter = 10.0;
+    cam::ToolLibrary::instance().addTool(mill);
+    auto drill = std::make_shared<cam::Drill>();
+    drill->id = kDrillId;
+    drill->diameter = 5.0;
+    cam::ToolLibrary::instance().addTool(drill);
+}
+
+// The library holds the test tools while a test runs.
 class LibraryFixture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        emptyLibrary();
-        auto mill = std::make_shared<cam::EndMill>();
-        mill->id = kEndMillId;
-        mill->diameter = 10.0;
-        cam::ToolLibrary::instance().addTool(mill);
-        auto drill = std::make_shared<cam::Drill>();
-        drill->id = kDrillId;
-        drill->diameter = 5.0;
-        cam::ToolLibrary::instance().addTool(drill);
-    }
+    void SetUp() override { installTestTools(); }
     void TearDown() override { emptyLibrary(); }
-
-    static void emptyLibrary()
-    {
-        cam::ToolLibrary::instance().clearActiveTools();
-        const auto tools = cam::ToolLibrary::instance().getTools();
-        for (const auto& tool : tools)
-            cam::ToolLibrary::instance().removeTool(tool->id);
-    }
 };
 
 inline geom::GeometryChain lineChain(double x0, double y0, double x1, double y1)
