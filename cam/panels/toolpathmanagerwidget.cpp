@@ -1041,7 +1041,12 @@ void ToolpathManagerWidget::createTransformOperation()
         return;
     // Held by shared pointer: the dialog's local loop may run list edits.
     auto transform = std::make_shared<TransformOperation>();
-    for (int index : selectedIndices()) {
+    // Sources in the order they were selected.
+    for (QListWidgetItem* item : m_list->selectedItems()) {
+        bool ok = false;
+        const int index = item->data(Qt::UserRole).toInt(&ok);
+        if (!ok || !validIndex(index))
+            continue;
         if (const auto& op = operations()[static_cast<std::size_t>(index)])
             transform->transformSources.push_back(op->id);
     }

@@ -2,13 +2,18 @@
 #include <mutex>
 #include <vector>
 
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QMenu>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -325,6 +330,122 @@ TEST_F(PanelTest, OutputCommandsKeepProgramOrderAndResolveTransforms)
     list->clearSelection();
     panel.postProcessOperation();
     EXPECT_EQ(asked.value(1), "No Operation Selected / Please select one or more operations to post-process.");
+}
+
+// Runs one after another while a GUI timer refreshes rows, redraws and edits
+// the list; every run ends and the list stays consistent.
+TEST_F(PanelTest, StressRunsWhileTheGuiRefreshesAndEdits)
+{
+    for (int i = 0; i < 4; ++i)
+        panel.operations().push_back(contour(QString("S%1").arg(i)));
+    panel.updateList();
+    int ticks = 0;
+    QTimer editor;
+    QObject::connect(&editor, &QTimer::timeout, &panel, [&] {
+        ++ticks;
+        panel.updateList();
+        panel.repaint();
+        auto& ops = panel.operations();
+        std::size_t moves = 0;
+        for (const auto& op : ops)
+            moves += op ? op->toolpath.size() : 0;
+        (void)moves;
+        if (ticks % 3 == 0 && ops.size() > 5) {
+            list->clearSelection();
+            list->setCurrentRow(static_cast<int>(ops.size()) - 1);
+            panel.deleteOperation();
+        } else if (ticks % 3 == 1) {
+            panel.undeleteOperation();
+        } else if (auto c = std::dynamic_pointer_cast<cam::ContourOperation>(ops.front())) {
+            c->depth = c->depth == -1.0 ? -1.5 : -1.0;
+        }
+    });
+    editor.start(0);
+    for (int run = 0; run < 100; ++run) {
+        // A new run while one may still be going: the old one is stopped.
+        panel.startToolpathGeneration(panel.operations());
+        if (run % 10 == 9)
+            waitFor([this] { return !panel.currentWorker(); });
+        QCoreApplication::processEvents();
+    }
+    waitFor([this] { return !panel.currentWorker(); });
+    editor.stop();
+    EXPECT_FALSE(panel.currentWorker());
+    EXPECT_EQ(button->text(), "Generate All Toolpaths");
+    EXPECT_GT(ticks, 0);
+    while (!panel.operations().empty() && panel.operations().size() < 8)
+        panel.undeleteOperation();
+    for (const auto& op : panel.operations()) {
+        if (op && op->type == cam::OperationType::Contour && !op->isDirty) {
+            EXPECT_EQ(op->toolpath.size(), 9u);
+        }
+    }
+}
+
+TEST_F(PanelTest, ActionStatesMenuAndDoubleClick)
+{
+    auto action = [this](const QString& text) {
+        for (QAction* a : panel.findChildren<QAction*>()) {
+            if (a->text() == text)
+                return a;
+        }
+        return static_cast<QAction*>(nullptr);
+    };
+    {
+        cam::ToolpathManagerWidget fresh;
+        const auto actions = fresh.findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly);
+        EXPECT_EQ(actions.size(), 16);
+        for (QAction* a : actions) {
+            const bool always = a->text() == "📦 Stock" || a->text() == "⚡ Rapids";
+            EXPECT_EQ(a->isEnabled(), always) << a->text().toStdString();
+        }
+        QSignalSpy requested(&fresh, &cam::ToolpathManagerWidget::generateAllRequested);
+        fresh.onGenerateAllClicked();
+        EXPECT_EQ(requested.count(), 1);
+        EXPECT_FALSE(fresh.currentWorker());
+    }
+    list->setCurrentRow(2);
+    EXPECT_FALSE(action("🔗 Re-chain")->isEnabled());
+    EXPECT_TRUE(action("🔁 Transform")->isEnabled());
+    list->setCurrentRow(0);
+    EXPECT_TRUE(action("🔗 Re-chain")->isEnabled());
+    EXPECT_FALSE(action("⬆️ Up")->isEnabled());
+
+    // The menu of a current row, read while it is open.
+    QStringList entries;
+    QTimer::singleShot(0, &panel, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* a : menu->actions())
+                entries.append(a->isSeparator() ? "-" : a->text());
+            menu->close();
+        }
+    });
+    panel.onContextMenuRequested(QPoint(5, 5));
+    EXPECT_EQ(entries, (QStringList{"➕ Insert Operation", "-", "✏️ Edit Operation", "🏷️ Rename", "-", "📋 Copy",
+                                    "❌ Delete", "-", "⬆️ Up", "⬇️ Down", "-", "👁️ Display", "🔄 Regen",
+                                    "🔗 Re-chain", "〰️ Backplot", "🎮 Verify", "⚙️ Post G1", "-", "📦 Stock"}));
+
+    // A double click edits a non-transform one turn later.
+    QSignalSpy edit(&panel, &cam::ToolpathManagerWidget::editOperationRequested);
+    panel.onListDoubleClicked(list->item(1));
+    EXPECT_EQ(edit.count(), 0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(edit.count(), 1);
+    EXPECT_EQ(edit.at(0).at(0).value<std::shared_ptr<cam::Operation>>(), d1);
+
+    // On a transform it opens the transform dialog at once.
+    QString opened;
+    QTimer::singleShot(0, &panel, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) {
+                opened = dialog->windowTitle();
+                dialog->reject();
+            }
+        }
+    });
+    panel.onListDoubleClicked(list->item(2));
+    EXPECT_EQ(opened, "Toolpath Transform");
+    EXPECT_EQ(edit.count(), 1);
 }
 
 TEST_F(PanelTest, StockLineAndStaleRowsNeverCrash)
