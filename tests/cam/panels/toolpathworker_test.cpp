@@ -324,6 +324,22 @@ TEST_F(ToolpathWorkerTest, CommitTakesOnlyResultsOfUnchangedListedOperations)
     EXPECT_EQ(a->name, "Renamed");
     EXPECT_FALSE(a->isVisible);
     EXPECT_FALSE(a->isDirty);
+
+    // Two operations under one id (a foreign project): each result goes to
+    // the object it was made from.
+    auto twin = contour("Twin", 100);
+    twin->id = a->id;
+    a->isDirty = true;
+    a->toolpath.clear();
+    ToolpathWorker twins({a, twin}, cam::Stock(), {});
+    SignalLog twinLog(twins);
+    runToEnd(twins);
+    const Ops both{a, twin};
+    EXPECT_EQ(twins.commit(both, twinLog.results.at(1), true, ""), ToolpathWorker::CommitOutcome::Committed);
+    EXPECT_TRUE(a->toolpath.empty());
+    ASSERT_FALSE(twin->toolpath.empty());
+    EXPECT_DOUBLE_EQ(twin->toolpath.front().position.x, 100.0);
+    EXPECT_EQ(twins.commit(both, nullptr, true, ""), ToolpathWorker::CommitOutcome::NotInList);
 }
 
 // Many runs while the GUI thread keeps editing, reading and committing.
