@@ -1,0 +1,545 @@
+#include "cam/panels/toolpathworker.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include <QMetaType>
+
+#include <BRepBuilderAPI_Copy.hxx>
+#include <Standard_Failure.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+
+#include "cam/generation2d/contourgenerator.h"
+#include "cam/generation2d/drillgenerator.h"
+#include "cam/generation2d/engravinggenerator.h"
+#include "cam/generation2d/facinggenerator.h"
+#include "cam/generation2d/pocketgenerator.h"
+#include "cam/generation2d/tapercontourgenerator.h"
+#include "cam/generation2d/threadgenerator.h"
+#include "cam/generation2d/toolpathtransform.h"
+#include "cam/generation3d/cavitymillgenerator.h"
+#include "cam/generation3d/contour3dgenerator.h"
+#include "cam/generation3d/ipwengine.h"
+#include "cam/generation3d/restmillgenerator.h"
+#include "cam/model/testrelease.h"
+#include "cam/model/toollibrary.h"
+#include "document/operationrecords.h"
+
+namespace cam {
+
+namespace {
+
+// Types whose generator has not landed yet fail with these texts after the
+// cutter lookup. Wiring a generator means removing its row here and adding
+// its branch to generateOne.
+struct MissingGenerator {
+    OperationType type;
+    const char* message;
+};
+constexpr MissingGenerator kMissingGenerators[] = {
+    {OperationType::Flowline, "Flowline generation is not available yet."},
+    {OperationType::ZLevelProfile, "Z-Level Profile generation is not available yet."},
+    {OperationType::ContourArea, "Contour Area generation is not available yet."},
+};
+
+const char* missingGeneratorMessage(OperationType type)
+{
+    for (const MissingGenerator& row : kMissingGenerators) {
+        if (row.type == type)
+            return row.message;
+    }
+    return nullptr;
+}
+
+template <class T>
+std::shared_ptr<T> castFor(const std::shared_ptr<Operation>& op)
+{
+    auto cast = std::dynamic_pointer_cast<T>(op);
+    if (!cast)
+        throw std::runtime_error("Invalid operation data for its type.");
+    return cast;
+}
+
+void registerOperationMetaType()
+{
+    qRegisterMetaType<std::shared_ptr<cam::Operation>>("std::shared_ptr<cam::Operation>");
+    qRegisterMetaType<std::shared_ptr<cam::Operation>>("std::shared_ptr<Operation>");
+}
+
+// Shapes of an operation in the order they are copied: whole shapes first, so
+// that faces reached through them map onto the faces of those copies.
+using ShapeVisitor = std::function<void(TopoDS_Shape&)>;
+
+void forEachShape(Operation& op, const ShapeVisitor& wholeShape, const ShapeVisitor& face)
+{
+    if (auto* o = dynamic_cast<FlowlineOperation*>(&op)) {
+        wholeShape(o->partShape);
+        for (TopoDS_Shape& s : o->checkShapes)
+            wholeShape(s);
+        for (TopoDS_Face& f : o->selectedFaces)
+            face(f);
+        face(o->selectedFace);
+    } else if (auto* o = dynamic_cast<CavityMillOperation*>(&op)) {
+        wholeShape(o->targetShape);
+        for (TopoDS_Face& f : o->selectedFaces)
+            face(f);
+    } else if (auto* o = dynamic_cast<RestMillOperation*>(&op)) {
+        wholeShape(o->targetShape);
+        for (TopoDS_Face& f : o->selectedFaces)
+            face(f);
+    } else if (auto* o = dynamic_cast<ZLevelProfileOperation*>(&op)) {
+        wholeShape(o->targetShape);
+        for (TopoDS_Face& f : o->selectedFaces)
+            face(f);
+    } else if (auto* o = dynamic_cast<ContourAreaOperation*>(&op)) {
+        wholeShape(o->targetShape);
+        for (TopoDS_Shape& s : o->nonTargetShapes)
+            wholeShape(s);
+        for (TopoDS_Face& f : o->selectedFaces)
+            face(f);
+    } else if (auto* o = dynamic_cast<FlowcutOperation*>(&op)) {
+        wholeShape(o->targetShape);
+        for (TopoDS_Face& f : o->selectedFaces)
+            face(f);
+    }
+    for (TopoDS_Face& f : op.protectionSheetFaces)
+        face(f);
+}
+
+// Moves the shape members of `from` into `to` (same dynamic type).
+void takeShapes(Operation& to, Operation& from)
+{
+    std::vector<TopoDS_Shape> wholes;
+    std::vector<TopoDS_Shape> faces;
+    forEachShape(
+        from, [&](TopoDS_Shape& s) { wholes.push_back(s); }, [&](TopoDS_Shape& s) { faces.push_back(s); });
+    std::size_t w = 0;
+    std::size_t f = 0;
+    forEachShape(
+        to,
+        [&](TopoDS_Shape& s) {
+            if (w < wholes.size())
+                s = wholes[w++];
+        },
+        [&](TopoDS_Shape& s) {
+            if (f < faces.size())
+                s = faces[f++];
+        });
+}
+
+} // namespace
+
+struct ToolpathWorker::Workpieces {
+    IPWEngine main;
+    IPWEngine cavity;
+};
+
+QJsonObject comparableOperationRecord(Operation& op)
+{
+    // The toolpath is left out of the record; moving it aside avoids writing
+    // and comparing every move of a large program.
+    std::vector<ToolpathMove> moves = std::move(op.toolpath);
+    op.toolpath.clear();
+    QJsonObject record;
+    try {
+        record = core::writeOperationRecord(op);
+    } catch (...) {
+        op.toolpath = std::move(moves);
+        throw;
+    }
+    op.toolpath = std::move(moves);
+    record.remove(QStringLiteral("toolpath"));
+    record.remove(QStringLiteral("isDirty"));
+    record.remove(QStringLiteral("isVisible"));
+    record.remove(QStringLiteral("name"));
+    return record;
+}
+
+ToolpathWorker::ToolpathWorker(const std::vector<std::shared_ptr<Operation>>& operations, const Stock& stock,
+                               const std::vector<TopoDS_Shape>& checkShapes, QObject* parent)
+    : QThread(parent), m_stock(stock)
+{
+    registerOperationMetaType();
+    for (const TopoDS_Shape& shape : checkShapes)
+        m_checkShapes.push_back(copyShape(shape));
+
+    m_entries.reserve(operations.size());
+    m_runClones.reserve(operations.size());
+    for (const std::shared_ptr<Operation>& op : operations) {
+        RunEntry entry;
+        if (op) {
+            entry.source = op;
+            entry.clone = op->clone();
+            copyShapesOf(*entry.clone);
+            entry.record = comparableOperationRecord(*entry.clone);
+            if (op->type != OperationType::Transform) {
+                if (std::shared_ptr<Tool> tool = ToolLibrary::instance().getTool(op->toolId))
+                    entry.cutter = copyTool(*tool);
+            }
+        }
+        m_runClones.push_back(entry.clone);
+        m_entries.push_back(std::move(entry));
+    }
+}
+
+ToolpathWorker::~ToolpathWorker()
+{
+    cancel();
+    wait();
+    (void)m_runEnded.load(std::memory_order_acquire);
+}
+
+void ToolpathWorker::setCavityWorkpiece(const Stock& stock, const TopoDS_Shape& shape)
+{
+    m_cavityStock = stock;
+    m_cavityShape = copyShape(shape);
+    m_hasCavityWorkpiece = true;
+}
+
+void ToolpathWorker::setOperationHistory(const std::vector<std::shared_ptr<Operation>>& operations)
+{
+    m_history.clear();
+    m_history.reserve(operations.size());
+    for (const std::shared_ptr<Operation>& op : operations) {
+        if (!op) {
+            m_history.push_back(nullptr);
+            continue;
+        }
+        std::shared_ptr<Operation> clone;
+        for (const RunEntry& entry : m_entries) {
+            if (entry.source == op) {
+                clone = entry.clone;
+                break;
+            }
+        }
+        if (!clone) {
+            clone = op->clone();
+            copyShapesOf(*clone);
+        }
+        m_history.push_back(std::move(clone));
+    }
+}
+
+void ToolpathWorker::cancel()
+{
+    m_cancelled.store(true, std::memory_order_seq_cst);
+}
+
+bool ToolpathWorker::isCancelled() const
+{
+    return m_cancelled.load(std::memory_order_seq_cst);
+}
+
+void ToolpathWorker::setBeforeOperationHook(OperationHook hook)
+{
+    m_hook = std::move(hook);
+}
+
+QString ToolpathWorker::cancelledMessage()
+{
+    return QStringLiteral("Generation cancelled.");
+}
+
+bool ToolpathWorker::keepsPreviousToolpath(const QString& message)
+{
+    if (message == cancelledMessage())
+        return true;
+    for (const MissingGenerator& row : kMissingGenerators) {
+        if (message == QLatin1String(row.message))
+            return true;
+    }
+    return false;
+}
+
+TopoDS_Shape ToolpathWorker::copyShape(const TopoDS_Shape& shape)
+{
+    if (shape.IsNull())
+        return shape;
+    if (m_shapeCopies.IsBound(shape))
+        return m_shapeCopies.Find(shape).Oriented(shape.Orientation());
+    try {
+        BRepBuilderAPI_Copy copier(shape, Standard_True, Standard_False);
+        const TopoDS_Shape copy = copier.Shape();
+        m_shapeCopies.Bind(shape, copy);
+        // Faces reached later through a face reference map onto the faces of
+        // this copy.
+        for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
+            const TopoDS_Shape& face = it.Current();
+            if (m_shapeCopies.IsBound(face))
+                continue;
+            const TopTools_ListOfShape& modified = copier.Modified(face);
+            if (!modified.IsEmpty())
+                m_shapeCopies.Bind(face, modified.First());
+        }
+        return copy.Oriented(shape.Orientation());
+    } catch (const Standard_Failure&) {
+        // A shape the kernel cannot copy is left out of the run: the
+        // generator then reports the missing geometry itself.
+        return TopoDS_Shape();
+    }
+}
+
+void ToolpathWorker::copyShapesOf(Operation& op)
+{
+    forEachShape(
+        op, [this](TopoDS_Shape& s) { s = copyShape(s); },
+        [this](TopoDS_Shape& s) {
+            const TopoDS_Shape copy = copyShape(s);
+            s = copy.IsNull() || copy.ShapeType() != TopAbs_FACE ? TopoDS_Shape() : copy;
+        });
+}
+
+const std::vector<std::shared_ptr<Operation>>& ToolpathWorker::sources() const
+{
+    return m_history.empty() ? m_runClones : m_history;
+}
+
+void ToolpathWorker::run()
+{
+    const int n = static_cast<int>(m_entries.size());
+    int succeeded = 0;
+    int failed = 0;
+
+    for (int i = 0; i < n; ++i) {
+        if (isCancelled())
+            break;
+        RunEntry& entry = m_entries[static_cast<std::size_t>(i)];
+        if (!entry.clone)
+            continue;
+        const std::shared_ptr<Operation>& op = entry.clone;
+        const QString name = op->name;
+        if (m_hook)
+            m_hook(i, name);
+        emit progress(i, n, name);
+        emit operationStarted(name);
+
+        auto fail = [&](const QString& text) {
+            op->toolpath.clear();
+            op->isDirty = true;
+            ++failed;
+            emit operationFinished(op, false, text);
+        };
+
+        if (unavailableInTestRelease(op->type)) {
+            fail(testReleaseUnavailableMessage());
+            continue;
+        }
+
+        if (op->type == OperationType::Transform) {
+            QString error;
+            bool ok = false;
+            try {
+                auto transform = std::dynamic_pointer_cast<TransformOperation>(op);
+                if (!transform)
+                    throw std::runtime_error("Invalid toolpath transform operation.");
+                transform::generate(*transform, sources());
+                ok = true;
+            } catch (const std::exception& e) {
+                error = QString::fromUtf8(e.what());
+            } catch (...) {
+                error = QStringLiteral("Unknown error during toolpath calculation");
+            }
+            if (ok) {
+                ++succeeded;
+                emit operationFinished(op, true, QString());
+            } else {
+                fail(error);
+            }
+            continue;
+        }
+
+        if (!entry.cutter) {
+            fail(QStringLiteral("Tool not found: '%1'").arg(op->toolId));
+            continue;
+        }
+
+        QString error;
+        bool ok = false;
+        try {
+            generateOne(entry);
+            ok = true;
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        } catch (...) {
+            error = QStringLiteral("Unknown error during toolpath calculation");
+        }
+        if (!ok && isCancelled() && !missingGeneratorMessage(op->type))
+            error = cancelledMessage();
+        if (ok) {
+            op->isDirty = false;
+            ++succeeded;
+            emit operationFinished(op, true, QString());
+        } else {
+            fail(error);
+        }
+    }
+
+    m_workpieces.reset();
+    emit progress(n, n, tr("Completed"));
+    emit allFinished(succeeded, failed);
+    // Pairs with the load after wait(): makes the end of the run visible to
+    // the destructor also for tools that cannot see inside QThread::wait.
+    m_runEnded.store(true, std::memory_order_release);
+}
+
+void ToolpathWorker::generateOne(RunEntry& entry)
+{
+    const std::shared_ptr<Operation>& op = entry.clone;
+    const std::shared_ptr<Tool>& cutter = entry.cutter;
+    if (const char* missing = missingGeneratorMessage(op->type))
+        throw std::runtime_error(missing);
+
+    switch (op->type) {
+    case OperationType::Facing:
+        FacingGenerator::generate(castFor<FacingOperation>(op), cutter, m_stock);
+        break;
+    case OperationType::Contour:
+        ContourGenerator::generate(castFor<ContourOperation>(op), cutter);
+        break;
+    case OperationType::Pocket:
+        PocketGenerator::generate(castFor<PocketOperation>(op), cutter);
+        break;
+    case OperationType::Drill:
+        DrillGenerator::generate(castFor<DrillOperation>(op), cutter);
+        if (op->toolpath.empty())
+            throw std::runtime_error("Drilling produced no toolpath. Check the selected hole geometry.");
+        break;
+    case OperationType::TaperContour:
+        TaperContourGenerator::generate(castFor<TaperContourOperation>(op), cutter);
+        break;
+    case OperationType::Thread:
+        ThreadGenerator::generate(castFor<ThreadOperation>(op), cutter);
+        break;
+    case OperationType::Engraving:
+        EngravingGenerator::generate(castFor<EngravingOperation>(op), cutter);
+        break;
+    case OperationType::Contour3D:
+        Contour3DGenerator::generate(castFor<Contour3DOperation>(op), cutter);
+        break;
+    case OperationType::CavityMill:
+        generateCavityMill(castFor<CavityMillOperation>(op), cutter);
+        break;
+    case OperationType::RestMill:
+        generateRestMill(castFor<RestMillOperation>(op), cutter);
+        break;
+    default:
+        throw std::runtime_error("Invalid operation data for its type.");
+    }
+}
+
+void ToolpathWorker::generateCavityMill(const std::shared_ptr<CavityMillOperation>& op,
+                                        const std::shared_ptr<Tool>& cutter)
+{
+    if (!m_workpieces) {
+        // Built only when a run reaches a cavity mill, so a 2.5D run never
+        // slices the blank.
+        m_workpieces = std::make_unique<Workpieces>();
+        StockZRange range = stockZRange(m_stock);
+        if (range.bottom >= range.top) {
+            range.bottom = 0.0;
+            range.top = 50.0;
+        }
+        m_workpieces->main.initialize(m_stock, range.top, range.bottom, 1.0, TopoDS_Shape());
+        if (m_hasCavityWorkpiece) {
+            const StockZRange cavityRange = stockZRange(m_cavityStock);
+            m_workpieces->cavity.initialize(m_cavityStock, cavityRange.top, cavityRange.bottom, 1.0, m_cavityShape);
+        }
+    }
+    const Stock& stock = m_hasCavityWorkpiece ? m_cavityStock : m_stock;
+    IPWEngine* output = m_hasCavityWorkpiece ? &m_workpieces->cavity : &m_workpieces->main;
+    auto keepGoing = [this](int, int, const std::string&) { return !isCancelled(); };
+    op->errorMessage.clear();
+    CavityMillGenerator::generate(op, cutter, stock, output, keepGoing, m_checkShapes, 3.0, m_cavityShape, nullptr);
+    if (!op->errorMessage.empty())
+        throw std::runtime_error(op->errorMessage);
+}
+
+void ToolpathWorker::generateRestMill(const std::shared_ptr<RestMillOperation>& op,
+                                      const std::shared_ptr<Tool>& cutter)
+{
+    op->toolpath.clear();
+    op->isDirty = true;
+    op->errorMessage.clear();
+    op->noResidualStock = false;
+
+    const Stock& stock = m_hasCavityWorkpiece ? m_cavityStock : m_stock;
+    const std::vector<std::shared_ptr<Operation>>& upstream = sources();
+    auto keepGoing = [this] { return !isCancelled(); };
+    IPWEngine input;
+    std::string error;
+    if (!RestMillGenerator::rebuildInputStock(input, stock, m_cavityShape, upstream, op.get(), error, keepGoing))
+        throw std::runtime_error(error);
+    RestMillGenerator::generate(op, cutter, op->targetShape, stock, input, m_checkShapes, op->fixtureClearance,
+                                m_cavityShape, keepGoing);
+    if (!op->errorMessage.empty())
+        throw std::runtime_error(op->errorMessage);
+}
+
+ToolpathWorker::CommitOutcome ToolpathWorker::commit(const std::vector<std::shared_ptr<Operation>>& live,
+                                                     const std::shared_ptr<Operation>& result, bool ok,
+                                                     const QString& message) const
+{
+    if (!result)
+        return CommitOutcome::NotInList;
+    const RunEntry* entry = nullptr;
+    for (const RunEntry& e : m_entries) {
+        if (e.clone == result) {
+            entry = &e;
+            break;
+        }
+    }
+    if (!entry)
+        return CommitOutcome::NotInList;
+
+    // The same object when it is still listed; otherwise the first with its id.
+    std::shared_ptr<Operation> target;
+    for (const std::shared_ptr<Operation>& op : live) {
+        if (op && op == entry->source) {
+            target = op;
+            break;
+        }
+    }
+    if (!target) {
+        for (const std::shared_ptr<Operation>& op : live) {
+            if (op && op->id == result->id) {
+                target = op;
+                break;
+            }
+        }
+    }
+    if (!target)
+        return CommitOutcome::NotInList;
+    if (!ok && keepsPreviousToolpath(message))
+        return CommitOutcome::Kept;
+
+    bool unchanged = false;
+    try {
+        unchanged = comparableOperationRecord(*target) == entry->record;
+    } catch (...) {
+        unchanged = false;
+    }
+    if (!unchanged) {
+        target->isDirty = true;
+        return CommitOutcome::ChangedMeanwhile;
+    }
+
+    const QString name = target->name;
+    const bool visible = target->isVisible;
+    // The live operation keeps its own shapes: the run's copies stay private
+    // to the run, which may still be reading them.
+    // The old moves are replaced anyway: keep them out of the clone.
+    std::vector<ToolpathMove> oldMoves = std::move(target->toolpath);
+    target->toolpath.clear();
+    std::shared_ptr<Operation> shapes = target->clone();
+    if (!assignOperation(*target, *result)) {
+        target->toolpath = std::move(oldMoves);
+        return CommitOutcome::NotInList;
+    }
+    takeShapes(*target, *shapes);
+    target->name = name;
+    target->isVisible = visible;
+    return CommitOutcome::Committed;
+}
+
+} // namespace cam

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QHash>
+#include <QJsonObject>
+#include <QString>
+#include <QThread>
+
+#include <TopTools_DataMapOfShapeShape.hxx>
+#include <TopoDS_Shape.hxx>
+
+#include "cam/model/operations.h"
+#include "cam/model/stock.h"
+#include "cam/model/tool.h"
+
+namespace cam {
+
+// Regenerates a list of operations on its own thread, strictly in list
+// order. The GUI keeps editing, drawing and meshing its operations meanwhile,
+// so the worker never touches them: everything the run reads (operations,
+// cutters, shapes) is cloned or copied on the GUI thread when the worker is
+// built, and each result travels back as the clone, which the GUI thread
+// commits into its live operation with commit(). One worker serves one run.
+class ToolpathWorker : public QThread {
+    Q_OBJECT
+
+public:
+    ToolpathWorker(const std::vector<std::shared_ptr<Operation>>& operations, const Stock& stock,
+                   const std::vector<TopoDS_Shape>& checkShapes, QObject* parent = nullptr);
+    // Cancels and waits for the thread without a time limit.
+    ~ToolpathWorker() override;
+
+    // Setters are called before start(); the run reads them without a lock.
+    void setCavityWorkpiece(const Stock& stock, const TopoDS_Shape& shape);
+    // The program context of the run (rest mill replay, transform sources).
+    // An operation that is also in the run list is represented by its run
+    // clone, so later operations read what the run produced.
+    void setOperationHistory(const std::vector<std::shared_ptr<Operation>>& operations);
+
+    // Any thread, any time: the run stops before its next operation.
+    void cancel();
+    bool isCancelled() const;
+
+    // Called on the worker thread before each non-null operation, with its
+    // run index and name; lets tests hold a run at a known point.
+    using OperationHook = std::function<void(int index, const QString& name)>;
+    void setBeforeOperationHook(OperationHook hook);
+
+    // What commit() did with one result.
+    enum class CommitOutcome {
+        Committed,     // copied into the live operation
+        NotInList,     // no live operation with its id: dropped
+        ChangedMeanwhile, // the live operation was edited during the run: dropped, marked dirty
+        Kept,          // a failure that must not cost the live operation its toolpath
+    };
+
+    // GUI thread: moves one operationFinished result into the live operation
+    // of the same id in `live`, keeping that operation's name, visibility and
+    // shapes.
+    CommitOutcome commit(const std::vector<std::shared_ptr<Operation>>& live,
+                         const std::shared_ptr<Operation>& result, bool ok, const QString& message) const;
+
+    // Failure texts after which the live operation keeps what it had: a
+    // cancelled generation and types without a generator yet.
+    static bool keepsPreviousToolpath(const QString& message);
+    // The text of an operation whose generator stopped because of cancel().
+    static QString cancelledMessage();
+
+signals:
+    void progress(int current, int total, const QString& operationName);
+    void operationStarted(const QString& operationName);
+    void operationFinished(std::shared_ptr<cam::Operation> operation, bool ok, const QString& message);
+    void allFinished(int succeeded, int failed);
+
+protected:
+    void run() override;
+
+private:
+    struct RunEntry {
+        std::shared_ptr<Operation> source; // the live object; compared, never read by run()
+        std::shared_ptr<Operation> clone;
+        std::shared_ptr<Tool> cutter;      // a copy; null when the library has none
+        QJsonObject record;                // the source's record when the worker was built
+    };
+
+    // Throws std::runtime_error with the text for the user.
+    void generateOne(RunEntry& entry);
+    void generateRestMill(const std::shared_ptr<RestMillOperation>& op, const std::shared_ptr<Tool>& cutter);
+    void generateCavityMill(const std::shared_ptr<CavityMillOperation>& op, const std::shared_ptr<Tool>& cutter);
+    const std::vector<std::shared_ptr<Operation>>& sources() const;
+
+    // Points every shape of the clone at this worker's private copies.
+    void copyShapesOf(Operation& op);
+    TopoDS_Shape copyShape(const TopoDS_Shape& shape);
+
+    std::vector<RunEntry> m_entries;
+    std::vector<std::shared_ptr<Operation>> m_runClones;
+    std::vector<std::shared_ptr<Operation>> m_history;
+    Stock m_stock;
+    Stock m_cavityStock;
+    TopoDS_Shape m_cavityShape;
+    bool m_hasCavityWorkpiece = false;
+    std::vector<TopoDS_Shape> m_checkShapes;
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_runEnded{false};
+    OperationHook m_hook;
+    // Source shape to private copy; one copy per shape so IsSame relations
+    // between the shapes of a run still hold among the copies.
+    TopTools_DataMapOfShapeShape m_shapeCopies;
+
+    // Built on the first cavity mill of a run and dropped when it ends.
+    struct Workpieces;
+    std::unique_ptr<Workpieces> m_workpieces;
+};
+
+// The record by which commit() tells whether an operation was edited: its
+// project record without the keys a run or the list view may change.
+QJsonObject comparableOperationRecord(Operation& op);
+
+} // namespace cam

@@ -1,0 +1,395 @@
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <BRepBndLib.hxx>
+#include <Bnd_Box.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+
+#include "cam/model/testrelease.h"
+#include "cam/panels/toolpathworker.h"
+#include "tests/cam/generation3d/cavitytesting.h"
+#include "tests/cam/panels/panelstesting.h"
+
+using cam::ToolpathWorker;
+using namespace panels_test;
+
+namespace {
+
+using Ops = std::vector<std::shared_ptr<cam::Operation>>;
+
+class ToolpathWorkerTest : public LibraryFixture {};
+
+// Runs the worker to its end on its own thread.
+void runToEnd(ToolpathWorker& worker)
+{
+    worker.start();
+    ASSERT_TRUE(worker.wait(60000));
+}
+
+TEST_F(ToolpathWorkerTest, RunReportsEveryOperationInOrderAndWorksOnClones)
+{
+    auto c = contour("C");
+    auto x = std::make_shared<cam::FlowcutOperation>();
+    x->name = "X";
+    x->toolId = kEndMillId;
+    x->chains.push_back(lineChain(0, 0, 10, 0));
+    x->toolpath.push_back({});
+    auto n = contour("N");
+    n->toolId = "";
+    auto d = std::make_shared<cam::DrillOperation>();
+    d->name = "D";
+    d->toolId = kDrillId;
+    const Ops ops{c, x, n, d, nullptr};
+
+    ToolpathWorker worker(ops, cam::Stock(), {});
+    QSignalSpy finished(&worker, &ToolpathWorker::operationFinished);
+    QSignalSpy all(&worker, &ToolpathWorker::allFinished);
+    SignalLog log(worker);
+    runToEnd(worker);
+
+    const QStringList expected{"progress 0 5 C", "started C", "finished C ok",
+                               "progress 1 5 X", "started X", "finished X failed",
+                               "progress 2 5 N", "started N", "finished N failed",
+                               "progress 3 5 D", "started D", "finished D failed",
+                               "progress 5 5 Completed", "all 1 3"};
+    EXPECT_EQ(log.lines, expected);
+    ASSERT_EQ(finished.count(), 4);
+    ASSERT_EQ(all.count(), 1);
+    EXPECT_EQ(all.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(all.at(0).at(1).toInt(), 3);
+    EXPECT_EQ(log.messages,
+              (QStringList{"", cam::testReleaseUnavailableMessage(), "Tool not found: ''",
+                           "Drilling: no hole points or circle centres were selected; no toolpath generated."}));
+
+    const Ops inputs{c, x, n, d};
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const auto& result = log.results[i];
+        EXPECT_EQ(result->id, inputs[i]->id);
+        EXPECT_NE(result, inputs[i]) << "results are the worker's clones";
+        EXPECT_EQ(result->isDirty, i != 0);
+        if (i != 0) {
+            EXPECT_TRUE(result->toolpath.empty());
+        }
+    }
+    EXPECT_EQ(log.results[0]->toolpath.size(), 9u);
+    // The operations passed in are untouched.
+    EXPECT_TRUE(c->toolpath.empty());
+    EXPECT_TRUE(c->isDirty);
+    EXPECT_EQ(x->toolpath.size(), 1u);
+}
+
+TEST_F(ToolpathWorkerTest, EmptyRunAndCancelBeforeStart)
+{
+    {
+        ToolpathWorker worker({}, cam::Stock(), {});
+        SignalLog log(worker);
+        runToEnd(worker);
+        EXPECT_EQ(log.lines, (QStringList{"progress 0 0 Completed", "all 0 0"}));
+    }
+    {
+        auto c = contour("C");
+        ToolpathWorker worker({c, contour("D")}, cam::Stock(), {});
+        SignalLog log(worker);
+        worker.cancel();
+        runToEnd(worker);
+        EXPECT_EQ(log.lines, (QStringList{"progress 2 2 Completed", "all 0 0"}));
+    }
+}
+
+TEST_F(ToolpathWorkerTest, CancelDuringAnOperationLetsItFinish)
+{
+    const Ops ops{contour("C1"), contour("C2"), contour("C3"), contour("C4")};
+    ToolpathWorker worker(ops, cam::Stock(), {});
+    QObject::connect(
+        &worker, &ToolpathWorker::operationStarted, &worker,
+        [&worker](const QString& name) {
+            if (name == "C2")
+                worker.cancel();
+        },
+        Qt::DirectConnection);
+    SignalLog log(worker);
+    runToEnd(worker);
+    EXPECT_EQ(log.lines, (QStringList{"progress 0 4 C1", "started C1", "finished C1 ok", "progress 1 4 C2",
+                                      "started C2", "finished C2 ok", "progress 4 4 Completed", "all 2 0"}));
+}
+
+TEST_F(ToolpathWorkerTest, TransformReadsWhatTheRunProducedForItsSource)
+{
+    auto c = contour("C");
+    c->isDirty = true;
+    auto t = translation("T", c, 100, 0);
+    ToolpathWorker worker({c, t}, cam::Stock(), {});
+    worker.setOperationHistory({c, t});
+    SignalLog log(worker);
+    runToEnd(worker);
+
+    ASSERT_EQ(log.lines.value(5), "finished T ok") << log.lines.join(" | ").toStdString();
+    auto result = std::dynamic_pointer_cast<cam::TransformOperation>(log.results[1]);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->generatedOperations.size(), 1u);
+    const auto& moves = result->generatedOperations[0]->toolpath;
+    ASSERT_FALSE(moves.empty());
+    EXPECT_TRUE(moves.front().rapid);
+    EXPECT_DOUBLE_EQ(moves.front().position.x, 100.0);
+    EXPECT_DOUBLE_EQ(moves.front().position.y, 0.0);
+    EXPECT_DOUBLE_EQ(moves.front().position.z, 50.0);
+    EXPECT_TRUE(moves.back().rapid);
+    EXPECT_DOUBLE_EQ(moves.back().position.x, 150.0);
+    EXPECT_DOUBLE_EQ(moves.back().position.z, 50.0);
+    EXPECT_TRUE(c->toolpath.empty()) << "the live source still has nothing";
+    EXPECT_TRUE(t->generatedOperations.empty());
+
+    // A transform that is no transform object, and one naming a missing source.
+    auto fake = contour("F");
+    fake->type = cam::OperationType::Transform;
+    auto orphan = std::make_shared<cam::TransformOperation>();
+    orphan->name = "O";
+    orphan->transformSources = {"missing"};
+    ToolpathWorker bad({fake, orphan}, cam::Stock(), {});
+    SignalLog badLog(bad);
+    runToEnd(bad);
+    EXPECT_EQ(badLog.messages.value(0), "Invalid toolpath transform operation.");
+    EXPECT_FALSE(badLog.messages.value(1).isEmpty());
+    EXPECT_EQ(badLog.lines.last(), "all 0 2");
+}
+
+TEST_F(ToolpathWorkerTest, TypesWithoutGeneratorFailClearlyAndKeepTheLiveToolpath)
+{
+    struct Case {
+        std::shared_ptr<cam::Operation> op;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {std::make_shared<cam::FlowlineOperation>(), "Flowline generation is not available yet."},
+        {std::make_shared<cam::ZLevelProfileOperation>(), "Z-Level Profile generation is not available yet."},
+        {std::make_shared<cam::ContourAreaOperation>(), "Contour Area generation is not available yet."},
+    };
+    for (const Case& c : cases) {
+        c.op->toolId = kEndMillId;
+        c.op->toolpath.push_back({});
+        c.op->isDirty = false;
+        ToolpathWorker worker({c.op}, cam::Stock(), {});
+        SignalLog log(worker);
+        runToEnd(worker);
+        ASSERT_EQ(log.messages.size(), 1);
+        EXPECT_EQ(log.messages[0], c.message);
+        EXPECT_TRUE(ToolpathWorker::keepsPreviousToolpath(c.message));
+        EXPECT_EQ(worker.commit({c.op}, log.results[0], false, log.messages[0]),
+                  ToolpathWorker::CommitOutcome::Kept);
+        EXPECT_EQ(c.op->toolpath.size(), 1u);
+        EXPECT_FALSE(c.op->isDirty);
+    }
+    EXPECT_FALSE(ToolpathWorker::keepsPreviousToolpath(cam::testReleaseUnavailableMessage()));
+
+    // A wrong class behind a type is an operation failure, never a crash.
+    auto wrong = contour("W");
+    wrong->type = cam::OperationType::Pocket;
+    ToolpathWorker worker({wrong}, cam::Stock(), {});
+    SignalLog log(worker);
+    runToEnd(worker);
+    EXPECT_EQ(log.messages.value(0), "Invalid operation data for its type.");
+}
+
+TEST_F(ToolpathWorkerTest, CavityMillRunsOnCopiesOfItsShapesAndReportsACancel)
+{
+    const TopoDS_Shape part = cavity_test::box(-20, -20, -20, 20, 20, 0);
+    auto op = cavity_test::cavityOp(part);
+    op->name = "Cavity";
+    op->toolId = kEndMillId;
+    const cam::Stock stock = cavity_test::bossStock();
+    {
+        ToolpathWorker worker({op}, stock, {});
+        SignalLog log(worker);
+        runToEnd(worker);
+        ASSERT_EQ(log.messages.value(0), "") << log.messages.value(0).toStdString();
+        auto result = std::dynamic_pointer_cast<cam::CavityMillOperation>(log.results[0]);
+        ASSERT_TRUE(result);
+        EXPECT_FALSE(result->toolpath.empty());
+        EXPECT_FALSE(result->isDirty);
+        // The run read a private copy of the part.
+        EXPECT_FALSE(result->targetShape.IsSame(part));
+        EXPECT_FALSE(result->targetShape.IsNull());
+
+        // The commit keeps the live shapes.
+        EXPECT_EQ(worker.commit({op}, result, true, ""), ToolpathWorker::CommitOutcome::Committed);
+        EXPECT_TRUE(op->targetShape.IsSame(part));
+        EXPECT_EQ(op->toolpath.size(), result->toolpath.size());
+        EXPECT_FALSE(op->isDirty);
+    }
+    {
+        // A cancel during the cavity mill stops its levels; it is reported as
+        // cancelled and not committed.
+        const auto before = op->toolpath;
+        ToolpathWorker worker({op}, stock, {});
+        worker.setBeforeOperationHook([&worker](int, const QString&) { worker.cancel(); });
+        SignalLog log(worker);
+        runToEnd(worker);
+        EXPECT_EQ(log.messages.value(0), "Generation cancelled.");
+        EXPECT_EQ(worker.commit({op}, log.results[0], false, log.messages[0]),
+                  ToolpathWorker::CommitOutcome::Kept);
+        EXPECT_EQ(op->toolpath.size(), before.size());
+    }
+}
+
+TEST_F(ToolpathWorkerTest, FaceReferencesMapOntoTheFacesOfTheCopiedSolid)
+{
+    const TopoDS_Shape part = cavity_test::box(0, 0, 0, 10, 10, 10);
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(part, TopAbs_FACE, faces);
+    auto op = std::make_shared<cam::FlowlineOperation>();
+    op->toolId = kEndMillId;
+    op->partShape = part;
+    op->selectedFaces = {TopoDS::Face(faces(2)), TopoDS::Face(faces(2).Reversed())};
+    op->protectionSheetFaces = {TopoDS::Face(faces(3))};
+    ToolpathWorker worker({op}, cam::Stock(), {part});
+    SignalLog log(worker);
+    runToEnd(worker);
+    auto result = std::dynamic_pointer_cast<cam::FlowlineOperation>(log.results.at(0));
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->partShape.IsSame(part));
+    TopTools_IndexedMapOfShape copied;
+    TopExp::MapShapes(result->partShape, TopAbs_FACE, copied);
+    ASSERT_EQ(result->selectedFaces.size(), 2u);
+    EXPECT_TRUE(copied.Contains(result->selectedFaces[0]));
+    EXPECT_TRUE(result->selectedFaces[0].IsSame(result->selectedFaces[1]));
+    EXPECT_NE(result->selectedFaces[0].Orientation(), result->selectedFaces[1].Orientation());
+    EXPECT_TRUE(copied.Contains(result->protectionSheetFaces.at(0)));
+    EXPECT_FALSE(op->selectedFaces[0].IsSame(result->selectedFaces[0]));
+}
+
+// Operations of the GUI change while the run holds: only unchanged ones take
+// the result; a deleted one gets nothing.
+TEST_F(ToolpathWorkerTest, CommitTakesOnlyResultsOfUnchangedListedOperations)
+{
+    auto a = contour("A");
+    auto b = contour("B", 100);
+    auto c = contour("C", 200);
+    c->toolpath.push_back({});
+    c->isDirty = false;
+    Ops live{a, b, c};
+
+    std::mutex gate;
+    gate.lock();
+    ToolpathWorker worker(live, cam::Stock(), {});
+    worker.setBeforeOperationHook([&gate](int index, const QString&) {
+        if (index == 0) {
+            gate.lock();
+            gate.unlock();
+        }
+    });
+    SignalLog log(worker);
+    worker.start();
+
+    // While the run holds before A: edit B, delete C, read every toolpath.
+    b->depth = -2.0;
+    live.erase(live.begin() + 2);
+    std::size_t moves = 0;
+    for (const auto& op : live)
+        moves += op->toolpath.size();
+    EXPECT_EQ(moves, 0u);
+    gate.unlock();
+    ASSERT_TRUE(worker.wait(60000));
+
+    ASSERT_EQ(log.results.size(), 3u);
+    EXPECT_EQ(worker.commit(live, log.results[0], true, ""), ToolpathWorker::CommitOutcome::Committed);
+    EXPECT_EQ(worker.commit(live, log.results[1], true, ""), ToolpathWorker::CommitOutcome::ChangedMeanwhile);
+    EXPECT_EQ(worker.commit(live, log.results[2], true, ""), ToolpathWorker::CommitOutcome::NotInList);
+
+    EXPECT_EQ(a->toolpath.size(), 9u);
+    EXPECT_FALSE(a->isDirty);
+    EXPECT_DOUBLE_EQ(b->depth, -2.0);
+    EXPECT_TRUE(b->toolpath.empty());
+    EXPECT_TRUE(b->isDirty);
+    EXPECT_EQ(c->toolpath.size(), 1u) << "a deleted operation keeps what it had";
+    EXPECT_FALSE(c->isDirty);
+
+    // A rename or a hidden toolpath does not block the commit, and the live
+    // name and visibility stay.
+    ToolpathWorker again({a}, cam::Stock(), {});
+    SignalLog againLog(again);
+    runToEnd(again);
+    a->name = "Renamed";
+    a->isVisible = false;
+    a->isDirty = true;
+    EXPECT_EQ(again.commit({a}, againLog.results[0], true, ""), ToolpathWorker::CommitOutcome::Committed);
+    EXPECT_EQ(a->name, "Renamed");
+    EXPECT_FALSE(a->isVisible);
+    EXPECT_FALSE(a->isDirty);
+
+    // Two operations under one id (a foreign project): each result goes to
+    // the object it was made from.
+    auto twin = contour("Twin", 100);
+    twin->id = a->id;
+    a->isDirty = true;
+    a->toolpath.clear();
+    ToolpathWorker twins({a, twin}, cam::Stock(), {});
+    SignalLog twinLog(twins);
+    runToEnd(twins);
+    const Ops both{a, twin};
+    EXPECT_EQ(twins.commit(both, twinLog.results.at(1), true, ""), ToolpathWorker::CommitOutcome::Committed);
+    EXPECT_TRUE(a->toolpath.empty());
+    ASSERT_FALSE(twin->toolpath.empty());
+    EXPECT_DOUBLE_EQ(twin->toolpath.front().position.x, 100.0);
+    EXPECT_EQ(twins.commit(both, nullptr, true, ""), ToolpathWorker::CommitOutcome::NotInList);
+}
+
+// Many runs while the GUI thread keeps editing, reading and committing.
+TEST_F(ToolpathWorkerTest, StressRunsWhileTheGuiEditsTheList)
+{
+    Ops live;
+    for (int i = 0; i < 6; ++i)
+        live.push_back(contour(QString("S%1").arg(i), 60.0 * i));
+    live.push_back(translation("T", live[0], 0, 50));
+
+    int ticks = 0;
+    QTimer editor;
+    QObject::connect(&editor, &QTimer::timeout, [&] {
+        ++ticks;
+        std::size_t total = 0;
+        for (const auto& op : live) {
+            if (op)
+                total += op->toolpath.size();
+        }
+        (void)total;
+        auto& op = live[static_cast<std::size_t>(ticks) % 6];
+        op->depth = op->depth == -1.0 ? -1.5 : -1.0;
+        if (ticks % 7 == 0)
+            std::swap(live[1], live[2]);
+    });
+    editor.start(0);
+
+    int committed = 0;
+    for (int run = 0; run < 100; ++run) {
+        auto* worker = new ToolpathWorker(live, cam::Stock(), {});
+        worker->setOperationHistory(live);
+        QEventLoop loop;
+        QObject::connect(worker, &ToolpathWorker::operationFinished, &loop,
+                         [&, worker](std::shared_ptr<cam::Operation> op, bool ok, const QString& message) {
+                             if (worker->commit(live, op, ok, message)
+                                 == ToolpathWorker::CommitOutcome::Committed)
+                                 ++committed;
+                         });
+        QObject::connect(worker, &ToolpathWorker::allFinished, &loop, &QEventLoop::quit);
+        worker->start();
+        loop.exec();
+        delete worker;
+    }
+    editor.stop();
+    EXPECT_GT(committed, 0);
+    for (const auto& op : live) {
+        if (!op->isDirty && op->type == cam::OperationType::Contour) {
+            EXPECT_EQ(op->toolpath.size(), 9u);
+        }
+    }
+}
+
+} // namespace
