@@ -11,6 +11,7 @@ packages=(
   libtbb-dev libfontconfig-dev
   libpolyclipping-dev
   libgtest-dev libbenchmark-dev
+  hershey-fonts-data python3
   xvfb xauth libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core
 )
 

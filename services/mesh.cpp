@@ -209,9 +209,12 @@ double dropOnTriangle(const Triangle3D& triangle, const Cutter& c, double x, dou
             best = std::max(best, edgeDrop(c, p, q, x, y, best));
     }
 
-    // Face contact, for faces that look up. On a sloped face a flat or
-    // bull-nose cutter rests on the uphill side of its rim, not at its centre.
-    const core::Vec3& n = triangle.normal;
+    // Face contact. Coming from above, the cutter meets a face on its upper
+    // side whatever order its corners were given in: meshes from outside
+    // are rarely wound consistently. A vertical face touches only by its
+    // edges. On a sloped face a flat or bull-nose cutter rests on the uphill
+    // side of its rim, not at its centre.
+    const core::Vec3 n = triangle.normal.z < 0.0 ? triangle.normal * -1.0 : triangle.normal;
     if (n.z > 1e-4 && triangle.maxZ() > best) {
         const double d = n.dot(triangle.a);
         const double nh = std::hypot(n.x, n.y);

@@ -6,6 +6,7 @@
 
 #include <Standard_Failure.hxx>
 
+#include "cam/generation2d/drillcycleplanes.h"
 #include "cam/generation2d/generationlimits.h"
 #include "cam/generation2d/holepoints.h"
 #include "cam/generation2d/mill2dheights.h"
@@ -113,32 +114,28 @@ void DrillGenerator::generate(std::shared_ptr<DrillOperation> op, std::shared_pt
             throw std::runtime_error(kTooManyMoves);
         holes = sortHoles(holes, static_cast<HoleSortMethod>(op->sortMethod));
 
-        double clearance = op->clearanceHeight;
-        double retract = op->retractHeight;
-        const double top = op->topOfStock;
-        const double depth = op->depth;
-        if (!std::isfinite(depth) || !std::isfinite(top) || depth >= top)
+        DrillCyclePlanes planes;
+        switch (findDrillCyclePlanes(*op, tool.get(), planes)) {
+        case DrillPlanesFault::DepthNotBelowTop:
             throw std::runtime_error("Drill: absolute Depth must be below Top of Stock.");
-
-        const double tip =
-            op->useTipComp ? calculateTipCompensation(tool->diameter, op->tipAngle) : 0.0;
-        const double bottom = depth - tip - std::abs(op->breakthrough);
-        // A non-finite tip angle or breakthrough would put NaN into the program.
-        if (!std::isfinite(bottom))
+        case DrillPlanesFault::BottomNotFinite:
             throw std::runtime_error(
                 "Drill: the hole bottom is not finite; check the tip angle and breakthrough.");
-
-        // Local safety corrections; the operation keeps its own heights.
-        if (top >= retract)
-            retract = top + 2.0;
-        if (retract >= clearance)
-            clearance = retract + 20.0;
+        case DrillPlanesFault::None:
+            break;
+        }
+        // The heights the post writes into the cycle; the operation keeps its own.
+        const double clearance = planes.initial;
+        const double retract = planes.r;
+        const double bottom = planes.bottom;
 
         const double peck = op->peckAmount > 0.01 ? op->peckAmount : 2.0;
-        const double approach = std::min(retract, top + 0.5);
+        const double approach = std::min(retract, op->topOfStock + 0.5);
         const int cycle = op->cycleType;
+        // The control pecks from the R plane down, in air until it meets the
+        // stock, so the toolpath does so too: no rapid approach to the top.
         const bool pecking = cycle == 2 || cycle == 3;
-        if (pecking && !((top - bottom) / peck <= kMaxGenerationLevels))
+        if (pecking && !((retract - bottom) / peck <= kMaxGenerationLevels))
             throw std::runtime_error(
                 "Drilling would need more than 100,000 pecks per hole; increase the peck amount.");
 
@@ -149,19 +146,23 @@ void DrillGenerator::generate(std::shared_ptr<DrillOperation> op, std::shared_pt
             const bool last = i + 1 == holes.size();
             moves.push_back(rapidTo(x, y, (i == 0 || op->useClearanceReturn) ? clearance : retract));
             moves.push_back(rapidTo(x, y, retract));
-            if (approach < retract)
+            if (!pecking && approach < retract)
                 moves.push_back(rapidTo(x, y, approach));
             switch (cycle) {
             case 2:
             case 3: {
-                double z = top - peck;
+                double z = retract - peck;
                 while (z > bottom + 0.001) {
                     moves.push_back(plungeTo(x, y, z));
+                    // Back in (G83) or back off (G73) to just above the
+                    // depth reached, never above R.
+                    const double above = std::min(z + 0.5, retract);
                     if (cycle == 2) {
                         moves.push_back(rapidTo(x, y, retract));
-                        moves.push_back(plungeTo(x, y, z + 0.5));
+                        if (above < retract)
+                            moves.push_back(plungeTo(x, y, above));
                     } else {
-                        moves.push_back(rapidTo(x, y, z + 0.5));
+                        moves.push_back(rapidTo(x, y, above));
                     }
                     z -= peck;
                 }

@@ -193,7 +193,7 @@ public:
         m_moves.push_back(m);
     }
     bool empty() const { return m_moves.empty(); }
-    const geom::Point& last() const { return m_moves.back().position; }
+    const MovePoint& last() const { return m_moves.back().position; }
     Toolpath take() { return std::move(m_moves); }
 
 private:

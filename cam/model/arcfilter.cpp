@@ -75,7 +75,7 @@ double distanceToLine(const P3& p, const P3& a, const P3& b)
 
 double distanceXY(const P3& a, const P3& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
-P3 toP3(const Point& p) { return P3{p.x, p.y, p.z}; }
+P3 toP3(const cam::MovePoint& p) { return P3{p.x, p.y, p.z}; }
 
 bool isPlain(const cam::ToolpathMove& m)
 {
@@ -295,8 +295,8 @@ std::vector<cam::ToolpathMove> ArcFilter::linearize(const std::vector<cam::Toolp
             out.push_back(m);
             continue;
         }
-        const Point& s = i > 0 ? moves[i - 1].position : m.position;
-        const Point& e = m.position;
+        const cam::MovePoint& s = i > 0 ? moves[i - 1].position : m.position;
+        const cam::MovePoint& e = m.position;
         const double cx = m.center.x, cy = m.center.y;
         const double r = std::hypot(s.x - cx, s.y - cy);
         if (r < 1e-4) {

@@ -2,6 +2,8 @@
 // drilling is written as the moves each cycle stands for.
 #include "dialectfixtures.h"
 
+#include "cam/generation2d/drillgenerator.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -168,4 +170,47 @@ TEST(ExplicitDrilling, HolesFromGeometryAndToolpathFallback)
     op->toolpath = {rapid(1, 2, 50), feed(1, 2, -3), rapid(1, 2, 50)};
     EXPECT_EQ(drillBlocks(cam::MachineDialect::Siemens, op),
               QStringList({"G00 X1.000 Y2.000 Z50.000", "G01 Z-3.000 F300.0", "G00 Z50.000"}));
+}
+
+TEST(ExplicitDrilling, PecksWhereTheCannedCycleAndTheToolpathPeck)
+{
+    // Q 3 with R 2 above a top of 0, down to -12: a control running the
+    // Fanuc G83 block pecks from R, and so do the Siemens moves and the
+    // drill toolpath.
+    auto op = drillOperation();
+    op->holePoints = {geom::Point(10, 10, 0)};
+    op->retractHeight = 2.0;
+    const std::vector<double> pecks = {-1, -4, -7, -10, -12};
+
+    cam::PostConfig config = referenceConfig();
+    const QString fanuc = cam::PostProcessorFactory::create(cam::MachineDialect::Fanuc, config)->formatOperation(op);
+    static const QRegularExpression cycle(QStringLiteral("G83 X\\S+ Y\\S+ Z(\\S+) R(\\S+) Q(\\S+) "));
+    const QRegularExpressionMatch words = cycle.match(fanuc);
+    ASSERT_TRUE(words.hasMatch()) << fanuc.toStdString();
+    const double bottom = words.captured(1).toDouble(), r = words.captured(2).toDouble(),
+                 q = words.captured(3).toDouble();
+    std::vector<double> controlPecks;
+    for (double z = r - q; z > bottom; z -= q)
+        controlPecks.push_back(z);
+    controlPecks.push_back(bottom);
+    EXPECT_EQ(controlPecks, pecks);
+
+    std::vector<double> siemensPecks;
+    for (const QString& block : drillBlocks(cam::MachineDialect::Siemens, op)) {
+        if (block.startsWith("G01 Z"))
+            siemensPecks.push_back(block.mid(5, block.indexOf(' ', 5) - 5).toDouble());
+    }
+    EXPECT_EQ(siemensPecks, pecks);
+
+    // The toolpath's pecks: each plunge deeper than any before it.
+    cam::DrillGenerator::generate(op, drillTool());
+    std::vector<double> toolpathPecks;
+    double reached = 1e9;
+    for (const cam::ToolpathMove& m : op->toolpath) {
+        if (m.isPlunge && m.position.z < reached) {
+            reached = m.position.z;
+            toolpathPecks.push_back(reached);
+        }
+    }
+    EXPECT_EQ(toolpathPecks, pecks);
 }

@@ -106,12 +106,78 @@ TEST(MeshTest, SlopedFacesCarryTheCutterOnItsUphillSide)
     EXPECT_NEAR(ramp.dropCutter(50, 50, kBull, 0.0), 25.0 + 1.5 + 2.0 * root - 2.0, 1e-9);
 }
 
-TEST(MeshTest, DownwardFacesGiveOnlyPointContacts)
+TEST(MeshTest, FacesAreMetFromAboveWhateverTheirWinding)
 {
-    Mesh3D mesh;
-    mesh.addTriangle(Triangle3D(Vec3(0, 0, 10), Vec3(0, 100, 10), Vec3(100, 0, 10)));
-    EXPECT_EQ(mesh.dropCutter(20, 20, kFlat, 0.0), kNone); // far from every edge
-    EXPECT_DOUBLE_EQ(mesh.dropCutter(3, 20, kFlat, 0.0), 10.0);
+    // A sloped triangle and its twin with two corners swapped (normal down):
+    // the cutter far from every edge rests on the face at the same height.
+    const Vec3 a(0, 0, 10), b(100, 0, 30), c(0, 100, 10);
+    const Triangle3D up(a, b, c);
+    const Triangle3D down(a, c, b);
+    ASSERT_GT(up.normal.z, 0.0);
+    ASSERT_LT(down.normal.z, 0.0);
+    for (const Tool& tool : {kFlat, kBall, kBull}) {
+        Mesh3D upMesh, downMesh;
+        upMesh.addTriangle(up);
+        downMesh.addTriangle(down);
+        const double face = upMesh.dropCutter(25, 25, tool, 0.0);
+        EXPECT_GT(face, 15.0) << tool.type; // on the face, well above its low edge
+        EXPECT_NEAR(downMesh.dropCutter(25, 25, tool, 0.0), face, 1e-12) << tool.type;
+        EXPECT_NEAR(downMesh.dropCutterTriangle(down, 25, 25, tool, 0.5),
+                    upMesh.dropCutterTriangle(up, 25, 25, tool, 0.5), 1e-12)
+            << tool.type;
+    }
+
+    // A vertical triangle is touched only by its edges and corners.
+    Mesh3D wall;
+    wall.addTriangle(Triangle3D(Vec3(0, 0, 0), Vec3(0, 10, 0), Vec3(0, 5, 8)));
+    EXPECT_DOUBLE_EQ(wall.dropCutter(3, 5, kFlat, 0.0), 8.0);
+    EXPECT_EQ(wall.dropCutter(6, 5, kFlat, 0.0), kNone);
+}
+
+TEST(MeshTest, RewoundMeshGivesTheSameRestHeights)
+{
+    // A wavy surface whose triangles are wound face up, and the same surface
+    // with a random half of them wound face down, as meshes from outside are.
+    auto z = [](double x, double y) { return 6.0 * std::sin(x / 6.0) * std::cos(y / 5.0) + 0.05 * x; };
+    Mesh3D consistent, rewound;
+    std::mt19937 random(11);
+    std::bernoulli_distribution flip(0.5);
+    int flipped = 0;
+    const int n = 36;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const double x0 = -45 + i * 2.5, y0 = -45 + j * 2.5, x1 = x0 + 2.5, y1 = y0 + 2.5;
+            const Vec3 a(x0, y0, z(x0, y0)), b(x1, y0, z(x1, y0)), c(x1, y1, z(x1, y1)), d(x0, y1, z(x0, y1));
+            for (const Triangle3D& t : {Triangle3D(a, b, c), Triangle3D(a, c, d)}) {
+                consistent.addTriangle(t);
+                const bool down = flip(random);
+                flipped += down;
+                rewound.addTriangle(down ? Triangle3D(t.a, t.c, t.b) : t);
+            }
+        }
+    }
+    ASSERT_EQ(consistent.triangleCount(), 2u * n * n);
+    ASSERT_GT(flipped, n * n / 2);
+    consistent.buildIndex(5.0);
+    rewound.buildIndex(5.0);
+
+    struct Case {
+        const char* name;
+        Tool tool;
+    };
+    const Case cases[] = {{"flat", cutter(0, 6)}, {"ball", cutter(1, 3)}, {"bull nose", cutter(2, 8, 1.5)}};
+    for (const Case& c : cases) {
+        int differing = 0;
+        for (double x = -44.0; x <= 44.0; x += 0.8) {
+            for (double y = -44.0; y <= 44.0; y += 0.8) {
+                const double want = consistent.dropCutter(x, y, c.tool, 0.0);
+                ASSERT_GT(want, -20.0) << c.name;
+                if (std::fabs(rewound.dropCutter(x, y, c.tool, 0.0) - want) > 1e-9)
+                    ++differing;
+            }
+        }
+        EXPECT_EQ(differing, 0) << c.name;
+    }
 }
 
 TEST(MeshTest, ExactContactsMatchADenseSearchOnRandomTriangles)

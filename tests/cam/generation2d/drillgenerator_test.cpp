@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -150,14 +151,19 @@ TEST(DrillGenerator, CyclesAndPlaneCorrections)
     };
     // Top 0.5, depth -5, clearance 50.
     const std::vector<Case> cases = {
-        // G83: pecks from the top of stock, back to R and down to 0.5 above the last peck.
-        {2, 25, 2, {50, 25, 1, -1.5, 25, -1, -3.5, 25, -3, -5, 25, 50}},
+        // G83: pecks from R as the control makes them, back to R and down to
+        // 0.5 above the last peck; no rapid approach to the top.
+        {2, 2.5, 2, {50, 2.5, 0.5, 2.5, 1, -1.5, 2.5, -1, -3.5, 2.5, -3, -5, 2.5, 50}},
         // G73: chip break 0.5 up.
-        {3, 25, 2, {50, 25, 1, -1.5, -1, -3.5, -3, -5, 25, 50}},
-        // A peck larger than the hole: one plunge.
-        {2, 25, 10, {50, 25, 1, -5, 25, 50}},
+        {3, 2.5, 2, {50, 2.5, 0.5, 1, -1.5, -1, -3.5, -3, -5, 2.5, 50}},
+        // R far above the top: the pecks in air are made too.
+        {3, 8.5, 4, {50, 8.5, 4.5, 5, 0.5, 1, -3.5, -3, -5, 8.5, 50}},
+        // A peck larger than the way from R to the bottom: one plunge.
+        {2, 2.5, 7.6, {50, 2.5, -5, 2.5, 50}},
         // A peck of 0.01 or less becomes 2 mm.
-        {3, 25, 0.01, {50, 25, 1, -1.5, -1, -3.5, -3, -5, 25, 50}},
+        {3, 2.5, 0.01, {50, 2.5, 0.5, 1, -1.5, -1, -3.5, -3, -5, 2.5, 50}},
+        // Pecks shorter than the back-off come back to R at most.
+        {2, 2.5, 0.4, {}},
         // G85 feeds out.
         {5, 25, 2, {50, 25, 1, -5, 25, 50}},
         // R only 0.3 above the top: no approach move.
@@ -170,6 +176,16 @@ TEST(DrillGenerator, CyclesAndPlaneCorrections)
         op->retractHeight = c.retract;
         op->peckAmount = c.peck;
         cam::DrillGenerator::generate(op, std::make_shared<cam::Drill>());
+        if (c.z.empty()) {
+            double highest = -1e9;
+            for (std::size_t i = 2; i < op->toolpath.size(); ++i) {
+                if (!gentest::isRapid(op->toolpath[i]))
+                    highest = std::max(highest, op->toolpath[i].position.z);
+            }
+            EXPECT_DOUBLE_EQ(op->toolpath[2].position.z, 2.1);
+            EXPECT_LT(highest, c.retract) << "peck " << c.peck;
+            continue;
+        }
         EXPECT_EQ(zs(op->toolpath), c.z) << "cycle " << c.cycle << " peck " << c.peck;
         if (c.cycle == 5) {
             EXPECT_TRUE(gentest::isFeed(op->toolpath[4]));
@@ -183,6 +199,51 @@ TEST(DrillGenerator, CyclesAndPlaneCorrections)
     cam::DrillGenerator::generate(op, std::make_shared<cam::Drill>());
     EXPECT_EQ(zs(op->toolpath), (std::vector<double>{22.5, 2.5, 1.0, 0, 2.5, 22.5}));
     EXPECT_EQ(op->retractHeight, 0.5); // the operation keeps its own heights
+}
+
+TEST(DrillGenerator, PecksFromTheRPlaneTheProgramStates)
+{
+    // Q 3, R 2 above a top of 0, depth -12: the control's first peck ends at
+    // R - Q, and the last one exactly at the bottom of the cycle.
+    struct Step {
+        double z;
+        char kind; // 'r' rapid, 'p' plunge
+    };
+    struct Case {
+        int cycle;
+        std::vector<Step> steps; // after the rapids to clearance and to R
+    };
+    const Case cases[] = {
+        // G83: out to R after every peck, back in to 0.5 above the depth reached.
+        {2,
+         {{-1, 'p'}, {2, 'r'}, {-0.5, 'p'}, {-4, 'p'}, {2, 'r'}, {-3.5, 'p'}, {-7, 'p'}, {2, 'r'}, {-6.5, 'p'},
+          {-10, 'p'}, {2, 'r'}, {-9.5, 'p'}, {-12, 'p'}, {2, 'r'}}},
+        // G73: backs off 0.5 after every peck.
+        {3,
+         {{-1, 'p'}, {-0.5, 'r'}, {-4, 'p'}, {-3.5, 'r'}, {-7, 'p'}, {-6.5, 'r'}, {-10, 'p'}, {-9.5, 'r'},
+          {-12, 'p'}, {2, 'r'}}},
+    };
+    for (const Case& c : cases) {
+        auto op = drillAt({geom::Point(10, 10, 0)});
+        op->cycleType = c.cycle;
+        op->peckAmount = 3.0;
+        op->clearanceHeight = 50.0;
+        op->retractHeight = 2.0;
+        op->topOfStock = 0.0;
+        op->depth = -12.0;
+        cam::DrillGenerator::generate(op, std::make_shared<cam::Drill>());
+        const cam::Toolpath& path = op->toolpath;
+        ASSERT_EQ(path.size(), c.steps.size() + 3) << "cycle " << c.cycle;
+        EXPECT_EQ(path[0].position.z, 50.0);
+        EXPECT_EQ(path[1].position.z, 2.0);
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            const cam::ToolpathMove& m = path[i + 2];
+            EXPECT_DOUBLE_EQ(m.position.z, c.steps[i].z) << "cycle " << c.cycle << " step " << i;
+            EXPECT_TRUE(c.steps[i].kind == 'r' ? gentest::isRapid(m) : gentest::isPlunge(m))
+                << "cycle " << c.cycle << " step " << i;
+        }
+        EXPECT_EQ(path.back().position.z, 50.0);
+    }
 }
 
 TEST(DrillGenerator, RetractPlaneTravelWithoutClearanceReturn)
