@@ -65,13 +65,19 @@ void clearCheckedMarks(const TopoDS_Shape& shape)
 
 } // namespace
 
-QString shapeToBrepText(const TopoDS_Shape& shape)
+void writeBrepText(const TopoDS_Shape& shape, std::ostream& stream, bool withTriangulation)
 {
     clearCheckedMarks(shape);
     Standard_CLocaleSentry cLocale;
-    std::ostringstream stream;
     stream.imbue(std::locale::classic());
-    BRepTools::Write(shape, stream, Standard_True, Standard_False, TopTools_FormatVersion_VERSION_3);
+    BRepTools::Write(shape, stream, withTriangulation ? Standard_True : Standard_False, Standard_False,
+                     TopTools_FormatVersion_VERSION_3);
+}
+
+QString shapeToBrepText(const TopoDS_Shape& shape)
+{
+    std::ostringstream stream;
+    writeBrepText(shape, stream, true);
     return QString::fromStdString(stream.str());
 }
 
