@@ -35,12 +35,26 @@ double volume(const TopoDS_Shape& shape)
 
 cam::ToolpathMove rapid(double x, double y, double z)
 {
-    return {{x, y, z}, true};
+    cam::ToolpathMove m;
+    m.position = {x, y, z};
+    m.rapid = true;
+    return m;
 }
 
 cam::ToolpathMove feed(double x, double y, double z)
 {
-    return {{x, y, z}, false};
+    cam::ToolpathMove m;
+    m.position = {x, y, z};
+    return m;
+}
+
+cam::ToolpathMove clockwiseArc(double x, double y, double z, double cx, double cy)
+{
+    cam::ToolpathMove m = feed(x, y, z);
+    m.isArc = true;
+    m.isCW = true;
+    m.center = {cx, cy, z};
+    return m;
 }
 
 // Stands in for the simulation dialog: logs every signal in arrival order
@@ -52,44 +66,44 @@ public:
     explicit Recorder(SimulationWorker& w) : worker(w)
     {
         connect(&w, &SimulationWorker::simulationFailed, this, [this](const QString& m) {
-            log << "failed: " + m;
+            add("failed: " + m);
             emit ended();
         });
         connect(&w, &SimulationWorker::contourFrameReady, this,
                 [this](cam::ContourStockFrame f, double, double, double, int done, int total) {
-                    log << QStringLiteral("contourFrameReady %1/%2").arg(done).arg(total);
+                    add(QStringLiteral("contourFrameReady %1/%2").arg(done).arg(total));
                     lastFrame = f;
                     worker.setZMapReady();
                 });
         connect(&w, &SimulationWorker::stockShapeUpdated, this, [this](const TopoDS_Shape& s) {
-            log << "stockShapeUpdated";
+            add("stockShapeUpdated");
             lastShape = s;
         });
         connect(&w, &SimulationWorker::contourStockUpdated, this, [this](cam::ContourStockFrame f) {
-            log << QStringLiteral("contourStockUpdated %1").arg(f ? f->triangles.size() : 0);
+            add(QStringLiteral("contourStockUpdated %1").arg(f ? f->triangles.size() : 0));
             firstFrame = f;
             worker.setZMapReady();
         });
-        connect(&w, &SimulationWorker::engineStatus, this, [this](const QString& s) { log << "status: " + s; });
+        connect(&w, &SimulationWorker::engineStatus, this, [this](const QString& s) { add("status: " + s); });
         connect(&w, &SimulationWorker::zmapInitialized, this,
                 [this](double, double, double, double, int width, int height, double, double) {
-                    log << QStringLiteral("zmapInitialized %1x%2").arg(width).arg(height);
+                    add(QStringLiteral("zmapInitialized %1x%2").arg(width).arg(height));
                 });
         connect(&w, &SimulationWorker::zmapUpdated, this, [this](const QVector<float>& grid) {
-            log << QStringLiteral("zmapUpdated %1").arg(grid.size());
+            add(QStringLiteral("zmapUpdated %1").arg(grid.size()));
             lastGrid = grid;
             worker.setZMapReady();
         });
         connect(&w, &SimulationWorker::collisionDetected, this, [this](const QString& m) {
-            log << "collision: " + m;
+            add("collision: " + m);
             emit ended();
         });
         connect(&w, &SimulationWorker::finishedSimulation, this, [this] {
-            log << "finishedSimulation";
+            add("finishedSimulation");
             emit ended();
         });
         connect(&w, &SimulationWorker::toolChanged, this, [this](std::shared_ptr<cam::Tool> t) {
-            log << QStringLiteral("toolChanged %1").arg(t ? t->id : QStringLiteral("none"));
+            add(QStringLiteral("toolChanged %1").arg(t ? t->id : QStringLiteral("none")));
         });
     }
 
@@ -102,6 +116,12 @@ public:
         else
             worker.play();
         return spy.wait(120000);
+    }
+
+    void add(const QString& entry)
+    {
+        log << entry;
+        emit logged(entry);
     }
 
     int count(const QString& entry) const { return int(log.count(entry)); }
@@ -129,6 +149,7 @@ public:
 
 signals:
     void ended();
+    void logged(const QString& entry);
 };
 
 std::map<cam::StockSurfaceState, double> classAreas(const cam::ContourStockFrame& frame)
@@ -279,7 +300,7 @@ TEST_F(SimulationWorkerTest, ClampTestCoversTheWholeMove)
           "CLAMP COLLISION DETECTED! Tool hit fixture/clamp at X=50.00, Y=50.00, Z=25.00"}},
         // Its chord stays clear of the box; the arc itself rises through it.
         {"arc through the box",
-         {rapid(0, 0, 25), cam::ToolpathMove{{100, 0, 25}, false, true, true, {50, 0, 25}}},
+         {rapid(0, 0, 25), clockwiseArc(100, 0, 25, 50, 0)},
          {"CLAMP COLLISION DETECTED! Tool hit fixture/clamp at X=35.00, Y=47.70, Z=25.00"}},
         {"passing beside", {rapid(0, 10, 25), rapid(100, 10, 25)}, {}},
     };
@@ -421,9 +442,11 @@ TEST_F(SimulationWorkerTest, StopEndsTheRunSilentlyAndPlayRunsAgain)
     auto w = worker({facing, contour}, true);
     w->setSpeedMultiplier(1.0);
     Recorder r(*w);
-    QSignalSpy changed(w.get(), &SimulationWorker::toolChanged);
+    // A spy on the worker would record on the worker's thread.
+    QSignalSpy logged(&r, &Recorder::logged);
     w->play();
-    ASSERT_TRUE(changed.wait(60000));
+    while (!r.log.contains("toolChanged end-mill-10"))
+        ASSERT_TRUE(logged.wait(60000));
     w->stopSim();
     w->wait();
     QCoreApplication::processEvents();
@@ -455,7 +478,7 @@ TEST_F(SimulationWorkerTest, StopDuringPreparationEndsWithoutSignals)
     w->setQualityMode(SimulationWorker::High);
     w->setTargetShape(box(10, 10, 0, 90, 90, 19));
     Recorder r(*w);
-    QSignalSpy status(w.get(), &SimulationWorker::engineStatus);
+    QSignalSpy status(&r, &Recorder::logged);
     w->play();
     while (!r.log.contains("status: Preparing profile stock: curved-cutter Z spacing 0.010 mm (not toolpath "
                            "stepover)..."))
