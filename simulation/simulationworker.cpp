@@ -808,7 +808,9 @@ void SimulationWorker::runSimulation()
         const std::shared_ptr<Tool> tool = ToolLibrary::instance().getTool(op->toolId);
         const CutterProfile& profile = profiles[opIndex];
 
-        if (index == 1 || !lastOperation || *lastOperation != opIndex) {
+        // Only a real change of operation: a move retried after a hold must
+        // not store the unfinished operation's stock as its checkpoint.
+        if (!lastOperation || *lastOperation != opIndex) {
             flushBatch();
             if (lastOperation)
                 storeCheckpoint(*lastOperation);

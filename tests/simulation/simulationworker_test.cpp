@@ -308,7 +308,7 @@ TEST_F(SimulationWorkerTest, ClampTestCoversTheWholeMove)
         SCOPED_TRACE(c.name);
         auto op = std::make_shared<cam::ContourOperation>(*contour);
         op->toolpath = c.path;
-        auto w = worker({op}, false, {box(40, 40, 0, 60, 60, 30)}, box(0, 0, 0, 100, 100, 20));
+        auto w = worker({op}, true, {box(40, 40, 0, 60, 60, 30)}, box(0, 0, 0, 100, 100, 20));
         Recorder r(*w);
         bool resume = false;
         for (const QString& stop : c.stops) {
@@ -319,6 +319,8 @@ TEST_F(SimulationWorkerTest, ClampTestCoversTheWholeMove)
         ASSERT_TRUE(r.waitForEnd(resume));
         w->wait();
         EXPECT_EQ(r.log.last(), "finishedSimulation");
+        // A retried first move is no new operation.
+        EXPECT_EQ(r.count("toolChanged end-mill-10"), 1);
     }
 }
 
