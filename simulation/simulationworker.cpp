@@ -546,6 +546,10 @@ void SimulationWorker::cutFinalSolid(const Bnd_Box& stockBox, double stockTopZ, 
     for (std::size_t i = 0; i < operations.size(); ++i) {
         if (!played[i])
             continue;
+        // One cut can take minutes on a long program; a Stop between cuts
+        // ends the run like any other stop.
+        if (!running)
+            return;
         const std::shared_ptr<Operation>& op = operations[i];
         const double topZ = std::max(op->topOfStock, stockTopZ);
         if (SolidCutEngine::cutOperationStep(solid, op, topZ, op->depth, stockBox))
@@ -1022,8 +1026,11 @@ void SimulationWorker::runSimulation()
         }
         dirty = false;
     }
-    if (!runContourMode && lastOperation)
+    if (!runContourMode && lastOperation) {
         cutFinalSolid(stockBox, stockTopZ, played);
+        if (!running)
+            return;
+    }
     emit stockShapeUpdated(resultShape);
     emit finishedSimulation();
     currentMove = 1;
