@@ -510,6 +510,20 @@ TEST_F(SimulationWorkerTest, RunWorksOnCopiesOfTheOperations)
     EXPECT_NEAR(*std::min_element(r.lastGrid.begin(), r.lastGrid.end()), 15.0, 1e-3);
 }
 
+TEST_F(SimulationWorkerTest, NoVisibleOperationReplaysEverythingWithoutFrames)
+{
+    auto w = worker({facing, contour}, true);
+    w->setVisibleOperations({std::make_shared<cam::ContourOperation>()});
+    Recorder r(*w);
+    ASSERT_TRUE(r.waitForEnd());
+    w->wait();
+    EXPECT_EQ(r.count("toolChanged end-mill-10"), 0);
+    EXPECT_EQ(r.count("contourStockUpdated 324"), 0);
+    EXPECT_TRUE(r.inOrder({"status: Reconstructing input stock from preceding operations...", "contourFrameReady 0/0",
+                           "stockShapeUpdated", "finishedSimulation"}));
+    EXPECT_EQ(r.count("contourFrameReady 0/0"), 1);
+}
+
 TEST_F(SimulationWorkerTest, NothingToPlayFinishesAtOnce)
 {
     auto empty = std::make_shared<cam::ContourOperation>(*contour);
