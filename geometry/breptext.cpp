@@ -86,17 +86,22 @@ void clearBrepCheckedMarks(const TopoDS_Shape& shape)
     }
 }
 
-std::string writeBrepText(const TopoDS_Shape& shape, bool withTriangles, BrepTextAppend append)
+void writeBrepStream(const TopoDS_Shape& shape, std::ostream& stream, bool withTriangles)
 {
     Standard_CLocaleSentry cLocale;
+    stream.imbue(std::locale::classic());
+    BRepTools::Write(shape, stream, withTriangles ? Standard_True : Standard_False, Standard_False,
+                     TopTools_FormatVersion_VERSION_3);
+    stream.flush();
+}
+
+std::string writeBrepText(const TopoDS_Shape& shape, bool withTriangles, BrepTextAppend append)
+{
     std::string text;
     {
         StringBuffer buffer(text, append);
         std::ostream stream(&buffer);
-        stream.imbue(std::locale::classic());
-        BRepTools::Write(shape, stream, withTriangles ? Standard_True : Standard_False, Standard_False,
-                         TopTools_FormatVersion_VERSION_3);
-        stream.flush();
+        writeBrepStream(shape, stream, withTriangles);
     }
     return text;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <cstddef>
+#include <iosfwd>
 #include <string>
 
 #include <TopoDS_Shape.hxx>
@@ -19,7 +20,11 @@ using BrepTextAppend = void (*)(std::string& text, const char* piece, std::size_
 void clearBrepCheckedMarks(const TopoDS_Shape& shape);
 
 // The shape as OpenCASCADE BRep text (format 3, without normals), written in
-// the C locale straight into the string, the marks left as they are. Only
+// the C locale into the stream, the marks left as they are: for readers of
+// the text that need no copy of it, such as a fingerprint.
+void writeBrepStream(const TopoDS_Shape& shape, std::ostream& stream, bool withTriangles);
+
+// The same text straight into a string, the marks left as they are. Only
 // reads the shape, so it may run on another thread while the shape is kept
 // unchanged.
 std::string writeBrepText(const TopoDS_Shape& shape, bool withTriangles, BrepTextAppend append = nullptr);

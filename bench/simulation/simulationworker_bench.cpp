@@ -1,0 +1,484 @@
+// The simulation worker end to end, with a receiver that takes every frame at
+// once, as the dialog does:
+// - the height field on the 500,502-move finishing program of a 3 mm ball
+//   mill over a 104 x 104 x 5 block (the height-field benchmark's program),
+//   as a 3D contour and as a contour, whose final solid is cut as well;
+// - the contour stock on a 10 mm zigzag pocket of 5 levels on 100 x 80 x 20
+//   at High, and a second run that starts from the cached input stock;
+// - the GUI-thread cost of the worker's copies of a 20 MB BRep target, the
+//   checkpoint key over it, and the Stop latency in a 4,000-layer preparation.
+#include "simulation/simulationworker.h"
+
+#include <benchmark/benchmark.h>
+
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRep_Builder.hxx>
+#include <Message.hxx>
+#include <Message_PrinterOStream.hxx>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <TopTools_ListOfShape.hxx>
+#include <TopoDS_Compound.hxx>
+#include <gp_Ax2.hxx>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "cam/model/chainoperations.h"
+#include "cam/model/tool.h"
+#include "cam/model/toollibrary.h"
+#include "geometry/breptext.h"
+
+namespace {
+
+using cam::SimulationWorker;
+
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double statusMegabytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(std::strlen(field))) / 1024.0; // kB
+    }
+    return 0.0;
+}
+
+constexpr double kMB = 1024.0 * 1024.0;
+
+struct RunFigures {
+    bool finished = false;
+    QString failure;
+    int frames = 0;
+    double finishedMs = 0.0;
+    double lastFrameMs = 0.0;
+    double finalShapeMs = 0.0;
+    double firstToolMs = -1.0;
+    std::vector<std::pair<double, QString>> statuses;
+    cam::ContourStockFrame lastFrame;
+
+    double statusAt(const QString& prefix) const
+    {
+        for (const auto& s : statuses) {
+            if (s.second.startsWith(prefix))
+                return s.first;
+        }
+        return -1.0;
+    }
+};
+
+// Plays one run to its end; every frame is taken as it arrives.
+RunFigures play(SimulationWorker& w, int stopAfterMs = -1, const QString& stopAfterStatus = {},
+                double* stopLatencyMs = nullptr)
+{
+    RunFigures f;
+    QEventLoop loop;
+    QElapsedTimer clock;
+    QObject::connect(&w, &SimulationWorker::zmapUpdated, &loop, [&](const QVector<float>&) {
+        ++f.frames;
+        f.lastFrameMs = clock.nsecsElapsed() / 1e6;
+        w.setZMapReady();
+    });
+    QObject::connect(&w, &SimulationWorker::contourFrameReady, &loop,
+                     [&](cam::ContourStockFrame frame, double, double, double, int, int) {
+                         ++f.frames;
+                         f.lastFrameMs = clock.nsecsElapsed() / 1e6;
+                         f.lastFrame = frame;
+                         w.setZMapReady();
+                     });
+    QObject::connect(&w, &SimulationWorker::contourStockUpdated, &loop,
+                     [&](cam::ContourStockFrame) { w.setZMapReady(); });
+    QObject::connect(&w, &SimulationWorker::stockShapeUpdated, &loop,
+                     [&](const TopoDS_Shape&) { f.finalShapeMs = clock.nsecsElapsed() / 1e6; });
+    QObject::connect(&w, &SimulationWorker::toolChanged, &loop, [&](std::shared_ptr<cam::Tool>) {
+        if (f.firstToolMs < 0.0)
+            f.firstToolMs = clock.nsecsElapsed() / 1e6;
+    });
+    QObject::connect(&w, &SimulationWorker::engineStatus, &loop, [&](const QString& s) {
+        f.statuses.emplace_back(clock.nsecsElapsed() / 1e6, s);
+        if (!stopAfterStatus.isEmpty() && s == stopAfterStatus) {
+            QTimer::singleShot(stopAfterMs, &loop, [&] {
+                QElapsedTimer stop;
+                stop.start();
+                w.stopSim();
+                w.wait();
+                if (stopLatencyMs)
+                    *stopLatencyMs = stop.nsecsElapsed() / 1e6;
+                loop.quit();
+            });
+        }
+    });
+    QObject::connect(&w, &SimulationWorker::finishedSimulation, &loop, [&] {
+        f.finished = true;
+        f.finishedMs = clock.nsecsElapsed() / 1e6;
+        loop.quit();
+    });
+    QObject::connect(&w, &SimulationWorker::simulationFailed, &loop, [&](const QString& m) {
+        f.failure = m;
+        loop.quit();
+    });
+    QObject::connect(&w, &SimulationWorker::collisionDetected, &loop,
+                     [&](const QString&) { w.continueAfterCollision(); });
+    clock.start();
+    w.play();
+    loop.exec();
+    w.wait();
+    return f;
+}
+
+cam::ToolpathMove rapidTo(double x, double y, double z)
+{
+    cam::ToolpathMove m;
+    m.position = {x, y, z};
+    m.rapid = true;
+    return m;
+}
+
+cam::ToolpathMove feedTo(double x, double y, double z)
+{
+    cam::ToolpathMove m;
+    m.position = {x, y, z};
+    return m;
+}
+
+std::shared_ptr<cam::Tool> registerTool(cam::ToolType type, const QString& id, double diameter)
+{
+    std::shared_ptr<cam::Tool> tool = cam::createTool(type);
+    tool->id = id;
+    tool->diameter = diameter;
+    tool->fluteLength = 25.0;
+    tool->overallLength = 60.0;
+    cam::ToolLibrary::instance().registerActiveTool(tool);
+    return tool;
+}
+
+// The height-field benchmark's program: a 3 mm ball at tip height 4 over a
+// 104 x 104 x 5 block, passes 0.2 mm apart of 1,000 feeds of 0.1 mm.
+std::vector<cam::ToolpathMove> finishingProgram()
+{
+    std::vector<cam::ToolpathMove> m;
+    m.reserve(500502);
+    m.push_back(rapidTo(2.0, 2.0, 10.0));
+    m.push_back(feedTo(2.0, 2.0, 4.0));
+    for (int k = 0; k < 500; ++k) {
+        const double y = 2.0 + 0.2 * k;
+        if (k > 0)
+            m.push_back(feedTo(m.back().position.x, y, 4.0));
+        const bool forward = k % 2 == 0;
+        for (int i = 1; i <= 1000; ++i)
+            m.push_back(feedTo(forward ? 2.0 + 0.1 * i : 102.0 - 0.1 * i, y, 4.0));
+    }
+    m.push_back(feedTo(m.back().position.x, m.back().position.y, 10.0));
+    return m;
+}
+
+// state.range(0): quality; state.range(1): operation type (6 3D contour, 1 contour).
+void BM_HeightFieldRun(benchmark::State& state)
+{
+    Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
+    registerTool(cam::ToolType::BallMill, "bench-ball-3", 3.0);
+    std::shared_ptr<cam::Operation> op;
+    if (state.range(1) == 6)
+        op = std::make_shared<cam::Contour3DOperation>();
+    else
+        op = std::make_shared<cam::ContourOperation>();
+    op->name = "Finish";
+    op->toolId = "bench-ball-3";
+    op->topOfStock = 5.0;
+    op->depth = 4.0;
+    op->toolpath = finishingProgram();
+    const TopoDS_Shape blank = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(104, 104, 5)).Shape();
+
+    const double before = statusMegabytes("VmRSS:");
+    resetPeak();
+    RunFigures f;
+    double constructMs = 0.0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        SimulationWorker w({op}, blank, {});
+        constructMs = clock.nsecsElapsed() / 1e6;
+        w.setContourMode(false);
+        w.setQualityMode(SimulationWorker::QualityMode(state.range(0)));
+        w.setSpeedMultiplier(5000.0);
+        f = play(w);
+    }
+    if (!f.finished)
+        state.SkipWithError(("run failed: " + f.failure).toStdString().c_str());
+    const double moves = double(op->toolpath.size());
+    state.counters["moves"] = moves;
+    state.counters["play_to_finished_ms"] = f.finishedMs;
+    state.counters["final_solid_ms"] = f.finalShapeMs - f.lastFrameMs;
+    state.counters["frames"] = f.frames;
+    state.counters["constructor_ms"] = constructMs;
+    state.counters["rss_before_MB"] = before;
+    state.counters["peak_rss_MB"] = statusMegabytes("VmHWM:");
+    // The parts of the peak: the live toolpath, the worker's clone and its
+    // move index, and one grid (a frame in flight holds up to two more).
+    state.counters["toolpath_MB"] = moves * sizeof(cam::ToolpathMove) / kMB;
+    state.counters["worker_copies_MB"] = moves * (sizeof(cam::ToolpathMove) + 12.0) / kMB;
+    cam::ToolLibrary::instance().clearActiveTools();
+}
+
+// A 10 mm end mill zigzag pocket, 5 levels of 2 mm, about 5,000 moves.
+std::shared_ptr<cam::Operation> zigzagPocket()
+{
+    auto op = std::make_shared<cam::PocketOperation>();
+    op->name = "Pocket";
+    op->toolId = "bench-mill-10";
+    op->topOfStock = 20.0;
+    op->depth = 10.0;
+    auto& m = op->toolpath;
+    m.push_back(rapidTo(15.0, 15.0, 25.0));
+    for (int level = 1; level <= 5; ++level) {
+        const double z = 20.0 - 2.0 * level;
+        m.push_back(rapidTo(15.0, 15.0, 21.0));
+        m.push_back(feedTo(15.0, 15.0, z));
+        for (int row = 0; row <= 10; ++row) {
+            const double y = 15.0 + 5.0 * row;
+            if (row > 0)
+                m.push_back(feedTo(m.back().position.x, y, z));
+            for (int i = 1; i <= 93; ++i) {
+                const double x = row % 2 == 0 ? 15.0 + 0.75 * i : 84.75 - 0.75 * i;
+                m.push_back(feedTo(x, y, z));
+            }
+        }
+        m.push_back(rapidTo(m.back().position.x, m.back().position.y, 25.0));
+    }
+    return op;
+}
+
+std::shared_ptr<cam::Operation> finishingContour()
+{
+    auto op = std::make_shared<cam::ContourOperation>();
+    op->name = "Finish";
+    op->toolId = "bench-mill-10";
+    op->topOfStock = 20.0;
+    op->depth = 10.0;
+    op->toolpath = {rapidTo(14.0, 14.0, 25.0), feedTo(14.0, 14.0, 10.0), feedTo(86.0, 14.0, 10.0),
+                    feedTo(86.0, 66.0, 10.0), feedTo(14.0, 66.0, 10.0), feedTo(14.0, 14.0, 10.0),
+                    rapidTo(14.0, 14.0, 25.0)};
+    return op;
+}
+
+void BM_ContourPocketRun(benchmark::State& state)
+{
+    Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
+    registerTool(cam::ToolType::EndMill, "bench-mill-10", 10.0);
+    const auto pocket = zigzagPocket();
+    const auto finish = finishingContour();
+    const TopoDS_Shape blank = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(100, 80, 20)).Shape();
+
+    cam::clearStockCheckpoints();
+    const double before = statusMegabytes("VmRSS:");
+    resetPeak();
+    RunFigures alone;
+    for (auto _ : state) {
+        SimulationWorker w({pocket}, blank, {});
+        w.setQualityMode(SimulationWorker::High);
+        w.setSpeedMultiplier(5000.0);
+        alone = play(w);
+    }
+    const double peak = statusMegabytes("VmHWM:");
+    // The one stored entry is the final stock: memoryUsage without its
+    // triangles, plus the height field's grid.
+    const cam::StockCheckpointStats stats = cam::stockCheckpointStats();
+    const double meshMB = alone.lastFrame ? alone.lastFrame->triangles.size() * sizeof(cam::StockSurfaceTriangle) / kMB
+                                          : 0.0;
+
+    cam::clearStockCheckpoints();
+    RunFigures both;
+    {
+        SimulationWorker w({pocket, finish}, blank, {});
+        w.setQualityMode(SimulationWorker::High);
+        w.setSpeedMultiplier(5000.0);
+        both = play(w);
+    }
+    RunFigures hit;
+    {
+        SimulationWorker w({pocket, finish}, blank, {});
+        w.setQualityMode(SimulationWorker::High);
+        w.setSpeedMultiplier(5000.0);
+        w.setVisibleOperations({finish});
+        hit = play(w);
+    }
+    if (!alone.finished || !both.finished || !hit.finished)
+        state.SkipWithError("a run failed");
+    if (hit.statusAt("Input stock restored") < 0.0)
+        state.SkipWithError("the second run missed the checkpoint");
+    state.counters["moves"] = double(pocket->toolpath.size());
+    state.counters["play_to_finished_ms"] = alone.finishedMs;
+    state.counters["frames"] = alone.frames;
+    state.counters["rss_before_MB"] = before;
+    state.counters["peak_rss_MB"] = peak;
+    state.counters["final_estimate_MB"] = stats.bytes / kMB;
+    state.counters["final_mesh_MB"] = meshMB;
+    state.counters["setup_all_visible_ms"] = both.firstToolMs;
+    state.counters["setup_cache_hit_ms"] = hit.firstToolMs;
+    state.counters["cache_hit_run_ms"] = hit.finishedMs;
+    cam::clearStockCheckpoints();
+    cam::ToolLibrary::instance().clearActiveTools();
+}
+
+class CountingBuffer : public std::streambuf {
+public:
+    std::size_t count = 0;
+
+protected:
+    std::streamsize xsputn(const char*, std::streamsize n) override
+    {
+        count += std::size_t(n);
+        return n;
+    }
+    int_type overflow(int_type ch) override
+    {
+        ++count;
+        return traits_type::not_eof(ch);
+    }
+};
+
+// A compound of meshed boxes of about 20 MB of BRep text, above the blank
+// so that its sections stay cheap.
+TopoDS_Shape largeTarget(std::size_t& textBytes)
+{
+    TopoDS_Compound compound;
+    BRep_Builder builder;
+    builder.MakeCompound(compound);
+    for (int i = 0; i < 90; ++i) {
+        for (int j = 0; j < 90; ++j) {
+            const double x = 1.0 + 1.1 * i;
+            const double y = 1.0 + 1.1 * j;
+            builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(x, y, 5.0), gp_Pnt(x + 1.0, y + 1.0, 6.0)).Shape());
+        }
+    }
+    BRepMesh_IncrementalMesh(compound, 0.1);
+    CountingBuffer counter;
+    std::ostream out(&counter);
+    geom::writeBrepStream(compound, out, false);
+    out.flush();
+    textBytes = counter.count;
+    return compound;
+}
+
+void BM_LargeTargetAndStop(benchmark::State& state)
+{
+    Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
+    registerTool(cam::ToolType::EndMill, "bench-mill-10", 10.0);
+    registerTool(cam::ToolType::BallMill, "bench-ball-6", 6.0);
+    std::size_t textBytes = 0;
+    const TopoDS_Shape target = largeTarget(textBytes);
+    const TopoDS_Shape blank = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(100, 100, 1)).Shape();
+
+    auto first = std::make_shared<cam::ContourOperation>();
+    first->name = "First";
+    first->toolId = "bench-mill-10";
+    first->toolpath = {rapidTo(-10, 50, 5), feedTo(-10, 50, 0.5), feedTo(110, 50, 0.5), rapidTo(110, 50, 5)};
+    auto second = std::make_shared<cam::ContourOperation>(*first);
+    second->name = "Second";
+
+    double constructMs = 0.0;
+    double targetMs = 0.0;
+    double keyMs = 0.0;
+    bool hit = false;
+    for (auto _ : state) {
+        cam::clearStockCheckpoints();
+        {
+            SimulationWorker w({first, second}, blank, {});
+            w.setTargetShape(target);
+            w.setSpeedMultiplier(5000.0);
+            play(w);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        SimulationWorker w({first, second}, blank, {});
+        constructMs = clock.nsecsElapsed() / 1e6;
+        clock.restart();
+        w.setTargetShape(target);
+        targetMs = clock.nsecsElapsed() / 1e6;
+        w.setSpeedMultiplier(5000.0);
+        w.setVisibleOperations({second});
+        const RunFigures f = play(w);
+        // Between these two texts the run builds its levels, keys every
+        // operation over the shapes' BRep text and restores the stock.
+        const double restored = f.statusAt("Input stock restored");
+        hit = restored >= 0.0;
+        keyMs = restored - f.statusAt("Preparing contour stock");
+    }
+    if (!hit)
+        state.SkipWithError("the checkpoint was not hit");
+
+    // Stop in a preparation of some 4,000 layers against a target with 64 holes.
+    TopoDS_Shape holed = BRepPrimAPI_MakeBox(gp_Pnt(5, 5, 0), gp_Pnt(95, 95, 19.5)).Shape();
+    TopTools_ListOfShape tools;
+    for (int i = 0; i < 8; ++i) {
+        for (int j = 0; j < 8; ++j)
+            tools.Append(BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(12 + 10.8 * i, 12 + 10.8 * j, -1), gp::DZ()), 3.0,
+                                                  30.0)
+                             .Shape());
+    }
+    BRepAlgoAPI_Cut cut;
+    TopTools_ListOfShape arguments;
+    arguments.Append(holed);
+    cut.SetArguments(arguments);
+    cut.SetTools(tools);
+    cut.Build();
+    auto ball = std::make_shared<cam::ContourOperation>(*first);
+    ball->toolId = "bench-ball-6";
+    // Z 0..16 with a 3 mm ball radius: fine levels over 0..19.
+    ball->toolpath = {rapidTo(20, 50, 16), feedTo(20, 50, 0.0), feedTo(80, 50, 16.0), rapidTo(80, 50, 25)};
+    double stopMs = -1.0;
+    {
+        SimulationWorker w({ball}, BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(100, 100, 20)).Shape(), {});
+        w.setTargetShape(cut.Shape());
+        w.setQualityMode(SimulationWorker::Ultra);
+        const RunFigures f = play(w, 1000,
+                                  "Preparing profile stock: curved-cutter Z spacing 0.005 mm (not toolpath "
+                                  "stepover)...",
+                                  &stopMs);
+        if (f.finished || !f.failure.isEmpty())
+            state.SkipWithError(("the preparation was not stopped: " + f.failure).toStdString().c_str());
+    }
+
+    state.counters["target_brep_MB"] = textBytes / kMB;
+    state.counters["constructor_ms"] = constructMs;
+    state.counters["setTargetShape_ms"] = targetMs;
+    state.counters["levels_key_restore_ms"] = keyMs;
+    state.counters["stop_latency_ms"] = stopMs;
+    cam::clearStockCheckpoints();
+    cam::ToolLibrary::instance().clearActiveTools();
+}
+
+} // namespace
+
+BENCHMARK(BM_HeightFieldRun)
+    ->Args({SimulationWorker::Fast, 6})
+    ->Args({SimulationWorker::Ultra, 6})
+    ->Args({SimulationWorker::Fast, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContourPocketRun)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeTargetAndStop)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

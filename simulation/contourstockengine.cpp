@@ -1,0 +1,617 @@
+#include "simulation/contourstockengine.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRunnable>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+
+#include <BRepBndLib.hxx>
+#include <Bnd_Box.hxx>
+#include <Standard_Failure.hxx>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+
+#include "cam/generation3d/modelslicer.h"
+
+namespace cam {
+
+namespace {
+
+constexpr double kScale = 1000000.0;
+constexpr double kLevelGap = 0.000001;
+constexpr double kLevelMoveEps = 1e-9;
+constexpr double kAxialStep = 0.05;
+constexpr double kMaxAxialSteps = 100000.0;
+constexpr std::size_t kMaxLevels = 4096;
+constexpr int kMaxWorkers = 8;
+// Layers below this count are always cut on the calling thread.
+constexpr std::size_t kPoolLayers = 24;
+// Beyond the polygon library's range, so a far coordinate fails there
+// instead of overflowing the conversion.
+constexpr double kUnitLimit = 9.0e18;
+
+std::atomic<int> workerOverride{0};
+
+// The one pool of the layered stock, shared by every engine.
+class VerificationPool : public QThreadPool {
+public:
+    VerificationPool() { setMaxThreadCount(kMaxWorkers); }
+};
+
+VerificationPool& verificationPool()
+{
+    static VerificationPool pool;
+    return pool;
+}
+
+long long toUnits(double mm)
+{
+    return std::llround(std::clamp(mm * kScale, -kUnitLimit, kUnitLimit));
+}
+
+clip::IntPoint point(double x, double y)
+{
+    return {toUnits(x), toUnits(y)};
+}
+
+clip::Paths comparisonOffset(const clip::Paths& polygons, double d)
+{
+    if (polygons.empty())
+        return {};
+    clip::ClipperOffset offset(2.0, 100);
+    offset.AddPaths(polygons, clip::jtRound, clip::etClosedPolygon);
+    clip::Paths out;
+    offset.Execute(out, d * kScale);
+    return out;
+}
+
+clip::Paths stockDifference(const clip::Paths& stock, const clip::Paths& cut)
+{
+    bool ok = false;
+    clip::Paths out = clip::Clipper::Difference(stock, cut, &ok);
+    if (!ok)
+        throw std::runtime_error("Stock polygon subtraction failed.");
+    return out;
+}
+
+double cross(double ax, double ay, double bx, double by)
+{
+    return ax * by - ay * bx;
+}
+
+double segmentDistanceSqr(double px, double py, double ax, double ay, double bx, double by)
+{
+    const double dx = bx - ax, dy = by - ay;
+    const double len2 = dx * dx + dy * dy;
+    double t = 0.0;
+    if (len2 > 0.0)
+        t = std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0, 1.0);
+    const double ex = ax + t * dx - px, ey = ay + t * dy - py;
+    return ex * ex + ey * ey;
+}
+
+// Whether the capsule of radius r round AB touches or lies inside the set.
+bool capsuleTouches(const clip::Paths& polygons, const clip::IntPoint& a, const clip::IntPoint& b, double r)
+{
+    const double ax = a.X / kScale, ay = a.Y / kScale;
+    const double bx = b.X / kScale, by = b.Y / kScale;
+    const double e = r + 0.000001;
+    const double e2 = e * e;
+    const double minX = std::min(ax, bx) - e, maxX = std::max(ax, bx) + e;
+    const double minY = std::min(ay, by) - e, maxY = std::max(ay, by) + e;
+    bool inside = false;
+    for (const clip::Path& poly : polygons) {
+        const std::size_t n = poly.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const double px = poly[i].X / kScale, py = poly[i].Y / kScale;
+            const clip::IntPoint& qi = poly[(i + 1) % n];
+            const double qx = qi.X / kScale, qy = qi.Y / kScale;
+            // The ray test of A runs on every edge, before the rejection.
+            if ((ay < py) != (ay < qy) && ax < px + (qx - px) * (ay - py) / (qy - py))
+                inside = !inside;
+            if (std::max(px, qx) < minX || std::min(px, qx) > maxX || std::max(py, qy) < minY
+                || std::min(py, qy) > maxY)
+                continue;
+            const double d1 = cross(bx - ax, by - ay, px - ax, py - ay);
+            const double d2 = cross(bx - ax, by - ay, qx - ax, qy - ay);
+            const double d3 = cross(qx - px, qy - py, ax - px, ay - py);
+            const double d4 = cross(qx - px, qy - py, bx - px, by - py);
+            const bool boxes = std::max(ax, bx) >= std::min(px, qx) && std::max(px, qx) >= std::min(ax, bx)
+                && std::max(ay, by) >= std::min(py, qy) && std::max(py, qy) >= std::min(ay, by);
+            if (!(d1 * d2 > 0.0) && !(d3 * d4 > 0.0) && boxes)
+                return true;
+            const double d = std::min({segmentDistanceSqr(px, py, ax, ay, bx, by),
+                                       segmentDistanceSqr(qx, qy, ax, ay, bx, by),
+                                       segmentDistanceSqr(ax, ay, px, py, qx, qy),
+                                       segmentDistanceSqr(bx, by, px, py, qx, qy)});
+            if (d <= e2)
+                return true;
+        }
+    }
+    return inside;
+}
+
+// The swept outline of a disc of radius r from A to B.
+clip::Paths sweptOutline(const clip::IntPoint& a, const clip::IntPoint& b, double r)
+{
+    if (a != b) {
+        clip::ClipperOffset offset(2.0, 1000);
+        offset.AddPath({a, b}, clip::jtRound, clip::etOpenRound);
+        clip::Paths out;
+        offset.Execute(out, r * kScale);
+        return out;
+    }
+    const double steps = std::ceil(3.141593 / std::acos(std::max(-1.0, 1.0 - 0.001 / r)));
+    const int n = static_cast<int>(std::clamp(steps, 24.0, 2048.0));
+    const double cx = a.X / kScale, cy = a.Y / kScale;
+    clip::Path circle;
+    circle.reserve(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        const double angle = 2.0 * M_PI * k / n;
+        circle.push_back(point(cx + r * std::cos(angle), cy + r * std::sin(angle)));
+    }
+    return {circle};
+}
+
+std::size_t pathsBytes(const clip::Paths& paths)
+{
+    std::size_t bytes = paths.capacity() * sizeof(clip::Path);
+    for (const clip::Path& p : paths)
+        bytes += p.capacity() * sizeof(clip::IntPoint);
+    return bytes;
+}
+
+std::size_t layerBytes(const ContourStockEngine::Layer& layer)
+{
+    std::size_t bytes = pathsBytes(layer.stock) + pathsBytes(layer.initialStock) + pathsBytes(layer.targetSection)
+        + pathsBytes(layer.targetOuter) + pathsBytes(layer.targetInner);
+    if (layer.meshCache)
+        bytes += layer.meshCache->capacity() * sizeof(StockSurfaceTriangle);
+    return bytes;
+}
+
+bool finite(const gp_Pnt& p)
+{
+    return std::isfinite(p.X()) && std::isfinite(p.Y()) && std::isfinite(p.Z());
+}
+
+// Checks one move and returns the number of pieces it is cut in.
+int movePieces(const gp_Pnt& from, const gp_Pnt& to, const CutterProfile& profile)
+{
+    if (profile.stations.empty())
+        throw std::runtime_error("Missing cutter profile");
+    if (!finite(from) || !finite(to))
+        throw std::runtime_error("Non-finite cutter motion");
+    const double steps = std::ceil(std::fabs(to.Z() - from.Z()) / kAxialStep);
+    if (!(steps <= kMaxAxialSteps))
+        throw std::runtime_error("Cutter motion exceeds axial subdivision limit");
+    const double first = profile.stations.front().radius;
+    const bool cylinder = std::all_of(profile.stations.begin(), profile.stations.end(),
+                                      [first](const CutterProfile::Station& s) { return s.radius == first; });
+    const bool vertical = std::hypot(to.X() - from.X(), to.Y() - from.Y()) < 1e-9;
+    if (cylinder || (profile.radiusNonDecreasing && vertical))
+        return 1;
+    return std::max(1, static_cast<int>(steps));
+}
+
+} // namespace
+
+clip::Paths section(const TopoDS_Shape& shape, double z)
+{
+    // The empty difference resolves overlapping loops and makes every outer
+    // counter-clockwise, which the wall normals rely on.
+    return clip::Clipper::Difference(ModelSlicer::sliceShapeAtZ(shape, z, 0.002), clip::Paths());
+}
+
+void ContourStockEngine::initialize(const TopoDS_Shape& blank, const TopoDS_Shape& targetShape,
+                                    std::vector<double> levels, double tolerance,
+                                    const PreparationCallback& callback)
+{
+    layers.clear();
+    targetBands.clear();
+    target = targetShape;
+    comparisonTolerance = tolerance;
+
+    if (!std::isfinite(tolerance) || tolerance <= 0.0)
+        throw std::runtime_error("Comparison tolerance must be a positive finite distance.");
+
+    Bnd_Box box;
+    if (!blank.IsNull()) {
+        try {
+            BRepBndLib::Add(blank, box, Standard_True);
+        } catch (const Standard_Failure&) {
+            box.SetVoid();
+        }
+    }
+    double xmin = 0, ymin = 0, zMin = 0, xmax = 0, ymax = 0, zMax = 0;
+    if (!box.IsVoid())
+        box.Get(xmin, ymin, zMin, xmax, ymax, zMax);
+    // An open or non-finite box would give endless levels.
+    if (box.IsVoid() || box.IsOpen() || !std::isfinite(xmin) || !std::isfinite(ymin) || !std::isfinite(zMin)
+        || !std::isfinite(xmax) || !std::isfinite(ymax) || !std::isfinite(zMax) || !(zMax > zMin))
+        throw std::runtime_error("Missing simulation blank");
+
+    std::vector<double> kept;
+    kept.reserve(levels.size() + 2);
+    for (double z : levels) {
+        if (std::isfinite(z) && z > zMin + kLevelGap && z < zMax - kLevelGap)
+            kept.push_back(z);
+    }
+    levels.clear();
+    kept.push_back(zMin);
+    kept.push_back(zMax);
+    std::sort(kept.begin(), kept.end());
+    std::vector<double> z;
+    z.reserve(kept.size());
+    for (double v : kept) {
+        if (z.empty() || v - z.back() >= kLevelGap)
+            z.push_back(v);
+    }
+    if (z.size() > kMaxLevels)
+        throw std::runtime_error(
+            "Contour simulation exceeds 4095 Z layers; select a faster quality or reduce stock/depth complexity.");
+
+    const bool hasTarget = !target.IsNull();
+    std::size_t bytes = sizeof(ContourStockEngine);
+    auto proceed = [&]() {
+        if (callback && !callback(bytes))
+            throw std::runtime_error("Contour stock preparation cancelled.");
+    };
+
+    std::vector<Layer> built;
+    built.reserve(z.size() - 1);
+    for (std::size_t i = 0; i + 1 < z.size(); ++i) {
+        Layer layer;
+        layer.zBottom = z[i];
+        layer.zTop = z[i + 1];
+        const double mid = 0.5 * (z[i] + z[i + 1]);
+        layer.stock = section(blank, mid);
+        layer.initialStock = layer.stock;
+        if (hasTarget) {
+            layer.targetSection = section(target, mid);
+            layer.targetOuter = comparisonOffset(layer.targetSection, tolerance);
+            layer.targetInner = comparisonOffset(layer.targetSection, -tolerance);
+        }
+        bytes += sizeof(Layer) + layerBytes(layer);
+        built.push_back(std::move(layer));
+        proceed();
+    }
+    std::map<double, TargetBand> bands;
+    if (hasTarget) {
+        for (double level : z) {
+            TargetBand band(section(target, level - tolerance), section(target, level + tolerance));
+            bytes += pathsBytes(band.first) + pathsBytes(band.second);
+            bands.emplace(level, std::move(band));
+            proceed();
+        }
+    }
+    layers = std::move(built);
+    targetBands = std::move(bands);
+}
+
+bool ContourStockEngine::cutSegment(const gp_Pnt& from, const gp_Pnt& to, const CutterProfile& profile)
+{
+    const int workers = workerCount();
+    const bool varies = profile.stations.size() > 1
+        && profile.stations.front().radius != profile.stations.back().radius;
+    if (workers > 1 && layers.size() >= kPoolLayers && varies)
+        return cutOnPool(from, to, profile, workers);
+    return cutSegmentImpl(from, to, profile, nullptr, 0, 0, nullptr);
+}
+
+bool ContourStockEngine::cutSegment(const gp_Pnt& from, const gp_Pnt& to, double radius)
+{
+    if (!std::isfinite(radius) || radius <= 0.0)
+        return false;
+    if (!finite(from) || !finite(to))
+        throw std::runtime_error("Non-finite cutter motion");
+    return cutProfileSegment(from, to, radius, nullptr, nullptr, 0, 0, nullptr);
+}
+
+bool ContourStockEngine::cutOnPool(const gp_Pnt& from, const gp_Pnt& to, const CutterProfile& profile,
+                                   int workers)
+{
+    // A bad move fails here once rather than in every runnable.
+    movePieces(from, to, profile);
+
+    const std::size_t count = layers.size();
+    const std::size_t stride = static_cast<std::size_t>(workers);
+    std::vector<unsigned char> flags(count, 0);
+    QSemaphore done(0);
+    QMutex mutex;
+    std::exception_ptr error;
+    // The semaphore is the join; these atomics make the same hand-over
+    // visible to race checkers, which cannot see inside the toolkit's locks.
+    std::atomic<int> started{0};
+    std::atomic<int> finished{0};
+
+    started.store(1, std::memory_order_release);
+    int queued = 0;
+    try {
+        for (int w = 0; w < workers; ++w) {
+            QRunnable* runnable = QRunnable::create([&, w]() {
+                started.load(std::memory_order_acquire);
+                try {
+                    for (std::size_t i = static_cast<std::size_t>(w); i < count; i += stride)
+                        cutSegmentImpl(from, to, profile, nullptr, i, i + 1, &flags);
+                } catch (...) {
+                    QMutexLocker lock(&mutex);
+                    if (!error)
+                        error = std::current_exception();
+                }
+                finished.fetch_add(1, std::memory_order_acq_rel);
+                done.release();
+            });
+            verificationPool().start(runnable, 0);
+            ++queued;
+        }
+    } catch (...) {
+        done.acquire(queued);
+        throw;
+    }
+    done.acquire(workers);
+    finished.load(std::memory_order_acquire);
+
+    bool changed = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (flags[i]) {
+            invalidateMesh(i);
+            changed = true;
+        }
+    }
+    if (error)
+        std::rethrow_exception(error);
+    return changed;
+}
+
+bool ContourStockEngine::cutSegmentImpl(const gp_Pnt& from, const gp_Pnt& to, const CutterProfile& profile,
+                                        std::vector<clip::Paths>* collector, std::size_t firstLayer,
+                                        std::size_t endLayer, std::vector<unsigned char>* changedFlags)
+{
+    const int pieces = movePieces(from, to, profile);
+    const gp_XYZ d = to.XYZ() - from.XYZ();
+    bool changed = false;
+    gp_Pnt previous = from;
+    for (int k = 1; k <= pieces; ++k) {
+        const gp_Pnt next = k == pieces ? to : gp_Pnt(from.XYZ() + d * (double(k) / pieces));
+        changed |= cutProfileSegment(previous, next, 1.0, &profile, collector, firstLayer, endLayer, changedFlags);
+        previous = next;
+    }
+    return changed;
+}
+
+bool ContourStockEngine::cutProfileSegment(const gp_Pnt& from, const gp_Pnt& to, double radius,
+                                           const CutterProfile* profile, std::vector<clip::Paths>* collector,
+                                           std::size_t firstLayer, std::size_t endLayer,
+                                           std::vector<unsigned char>* changedFlags)
+{
+    if (!std::isfinite(radius) || radius <= 0.0)
+        return false;
+
+    clip::Paths outline;
+    bool haveOutline = false;
+    clip::IntPoint lastA, lastB;
+    double lastR = -1.0;
+    clip::Paths lastInput, lastDifference;
+    bool haveDifference = false;
+
+    if (endLayer == 0)
+        endLayer = layers.size();
+    endLayer = std::min(endLayer, layers.size());
+    const double dz = to.Z() - from.Z();
+    const bool level = std::fabs(dz) < kLevelMoveEps;
+    const bool vertical = profile && profile->radiusNonDecreasing
+        && std::hypot(to.X() - from.X(), to.Y() - from.Y()) < 1e-9;
+    bool changed = false;
+
+    for (std::size_t i = firstLayer; i < endLayer; ++i) {
+        Layer& layer = layers[i];
+        double t0 = 0.0, t1 = 1.0;
+        // The tip must reach the layer's bottom ...
+        const double low = layer.zBottom - (profile ? profile->stations.front().z : 0.0);
+        if (!level) {
+            const double t = (low - from.Z()) / dz;
+            if (dz > 0.0)
+                t1 = std::min(1.0, t);
+            else
+                t0 = std::max(0.0, t);
+            if (!(t0 <= t1 && t1 >= 0.0 && t0 <= 1.0))
+                continue;
+        } else if (from.Z() > low + kLevelGap) {
+            continue;
+        }
+        // ... and the profile's top its top.
+        if (profile) {
+            const double high = layer.zTop - profile->stations.back().z;
+            if (!level) {
+                const double t = (high - from.Z()) / dz;
+                if (dz > 0.0)
+                    t0 = std::max(0.0, t);
+                else
+                    t1 = std::min(1.0, t);
+                if (!(t0 <= t1 && t1 >= 0.0 && t0 <= 1.0))
+                    continue;
+            } else if (from.Z() < high - kLevelMoveEps) {
+                continue;
+            }
+        }
+        if (layer.stock.empty())
+            continue;
+
+        double r = radius;
+        if (profile) {
+            const double zA = from.Z() + dz * t0;
+            const double zB = from.Z() + dz * t1;
+            const double reference = vertical ? std::min(zA, zB) : std::max(zA, zB);
+            // The window admits the tip up to the level slack above the
+            // bottom; keep the query inside the outline so that slack holds.
+            const double zLow = std::max(layer.zBottom - reference, profile->stations.front().z);
+            const double zHigh = std::min(layer.zTop - std::min(zA, zB), profile->stations.back().z);
+            r = profile->minimumRadius(zLow, zHigh);
+            if (r <= 0.000001)
+                continue;
+        }
+
+        const double fx0 = from.X() + (to.X() - from.X()) * t0, fy0 = from.Y() + (to.Y() - from.Y()) * t0;
+        const double fx1 = from.X() + (to.X() - from.X()) * t1, fy1 = from.Y() + (to.Y() - from.Y()) * t1;
+        const clip::IntPoint a = point(fx0, fy0);
+        const clip::IntPoint b = point(fx1, fy1);
+        if (!capsuleTouches(layer.stock, a, b, r))
+            continue;
+
+        if (!haveOutline || a != lastA || b != lastB || r != lastR) {
+            outline = sweptOutline(a, b, r);
+            haveOutline = true;
+            lastA = a;
+            lastB = b;
+            lastR = r;
+            haveDifference = false;
+        }
+        if (collector) {
+            clip::Paths& collected = (*collector)[i];
+            collected.insert(collected.end(), outline.begin(), outline.end());
+            continue;
+        }
+        if (!haveDifference || lastInput != layer.stock) {
+            lastDifference = stockDifference(layer.stock, outline);
+            lastInput = layer.stock;
+            haveDifference = true;
+        }
+        if (lastDifference != layer.stock) {
+            layer.stock = lastDifference;
+            if (changedFlags)
+                (*changedFlags)[i] = 1;
+            else
+                invalidateMesh(i);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+bool ContourStockEngine::cutSegmentsBatch(const std::vector<std::pair<gp_Pnt, gp_Pnt>>& segments,
+                                          const CutterProfile& profile)
+{
+    if (segments.empty() || layers.empty())
+        return false;
+    std::vector<clip::Paths> collected(layers.size());
+    for (const auto& segment : segments)
+        cutSegmentImpl(segment.first, segment.second, profile, &collected, 0, 0, nullptr);
+
+    bool changed = false;
+    const clip::Paths* previous = nullptr;
+    clip::Paths united, lastInput, lastDifference;
+    bool haveDifference = false;
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        if (collected[i].empty())
+            continue;
+        const bool reuse = previous && *previous == collected[i];
+        if (!reuse) {
+            clip::Paths oriented = collected[i];
+            for (clip::Path& p : oriented) {
+                if (clip::Clipper::Area(p) < 0.0)
+                    std::reverse(p.begin(), p.end());
+            }
+            united = clip::Clipper::Union(oriented);
+            haveDifference = false;
+        }
+        Layer& layer = layers[i];
+        if (!(reuse && haveDifference && lastInput == layer.stock)) {
+            lastDifference = stockDifference(layer.stock, united);
+            lastInput = layer.stock;
+            haveDifference = true;
+        }
+        if (lastDifference != layer.stock) {
+            layer.stock = lastDifference;
+            invalidateMesh(i);
+            changed = true;
+        }
+        previous = &collected[i];
+    }
+    return changed;
+}
+
+clip::Paths ContourStockEngine::stockAtZ(double z) const
+{
+    for (const Layer& layer : layers) {
+        if (layer.zBottom <= z && z < layer.zTop)
+            return layer.stock;
+    }
+    return {};
+}
+
+void ContourStockEngine::invalidateMesh(std::size_t index)
+{
+    const std::size_t first = index == 0 ? 0 : index - 1;
+    for (std::size_t i = first; i <= index + 1 && i < layers.size(); ++i)
+        layers[i].meshCache.reset();
+}
+
+void ContourStockEngine::clearMeshCache()
+{
+    for (Layer& layer : layers)
+        layer.meshCache.reset();
+}
+
+std::size_t ContourStockEngine::memoryUsage() const
+{
+    std::size_t bytes = sizeof(ContourStockEngine) + layers.capacity() * sizeof(Layer);
+    for (const Layer& layer : layers)
+        bytes += layerBytes(layer);
+    for (const auto& band : targetBands)
+        bytes += pathsBytes(band.second.first) + pathsBytes(band.second.second);
+    return bytes;
+}
+
+void ContourStockEngine::setWorkerCountOverride(int workers)
+{
+    workerOverride.store(std::max(0, workers));
+}
+
+int ContourStockEngine::workerCount()
+{
+    const int forced = workerOverride.load();
+    if (forced > 0)
+        return std::min(kMaxWorkers, forced);
+    return std::min(kMaxWorkers, std::max(1, QThread::idealThreadCount() - 1));
+}
+
+void refineProfileLevels(std::vector<double>& levels, double zMin, double zMax,
+                         std::vector<std::pair<double, double>> ranges, double spacing)
+{
+    if (!std::isfinite(spacing) || spacing <= 0.0)
+        throw std::runtime_error("Invalid profile stock Z spacing.");
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<std::pair<double, double>> merged;
+    for (auto range : ranges) {
+        if (!std::isfinite(range.first) || !std::isfinite(range.second))
+            continue;
+        range.first = std::max(zMin, range.first);
+        range.second = std::min(zMax, range.second);
+        if (!(range.first < range.second))
+            continue;
+        if (!merged.empty() && range.first <= merged.back().second + spacing)
+            merged.back().second = std::max(merged.back().second, range.second);
+        else
+            merged.push_back(range);
+    }
+    // Checked for every range before any level is appended.
+    for (const auto& range : merged) {
+        if (!(std::ceil((range.second - range.first) / spacing) <= 4095.0))
+            throw std::runtime_error(
+                "Profile stock resolution requires over 4095 layers. Select a faster quality or a smaller stock range.");
+    }
+    for (const auto& range : merged) {
+        const int n = static_cast<int>(std::ceil((range.second - range.first) / spacing));
+        for (int k = 0; k <= n; ++k)
+            levels.push_back(std::min(range.first + k * spacing, range.second));
+    }
+}
+
+} // namespace cam

@@ -1,0 +1,299 @@
+#include "simulation/contourstockmesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "simulation/captriangulation.h"
+#include "simulation/contourstockengine.h"
+
+namespace cam {
+
+namespace {
+
+constexpr double kScale = 1000000.0;
+constexpr std::size_t kMaxScanlineTriangles = 4000000;
+
+// Queued connections find the frame by this name.
+const int frameTypeId = qRegisterMetaType<ContourStockFrame>("cam::ContourStockFrame");
+
+using Triangles = std::vector<StockSurfaceTriangle>;
+
+// The cap's triangles as integer paths: the ear clipper on the cap, then
+// on its cleaned union, then the trapezoid scanline on the raw union.
+clip::Paths triangulateCap(const clip::Paths& cap)
+{
+    clip::Paths triangles;
+    if (earClipTriangulation(cap, triangles))
+        return triangles;
+    const clip::Paths united = clip::Clipper::Union(cap);
+    clip::Paths cleaned = united;
+    clip::CleanPolygons(cleaned, 10);
+    if (earClipTriangulation(cleaned, triangles))
+        return triangles;
+    if (scanlineCapTriangulation(united, triangles))
+        return triangles;
+    throw std::runtime_error(
+        "Contour stock surface triangulation failed after topology cleanup; playback stopped at the last valid frame.");
+}
+
+void emitCap(const clip::Paths& cap, double z, bool up, StockSurfaceState state, Triangles& out)
+{
+    if (cap.empty())
+        return;
+    const gp_Dir normal(0.0, 0.0, up ? 1.0 : -1.0);
+    for (const clip::Path& t : triangulateCap(cap)) {
+        if (t.size() != 3)
+            continue;
+        StockSurfaceTriangle tri;
+        tri.vertices = {gp_Pnt(t[0].X / kScale, t[0].Y / kScale, z), gp_Pnt(t[1].X / kScale, t[1].Y / kScale, z),
+                        gp_Pnt(t[2].X / kScale, t[2].Y / kScale, z)};
+        const double k = (tri.vertices[1].X() - tri.vertices[0].X()) * (tri.vertices[2].Y() - tri.vertices[0].Y())
+            - (tri.vertices[1].Y() - tri.vertices[0].Y()) * (tri.vertices[2].X() - tri.vertices[0].X());
+        if (up ? !(k > 0.0) : k > 0.0)
+            std::swap(tri.vertices[1], tri.vertices[2]);
+        tri.normal = normal;
+        tri.state = state;
+        out.push_back(tri);
+    }
+}
+
+bool insideSet(const clip::IntPoint& m, const clip::Paths& set)
+{
+    int count = 0;
+    for (const clip::Path& p : set) {
+        if (clip::Clipper::PointInPolygon(m, p) != 0)
+            ++count;
+    }
+    return count % 2 == 1;
+}
+
+double distanceToEdges(double mx, double my, const clip::Paths& set)
+{
+    double best = 1e100;
+    for (const clip::Path& poly : set) {
+        const std::size_t n = poly.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const double ax = poly[i].X / kScale, ay = poly[i].Y / kScale;
+            const double bx = poly[(i + 1) % n].X / kScale, by = poly[(i + 1) % n].Y / kScale;
+            const double dx = bx - ax, dy = by - ay;
+            const double len2 = dx * dx + dy * dy;
+            double t = 0.0;
+            if (len2 > 1e-12)
+                t = std::clamp(((mx - ax) * dx + (my - ay) * dy) / len2, 0.0, 1.0);
+            best = std::min(best, std::hypot(ax + t * dx - mx, ay + t * dy - my));
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+ContourStockFrame ContourStockEngine::mesh() const
+{
+    auto result = std::make_shared<ContourStockMesh>();
+    result->comparisonTolerance = comparisonTolerance;
+    const bool hasTarget = !target.IsNull();
+    const double tol = comparisonTolerance;
+
+    // The target sections one tolerance below and above z.
+    auto band = [&](double z) -> const TargetBand& {
+        auto it = targetBands.find(z);
+        if (it == targetBands.end())
+            it = targetBands.emplace(z, TargetBand(section(target, z - tol), section(target, z + tol))).first;
+        return it->second;
+    };
+
+    // Exposed polygons at z, with the part of them exposed in the blank.
+    auto horizontal = [&](const clip::Paths& exposed, const clip::Paths& raw, double z, bool up, Triangles& out) {
+        using clip::Clipper;
+        if (!hasTarget) {
+            emitCap(Clipper::Intersection(exposed, raw), z, up, StockSurfaceState::RawStock, out);
+            emitCap(Clipper::Difference(exposed, raw), z, up, StockSurfaceState::CutStock, out);
+            return;
+        }
+        const TargetBand& b = band(z);
+        const clip::Paths& gougeZone = up ? b.second : b.first;
+        const clip::Paths toleranceZone = up ? Clipper::Difference(b.first, b.second)
+                                             : Clipper::Difference(b.second, b.first);
+        const clip::Paths gouge = Clipper::Intersection(exposed, gougeZone);
+        emitCap(gouge, z, up, StockSurfaceState::PossibleGouge, out);
+        const clip::Paths within = Clipper::Intersection(exposed, toleranceZone);
+        emitCap(within, z, up, StockSurfaceState::WithinTolerance, out);
+        const clip::Paths rest = Clipper::Difference(Clipper::Difference(exposed, gouge), within);
+        emitCap(Clipper::Intersection(rest, raw), z, up, StockSurfaceState::RawStock, out);
+        emitCap(Clipper::Difference(rest, raw), z, up, StockSurfaceState::CutStock, out);
+    };
+
+    static const clip::Paths none;
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const Layer& layer = layers[i];
+        if (layer.meshCache) {
+            result->triangles.insert(result->triangles.end(), layer.meshCache->begin(), layer.meshCache->end());
+            continue;
+        }
+        Triangles out;
+        const clip::Paths& above = i + 1 < layers.size() ? layers[i + 1].stock : none;
+        const clip::Paths& below = i > 0 ? layers[i - 1].stock : none;
+        const clip::Paths topFace = layer.stock == above ? clip::Paths()
+                                                         : clip::Clipper::Difference(layer.stock, above);
+        const clip::Paths bottomFace = layer.stock == below ? clip::Paths()
+                                                            : clip::Clipper::Difference(layer.stock, below);
+        if (!topFace.empty()) {
+            const clip::Paths& initialAbove = i + 1 < layers.size() ? layers[i + 1].initialStock : none;
+            horizontal(topFace, clip::Clipper::Difference(layer.initialStock, initialAbove), layer.zTop, true, out);
+        }
+        if (!bottomFace.empty()) {
+            const clip::Paths& initialBelow = i > 0 ? layers[i - 1].initialStock : none;
+            horizontal(bottomFace, clip::Clipper::Difference(layer.initialStock, initialBelow), layer.zBottom, false,
+                       out);
+        }
+
+        for (const clip::Path& poly : layer.stock) {
+            const std::size_t n = poly.size();
+            for (std::size_t k = 0; k < n; ++k) {
+                const clip::IntPoint& p = poly[k];
+                const clip::IntPoint& q = poly[(k + 1) % n];
+                if (p == q)
+                    continue;
+                const double px = p.X / kScale, py = p.Y / kScale, qx = q.X / kScale, qy = q.Y / kScale;
+                const double mx = 0.5 * (px + qx), my = 0.5 * (py + qy);
+                StockSurfaceState state;
+                const clip::IntPoint m(std::llround(mx * kScale), std::llround(my * kScale));
+                if (hasTarget && insideSet(m, layer.targetInner))
+                    state = StockSurfaceState::PossibleGouge;
+                else if (hasTarget && insideSet(m, layer.targetOuter))
+                    state = StockSurfaceState::WithinTolerance;
+                else
+                    state = distanceToEdges(mx, my, layer.initialStock) > 0.002 ? StockSurfaceState::CutStock
+                                                                               : StockSurfaceState::RawStock;
+                // Right of the travel direction: out of the material.
+                const gp_Dir normal(qy - py, px - qx, 0.0);
+                const gp_Pnt p0(px, py, layer.zBottom), p1(qx, qy, layer.zBottom);
+                const gp_Pnt p2(qx, qy, layer.zTop), p3(px, py, layer.zTop);
+                out.push_back({{p0, p1, p2}, normal, state});
+                out.push_back({{p0, p2, p3}, normal, state});
+            }
+        }
+        layer.meshCache = std::make_shared<const Triangles>(out);
+        result->triangles.insert(result->triangles.end(), out.begin(), out.end());
+    }
+    return result;
+}
+
+double possibleGougeArea(const ContourStockFrame& frame)
+{
+    if (!frame)
+        return 0.0;
+    double sum = 0.0;
+    for (const StockSurfaceTriangle& t : frame->triangles) {
+        if (t.state != StockSurfaceState::PossibleGouge)
+            continue;
+        const gp_Vec u(t.vertices[0], t.vertices[1]);
+        const gp_Vec v(t.vertices[0], t.vertices[2]);
+        sum += 0.5 * u.Crossed(v).Magnitude();
+    }
+    return sum;
+}
+
+namespace {
+
+using Real = long double;
+
+struct Edge {
+    clip::IntPoint lower;
+    clip::IntPoint upper;
+    Real xAt(Real y) const
+    {
+        return Real(lower.X) + (y - Real(lower.Y)) * Real(upper.X - lower.X) / Real(upper.Y - lower.Y);
+    }
+};
+
+Real cross(Real ax, Real ay, Real bx, Real by)
+{
+    return ax * by - ay * bx;
+}
+
+} // namespace
+
+bool scanlineCapTriangulation(const clip::Paths& paths, clip::Paths& triangles)
+{
+    Real signedArea = 0, perimeter = 0;
+    std::vector<long long> heights;
+    std::vector<Edge> edges;
+    for (const clip::Path& path : paths) {
+        if (path.size() <= 2)
+            continue;
+        const clip::IntPoint& f = path.front();
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            const clip::IntPoint& a = path[i];
+            const clip::IntPoint& b = path[(i + 1) % path.size()];
+            signedArea += 0.5L * cross(Real(a.X - f.X), Real(a.Y - f.Y), Real(b.X - f.X), Real(b.Y - f.Y));
+            perimeter += std::fabs(Real(b.X - a.X)) + std::fabs(Real(b.Y - a.Y));
+            heights.push_back(a.Y);
+            if (a.Y != b.Y)
+                edges.push_back(a.Y < b.Y ? Edge{a, b} : Edge{b, a});
+        }
+    }
+    triangles.clear();
+    const Real area = std::fabs(signedArea);
+    if (edges.empty())
+        return area == 0;
+
+    std::sort(heights.begin(), heights.end());
+    heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.lower.Y < b.lower.Y; });
+
+    Real covered = 0;
+    auto addTriangle = [&](clip::IntPoint a, clip::IntPoint b, clip::IntPoint c) {
+        const Real k = cross(Real(b.X - a.X), Real(b.Y - a.Y), Real(c.X - a.X), Real(c.Y - a.Y));
+        if (k == 0)
+            return;
+        if (k < 0)
+            std::swap(b, c);
+        covered += 0.5L * std::fabs(k);
+        triangles.push_back({a, b, c});
+    };
+    auto fail = [&]() {
+        triangles.clear();
+        return false;
+    };
+
+    std::vector<const Edge*> active;
+    std::size_t nextEdge = 0;
+    for (std::size_t h = 0; h + 1 < heights.size(); ++h) {
+        const long long yb = heights[h], yt = heights[h + 1];
+        active.erase(std::remove_if(active.begin(), active.end(), [yb](const Edge* e) { return e->upper.Y <= yb; }),
+                     active.end());
+        for (; nextEdge < edges.size() && edges[nextEdge].lower.Y <= yb; ++nextEdge) {
+            if (edges[nextEdge].upper.Y > yb)
+                active.push_back(&edges[nextEdge]);
+        }
+        const Real ym = 0.5L * (Real(yb) + Real(yt));
+        std::sort(active.begin(), active.end(), [ym](const Edge* a, const Edge* b) { return a->xAt(ym) < b->xAt(ym); });
+        if (active.size() % 2 != 0)
+            return fail();
+        for (std::size_t k = 0; k + 1 < active.size(); k += 2) {
+            const Edge* left = active[k];
+            const Edge* right = active[k + 1];
+            Real xlb = left->xAt(yb), xlt = left->xAt(yt), xrb = right->xAt(yb), xrt = right->xAt(yt);
+            if (xrb + 2 < xlb || xrt + 2 < xlt)
+                return fail();
+            if (xrb < xlb)
+                xlb = xrb = 0.5L * (xlb + xrb);
+            if (xrt < xlt)
+                xlt = xrt = 0.5L * (xlt + xrt);
+            const clip::IntPoint a(std::llround(xlb), yb), b(std::llround(xrb), yb);
+            const clip::IntPoint c(std::llround(xrt), yt), d(std::llround(xlt), yt);
+            addTriangle(a, b, c);
+            addTriangle(a, c, d);
+            if (triangles.size() > kMaxScanlineTriangles)
+                return fail();
+        }
+    }
+    if (std::fabs(covered - area) <= 1 + 1e-12L * area + 2 * perimeter)
+        return true;
+    return fail();
+}
+
+} // namespace cam
