@@ -96,7 +96,7 @@ namespace {
 
 // The shallow part of the region seen from above, as ball-centre outlines
 // united with the non-zero rule (outers positive, holes negative).
-clip::Paths shallowRegion(const Context& ctx)
+clip::Paths shallowRegion(Context& ctx)
 {
     const TopoDS_Shape copy = meshedCopy(ctx.machiningRegion, ctx.op.tolerance);
     clip::Paths kept;
@@ -108,6 +108,7 @@ clip::Paths shallowRegion(const Context& ctx)
         require(!mesh.IsNull() && mesh->HasUVNodes(), "Selected surface has no parameterised boundary triangulation.");
         triangles += mesh->NbTriangles();
         require(triangles <= kTriangleBudget, "Follow Periphery projection exceeds the calculation budget.");
+        ctx.peripheryTriangles = triangles;
 
         // Every node once: its ball centre and the Z of its outward normal.
         const BRepAdaptor_Surface surface(face, Standard_False);
@@ -157,7 +158,7 @@ clip::Paths shallowRegion(const Context& ctx)
 }
 
 // Inward offsets of the one region, outermost first, until one is empty.
-std::vector<clip::Paths> peripheryRings(const Context& ctx, const clip::Paths& region)
+std::vector<clip::Paths> offsetRings(const Context& ctx, const clip::Paths& region)
 {
     std::vector<clip::Paths> rings;
     if (region.empty())
@@ -190,7 +191,8 @@ void Context::buildPeripheryPasses()
 {
     report(QStringLiteral("Building shallow periphery passes..."));
     currentSteep = false;
-    std::vector<clip::Paths> rings = peripheryRings(*this, shallowRegion(*this));
+    std::vector<clip::Paths> rings = offsetRings(*this, shallowRegion(*this));
+    peripheryRings = static_cast<long>(rings.size());
     if (!op.areaPeripheryInward)
         std::reverse(rings.begin(), rings.end());
 
@@ -212,7 +214,8 @@ void Context::buildPeripheryPasses()
                 require(samples + steps + 1 <= kSampleBudget,
                         "Follow Periphery sample count exceeds the calculation budget.");
                 for (int k = 0; k <= steps; ++k) {
-                    if (++samples % 256 == 0)
+                    peripherySamples = ++samples;
+                    if (samples % 256 == 0)
                         checkCancel();
                     const double f = static_cast<double>(k) / steps;
                     Point tip;
