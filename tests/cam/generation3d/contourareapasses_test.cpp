@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
+#include <BRep_Tool.hxx>
 
 #include "cam/generation3d/contourareasignature.h"
 #include "cam/model/stock.h"
@@ -195,6 +197,99 @@ TEST(ContourAreaPeriphery, RingDirectionKeepsTheUncutMaterialOnTheRightWhenClimb
             EXPECT_GT(first, last + 10.0);
         else
             EXPECT_LT(first + 10.0, last);
+    }
+}
+
+// A slope window of 10 to 20 degrees leaves an annulus of the dome: the
+// outer outlines run clockwise, the hole outlines counter-clockwise, and no
+// ring leaves the window.
+TEST(ContourAreaPeriphery, SlopeWindowLeavesAnAnnulusWithItsHoleAgainstTheOuter)
+{
+    auto op = domeOperation({body(domePart())});
+    op->areaShallowPattern = 1;
+    op->tolerance = 0.1;
+    op->stepover = 1.0;
+    op->minShallowAngle = 10.0;
+    op->maxShallowAngle = 20.0;
+    const Planned planned(op, false);
+    const double centre = 3.0 + 0.005 + 30.0; // ball, contact tolerance, sphere
+    const double inner = centre * std::sin(10.0 * M_PI / 180.0);
+    const double outer = centre * std::sin(20.0 * M_PI / 180.0);
+    int outers = 0, holes = 0;
+    for (const cam::contourarea::PlannedStroke& stroke : planned.ctx->strokes) {
+        ASSERT_TRUE(cam::contourarea::isClosedStroke(stroke.points));
+        double sum = 0.0;
+        for (const Point& p : stroke.points) {
+            ASSERT_GT(radius(p), inner - 0.01);
+            ASSERT_LT(radius(p), outer + 0.01);
+            sum += radius(p);
+        }
+        const bool isHole = sum / static_cast<double>(stroke.points.size()) < (inner + outer) / 2.0;
+        (isHole ? holes : outers) += 1;
+        EXPECT_EQ(sweep(stroke.points) > 0.0, isHole);
+    }
+    EXPECT_GE(outers, 2);
+    EXPECT_GE(holes, 2);
+    // The rings come from a meshed copy: the document's face stays as it was.
+    TopLoc_Location location;
+    EXPECT_TRUE(BRep_Tool::Triangulation(op->selectedFaces[0], location).IsNull());
+}
+
+TEST(ContourAreaPeriphery, RingsStayInsideTheBoundary)
+{
+    const auto line = [](double x0, double y0, double x1, double y1) {
+        geom::ChainElement e;
+        e.entity = geom::Line(geom::Point(x0, y0, 0.0), geom::Point(x1, y1, 0.0));
+        return e;
+    };
+    auto op = domeOperation({body(domePart())});
+    op->areaShallowPattern = 1;
+    op->tolerance = 0.1;
+    op->stepover = 2.0;
+    op->useMachiningBoundary = true;
+    op->machiningBoundary.isClosed = true;
+    op->machiningBoundary.elements = {line(-8, -8, 8, -8), line(8, -8, 8, 8), line(8, 8, -8, 8), line(-8, 8, -8, -8)};
+    const Planned planned(op, false);
+    ASSERT_GE(planned.ctx->strokes.size(), 3u);
+    double reach = 0.0;
+    for (const cam::contourarea::PlannedStroke& stroke : planned.ctx->strokes) {
+        EXPECT_TRUE(cam::contourarea::isClosedStroke(stroke.points));
+        for (const Point& p : stroke.points)
+            reach = std::max({reach, std::abs(p.x), std::abs(p.y)});
+    }
+    EXPECT_LE(reach, 8.0 - 0.05 + 1e-6);
+    EXPECT_GT(reach, 8.0 - 0.06);
+}
+
+// Cancel reaches the periphery rings and the Z levels; nothing is kept.
+TEST(ContourAreaPasses, CancelStopsEitherBuilder)
+{
+    const struct {
+        const char* name;
+        std::shared_ptr<cam::ContourAreaOperation> op;
+    } cases[] = {
+        {"periphery", [] {
+             auto op = domeOperation({body(domePart())});
+             op->areaShallowPattern = 1;
+             op->tolerance = 0.1;
+             return op;
+         }()},
+        {"steep", bossOperation({body(bossPart())})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int asked = 0;
+        std::vector<QString> texts;
+        EXPECT_EQ(messageOf([&] {
+                      cam::ContourAreaGenerator::generate(
+                          c.op, ballMill(), c.op->targetShape, cam::Stock(), {},
+                          [&](const QString& t) { texts.push_back(t); }, {}, [&] { return ++asked < 2; });
+                  }),
+                  "Generation cancelled; no partial toolpath was retained.");
+        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(texts.size(), 1u);
+        EXPECT_TRUE(c.op->toolpath.empty());
+        EXPECT_EQ(c.op->contourAreaEngineVersion, 0);
     }
 }
 
