@@ -1,5 +1,6 @@
-// The pass builders: they turn the machining region into planned strokes of
-// tool-tip points through the stroke collector.
+// The parallel and steep pass builders (the periphery rings have their own
+// file): they turn the machining region into planned strokes of tool-tip
+// points through the stroke collector.
 #include <algorithm>
 #include <cmath>
 #include <functional>
