@@ -95,6 +95,11 @@ struct Context {
     std::map<std::array<double, 6>, bool> linkCache;
     long dropCount = 0;
 
+    // What the periphery builder made: triangles meshed, rings, samples.
+    long peripheryTriangles = 0;
+    long peripheryRings = 0;
+    long peripherySamples = 0;
+
     std::vector<Point> current;
     bool currentSteep = false;
     std::vector<PlannedStroke> strokes;

@@ -371,10 +371,6 @@ void run(Context& ctx, const std::vector<TopoDS_Shape>& checkShapes)
     ContourAreaOperation& op = ctx.op;
     prepare(ctx, checkShapes);
 
-    // Only the parallel builder exists so far; refuse before any pass work.
-    require(!ctx.wantSteep && !(ctx.wantShallow && op.areaShallowPattern == 1),
-            "Contour Area follow-periphery and steep passes are not available yet.");
-
     if (ctx.wantSteep && op.areaSteepFirst)
         ctx.buildSteepPasses();
     if (ctx.wantShallow)

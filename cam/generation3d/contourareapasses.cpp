@@ -1,7 +1,10 @@
-// The pass builders: they turn the machining region into planned strokes of
-// tool-tip points through the stroke collector.
+// The parallel and steep pass builders (the periphery rings have their own
+// file): they turn the machining region into planned strokes of tool-tip
+// points through the stroke collector.
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 #include <BRepAlgoAPI_Section.hxx>
 #include <BRepBndLib.hxx>
@@ -13,6 +16,7 @@
 #include <gp_Trsf.hxx>
 
 #include "cam/generation3d/contourareacontext.h"
+#include "cam/generation3d/zlevelgenerator.h"
 
 namespace cam::contourarea {
 
@@ -145,14 +149,53 @@ void Context::buildParallelPasses()
     }
 }
 
-void Context::buildPeripheryPasses()
-{
-    throw std::runtime_error("Contour Area follow-periphery and steep passes are not available yet.");
-}
-
 void Context::buildSteepPasses()
 {
-    throw std::runtime_error("Contour Area follow-periphery and steep passes are not available yet.");
+    report(QStringLiteral("Generating steep Z-level passes and checking clearance..."));
+    currentSteep = true;
+    if (op.topOfStock - op.depth < 1e-8) {
+        require(op.areaMethod == 2, "Steep finishing requires a nonzero Z depth range.");
+        return;
+    }
+
+    // The steep walls are the Z-level generator's: a throw-away operation
+    // carries this one's faces, heights and direction to it.
+    auto levels = std::make_shared<ZLevelProfileOperation>();
+    levels->selectedFaces = op.selectedFaces;
+    levels->targetShape = target;
+    levels->toolId = op.toolId;
+    levels->topOfStock = op.topOfStock;
+    levels->depth = op.depth;
+    levels->stepDown = op.areaSteepStepdown;
+    levels->steepAngleThreshold = steepLowerAngle;
+    levels->stockToLeaveWalls = op.stockToLeave;
+    levels->stockToLeaveFloors = 0.0;
+    levels->clearanceHeight = op.clearanceHeight;
+    levels->retractHeight = op.retractHeight;
+    levels->feedHeight = op.feedHeight;
+    levels->climbMilling = op.climbMilling;
+    levels->leadInArcRadius = levels->leadOutArcRadius = std::max(0.1, ballRadius * 0.25);
+
+    std::vector<std::vector<geom::Point>> contours;
+    ZLevelGenerator::generate(levels, copyTool(tool), target, collisionBodies, op.areaMethod == 2, &contours,
+                              cancel ? *cancel : std::function<bool()>());
+
+    for (const std::vector<geom::Point>& contour : contours) {
+        for (std::size_t i = 1; i < contour.size(); ++i) {
+            const Point to(contour[i]);
+            for (const auto& [p, q] : clipToBoundary(Point(contour[i - 1]), to)) {
+                if (!current.empty() && current.back().distanceTo3D(p) > 1e-7)
+                    flushStroke();
+                if (current.empty())
+                    current.push_back(p);
+                current.push_back(q);
+            }
+            if (!insideBoundary(to))
+                flushStroke();
+        }
+        flushStroke();
+    }
+    flushStroke();
 }
 
 } // namespace cam::contourarea

@@ -1,11 +1,14 @@
-// Contour-area finishing: the dome of the tests, a wide shallow cap near the
-// ball-drop budget, and the fingerprint of a very large target.
+// Contour-area finishing: the dome of the tests by parallel and by periphery
+// passes, a wide shallow cap near the ball-drop budget, the default steep and
+// shallow finishing of a filleted boss, and the fingerprint of a very large
+// target.
 #include "cam/generation3d/contourareacontext.h"
 #include "cam/generation3d/contourareagenerator.h"
 #include "cam/generation3d/contourareasignature.h"
 
 #include <benchmark/benchmark.h>
 
+#include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
@@ -25,6 +28,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
 
 #include "cam/model/stock.h"
 #include "geometry/breptext.h"
@@ -119,6 +125,133 @@ void BM_WideCapParallel(benchmark::State& state)
     runArea(state, part, static_cast<double>(state.range(0)) / 100.0, 25.0, -1.0);
 }
 
+// The dome by follow-periphery rings; the tolerance in thousandths of a
+// millimetre sets the mesh and the sample step.
+void BM_DomePeriphery(benchmark::State& state)
+{
+    Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
+    const TopoDS_Shape part =
+        BRepAlgoAPI_Fuse(box(-50, -50, -40, 50, 50, 24), BRepPrimAPI_MakeSphere(gp_Pnt(0, 0, 0), 30.0).Shape()).Shape();
+    int faceIndex = 0;
+    const TopoDS_Face face = sphericalFace(part, faceIndex);
+    const auto tool = ballMill();
+    double ms = 0.0, triangles = 0.0, rings = 0.0, samples = 0.0, drops = 0.0, moves = 0.0;
+    for (auto _ : state) {
+        cam::ContourAreaOperation op;
+        op.areaMethod = 0;
+        op.areaShallowPattern = 1;
+        op.stepover = 0.5;
+        op.tolerance = static_cast<double>(state.range(0)) / 1000.0;
+        op.clearanceHeight = 50.0;
+        op.retractHeight = 40.0;
+        op.feedHeight = 35.0;
+        op.topOfStock = 31.0;
+        op.depth = 20.0;
+        op.targetShape = part;
+        op.selectedFaces = {face};
+        op.selectedFaceIndices = {{0, faceIndex}};
+        const auto start = std::chrono::steady_clock::now();
+        cam::contourarea::Context ctx(op, *tool);
+        ctx.target = part;
+        cam::contourarea::prepare(ctx, {});
+        ctx.buildShallowPasses();
+        ctx.linkStrokes();
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        triangles = static_cast<double>(ctx.peripheryTriangles);
+        rings = static_cast<double>(ctx.peripheryRings);
+        samples = static_cast<double>(ctx.peripherySamples);
+        drops = static_cast<double>(ctx.dropCount);
+        moves = static_cast<double>(ctx.moves.size() + 1);
+    }
+    state.counters["ms"] = ms / static_cast<double>(state.iterations());
+    state.counters["triangles"] = triangles;
+    state.counters["rings"] = rings;
+    state.counters["samples"] = samples;
+    state.counters["uncached_drops"] = drops;
+    state.counters["moves"] = moves;
+}
+
+// The Z-level benchmark's part: an 80 x 60 x 20 block with a 30 mm boss 25
+// high on (40, 30), foot R5, top R3, the block's vertical edges R8; the boss
+// cylinder, its two fillets and its top face are selected.
+void filletedBoss(TopoDS_Shape& part, std::vector<TopoDS_Face>& faces, std::vector<cam::FaceReference>& references)
+{
+    const TopoDS_Shape block = BRepPrimAPI_MakeBox(80, 60, 20).Shape();
+    const TopoDS_Shape boss = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(40, 30, 20), gp_Dir(0, 0, 1)), 15, 25).Shape();
+    const TopoDS_Shape fused = BRepAlgoAPI_Fuse(block, boss).Shape();
+    BRepFilletAPI_MakeFillet fillet(fused);
+    for (TopExp_Explorer ex(fused, TopAbs_EDGE); ex.More(); ex.Next()) {
+        const TopoDS_Edge edge = TopoDS::Edge(ex.Current());
+        BRepAdaptor_Curve curve(edge);
+        if (curve.GetType() == GeomAbs_Circle && std::abs(curve.Circle().Radius() - 15) < 1e-6)
+            fillet.Add(std::abs(curve.Circle().Location().Z() - 20) < 1e-6 ? 5.0 : 3.0, edge);
+        else if (curve.GetType() == GeomAbs_Line && std::abs(curve.Line().Direction().Z()) > 0.999)
+            fillet.Add(8.0, edge);
+    }
+    fillet.Build();
+    part = fillet.Shape();
+    int index = 0;
+    for (TopExp_Explorer ex(part, TopAbs_FACE); ex.More(); ex.Next(), ++index) {
+        const TopoDS_Face face = TopoDS::Face(ex.Current());
+        BRepAdaptor_Surface s(face);
+        const bool cylinder = s.GetType() == GeomAbs_Cylinder && std::abs(s.Cylinder().Radius() - 15) < 1e-6;
+        const bool torus = s.GetType() == GeomAbs_Torus
+                           && s.Torus().Location().Distance(gp_Pnt(40, 30, s.Torus().Location().Z())) < 1e-6;
+        const bool top = s.GetType() == GeomAbs_Plane && std::abs(s.Plane().Location().Z() - 45) < 1e-6;
+        if (cylinder || torus || top) {
+            faces.push_back(face);
+            references.push_back({0, index});
+        }
+    }
+}
+
+// The default operation (steep and shallow, follow periphery) on the boss,
+// 6 mm ball, tolerance 0.01, from the boss top down to the block top.
+void BM_FilletedBossDefault(benchmark::State& state)
+{
+    Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
+    setenv("LUMORA_ZLEVEL_TIMING", "1", 1);
+    TopoDS_Shape part;
+    std::vector<TopoDS_Face> faces;
+    std::vector<cam::FaceReference> references;
+    filletedBoss(part, faces, references);
+    const auto tool = ballMill();
+    double ms = 0.0, steep = 0.0, shallow = 0.0, moves = 0.0;
+    for (auto _ : state) {
+        cam::ContourAreaOperation op;
+        op.tolerance = 0.01;
+        op.clearanceHeight = 100.0;
+        op.retractHeight = 90.0;
+        op.feedHeight = 50.0;
+        op.topOfStock = 45.0;
+        op.depth = 20.0;
+        op.targetShape = part;
+        op.selectedFaces = faces;
+        op.selectedFaceIndices = references;
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            cam::contourarea::Context ctx(op, *tool);
+            ctx.target = part;
+            cam::contourarea::prepare(ctx, {});
+            ctx.buildSteepPasses();
+            ctx.buildShallowPasses();
+            steep = shallow = 0.0;
+            for (const cam::contourarea::PlannedStroke& stroke : ctx.strokes)
+                (stroke.steep ? steep : shallow) += 1.0;
+            ctx.linkStrokes();
+            moves = static_cast<double>(ctx.moves.size() + 1);
+        } catch (const std::runtime_error& e) {
+            state.SetLabel(e.what());
+        }
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["faces"] = static_cast<double>(faces.size());
+    state.counters["ms"] = ms / static_cast<double>(state.iterations());
+    state.counters["steep_strokes"] = steep;
+    state.counters["shallow_strokes"] = shallow;
+    state.counters["moves"] = moves;
+}
+
 // The slicer benchmark's block: about 500 faces, most of them curved.
 TopoDS_Shape filletedBlock()
 {
@@ -182,6 +315,8 @@ BENCHMARK(BM_DomeParallel)->Iterations(1)->Unit(benchmark::kMillisecond);
 // Stepover in hundredths of a millimetre; 1 mm brings the cap to about
 // 182,000 uncached drops of the 200,000 allowed.
 BENCHMARK(BM_WideCapParallel)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DomePeriphery)->Arg(10)->Arg(5)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilletedBossDefault)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SignatureOfALargeTarget)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,8 +1,11 @@
 #pragma once
 
-// The dome of the contour-area tests: a block with a sphere standing out of
-// its top, the spherical face selected, finished with a 6 mm ball mill.
+// The parts of the contour-area tests, finished with a 6 mm ball mill: the
+// dome (a block with a sphere standing out of its top, the spherical face
+// selected) and the drafted boss (a cone frustum on a block, its conical
+// face selected).
 
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -10,6 +13,7 @@
 
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 
 #include "cam/generation3d/contourareabinding.h"
@@ -30,6 +34,18 @@ inline TopoDS_Shape domePart()
 {
     static const TopoDS_Shape part = [] {
         BRepAlgoAPI_Fuse fuse(box(-50, -50, -40, 50, 50, 24), BRepPrimAPI_MakeSphere(gp_Pnt(0, 0, 0), 30.0).Shape());
+        return fuse.Shape();
+    }();
+    return part;
+}
+
+// Block (-50, -50, -40)-(50, 50, 0) fused with a frustum on the origin:
+// radius 20 at Z 0, 20 high, drafted 10 degrees; face 6 is the cone.
+inline TopoDS_Shape bossPart()
+{
+    static const TopoDS_Shape part = [] {
+        const double top = 20.0 - 20.0 * std::tan(10.0 * M_PI / 180.0);
+        BRepAlgoAPI_Fuse fuse(box(-50, -50, -40, 50, 50, 0), BRepPrimAPI_MakeCone(20.0, top, 20.0).Shape());
         return fuse.Shape();
     }();
     return part;
@@ -70,6 +86,25 @@ inline std::shared_ptr<cam::ContourAreaOperation> domeOperation(const std::vecto
     op->feedHeight = 35.0;
     op->topOfStock = 31.0;
     op->depth = 20.0;
+    op->selectedFaceIndices = {{0, 6}};
+    cam::rebindContourAreaGeometry(*op, bodies);
+    return op;
+}
+
+// Steep-only finishing of the boss's cone, rebound against `bodies` (the
+// boss first).
+inline std::shared_ptr<cam::ContourAreaOperation> bossOperation(const std::vector<ImportedSolidBody>& bodies)
+{
+    auto op = std::make_shared<cam::ContourAreaOperation>();
+    op->name = "Contour Area 2";
+    op->toolId = "ball-6";
+    op->areaMethod = 1;
+    op->topOfStock = 17.0;
+    op->depth = 2.0;
+    op->areaSteepStepdown = 0.5;
+    op->clearanceHeight = 50.0;
+    op->retractHeight = 40.0;
+    op->feedHeight = 35.0;
     op->selectedFaceIndices = {{0, 6}};
     cam::rebindContourAreaGeometry(*op, bodies);
     return op;

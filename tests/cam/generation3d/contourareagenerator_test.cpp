@@ -270,10 +270,6 @@ TEST(ContourAreaInputs, RefusesBadInputWithItsMessage)
          "Missing selected face; reselect geometry."},
         {"open boundary", [](auto& o, auto&) { o.useMachiningBoundary = true; },
          "Select a complete closed machining boundary."},
-        {"steep passes", [](auto& o, auto&) { o.areaMethod = 2; },
-         "Contour Area follow-periphery and steep passes are not available yet."},
-        {"periphery passes", [](auto& o, auto&) { o.areaShallowPattern = 1; },
-         "Contour Area follow-periphery and steep passes are not available yet."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

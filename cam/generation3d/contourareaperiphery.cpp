@@ -1,0 +1,236 @@
+// The follow-periphery builder: the shallow part of the region is found once
+// from a triangulation of the selected faces, offset inwards ring by ring,
+// and every ring is sampled with the ball.
+#include <algorithm>
+#include <cmath>
+
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepLProp_SLProps.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRep_Tool.hxx>
+#include <Poly_Triangulation.hxx>
+#include <Standard_Failure.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+
+#include "cam/generation3d/contourareacontext.h"
+#include "geometry/clipper.h"
+
+namespace cam::contourarea {
+
+namespace {
+
+constexpr double kUnits = 1000000.0; // integer units per millimetre
+constexpr double kPrecisionLimit = 100000000.0;
+constexpr long kTriangleBudget = 200000;
+constexpr int kRingBudget = 10000;
+constexpr long kRingVertexBudget = 200000;
+constexpr long kSampleBudget = 200000;
+
+// A ball centre over one triangulation node.
+struct Vertex {
+    gp_Pnt centre;
+    double normalZ = 0.0;
+};
+
+// The part of a polygon whose normal Z lies on the kept side of a threshold
+// (at or above it when keepAbove, at or below it otherwise).
+std::vector<Vertex> clipBySlope(const std::vector<Vertex>& polygon, double threshold, bool keepAbove)
+{
+    const auto inside = [&](const Vertex& v) { return keepAbove ? v.normalZ >= threshold : v.normalZ <= threshold; };
+    std::vector<Vertex> out;
+    const std::size_t n = polygon.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vertex& a = polygon[i];
+        const Vertex& b = polygon[(i + 1) % n];
+        if (inside(a))
+            out.push_back(a);
+        if (inside(a) != inside(b)) {
+            const double f = (threshold - a.normalZ) / (b.normalZ - a.normalZ);
+            Vertex cut;
+            cut.centre = gp_Pnt(a.centre.X() + f * (b.centre.X() - a.centre.X()),
+                                a.centre.Y() + f * (b.centre.Y() - a.centre.Y()),
+                                a.centre.Z() + f * (b.centre.Z() - a.centre.Z()));
+            cut.normalZ = threshold;
+            out.push_back(cut);
+        }
+    }
+    return out;
+}
+
+clip::IntPoint toUnits(double x, double y)
+{
+    require(std::abs(x) < kPrecisionLimit && std::abs(y) < kPrecisionLimit,
+            "Surface coordinates exceed polygon precision limits.");
+    return clip::IntPoint(std::llround(x * kUnits), std::llround(y * kUnits));
+}
+
+double totalArea(const clip::Paths& paths)
+{
+    double area = 0.0;
+    for (const clip::Path& path : paths)
+        area += clip::Clipper::Area(path);
+    return area;
+}
+
+// A mesh of a copy that shares the faces' geometry: the document's shapes
+// keep the triangulation the display gave them.
+TopoDS_Shape meshedCopy(const TopoDS_Shape& region, double tolerance)
+{
+    try {
+        BRepBuilderAPI_Copy copier(region, Standard_False, Standard_False);
+        require(copier.IsDone(), "Cannot tessellate the selected surface boundaries for Follow Periphery.");
+        const TopoDS_Shape copy = copier.Shape();
+        BRepMesh_IncrementalMesh mesh(copy, std::max(0.0001, tolerance * 0.1), Standard_False, 0.1, Standard_False);
+        require(mesh.IsDone(), "Cannot tessellate the selected surface boundaries for Follow Periphery.");
+        return copy;
+    } catch (const Standard_Failure&) {
+        throw std::runtime_error("Cannot tessellate the selected surface boundaries for Follow Periphery.");
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The shallow part of the region seen from above, as ball-centre outlines
+// united with the non-zero rule (outers positive, holes negative).
+clip::Paths shallowRegion(Context& ctx)
+{
+    const TopoDS_Shape copy = meshedCopy(ctx.machiningRegion, ctx.op.tolerance);
+    clip::Paths kept;
+    long triangles = 0;
+    for (TopExp_Explorer it(copy, TopAbs_FACE); it.More(); it.Next()) {
+        const TopoDS_Face face = TopoDS::Face(it.Current());
+        TopLoc_Location location;
+        const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(face, location);
+        require(!mesh.IsNull() && mesh->HasUVNodes(), "Selected surface has no parameterised boundary triangulation.");
+        triangles += mesh->NbTriangles();
+        require(triangles <= kTriangleBudget, "Follow Periphery projection exceeds the calculation budget.");
+        ctx.peripheryTriangles = triangles;
+
+        // Every node once: its ball centre and the Z of its outward normal.
+        const BRepAdaptor_Surface surface(face, Standard_False);
+        const bool reversed = face.Orientation() == TopAbs_REVERSED;
+        const gp_Trsf& place = location.Transformation();
+        std::vector<Vertex> nodes(static_cast<std::size_t>(mesh->NbNodes()) + 1);
+        for (int i = 1; i <= mesh->NbNodes(); ++i) {
+            const gp_Pnt2d uv = mesh->UVNode(i);
+            BRepLProp_SLProps props(surface, uv.X(), uv.Y(), 1, 1e-9);
+            require(props.IsNormalDefined(), "Follow Periphery encountered an undefined surface normal.");
+            gp_Dir normal = props.Normal();
+            if (reversed)
+                normal.Reverse();
+            const gp_Pnt node = mesh->Node(i).Transformed(place);
+            nodes[i].centre = node.Translated(gp_Vec(normal) * ctx.contactRadius);
+            nodes[i].normalZ = normal.Z();
+        }
+
+        for (int t = 1; t <= mesh->NbTriangles(); ++t) {
+            int a = 0, b = 0, c = 0;
+            mesh->Triangle(t).Get(a, b, c);
+            std::vector<Vertex> polygon{nodes[a], nodes[b], nodes[c]};
+            polygon = clipBySlope(polygon, ctx.upperSlopeCos, true);
+            polygon = clipBySlope(polygon, ctx.lowerSlopeCos, false);
+            clip::Path path;
+            for (const Vertex& v : polygon)
+                path.push_back(toUnits(v.centre.X(), v.centre.Y()));
+            const double area = clip::Clipper::Area(path);
+            if (std::abs(area) < 1.0)
+                continue;
+            if (area < 0.0)
+                std::reverse(path.begin(), path.end());
+            kept.push_back(std::move(path));
+        }
+    }
+    clip::Paths region = clip::Clipper::Union(kept);
+    if (!ctx.boundaryPolygon.empty() && !region.empty()) {
+        clip::Path boundary;
+        for (const FramePoint& f : ctx.boundaryPolygon) {
+            double x = 0.0, y = 0.0;
+            ctx.fromFrame(f.u, f.v, x, y);
+            boundary.push_back(toUnits(x, y));
+        }
+        region = clip::Clipper::Intersection(region, {boundary});
+    }
+    return region;
+}
+
+// Inward offsets of the one region, outermost first, until one is empty.
+std::vector<clip::Paths> offsetRings(const Context& ctx, const clip::Paths& region)
+{
+    std::vector<clip::Paths> rings;
+    if (region.empty())
+        return rings;
+    clip::ClipperOffset offset(2.0, ctx.op.tolerance * 0.1 * kUnits);
+    offset.AddPaths(region, clip::jtRound, clip::etClosedPolygon);
+    long vertices = 0;
+    double previousArea = 0.0;
+    for (int k = 0;; ++k) {
+        ctx.checkCancel();
+        require(k < kRingBudget, "Follow Periphery offset count exceeds the calculation budget.");
+        clip::Paths ring;
+        offset.Execute(ring, -(ctx.op.stepover * k + ctx.op.tolerance * 0.5) * kUnits);
+        if (ring.empty())
+            break;
+        const double area = std::abs(totalArea(ring));
+        require(k == 0 || area < previousArea, "Follow Periphery offsets did not converge.");
+        previousArea = area;
+        for (const clip::Path& path : ring)
+            vertices += static_cast<long>(path.size());
+        require(vertices <= kRingVertexBudget, "Follow Periphery contour size exceeds the calculation budget.");
+        rings.push_back(std::move(ring));
+    }
+    return rings;
+}
+
+} // namespace
+
+void Context::buildPeripheryPasses()
+{
+    report(QStringLiteral("Building shallow periphery passes..."));
+    currentSteep = false;
+    std::vector<clip::Paths> rings = offsetRings(*this, shallowRegion(*this));
+    peripheryRings = static_cast<long>(rings.size());
+    if (!op.areaPeripheryInward)
+        std::reverse(rings.begin(), rings.end());
+
+    // Climb milling keeps the uncut material on the cutter's right. Cut from
+    // the outside in, that material lies inwards, so outer outlines run
+    // clockwise: against the offsetting's own orientation.
+    const bool reverse = op.areaPeripheryInward == op.climbMilling;
+    long samples = 0;
+    for (const clip::Paths& ring : rings) {
+        checkCancel();
+        for (clip::Path path : ring) {
+            if (reverse)
+                std::reverse(path.begin(), path.end());
+            const std::size_t n = path.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                const double x0 = path[i].X / kUnits, y0 = path[i].Y / kUnits;
+                const double x1 = path[(i + 1) % n].X / kUnits, y1 = path[(i + 1) % n].Y / kUnits;
+                const int steps = std::max(1, static_cast<int>(std::ceil(std::hypot(x1 - x0, y1 - y0) / sampleStep)));
+                require(samples + steps + 1 <= kSampleBudget,
+                        "Follow Periphery sample count exceeds the calculation budget.");
+                for (int k = 0; k <= steps; ++k) {
+                    peripherySamples = ++samples;
+                    if (samples % 256 == 0)
+                        checkCancel();
+                    const double f = static_cast<double>(k) / steps;
+                    Point tip;
+                    if (!cachedDrop(x0 + f * (x1 - x0), y0 + f * (y1 - y0), tip, true)) {
+                        flushStroke();
+                        continue;
+                    }
+                    if (!current.empty() && current.back().distanceTo3D(tip) <= 1e-9)
+                        continue;
+                    addContact(tip);
+                }
+            }
+            flushStroke();
+        }
+    }
+}
+
+} // namespace cam::contourarea
