@@ -20,8 +20,11 @@
 #include "cam/generation2d/toolpathtransform.h"
 #include "cam/generation3d/cavitymillgenerator.h"
 #include "cam/generation3d/contour3dgenerator.h"
+#include "cam/generation3d/contourareagenerator.h"
+#include "cam/generation3d/flowlinegenerator.h"
 #include "cam/generation3d/ipwengine.h"
 #include "cam/generation3d/restmillgenerator.h"
+#include "cam/generation3d/zlevelgenerator.h"
 #include "cam/model/testrelease.h"
 #include "cam/model/toollibrary.h"
 #include "document/operationrecords.h"
@@ -29,28 +32,6 @@
 namespace cam {
 
 namespace {
-
-// Types whose generator has not landed yet fail with these texts after the
-// cutter lookup. Wiring a generator means removing its row here and adding
-// its branch to generateOne.
-struct MissingGenerator {
-    OperationType type;
-    const char* message;
-};
-constexpr MissingGenerator kMissingGenerators[] = {
-    {OperationType::Flowline, "Flowline generation is not available yet."},
-    {OperationType::ZLevelProfile, "Z-Level Profile generation is not available yet."},
-    {OperationType::ContourArea, "Contour Area generation is not available yet."},
-};
-
-const char* missingGeneratorMessage(OperationType type)
-{
-    for (const MissingGenerator& row : kMissingGenerators) {
-        if (row.type == type)
-            return row.message;
-    }
-    return nullptr;
-}
 
 template <class T>
 std::shared_ptr<T> castFor(const std::shared_ptr<Operation>& op)
@@ -243,13 +224,7 @@ QString ToolpathWorker::cancelledMessage()
 
 bool ToolpathWorker::keepsPreviousToolpath(const QString& message)
 {
-    if (message == cancelledMessage())
-        return true;
-    for (const MissingGenerator& row : kMissingGenerators) {
-        if (message == QLatin1String(row.message))
-            return true;
-    }
-    return false;
+    return message == cancelledMessage();
 }
 
 TopoDS_Shape ToolpathWorker::copyShape(const TopoDS_Shape& shape)
@@ -364,7 +339,7 @@ void ToolpathWorker::run()
         } catch (...) {
             error = QStringLiteral("Unknown error during toolpath calculation");
         }
-        if (!ok && isCancelled() && !missingGeneratorMessage(op->type))
+        if (!ok && isCancelled())
             error = cancelledMessage();
         if (ok) {
             op->isDirty = false;
@@ -387,8 +362,7 @@ void ToolpathWorker::generateOne(RunEntry& entry)
 {
     const std::shared_ptr<Operation>& op = entry.clone;
     const std::shared_ptr<Tool>& cutter = entry.cutter;
-    if (const char* missing = missingGeneratorMessage(op->type))
-        throw std::runtime_error(missing);
+    const auto keepGoing = [this] { return !isCancelled(); };
 
     switch (op->type) {
     case OperationType::Facing:
@@ -423,6 +397,28 @@ void ToolpathWorker::generateOne(RunEntry& entry)
     case OperationType::RestMill:
         generateRestMill(castFor<RestMillOperation>(op), cutter);
         break;
+    case OperationType::Flowline: {
+        const auto flowline = castFor<FlowlineOperation>(op);
+        // The check shapes feed the flowline's fixture checks.
+        flowline->checkShapes = m_checkShapes;
+        FlowlineGenerator::generate(flowline, cutter, keepGoing);
+        if (!flowline->errorMessage.empty())
+            throw std::runtime_error(flowline->errorMessage);
+        break;
+    }
+    case OperationType::ZLevelProfile: {
+        const auto zLevel = castFor<ZLevelProfileOperation>(op);
+        ZLevelGenerator::generate(zLevel, cutter, zLevel->targetShape, m_checkShapes, false, nullptr, keepGoing);
+        break;
+    }
+    case OperationType::ContourArea: {
+        const auto area = castFor<ContourAreaOperation>(op);
+        // The main stock, never the cavity stock; the blank is passed so that
+        // a body that is the blank is no check body.
+        ContourAreaGenerator::generate(area, cutter, area->targetShape, m_stock, m_checkShapes, {}, m_cavityShape,
+                                       keepGoing);
+        break;
+    }
     default:
         throw std::runtime_error("Invalid operation data for its type.");
     }

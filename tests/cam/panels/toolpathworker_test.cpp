@@ -162,16 +162,17 @@ TEST_F(ToolpathWorkerTest, TransformReadsWhatTheRunProducedForItsSource)
     EXPECT_EQ(badLog.lines.last(), "all 0 2");
 }
 
-TEST_F(ToolpathWorkerTest, TypesWithoutGeneratorFailClearlyAndKeepTheLiveToolpath)
+TEST_F(ToolpathWorkerTest, SurfaceFinishesReachTheirGeneratorsAndFailWithTheirOwnText)
 {
     struct Case {
         std::shared_ptr<cam::Operation> op;
         QString message;
     };
     const std::vector<Case> cases{
-        {std::make_shared<cam::FlowlineOperation>(), "Flowline generation is not available yet."},
-        {std::make_shared<cam::ZLevelProfileOperation>(), "Z-Level Profile generation is not available yet."},
-        {std::make_shared<cam::ContourAreaOperation>(), "Contour Area generation is not available yet."},
+        {std::make_shared<cam::FlowlineOperation>(),
+         "Flowline has no selected faces and no cone description; nothing was generated."},
+        {std::make_shared<cam::ZLevelProfileOperation>(), "Z-Level needs a tool and a finished CAD solid."},
+        {std::make_shared<cam::ContourAreaOperation>(), "Contour Area currently requires a standard ball end mill."},
     };
     for (const Case& c : cases) {
         c.op->toolId = kEndMillId;
@@ -181,12 +182,8 @@ TEST_F(ToolpathWorkerTest, TypesWithoutGeneratorFailClearlyAndKeepTheLiveToolpat
         SignalLog log(worker);
         runToEnd(worker);
         ASSERT_EQ(log.messages.size(), 1);
-        EXPECT_EQ(log.messages[0], c.message);
-        EXPECT_TRUE(ToolpathWorker::keepsPreviousToolpath(c.message));
-        EXPECT_EQ(worker.commit({c.op}, log.results[0], false, log.messages[0]),
-                  ToolpathWorker::CommitOutcome::Kept);
-        EXPECT_EQ(c.op->toolpath.size(), 1u);
-        EXPECT_FALSE(c.op->isDirty);
+        EXPECT_EQ(log.messages[0].toStdString(), c.message.toStdString());
+        EXPECT_FALSE(ToolpathWorker::keepsPreviousToolpath(log.messages[0]));
     }
     EXPECT_FALSE(ToolpathWorker::keepsPreviousToolpath(cam::testReleaseUnavailableMessage()));
 
