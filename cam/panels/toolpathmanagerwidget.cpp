@@ -29,6 +29,7 @@
 #include "cam/panels/toolpathcanvas.h"
 #include "cam/panels/toolpathtransformdialog.h"
 #include "geometry/chain.h"
+#include "post/postprocessordialog.h"
 #include "ui/prompter.h"
 
 namespace cam {
@@ -1151,8 +1152,20 @@ void ToolpathManagerWidget::postProcessOperation()
         if (!appendResolvedOperation(output, op, list, this))
             return;
     }
-    if (!output.empty() && m_postOpener)
+    if (output.empty())
+        return;
+    if (m_postOpener) {
         m_postOpener(output, this);
+        return;
+    }
+    PostProcessorDialog dialog(output, this);
+    if (m_canvas) {
+        if (const std::shared_ptr<core::CadCamDocument> document = m_canvas->document()) {
+            dialog.setDocumentTools(document->getDocumentTools());
+            dialog.setDocument(document);
+        }
+    }
+    dialog.exec();
 }
 
 } // namespace cam

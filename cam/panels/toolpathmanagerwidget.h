@@ -62,8 +62,8 @@ public:
     std::vector<std::shared_ptr<Operation>>& operations();
     ToolpathWorker* currentWorker() const { return m_worker.data(); }
 
-    // Opens the post dialog on the resolved operations; until one is set
-    // Post stops after its checks.
+    // Replaces what Post opens on the resolved operations (the post dialog,
+    // run modally, unless one is set).
     using PostDialogOpener =
         std::function<void(const std::vector<std::shared_ptr<Operation>>& operations, ToolpathManagerWidget* panel)>;
     void setPostDialogOpener(PostDialogOpener opener) { m_postOpener = std::move(opener); }

@@ -330,6 +330,20 @@ TEST_F(PanelTest, OutputCommandsKeepProgramOrderAndResolveTransforms)
     list->clearSelection();
     panel.postProcessOperation();
     EXPECT_EQ(asked.value(1), "No Operation Selected / Please select one or more operations to post-process.");
+
+    // Without an opener of its own, Post opens the post dialog on the same list.
+    c1->isDirty = false;
+    panel.setPostDialogOpener({});
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = modal->metaObject()->className();
+            modal->close();
+        }
+    });
+    select({0});
+    panel.postProcessOperation();
+    EXPECT_EQ(opened, "cam::PostProcessorDialog");
 }
 
 // Runs one after another while a GUI timer refreshes rows, redraws and edits
