@@ -533,4 +533,60 @@ TEST_F(ToolManagerLibraryTest, UnreadableOrHugeFilesAddNothing)
     EXPECT_FALSE(QFileInfo::exists(cam::writableToolLibraryPath()));
 }
 
+TEST_F(ToolManagerLibraryTest, StoredValuesShowByTheFormRules)
+{
+    const auto zero = add(ToolType::EndMill, "zero", 0);
+    zero->lengthOffset = 0;
+    zero->diameterOffset = 0;
+    zero->diameter = 5000;
+    const auto whit = std::static_pointer_cast<cam::ThreadMill>(add(ToolType::ThreadMill, "whit"));
+    whit->profileAngle = 55.5;
+    whit->taperAngle = 0;
+    const auto metric = std::static_pointer_cast<cam::ThreadMill>(add(ToolType::ThreadMill, "metric"));
+    metric->profileAngle = 56;
+    const auto odd = add(static_cast<ToolType>(42), "odd");
+    add(ToolType::EndMill, "later");
+    cam::ToolManagerDialog dialog(false, nullptr);
+    auto* tree = dialog.findChild<QTreeWidget*>();
+
+    // Unknown types are listed with the end mills, under "End Mill" here
+    // since an end mill came first.
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "End Mill");
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 3);
+
+    tree->setCurrentItem(row(tree, zero->id));
+    EXPECT_EQ(intValue(dialog, "numberSpin"), 1);
+    EXPECT_EQ(intValue(dialog, "lengthOffsetSpin"), 1);
+    EXPECT_EQ(intValue(dialog, "diameterOffsetSpin"), 1);
+    EXPECT_EQ(value(dialog, "diameterSpin"), 1000);
+    // A library cutter's offsets stay when its number changes.
+    field<QSpinBox>(dialog, "numberSpin")->setValue(12);
+    EXPECT_EQ(intValue(dialog, "lengthOffsetSpin"), 1);
+    button(dialog, "Save Library")->click();
+    const auto saved = cam::ToolLibrary::instance().getLibraryTool(zero->id);
+    EXPECT_EQ(saved->number, 12);
+    EXPECT_EQ(saved->lengthOffset, 1);
+    EXPECT_EQ(saved->diameter, 1000);
+
+    tree->setCurrentItem(row(tree, whit->id));
+    EXPECT_EQ(field<QComboBox>(dialog, "profileAngleCombo")->currentData().toDouble(), 55.0);
+    EXPECT_EQ(value(dialog, "taperAngleSpin"), 1.7899);
+    EXPECT_TRUE(field<QWidget>(dialog, "teethSpin")->isVisibleTo(&dialog));
+    EXPECT_FALSE(field<QWidget>(dialog, "threadSizeEdit")->isVisibleTo(&dialog));
+    tree->setCurrentItem(row(tree, metric->id));
+    EXPECT_EQ(field<QComboBox>(dialog, "profileAngleCombo")->currentData().toDouble(), 60.0);
+
+    // New cutters' offsets follow the pocket number.
+    button(dialog, "Create New Tool")->click();
+    field<QSpinBox>(dialog, "numberSpin")->setValue(12);
+    EXPECT_EQ(intValue(dialog, "lengthOffsetSpin"), 12);
+    EXPECT_EQ(intValue(dialog, "diameterOffsetSpin"), 12);
+    // Choosing a cutter row drops the unsaved cutter without a question.
+    tree->setCurrentItem(row(tree, odd->id));
+    EXPECT_EQ(field<QLineEdit>(dialog, "nameEdit")->text(), "odd");
+    EXPECT_EQ(cam::ToolLibrary::instance().getTools().size(), 5);
+    EXPECT_TRUE(prompts.isEmpty());
+}
+
 } // namespace
