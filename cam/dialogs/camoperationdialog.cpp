@@ -28,6 +28,7 @@
 #include "cam/dialogs/operationdialogcanvas.h"
 #include "cam/model/operations.h"
 #include "cam/model/toollibrary.h"
+#include "cam/model/toolusage.h"
 #include "cam/panels/toolmanagerdialog.h"
 #include "document/document.h"
 #include "ui/calculatorspinbox.h"
@@ -1258,13 +1259,32 @@ void CamOperationDialog::markToolUsersDirty(const QString& toolId)
     }
 }
 
+// Operations that cut with a library cutter the manager changed must be
+// regenerated.
+static void markLibraryToolUsers(const std::shared_ptr<Operation>& operation, OperationDialogCanvas* canvas,
+                                 const QStringList& changedIds)
+{
+    if (changedIds.isEmpty())
+        return;
+    std::vector<std::shared_ptr<Operation>> operations;
+    if (canvas)
+        operations = canvas->getCamOperations();
+    if (operation && std::find(operations.begin(), operations.end(), operation) == operations.end())
+        operations.push_back(operation);
+    markOperationsUsingLibraryTools(operations, changedIds);
+}
+
 void CamOperationDialog::openToolLibrary()
 {
     guarded(this, QStringLiteral("Select Tool from Library"), [this] {
         ToolManagerDialog library(true, this);
-        if (library.exec() != QDialog::Accepted || library.getSelectedToolId().isEmpty())
+        const int result = library.exec();
+        markLibraryToolUsers(operation, canvas, library.changedLibraryToolIds());
+        if (result != QDialog::Accepted || library.getSelectedToolId().isEmpty())
             return;
-        const std::shared_ptr<Tool> picked = ToolLibrary::instance().getTool(library.getSelectedToolId());
+        // The library's cutter, the one the user saw, even when a project
+        // tool shares its id.
+        const std::shared_ptr<Tool> picked = ToolLibrary::instance().getLibraryTool(library.getSelectedToolId());
         if (!picked)
             return;
         const std::shared_ptr<Tool> copy = copyTool(*picked);
@@ -1294,6 +1314,7 @@ void CamOperationDialog::openToolManager()
 {
     ToolManagerDialog manager(false, this);
     manager.exec();
+    markLibraryToolUsers(operation, canvas, manager.changedLibraryToolIds());
     refreshLocalToolList();
 }
 

@@ -406,4 +406,17 @@ std::shared_ptr<Tool> copyTool(const Tool& source)
     return copy;
 }
 
+bool sameCuttingGeometry(const Tool& a, const Tool& b)
+{
+    static const char* const kIgnored[] = {"id", "name", "number", "lengthOffset", "diameterOffset",
+                                           "material", "threadSize", "spindleSpeed", "feedRate", "plungeRate"};
+    QJsonObject left = a.toJson();
+    QJsonObject right = b.toJson();
+    for (const char* key : kIgnored) {
+        left.remove(QLatin1String(key));
+        right.remove(QLatin1String(key));
+    }
+    return left == right;
+}
+
 } // namespace cam

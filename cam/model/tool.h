@@ -186,5 +186,8 @@ std::shared_ptr<Tool> createTool(ToolType type);
 std::shared_ptr<Tool> toolFromJson(const QJsonObject& json);
 // A separate tool of the same class with every field, the id included.
 std::shared_ptr<Tool> copyTool(const Tool& source);
+// True when the two tools cut the same shape: equal in every stored field
+// but identity, numbering, material, thread size and speeds.
+bool sameCuttingGeometry(const Tool& a, const Tool& b);
 
 } // namespace cam

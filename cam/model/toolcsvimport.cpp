@@ -1,5 +1,6 @@
 // Import of a whole tool library from the 24-column tool CSV template.
 #include "cam/model/toollibrary.h"
+#include "cam/model/toolcsvlibrary.h"
 
 #include <QFile>
 #include <QStringList>
@@ -11,35 +12,7 @@ namespace cam {
 
 namespace {
 
-// Columns of the tool CSV template, by position.
-enum Column {
-    ColName = 0,
-    ColType = 1,
-    ColDiameter = 2,
-    ColShankDiameter = 3,
-    ColMaterial = 4,
-    ColFluteLength = 5,
-    ColOverallLength = 6,
-    ColFlutes = 7,
-    ColSpindleSpeed = 8,
-    ColFeedRate = 9,
-    ColPlungeRate = 10,
-    ColCornerRadius = 11,
-    ColTipAngle = 12,
-    ColIncludedAngle = 13,
-    ColTipDiameter = 14,
-    ColPitch = 15,
-    ColThreadSize = 16,
-    ColCutterWidth = 17,
-    ColNeckDiameter = 18,
-    ColNeckLength = 19,
-    ColBodyDiameter = 20,
-    ColMaxCutDepth = 21,
-    ColArborHoleDiameter = 22,
-    ColLeadAngle = 23,
-};
-
-constexpr int kRequiredColumns = ColPlungeRate + 1;
+constexpr int kRequiredColumns = ToolCsvPlungeRate + 1;
 
 // C-locale number; anything that does not convert is 0.
 double number(const QStringList& fields, int column)
@@ -57,35 +30,35 @@ void readOptional(const QStringList& fields, int column, double& field)
 void applyTypeColumns(Tool& tool, const QStringList& fields)
 {
     if (auto* bull = dynamic_cast<BullNoseMill*>(&tool)) {
-        readOptional(fields, ColCornerRadius, bull->cornerRadius);
+        readOptional(fields, ToolCsvCornerRadius, bull->cornerRadius);
     } else if (auto* drill = dynamic_cast<Drill*>(&tool)) {
-        readOptional(fields, ColTipAngle, drill->tipAngle);
+        readOptional(fields, ToolCsvTipAngle, drill->tipAngle);
     } else if (auto* engraver = dynamic_cast<EngravingTool*>(&tool)) {
-        readOptional(fields, ColIncludedAngle, engraver->includedAngle);
-        readOptional(fields, ColTipDiameter, engraver->tipDiameter);
+        readOptional(fields, ToolCsvIncludedAngle, engraver->includedAngle);
+        readOptional(fields, ToolCsvTipDiameter, engraver->tipDiameter);
     } else if (auto* chamfer = dynamic_cast<ChamferMill*>(&tool)) {
-        readOptional(fields, ColIncludedAngle, chamfer->includedAngle);
-        readOptional(fields, ColTipDiameter, chamfer->tipDiameter);
+        readOptional(fields, ToolCsvIncludedAngle, chamfer->includedAngle);
+        readOptional(fields, ToolCsvTipDiameter, chamfer->tipDiameter);
     } else if (auto* threadMill = dynamic_cast<ThreadMill*>(&tool)) {
-        readOptional(fields, ColPitch, threadMill->pitch);
+        readOptional(fields, ToolCsvPitch, threadMill->pitch);
         // The template has no thread-mill columns: derive them from the
         // common ones.
         threadMill->numberOfTeeth = threadMill->flutes >= 1 ? threadMill->flutes : 3;
         threadMill->cuttingLength = threadMill->fluteLength;
         threadMill->profileAngle = 60.0;
     } else if (auto* tap = dynamic_cast<Tap*>(&tool)) {
-        readOptional(fields, ColPitch, tap->pitch);
-        if (ColThreadSize < fields.size())
-            tap->threadSize = fields.at(ColThreadSize).trimmed();
+        readOptional(fields, ToolCsvPitch, tap->pitch);
+        if (ToolCsvThreadSize < fields.size())
+            tap->threadSize = fields.at(ToolCsvThreadSize).trimmed();
     } else if (auto* slot = dynamic_cast<SlotMill*>(&tool)) {
-        readOptional(fields, ColCutterWidth, slot->cutterWidth);
-        readOptional(fields, ColNeckDiameter, slot->neckDiameter);
-        readOptional(fields, ColNeckLength, slot->neckLength);
+        readOptional(fields, ToolCsvCutterWidth, slot->cutterWidth);
+        readOptional(fields, ToolCsvNeckDiameter, slot->neckDiameter);
+        readOptional(fields, ToolCsvNeckLength, slot->neckLength);
     } else if (auto* face = dynamic_cast<FaceMill*>(&tool)) {
-        readOptional(fields, ColBodyDiameter, face->bodyDiameter);
-        readOptional(fields, ColMaxCutDepth, face->maxCuttingDepth);
-        readOptional(fields, ColArborHoleDiameter, face->arborHoleDiameter);
-        readOptional(fields, ColLeadAngle, face->leadAngle);
+        readOptional(fields, ToolCsvBodyDiameter, face->bodyDiameter);
+        readOptional(fields, ToolCsvMaxCutDepth, face->maxCuttingDepth);
+        readOptional(fields, ToolCsvArborHoleDiameter, face->arborHoleDiameter);
+        readOptional(fields, ToolCsvLeadAngle, face->leadAngle);
     }
 }
 
@@ -111,8 +84,8 @@ bool ToolLibrary::importFromCsv(const QString& path)
         const QStringList fields = line.split(QLatin1Char(','));
         if (fields.size() < kRequiredColumns)
             continue;
-        const QString name = fields.at(ColName).trimmed();
-        const QString typeText = fields.at(ColType).trimmed();
+        const QString name = fields.at(ToolCsvName).trimmed();
+        const QString typeText = fields.at(ToolCsvType).trimmed();
         if (name.isEmpty() || typeText.isEmpty())
             continue;
 
@@ -129,15 +102,15 @@ bool ToolLibrary::importFromCsv(const QString& path)
         std::shared_ptr<Tool> tool = createTool(type);
         tool->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         tool->name = name;
-        tool->diameter = number(fields, ColDiameter);
-        tool->shankDiameter = number(fields, ColShankDiameter);
-        tool->material = fields.at(ColMaterial).trimmed();
-        tool->fluteLength = number(fields, ColFluteLength);
-        tool->overallLength = number(fields, ColOverallLength);
-        tool->flutes = fields.at(ColFlutes).trimmed().toInt(nullptr, 10);
-        tool->spindleSpeed = number(fields, ColSpindleSpeed);
-        tool->feedRate = number(fields, ColFeedRate);
-        tool->plungeRate = number(fields, ColPlungeRate);
+        tool->diameter = number(fields, ToolCsvDiameter);
+        tool->shankDiameter = number(fields, ToolCsvShankDiameter);
+        tool->material = fields.at(ToolCsvMaterial).trimmed();
+        tool->fluteLength = number(fields, ToolCsvFluteLength);
+        tool->overallLength = number(fields, ToolCsvOverallLength);
+        tool->flutes = fields.at(ToolCsvFlutes).trimmed().toInt(nullptr, 10);
+        tool->spindleSpeed = number(fields, ToolCsvSpindleSpeed);
+        tool->feedRate = number(fields, ToolCsvFeedRate);
+        tool->plungeRate = number(fields, ToolCsvPlungeRate);
         tool->number = 0;
         tool->lengthOffset = 0;
         tool->diameterOffset = 0;

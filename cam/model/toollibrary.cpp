@@ -197,22 +197,20 @@ void ToolLibrary::load(const QString& path)
     }
 }
 
-void ToolLibrary::resetToDefaultCatalog()
+bool ToolLibrary::resetToDefaultCatalog()
 {
     QByteArray data;
     if (readWhole(kCatalogueResource, &data)) {
         QList<std::shared_ptr<Tool>> catalogue = parseToolsFromJsonData(data);
         if (!catalogue.isEmpty()) {
             replaceTools(std::move(catalogue));
-            save(kUserFileName);
-            return;
+            return save(kUserFileName);
         }
     }
     const QString csv = firstExistingCsvFallback();
-    if (!csv.isEmpty()) {
-        importFromCsv(csv);
-        save(kUserFileName);
-    }
+    if (!csv.isEmpty() && importFromCsv(csv))
+        return save(kUserFileName);
+    return false;
 }
 
 bool ToolLibrary::save(const QString& path) const
@@ -266,6 +264,30 @@ std::shared_ptr<Tool> ToolLibrary::getTool(const QString& id) const
             return tool;
     }
     return nullptr;
+}
+
+std::shared_ptr<Tool> ToolLibrary::getLibraryTool(const QString& id) const
+{
+    QReadLocker locker(&lock);
+    for (const std::shared_ptr<Tool>& tool : tools) {
+        if (tool && tool->id == id)
+            return tool;
+    }
+    return nullptr;
+}
+
+bool ToolLibrary::replaceTool(std::shared_ptr<Tool> tool)
+{
+    if (!tool)
+        return false;
+    QWriteLocker locker(&lock);
+    for (std::shared_ptr<Tool>& entry : tools) {
+        if (entry && entry->id == tool->id) {
+            entry = std::move(tool);
+            return true;
+        }
+    }
+    return false;
 }
 
 const QList<std::shared_ptr<Tool>>& ToolLibrary::getTools() const

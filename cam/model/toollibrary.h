@@ -30,7 +30,9 @@ public:
     // Fills the library from the first good source: the per-user file, then
     // `path` in several folders, the built-in catalogue, a tool CSV file.
     void load(const QString& path);
-    void resetToDefaultCatalog();
+    // Replaces the library by the built-in catalogue and saves it; false
+    // when nothing replaced the library or the save failed.
+    bool resetToDefaultCatalog();
     // Replaces the whole library by the tools of a CSV file; false when
     // nothing changed.
     bool importFromCsv(const QString& path);
@@ -42,6 +44,11 @@ public:
     void removeTool(const QString& id);
     // Project tools first, then the library; null when neither has the id.
     std::shared_ptr<Tool> getTool(const QString& id) const;
+    // The library's own entry, never a project tool; first match.
+    std::shared_ptr<Tool> getLibraryTool(const QString& id) const;
+    // Puts `tool` in place of the first library entry with its id, at the
+    // same position; false and no change when there is none.
+    bool replaceTool(std::shared_ptr<Tool> tool);
     // The live list: for GUI-thread readers only.
     const QList<std::shared_ptr<Tool>>& getTools() const;
 

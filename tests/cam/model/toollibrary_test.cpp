@@ -293,7 +293,7 @@ TEST_F(ToolLibraryTest, RestoringTheCatalogueKeepsItsIdsAndSaves)
     auto project = createTool(ToolType::Tap);
     library().registerActiveTool(project);
 
-    library().resetToDefaultCatalog();
+    EXPECT_TRUE(library().resetToDefaultCatalog());
     const QStringList first = ids(library().getTools());
     ASSERT_EQ(first.size(), 151);
     EXPECT_EQ(ids(parseToolsFromJsonData(readFile(writableToolLibraryPath()))), first);
@@ -301,4 +301,12 @@ TEST_F(ToolLibraryTest, RestoringTheCatalogueKeepsItsIdsAndSaves)
 
     library().resetToDefaultCatalog();
     EXPECT_EQ(ids(library().getTools()), first);
+
+    // A library file that cannot be written: the catalogue is in memory only.
+    QFile::remove(writableToolLibraryPath());
+    ASSERT_TRUE(QDir().mkpath(writableToolLibraryPath()));
+    library().removeTool(first.first());
+    EXPECT_FALSE(library().resetToDefaultCatalog());
+    EXPECT_EQ(library().getTools().size(), 151);
+    QDir().rmdir(writableToolLibraryPath());
 }

@@ -1,0 +1,23 @@
+#include "cam/model/toolusage.h"
+
+#include "cam/model/toollibrary.h"
+
+namespace cam {
+
+int markOperationsUsingLibraryTools(const std::vector<std::shared_ptr<Operation>>& operations,
+                                    const QStringList& ids)
+{
+    const ToolLibrary& library = ToolLibrary::instance();
+    int marked = 0;
+    for (const std::shared_ptr<Operation>& operation : operations) {
+        if (!operation || !ids.contains(operation->toolId))
+            continue;
+        if (library.getTool(operation->toolId) != library.getLibraryTool(operation->toolId))
+            continue;
+        operation->isDirty = true;
+        ++marked;
+    }
+    return marked;
+}
+
+} // namespace cam
