@@ -389,6 +389,8 @@ void CamOperationDialog::setupDepthParametersPage()
     topOfStockSpin = heightField(this);
     depthSpin = heightField(this);
     if (!operation) {
+        for (ZReferenceSpinBox* field : heightFields())
+            field->hide();
         layout->addStretch();
         return;
     }

@@ -508,3 +508,16 @@ TEST_F(DepthPageTest, RampForcesDepthCuts)
     EXPECT_TRUE(op->useDepthCuts);
     EXPECT_EQ(std::static_pointer_cast<cam::ContourOperation>(op)->method, 1);
 }
+
+TEST_F(DepthPageTest, ThreeDimensionalTypesAreNotHeightCheckedHere)
+{
+    auto op = makeOperation(OperationType::Contour3D);
+    cam::CamOperationDialog dialog(op, &canvas);
+    dialog.show();
+    enter(height(dialog, "Clearance:"), "20");
+    generate(dialog);
+    EXPECT_TRUE(requests.empty());
+    EXPECT_DOUBLE_EQ(op->clearanceHeight, 20.0);
+    EXPECT_DOUBLE_EQ(op->retractHeight, 25.0);
+    EXPECT_EQ(op->zReferenceModes, (std::array<int, 5>{{0, 0, 0, 0, 0}}));
+}
