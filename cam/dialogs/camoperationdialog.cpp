@@ -228,7 +228,15 @@ CamOperationDialog::CamOperationDialog(std::shared_ptr<Operation> op, QWidget* p
     setupUi();
 }
 
-CamOperationDialog::~CamOperationDialog() = default;
+CamOperationDialog::~CamOperationDialog()
+{
+    // The height fields outlive this part of the dialog while QWidget
+    // deletes its children; their references must not reach the operation.
+    for (ZReferenceSpinBox* field : heightFields()) {
+        if (field)
+            field->reference = [] { return 0.0; };
+    }
+}
 
 void CamOperationDialog::setupUi()
 {
