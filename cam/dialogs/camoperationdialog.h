@@ -1,15 +1,20 @@
 #pragma once
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include <QDialog>
 #include <QString>
 
+#include "ui/calculatorspinbox.h"
+
 class QCheckBox;
 class QComboBox;
 class QFormLayout;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPoint;
@@ -23,16 +28,30 @@ namespace core {
 class CadCamDocument;
 }
 
-namespace ui {
-class CalculatorDoubleSpinBox;
-class CalculatorSpinBox;
-} // namespace ui
-
 namespace cam {
 
 class Operation;
 class OperationDialogCanvas;
 class Tool;
+
+// A machining height field: value() is always the absolute Z, while the text
+// shows and takes the number relative to reference() (0, the geometry's Z or
+// the top of stock). Switching the reference moves only the shown number.
+class ZReferenceSpinBox : public ui::CalculatorDoubleSpinBox {
+public:
+    explicit ZReferenceSpinBox(QWidget* parent = nullptr);
+    ~ZReferenceSpinBox() override;
+
+    QString textFromValue(double value) const override;
+    double inputToStored(double value) const override;
+
+    // Redraws the text after reference() changed while the value did not.
+    void refreshReference();
+
+    std::function<double()> reference = [] { return 0.0; };
+    // 0 absolute, 1 relative to the geometry, 2 relative to the top of stock.
+    int referenceMode = 0;
+};
 
 // The modeless parameter editor of one machining operation. It edits the
 // operation it shares with its canvas tool; picks on the canvas are asked
@@ -89,7 +108,27 @@ private:
     void connectToolSettings();
     void setupDepthParametersPage();
     void setupCutParametersPage();
+    void setupContourSection(QFormLayout* form);
+    void setupLeadInOutPage();
+    void setupMultiPassesPage();
     QWidget* addPlaceholderPage();
+
+    // Depth Parameters page.
+    std::array<ZReferenceSpinBox*, 5> heightFields() const;
+    void addHeightRow(QFormLayout* form, const QString& label, ZReferenceSpinBox* field, const QString& name);
+    void onReferenceModeChanged(int index, QComboBox* combo);
+    void followStockTop(int index);
+    void pickHeight(int index, const QString& name);
+    void loadHeights();
+    void updateDepthCutsForContourMethod();
+
+    // Contour family section.
+    void refreshChamferSummary();
+    void updateContourTypeRows(int index);
+    void update3DModeRows(int index);
+    void setRowShown(QWidget* field, bool shown);
+    void applyContourSettings(Operation& target) const;
+    void applyHeights(Operation& target) const;
 
     void onGenerate();
     void applySettingsToOperation();
@@ -180,6 +219,52 @@ private:
     // Cut Parameters page.
     QFormLayout* cutForm = nullptr;
     QComboBox* cutDirectionCombo = nullptr;
+
+    // Depth Parameters page.
+    QFormLayout* depthForm = nullptr;
+    ZReferenceSpinBox* clearanceSpin = nullptr;
+    ZReferenceSpinBox* retractSpin = nullptr;
+    ZReferenceSpinBox* feedPlaneSpin = nullptr;
+    ZReferenceSpinBox* topOfStockSpin = nullptr;
+    ZReferenceSpinBox* depthSpin = nullptr;
+    QCheckBox* depthCutsCheck = nullptr;
+    ui::CalculatorDoubleSpinBox* maxRoughStepSpin = nullptr;
+    ui::CalculatorSpinBox* finishPassesSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* finishStepSpin = nullptr;
+    // Set while the reload sets the heights, so that a loaded Top of Stock
+    // does not move the stock-relative heights loaded beside it.
+    bool stockFollowSuspended = false;
+
+    // Contour family section.
+    ui::CalculatorDoubleSpinBox* taperAngleSpin = nullptr;
+    QComboBox* wallOrientationCombo = nullptr;
+    QComboBox* compensationCombo = nullptr;
+    QComboBox* compensationTypeCombo = nullptr;
+    QComboBox* contourTypeCombo = nullptr;
+    QComboBox* mode3DCombo = nullptr;
+    ui::CalculatorDoubleSpinBox* chamferWidthSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* chamferOffsetSpin = nullptr;
+    QLabel* chamferSummaryLabel = nullptr;
+    QComboBox* cuttingMethodCombo = nullptr;
+    QCheckBox* keepToolDownCheck = nullptr;
+    ui::CalculatorDoubleSpinBox* stockWallsSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* stockFloorsSpin = nullptr;
+
+    // Lead In/Out and Multi Passes pages.
+    QWidget* leadInOutPage = nullptr;
+    QCheckBox* useLeadInOutCheck = nullptr;
+    ui::CalculatorDoubleSpinBox* leadInLineSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* leadInRadiusSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* leadInSweepSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* leadOutLineSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* leadOutRadiusSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* leadOutSweepSpin = nullptr;
+    QWidget* multiPassesPage = nullptr;
+    QCheckBox* useMultiPassesCheck = nullptr;
+    ui::CalculatorSpinBox* roughPassesSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* roughSpacingSpin = nullptr;
+    ui::CalculatorSpinBox* contourFinishPassesSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* contourFinishSpacingSpin = nullptr;
 };
 
 } // namespace cam

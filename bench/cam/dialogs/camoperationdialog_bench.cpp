@@ -1,4 +1,5 @@
-// Construction and first show of an operation dialog of each type, offscreen.
+// Construction and first show of an operation dialog of each type, and the
+// cost of a geometry-relative height field over a long chain, offscreen.
 #include "cam/dialogs/camoperationdialog.h"
 #include "cam/model/operations.h"
 #include "cam/model/toollibrary.h"
@@ -6,9 +7,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QCoreApplication>
 #include <QUuid>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -49,6 +53,53 @@ void BM_ConstructAndShow(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ConstructAndShow)->DenseRange(0, 14)->Unit(benchmark::kMillisecond);
+
+// A Contour on one closed chain of `count` lines with Retract relative to
+// the chain: every refresh and formatting of that field scans the chain.
+struct RetractOverLongChain {
+    explicit RetractOverLongChain(int count)
+        : op(std::make_shared<cam::ContourOperation>())
+    {
+        geom::GeometryChain chain;
+        chain.isClosed = true;
+        const double radius = 100.0;
+        for (int i = 0; i < count; ++i) {
+            const double a0 = 2.0 * 3.14159265358979 * i / count;
+            const double a1 = 2.0 * 3.14159265358979 * (i + 1) / count;
+            chain.elements.push_back({geom::Line(geom::Point(radius * std::cos(a0), radius * std::sin(a0), -2.0),
+                                                 geom::Point(radius * std::cos(a1), radius * std::sin(a1), -2.0)),
+                                      false});
+        }
+        op->chains.push_back(std::move(chain));
+        dialog = std::make_unique<cam::CamOperationDialog>(op, nullptr);
+        dialog->findChild<QComboBox*>(QStringLiteral("zReferenceMode1"))->setCurrentIndex(1);
+        for (QDoubleSpinBox* candidate : dialog->findChildren<QDoubleSpinBox*>()) {
+            auto* height = dynamic_cast<cam::ZReferenceSpinBox*>(candidate);
+            if (height && height->referenceMode == 1)
+                field = height;
+        }
+    }
+
+    std::shared_ptr<cam::ContourOperation> op;
+    std::unique_ptr<cam::CamOperationDialog> dialog;
+    cam::ZReferenceSpinBox* field = nullptr;
+};
+
+void BM_RefreshIncrementalRetract(benchmark::State& state)
+{
+    RetractOverLongChain setup(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        setup.field->refreshReference();
+}
+BENCHMARK(BM_RefreshIncrementalRetract)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_FormatIncrementalRetract(benchmark::State& state)
+{
+    RetractOverLongChain setup(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(setup.field->textFromValue(setup.field->value()));
+}
+BENCHMARK(BM_FormatIncrementalRetract)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QListWidget>
 #include <QScreen>
 #include <QTest>
@@ -16,10 +18,10 @@ using namespace dialogtest;
 
 namespace {
 
-// Colour 6 px inside the button's left edge at mid-height.
-QColor sample(const QImage& image, QWidget& window, QPushButton* button)
+// Colour `inset` px inside the button's left edge at mid-height.
+QColor sample(const QImage& image, QWidget& window, QPushButton* button, int inset = 6)
 {
-    const QPoint logical = button->mapTo(&window, QPoint(6, button->height() / 2));
+    const QPoint logical = button->mapTo(&window, QPoint(inset, button->height() / 2));
     const qreal ratio = window.devicePixelRatioF();
     const QPoint pixel(qRound(logical.x() * ratio), qRound(logical.y() * ratio));
     return image.rect().contains(pixel) ? QColor(image.pixel(pixel)) : QColor();
@@ -36,7 +38,7 @@ using Expected = std::vector<std::pair<QPushButton*, QColor>>;
 // The window's screen pixels. Other display tests share the X server and
 // may map windows over this one: raise it and grab again until the expected
 // colours show or a few tries have passed.
-QImage grab(QWidget& window, const QString& name, const Expected& expected)
+QImage grab(QWidget& window, const QString& name, const Expected& expected, int inset = 6)
 {
     QImage image;
     for (int attempt = 0; attempt < 10; ++attempt) {
@@ -46,7 +48,7 @@ QImage grab(QWidget& window, const QString& name, const Expected& expected)
         image = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
         bool all = true;
         for (const auto& [button, colour] : expected)
-            all = all && near(sample(image, window, button), colour);
+            all = all && near(sample(image, window, button, inset), colour);
         if (all)
             break;
     }
@@ -109,4 +111,60 @@ TEST_F(DialogTest, ShownContourDialogPaintsItsButtonColours)
     const QImage toolPage = grab(dialog, "operationdialog_tool", {{library, QColor("#0284c7")}});
     expectNear(sample(toolPage, dialog, library), "#0284c7", "Select Tool from Library...");
     EXPECT_FALSE(button(dialog, "Add Chain...")->isVisible());
+}
+
+TEST_F(DialogTest, ShownDepthPageHasTheStyledPickButtonsAndModeCombos)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run on xcb";
+    addProjectTool(cam::ToolType::EndMill, 1, "Flat 10");
+    auto op = makeOperation(cam::OperationType::Contour);
+    const geom::Point a(0, 0, -2), b(50, 0, -2), c(50, 30, -2), d(0, 30, -2);
+    op->geometry = {geom::Line(a, b), geom::Line(b, c), geom::Line(c, d), geom::Line(d, a)};
+    cam::CamOperationDialog dialog(op, &canvas);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    dialog.move(std::max(0, screen.width() - 870), std::max(0, screen.height() - 660));
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+    auto* list = dialog.findChild<QListWidget*>();
+    ASSERT_EQ(list->item(list->count() - 1)->text(), "Depth Parameters");
+    list->setCurrentRow(list->count() - 1);
+
+    // Drive the page: Retract relative to the geometry, shown as 15 above it.
+    auto* retractMode = dialog.findChild<QComboBox*>("zReferenceMode1");
+    ASSERT_NE(retractMode, nullptr);
+    retractMode->setCurrentIndex(1);
+
+    const QString pick = QString::fromUcs4(U"\U0001F3AF") + QStringLiteral(" Pick");
+    std::vector<QPushButton*> picks;
+    for (QPushButton* candidate : dialog.findChildren<QPushButton*>()) {
+        if (candidate->text() == pick)
+            picks.push_back(candidate);
+    }
+    ASSERT_EQ(picks.size(), 5u);
+    Expected expected;
+    for (QPushButton* b : picks) {
+        ASSERT_TRUE(b->isVisible());
+        expected.emplace_back(b, QColor("#1e293b"));
+    }
+    const QImage image = grab(dialog, "operationdialog_depth", expected, 4);
+    ASSERT_FALSE(image.isNull());
+    for (QPushButton* b : picks)
+        expectNear(sample(image, dialog, b, 4), "#1e293b", "Pick");
+
+    // Each mode combo sits in its row, right of the field and left of the
+    // row's pick button.
+    for (int i = 0; i < 5; ++i) {
+        auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("zReferenceMode%1").arg(i));
+        ASSERT_NE(combo, nullptr) << i;
+        EXPECT_TRUE(combo->isVisible()) << i;
+        const QRect box(combo->mapTo(&dialog, QPoint(0, 0)), combo->size());
+        const QRect button(picks[static_cast<std::size_t>(i)]->mapTo(&dialog, QPoint(0, 0)),
+                           picks[static_cast<std::size_t>(i)]->size());
+        EXPECT_LT(box.right(), button.left()) << i;
+        EXPECT_LT(std::abs(box.center().y() - button.center().y()), box.height()) << i;
+    }
+    EXPECT_EQ(retractMode->currentText(), "Incremental");
 }

@@ -561,7 +561,7 @@ TEST_F(DialogTest, GenerateWritesTheToolPageIntoTheSameOperation)
     QObject::connect(&dialog, &cam::CamOperationDialog::generateToolpathRequested, [&] { order << "generate"; });
 
     field<QLineEdit>(dialog, "Operation Name:");
-    dialog.findChild<QLineEdit*>()->setText("  Outer wall  ");
+    nameField(dialog)->setText("  Outer wall  ");
     for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
         box->setChecked(true);
     table(dialog, 6)->selectRow(1);
@@ -577,7 +577,7 @@ TEST_F(DialogTest, GenerateWritesTheToolPageIntoTheSameOperation)
     EXPECT_TRUE(op->isDirty);
 
     // A blank name keeps the stored one.
-    dialog.findChild<QLineEdit*>()->setText("   ");
+    nameField(dialog)->setText("   ");
     dialog.show();
     button(dialog, "Generate Toolpath")->click();
     EXPECT_EQ(op->name, "Outer wall");
@@ -599,7 +599,7 @@ TEST_F(DialogTest, CancelKeepsOnlyTheImmediateCutterChoice)
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     QSignalSpy rejected(&dialog, &QDialog::rejected);
     QSignalSpy generate(&dialog, &cam::CamOperationDialog::generateToolpathRequested);
-    dialog.findChild<QLineEdit*>()->setText("Typed");
+    nameField(dialog)->setText("Typed");
     for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
         box->setChecked(true);
     table(dialog, 6)->selectRow(0);

@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QFormLayout>
+#include <QAbstractSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -103,6 +105,17 @@ protected:
     {
         for (QPushButton* candidate : dialog.findChildren<QPushButton*>()) {
             if (candidate->text() == text)
+                return candidate;
+        }
+        return nullptr;
+    }
+
+    // The operation name field: the first line edit that is not part of a
+    // spin box.
+    static QLineEdit* nameField(QWidget& dialog)
+    {
+        for (QLineEdit* candidate : dialog.findChildren<QLineEdit*>()) {
+            if (!qobject_cast<QAbstractSpinBox*>(candidate->parentWidget()))
                 return candidate;
         }
         return nullptr;
