@@ -117,6 +117,9 @@ void CanvasWidget::syncAISEntities()
     }
 
     for (ImportedSolidBody& body : getImportedSolids()) {
+        // Bodies restored before the view existed get their presentation now.
+        if (body.aisShape.IsNull())
+            presentRestoredBody(body);
         if (body.aisShape.IsNull())
             continue;
         if (!levelVisible(body.level)) {
