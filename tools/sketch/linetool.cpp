@@ -64,14 +64,17 @@ geom::Point LineTool::calculateSnappedPoint(const geom::Point& p) const
     if (m_angleLock && m_angleLock->isChecked()) {
         a = m_angleField->value() * kPi / 180.0;
     } else if (!canvas->getCurrentSnap().snapped) {
+        // An angle typed or drawn exactly 3 degrees off stays: the margin
+        // keeps the conversion's rounding from pulling it in.
         const double degrees = a * 180.0 / kPi;
-        if (degrees < 3.0 || degrees > 357.0)
+        const double window = 3.0 - 1e-9;
+        if (degrees < window || degrees > 360.0 - window)
             a = 0.0;
-        else if (std::abs(degrees - 90.0) < 3.0)
+        else if (std::abs(degrees - 90.0) < window)
             a = kPi / 2.0;
-        else if (std::abs(degrees - 180.0) < 3.0)
+        else if (std::abs(degrees - 180.0) < window)
             a = kPi;
-        else if (std::abs(degrees - 270.0) < 3.0)
+        else if (std::abs(degrees - 270.0) < window)
             a = 3.0 * kPi / 2.0;
     }
     double length = d;
