@@ -331,6 +331,7 @@ void CanvasWidget::presentRestoredBody(ImportedSolidBody& body)
         return;
     }
     m_context->Display(body.aisShape, AIS_Shaded, 0, false);
+    m_context->SetDisplayMode(body.aisShape, AIS_Shaded, false);
 }
 
 bool CanvasWidget::createSheetSurface()

@@ -120,6 +120,7 @@ void CanvasWidget::changeSelectionLevel()
             drawer->SetFaceBoundaryAspect(new Prs3d_LineAspect(static_cast<Quantity_NameOfColor>(0),
                                                                static_cast<Aspect_TypeOfLine>(0), 1.5));
             m_context->Display(copy.aisShape, AIS_Shaded, 0, false);
+            m_context->SetDisplayMode(copy.aisShape, AIS_Shaded, false);
             added.push_back(copy);
         }
         if (changed) {

@@ -249,9 +249,13 @@ void CanvasWidget::zoomToFit()
     }
     m_view->FitAll(0.01, true);
     if (axes) {
+        // Shown again, never pickable: a click on a label must reach the
+        // solids and the drawing beneath it.
         for (int i = 0; i < 3; ++i) {
             m_context->Display(m_axisShapes[i], false);
+            m_context->Deactivate(m_axisShapes[i]);
             m_context->Display(m_axisLabels[i], false);
+            m_context->Deactivate(m_axisLabels[i]);
         }
     }
     update();
