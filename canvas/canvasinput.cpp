@@ -217,21 +217,25 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* event)
     }
 
     try {
-        std::vector<geom::Entity> candidates;
+        // Pointers, not copies: a large drawing would be copied on every move.
+        std::vector<const geom::Entity*> candidates;
         const std::vector<geom::Entity>& entities = getEntities();
         candidates.reserve(entities.size() + m_solidSnapEntities.size());
         geom::LevelsManager* levels = geom::LevelsManager::instance();
         for (const geom::Entity& entity : entities)
             if (levels->isLevelVisible(canvas::entityLevel(entity)))
-                candidates.push_back(entity);
+                candidates.push_back(&entity);
         geom::Point reference(0, 0, 0);
         const geom::Point* referencePoint = nullptr;
         bool tangent = false;
+        std::vector<geom::Entity> toolEntities;
         if (m_activeTool) {
-            for (const geom::Entity& entity : m_activeTool->getSnapEntities())
-                candidates.push_back(canvas::isPlaneLocal(canvas::entityPlane(entity))
-                                         ? canvas::entityTo3D(entity, m_activeDrawingPlane, m_drawingDepth)
-                                         : entity);
+            toolEntities = m_activeTool->getSnapEntities();
+            for (geom::Entity& entity : toolEntities)
+                if (canvas::isPlaneLocal(canvas::entityPlane(entity)))
+                    entity = canvas::entityTo3D(entity, m_activeDrawingPlane, m_drawingDepth);
+            for (const geom::Entity& entity : toolEntities)
+                candidates.push_back(&entity);
             if (const geom::Point* ref = m_activeTool->getSnapReferencePoint()) {
                 reference = canvas::isPlaneLocal(ref->plane)
                                 ? canvas::to3D(*ref, m_activeDrawingPlane, m_drawingDepth)
@@ -240,7 +244,8 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* event)
             }
             tangent = m_activeTool->isCircleTangentSnap();
         }
-        candidates.insert(candidates.end(), m_solidSnapEntities.begin(), m_solidSnapEntities.end());
+        for (const geom::Entity& entity : m_solidSnapEntities)
+            candidates.push_back(&entity);
 
         geom::SnapResult snap;
         if (projection) {
@@ -251,7 +256,7 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* event)
                 if (snap.type == "origin")
                     snap.point = geom::Point(0, 0, 0);
                 else if (snap.index >= 0 && snap.index < static_cast<int>(candidates.size()))
-                    snap.point = canvas::get3DSnapPoint(candidates[snap.index], snap.type, snap.point, projection);
+                    snap.point = canvas::get3DSnapPoint(*candidates[snap.index], snap.type, snap.point, projection);
             }
         }
         m_currentSnap = snap;

@@ -1,5 +1,6 @@
 #include "canvas/screensnap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -77,6 +78,32 @@ geom::Entity shifted(geom::Entity entity, double by)
         },
         entity);
     return entity;
+}
+
+// Whether the cursor lies in the screen copy's box grown by the tolerance.
+bool nearCursor(const geom::Entity& e, const geom::Point& c, double tolerance)
+{
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    if (const auto* p = std::get_if<geom::Point>(&e)) {
+        minX = maxX = p->x;
+        minY = maxY = p->y;
+    } else if (const auto* line = std::get_if<geom::Line>(&e)) {
+        minX = std::min(line->start.x, line->end.x);
+        maxX = std::max(line->start.x, line->end.x);
+        minY = std::min(line->start.y, line->end.y);
+        maxY = std::max(line->start.y, line->end.y);
+    } else {
+        const geom::Point& centre = std::holds_alternative<geom::Circle>(e) ? std::get<geom::Circle>(e).center
+                                                                             : std::get<geom::Arc>(e).center;
+        const double r = std::holds_alternative<geom::Circle>(e) ? std::get<geom::Circle>(e).radius
+                                                                  : std::get<geom::Arc>(e).radius;
+        minX = centre.x - r;
+        maxX = centre.x + r;
+        minY = centre.y - r;
+        maxY = centre.y + r;
+    }
+    return c.x >= minX - tolerance && c.x <= maxX + tolerance && c.y >= minY - tolerance &&
+           c.y <= maxY + tolerance;
 }
 
 // The pick ray through the pixel met with the entity's plane at its depth.
@@ -209,14 +236,24 @@ geom::Entity screenCopy(const ViewProjection& projection, const geom::Entity& en
     return copy;
 }
 
-geom::SnapResult screenSnap(const ViewProjection& projection, const std::vector<geom::Entity>& entities,
+geom::SnapResult screenSnap(const ViewProjection& projection, const std::vector<const geom::Entity*>& candidates,
                             const geom::Point& cursor, double tolerance, const geom::Point* reference,
                             bool circleTangentSnap)
 {
     std::vector<geom::Entity> screen;
-    screen.reserve(entities.size());
-    for (const geom::Entity& e : entities)
-        screen.push_back(shifted(screenCopy(projection, e), kShift));
+    std::vector<int> source;
+    for (int i = 0; i < static_cast<int>(candidates.size()); ++i) {
+        const geom::Entity& entity = *candidates[i];
+        // Snap-less kinds are never copied.
+        if (!std::holds_alternative<geom::Point>(entity) && !std::holds_alternative<geom::Line>(entity) &&
+            !std::holds_alternative<geom::Circle>(entity) && !std::holds_alternative<geom::Arc>(entity))
+            continue;
+        geom::Entity copy = screenCopy(projection, entity);
+        if (!nearCursor(copy, cursor, tolerance))
+            continue;
+        screen.push_back(shifted(std::move(copy), kShift));
+        source.push_back(i);
+    }
     geom::Point movedCursor = cursor;
     shift(movedCursor, kShift);
     geom::Point movedReference(0, 0, 0);
@@ -227,7 +264,7 @@ geom::SnapResult screenSnap(const ViewProjection& projection, const std::vector<
     int hit = -1;
     geom::SnapResult result = geom::snap2D(movedCursor, screen, tolerance, reference ? &movedReference : nullptr,
                                            circleTangentSnap, hit);
-    result.index = hit;
+    result.index = hit >= 0 && hit < static_cast<int>(source.size()) ? source[hit] : -1;
     double best = 1e9;
     if (result.snapped) {
         shift(result.point, -kShift);

@@ -20,8 +20,10 @@ geom::Entity screenCopy(const ViewProjection& projection, const geom::Entity& en
 // The best snap within `tolerance` device pixels of `cursor` over the model
 // candidates, the projected model origin included (an entity wins ties).
 // The result's point is still in device pixels and its index counts in
-// `candidates`; `reference` is a model point or null.
-geom::SnapResult screenSnap(const ViewProjection& projection, const std::vector<geom::Entity>& candidates,
+// `candidates`; `reference` is a model point or null. Only candidates whose
+// screen box, grown by the tolerance, holds the cursor are searched: every
+// snap point of an entity, crossings included, lies in its box.
+geom::SnapResult screenSnap(const ViewProjection& projection, const std::vector<const geom::Entity*>& candidates,
                             const geom::Point& cursor, double tolerance, const geom::Point* reference,
                             bool circleTangentSnap);
 
