@@ -54,6 +54,8 @@ void CanvasWidget::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (!m_view.IsNull())
         m_view->MustBeResized();
+    if (m_viewProjection)
+        m_viewProjection->updateWindowSize();
 }
 
 void CanvasWidget::showEvent(QShowEvent* event)
@@ -63,6 +65,8 @@ void CanvasWidget::showEvent(QShowEvent* event)
         QTimer::singleShot(0, this, [this]() { initOCCT(); });
     } else if (!m_view.IsNull()) {
         m_view->MustBeResized();
+        if (m_viewProjection)
+            m_viewProjection->updateWindowSize();
         m_view->Redraw();
     }
 }
@@ -105,6 +109,7 @@ void CanvasWidget::initOCCT()
     }
 
     m_view->MustBeResized();
+    m_viewProjection->updateWindowSize();
     setCameraView(0);
     // Whatever the document already holds is shown now.
     m_displayStale = true;

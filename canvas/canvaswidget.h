@@ -338,7 +338,7 @@ private:
     bool m_axesVisible = true;
     std::array<opencascade::handle<AIS_Shape>, 3> m_axisShapes;
     std::array<opencascade::handle<AIS_TextLabel>, 3> m_axisLabels;
-    std::unique_ptr<ViewProjection> m_viewProjection;
+    std::unique_ptr<V3dViewProjection> m_viewProjection;
     std::unique_ptr<ViewProjection> m_testProjection;
 
     // Presentations of this canvas, keyed by entity index.

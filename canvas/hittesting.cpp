@@ -230,9 +230,46 @@ std::vector<geom::Point> screenSamplePoints(const geom::Entity& entity)
     return points;
 }
 
+namespace {
+
+// Circles and arcs measured on their samples without building entity points.
+double roundDistance(const ViewProjection& projection, double ratio, const geom::Point& c, double r,
+                     double start, double sweep, int segments, const std::string& plane, const QPoint& at)
+{
+    const Frame f = planeFrame(plane);
+    if (ratio <= 0.0)
+        ratio = 1.0;
+    double best = kFar;
+    QPoint previous;
+    for (int i = 0; i <= segments; ++i) {
+        const double a = start + (double(i) / segments) * sweep;
+        const double ca = r * std::cos(a), sa = r * std::sin(a);
+        int x = 0, y = 0;
+        projection.convert(gp_Pnt(c.x + ca * f.u.x + sa * f.v.x, c.y + ca * f.u.y + sa * f.v.y,
+                                  c.z + ca * f.u.z + sa * f.v.z),
+                           x, y);
+        const QPoint next(static_cast<int>(x / ratio), static_cast<int>(y / ratio));
+        if (i > 0)
+            best = std::min(best, segmentDistance(at, previous, next));
+        previous = next;
+    }
+    return best;
+}
+
+} // namespace
+
 double entityScreenDistance(const ViewProjection& projection, double ratio, const geom::Entity& entity,
                             const QPoint& widgetPoint)
 {
+    if (const auto* circle = std::get_if<geom::Circle>(&entity))
+        return roundDistance(projection, ratio, circle->center, circle->radius, 0.0, 2.0 * kPi, 36, circle->plane,
+                             widgetPoint);
+    if (const auto* arc = std::get_if<geom::Arc>(&entity)) {
+        const double sweep = arcSweep(*arc);
+        const int n = std::max(12, static_cast<int>(std::abs(sweep) / (kPi / 18.0)));
+        return roundDistance(projection, ratio, arc->center, arc->radius, arc->startAngle, sweep, n, arc->plane,
+                             widgetPoint);
+    }
     if (const auto* p = std::get_if<geom::Point>(&entity))
         return pointDistance(widgetPoint, projectToWidget(projection, ratio, *p));
     if (const auto* line = std::get_if<geom::Line>(&entity))

@@ -80,27 +80,42 @@ geom::Entity shifted(geom::Entity entity, double by)
     return entity;
 }
 
-// Whether the cursor lies in the screen copy's box grown by the tolerance.
-bool nearCursor(const geom::Entity& e, const geom::Point& c, double tolerance)
+// Whether the cursor lies in the candidate's screen box grown by the
+// tolerance, worked out before any copy is made.
+bool screenBoxNear(const ViewProjection& projection, const geom::Entity& e, const geom::Point& c, double tolerance)
 {
     double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    int x = 0, y = 0;
     if (const auto* p = std::get_if<geom::Point>(&e)) {
-        minX = maxX = p->x;
-        minY = maxY = p->y;
+        projection.convert(gp_Pnt(p->x, p->y, p->z), x, y);
+        minX = maxX = x;
+        minY = maxY = y;
     } else if (const auto* line = std::get_if<geom::Line>(&e)) {
-        minX = std::min(line->start.x, line->end.x);
-        maxX = std::max(line->start.x, line->end.x);
-        minY = std::min(line->start.y, line->end.y);
-        maxY = std::max(line->start.y, line->end.y);
+        int x2 = 0, y2 = 0;
+        projection.convert(gp_Pnt(line->start.x, line->start.y, line->start.z), x, y);
+        projection.convert(gp_Pnt(line->end.x, line->end.y, line->end.z), x2, y2);
+        minX = std::min(x, x2);
+        maxX = std::max(x, x2);
+        minY = std::min(y, y2);
+        maxY = std::max(y, y2);
     } else {
-        const geom::Point& centre = std::holds_alternative<geom::Circle>(e) ? std::get<geom::Circle>(e).center
-                                                                             : std::get<geom::Arc>(e).center;
-        const double r = std::holds_alternative<geom::Circle>(e) ? std::get<geom::Circle>(e).radius
-                                                                  : std::get<geom::Arc>(e).radius;
-        minX = centre.x - r;
-        maxX = centre.x + r;
-        minY = centre.y - r;
-        maxY = centre.y + r;
+        const bool isCircle = std::holds_alternative<geom::Circle>(e);
+        const geom::Point& centre = isCircle ? std::get<geom::Circle>(e).center : std::get<geom::Arc>(e).center;
+        const double r = isCircle ? std::get<geom::Circle>(e).radius : std::get<geom::Arc>(e).radius;
+        const std::string& plane = isCircle ? std::get<geom::Circle>(e).plane : std::get<geom::Arc>(e).plane;
+        int rx = 0, ry = 0;
+        projection.convert(gp_Pnt(centre.x, centre.y, centre.z), x, y);
+        gp_Pnt rim(centre.x, centre.y, centre.z);
+        if (plane == "Right" || plane == "Left")
+            rim.SetY(rim.Y() + r);
+        else
+            rim.SetX(rim.X() + r);
+        projection.convert(rim, rx, ry);
+        const double pr = std::hypot(rx - x, ry - y);
+        minX = x - pr;
+        maxX = x + pr;
+        minY = y - pr;
+        maxY = y + pr;
     }
     return c.x >= minX - tolerance && c.x <= maxX + tolerance && c.y >= minY - tolerance &&
            c.y <= maxY + tolerance;
@@ -248,10 +263,9 @@ geom::SnapResult screenSnap(const ViewProjection& projection, const std::vector<
         if (!std::holds_alternative<geom::Point>(entity) && !std::holds_alternative<geom::Line>(entity) &&
             !std::holds_alternative<geom::Circle>(entity) && !std::holds_alternative<geom::Arc>(entity))
             continue;
-        geom::Entity copy = screenCopy(projection, entity);
-        if (!nearCursor(copy, cursor, tolerance))
+        if (!screenBoxNear(projection, entity, cursor, tolerance))
             continue;
-        screen.push_back(shifted(std::move(copy), kShift));
+        screen.push_back(shifted(screenCopy(projection, entity), kShift));
         source.push_back(i);
     }
     geom::Point movedCursor = cursor;

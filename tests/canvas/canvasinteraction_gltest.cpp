@@ -143,6 +143,28 @@ protected:
     CanvasWidget canvas;
 };
 
+TEST_F(CanvasInteraction, ProjectionMatchesTheViewAlsoAfterAResize)
+{
+    const auto matches = [this]() {
+        const Handle(V3d_View) view = canvas.getAISView();
+        view->SetProj(1.0, -2.0, 1.5);
+        for (const gp_Pnt& p : {gp_Pnt(0, 0, 0), gp_Pnt(31.7, -12.2, 5.5), gp_Pnt(-400, 250, -90)}) {
+            int x = 0, y = 0;
+            canvas.viewProjection()->convert(p, x, y);
+            Standard_Integer vx = 0, vy = 0;
+            view->Convert(p.X(), p.Y(), p.Z(), vx, vy);
+            if (x != vx || y != vy)
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(matches());
+    canvas.resize(640, 420);
+    waitFor([this] { return canvas.viewProjection()->heightPixels() == 420; }, 2000);
+    EXPECT_EQ(canvas.viewProjection()->heightPixels(), 420);
+    EXPECT_TRUE(matches());
+}
+
 TEST_F(CanvasInteraction, SnapMarkerShowsAtTheProjectedEnd)
 {
     topView();
