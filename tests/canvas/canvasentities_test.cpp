@@ -77,6 +77,22 @@ TEST_F(CanvasEditing, AddLiftsPlaneLocalGeometryAndTheModelPathKeepsIt)
     EXPECT_EQ(geom::LevelsManager::instance()->getEntityCount(4), 3);
 }
 
+TEST_F(CanvasEditing, BatchAddKeepsModelCoordinates)
+{
+    canvas.setActiveDrawingPlane("Right");
+    geom::Line line(geom::Point(1, 2, 3), geom::Point(4, 5, 6));
+    line.plane = "";
+    geom::Arc arc(geom::Point(0, 0, 9), 2, 0, 1, true, geom::Point(0, 0, 1), geom::Point(1, 0, 0));
+    arc.plane = "Front";
+    canvas.addModelEntities({line, arc});
+    ASSERT_EQ(entities().size(), 2u);
+    EXPECT_DOUBLE_EQ(std::get<geom::Line>(entities()[0]).end.z, 6);
+    EXPECT_EQ(std::get<geom::Line>(entities()[0]).plane, "Top");
+    EXPECT_EQ(std::get<geom::Arc>(entities()[1]).plane, "Front") << "the name fixes the arc's frame";
+    EXPECT_TRUE(canvas.getDocument()->isModified());
+    EXPECT_EQ(geom::LevelsManager::instance()->getEntityCount(1), 2);
+}
+
 TEST_F(CanvasEditing, RemoveRenumbersChainAndHover)
 {
     for (int i = 0; i < 6; ++i)

@@ -249,6 +249,7 @@ TEST_F(CanvasInteraction, ContextMenuOpensOnTheRightRelease)
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the press opens no menu";
     QStringList entries;
     QStringList orient;
+    QStringList disabled;
     whenPopupOpens([&](QWidget* popup) {
         auto* menu = qobject_cast<QMenu*>(popup);
         if (!menu)
@@ -257,6 +258,8 @@ TEST_F(CanvasInteraction, ContextMenuOpensOnTheRightRelease)
             if (action->isSeparator())
                 continue;
             entries << action->text();
+            if (!action->isEnabled())
+                disabled << action->text();
             if (action->menu())
                 for (QAction* sub : action->menu()->actions())
                     orient << sub->text();
@@ -266,6 +269,7 @@ TEST_F(CanvasInteraction, ContextMenuOpensOnTheRightRelease)
     QCoreApplication::processEvents();
     EXPECT_EQ(entries, (QStringList{"Orient View", "Translate to Plane...", "Change Level...", "Fit View",
                                     "Redraw / Refresh"}));
+    EXPECT_EQ(disabled, (QStringList{"Translate to Plane...", "Change Level..."})) << "no level prompt installed";
     EXPECT_EQ(orient, (QStringList{"Trimetric", "Isometric", "Top (Ctrl+Alt+T)", "Front (Ctrl+Alt+F)",
                                    "Right (Ctrl+Alt+R)", "Left (Ctrl+Alt+L)", "Back", "Bottom"}));
 }

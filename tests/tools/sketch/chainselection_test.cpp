@@ -179,6 +179,27 @@ TEST_F(ChainAndSelect, BandSelectsTheSameEitherWayAndAdds)
     EXPECT_FALSE(tool->isBanding());
 }
 
+TEST_F(ChainAndSelect, DraggingALabelKeepsTheDoglegHalfway)
+{
+    geom::Dimension d(geom::PointCoordinates, geom::Point(0, 0, 0), geom::Point(0, 0, 0), geom::Point(5, 5, 0), 0,
+                      "");
+    d.leaderDogleg = geom::Point(2.5, 5, 0);
+    entities().push_back(d);
+    const QPoint onLabel(252, 98);
+    drag(onLabel, onLabel + QPoint(10, 0));
+    const auto& moved = std::get<geom::Dimension>(entities()[0]);
+    EXPECT_NEAR(moved.textPosition.x, 6.0, 1e-9);
+    EXPECT_NEAR(moved.textPosition.y, 5.0, 1e-9);
+    EXPECT_NEAR(moved.leaderDogleg.x, 3.0, 1e-9);
+    EXPECT_NEAR(moved.leaderDogleg.y, 5.0, 1e-9);
+    EXPECT_TRUE(moved.selected);
+    auto* tool = dynamic_cast<SelectTool*>(canvas.getActiveTool());
+    ASSERT_NE(tool, nullptr);
+    EXPECT_FALSE(tool->isDraggingDimension());
+    canvas.undo();
+    EXPECT_NEAR(std::get<geom::Dimension>(entities()[0]).textPosition.x, 5.0, 1e-9) << "one step covers the drag";
+}
+
 TEST_F(ChainAndSelect, HoverFollowsTheFirstEntityWithinTheRadius)
 {
     entities().push_back(line(-5, 0, 5, 0));
