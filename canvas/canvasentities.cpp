@@ -91,8 +91,8 @@ void CanvasWidget::addModelEntities(std::vector<geom::Entity> entities)
 {
     if (entities.empty())
         return;
-    // One rebuild at the next refresh instead of one presentation each.
-    m_displayStale = true;
+    std::vector<geom::Entity>& list = getEntities();
+    const bool current = !m_displayStale && m_displayCache.entityCount == list.size();
     for (geom::Entity& entity : entities) {
         std::visit(
             [](auto& v) {
@@ -101,25 +101,31 @@ void CanvasWidget::addModelEntities(std::vector<geom::Entity> entities)
                     v.plane = "Top";
             },
             entity);
-        m_document->addEntity(entity);
+        appendEntity(std::move(entity), false);
     }
-    m_visualStates.clear();
-    updateLevelCounts();
+    // The new presentations are built; the refresh learns so once.
+    if (!m_context.IsNull() && current && !m_displayStale)
+        canvas::rememberDisplayed(m_displayCache, list, canvas::getEntityPoints(list));
+    afterEntitiesAdded();
     triggerUpdate();
 }
 
-void CanvasWidget::appendEntity(geom::Entity entity)
+void CanvasWidget::appendEntity(geom::Entity entity, bool remember)
 {
     std::vector<geom::Entity>& entities = getEntities();
     // Presentations are current when the last refresh saw the whole list:
     // then only the new one is built and the refresh is told so.
-    const bool current = !m_displayStale && m_displayCache.entityCount == entities.size();
+    const bool current = !m_displayStale && m_displayCache.entityCount + (remember ? 0 : m_pendingPresented) ==
+                                                entities.size();
     m_document->addEntity(entity);
     const std::size_t index = entities.size() - 1;
     if (!m_context.IsNull() && current) {
         try {
             presentEntity(index, entities[index], getViewScale());
-            canvas::rememberDisplayed(m_displayCache, entities, canvas::getEntityPoints(entities));
+            if (remember)
+                canvas::rememberDisplayed(m_displayCache, entities, canvas::getEntityPoints(entities));
+            else
+                ++m_pendingPresented;
         } catch (const Standard_Failure& e) {
             vortak::core::Logger::instance().error(std::string("Entity display failed: ") + e.GetMessageString());
             m_displayStale = true;
@@ -131,7 +137,10 @@ void CanvasWidget::appendEntity(geom::Entity entity)
 
 void CanvasWidget::afterEntitiesAdded()
 {
-    m_visualStates.clear();
+    m_pendingPresented = 0;
+    // Appending keeps every index: the looks applied so far still hold and
+    // only the new entries are styled by the next refresh.
+    m_visualStates.resize(std::min(m_visualStates.size(), getEntities().size()));
     updateLevelCounts();
     update();
 }
@@ -381,10 +390,18 @@ void CanvasWidget::updateLevelCounts()
         levels->setEntityCount(level, count);
 
     // Level visibility applied to what is shown; geometry is rebuilt only by
-    // the refresh, when it changed.
+    // the refresh, when it changed. Presentations are built to their level's
+    // visibility, so the walk is needed only when a visibility changed.
+    std::vector<std::pair<int, bool>> visibility;
+    for (const geom::Level& level : levels->getLevels())
+        visibility.emplace_back(level.id, level.visible);
+    const bool visibilityChanged = visibility != m_appliedLevelVisibility;
+    m_appliedLevelVisibility = std::move(visibility);
     if (!m_context.IsNull()) {
         const std::vector<geom::Entity>& entities = getEntities();
         for (auto& [key, object] : m_aisEntities) {
+            if (!visibilityChanged)
+                break;
             if (key >= entities.size())
                 continue;
             const bool visible = entityLevelVisible(entities[key]);

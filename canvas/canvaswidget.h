@@ -301,7 +301,7 @@ private:
                           Quantity_NameOfColor color, Aspect_TypeOfLine lineType);
     void removeEntityPresentations();
     void connectUndoStack();
-    void appendEntity(geom::Entity entity);
+    void appendEntity(geom::Entity entity, bool remember = true);
     void afterEntitiesAdded();
     void afterEntitiesRemoved(const std::vector<std::size_t>& removed);
     void deleteSelection();
@@ -347,6 +347,11 @@ private:
     std::vector<opencascade::handle<AIS_InteractiveObject>> m_previewObjects;
     opencascade::handle<AIS_Shape> m_snapMarker;
     std::vector<VisualState> m_visualStates;
+    bool m_visualsDirty = true;
+    // Presentations a batch add built before it tells the refresh.
+    std::size_t m_pendingPresented = 0;
+    std::vector<std::pair<int, bool>> m_appliedLevelVisibility;
+    int m_appliedHover = -1;
     canvas::DisplayCache m_displayCache;
     bool m_displayStale = false;
     int m_displayChanges = 0;
