@@ -192,7 +192,7 @@ public:
     void restoreUndoState(const UndoState& state);
     void restoreSolidsState(const std::vector<SolidBodyState>& states);
 
-    // Screen-space hit tests in logical widget pixels (the spec of each is in
+    // Screen-space hit tests in logical widget pixels (each is described in
     // canvas/hittesting.h); 1e9 and false without a view or projection.
     double entityScreenDistance(const geom::Entity& entity, const QPoint& widgetPoint) const;
     bool dimensionLabelHit(const geom::Dimension& dimension, const QPoint& widgetPoint) const;
