@@ -434,8 +434,20 @@ void CanvasWidget::updateLevelCounts()
 
 void CanvasWidget::rebuildSolidSnapEntities()
 {
-    m_solidSnapEntities.clear();
     geom::LevelsManager* levels = geom::LevelsManager::instance();
+    // Every recount asks again; a large body is walked only when the shown
+    // bodies changed.
+    std::vector<TopoDS_Shape> shown;
+    for (const ImportedSolidBody& body : getImportedSolids())
+        if (!body.shape.IsNull() && levels->isLevelVisible(body.level))
+            shown.push_back(body.shape);
+    bool same = shown.size() == m_solidSnapShapes.size();
+    for (std::size_t i = 0; same && i < shown.size(); ++i)
+        same = shown[i].IsEqual(m_solidSnapShapes[i]);
+    if (same)
+        return;
+    m_solidSnapShapes = shown;
+    m_solidSnapEntities.clear();
     for (const ImportedSolidBody& body : getImportedSolids()) {
         if (body.shape.IsNull() || !levels->isLevelVisible(body.level))
             continue;

@@ -321,6 +321,7 @@ private:
     bool m_chainSelectionMode = false;
     bool m_chainingActive = false;
     std::vector<geom::Entity> m_solidSnapEntities;
+    std::vector<TopoDS_Shape> m_solidSnapShapes;
     std::vector<ChainingArrowInfo> m_chainingArrows;
     std::vector<opencascade::handle<AIS_InteractiveObject>> m_chainingArrowObjects;
     ChangeLevelPrompt m_changeLevelPrompt;
