@@ -2,6 +2,7 @@
 #include "canvas/screensnap.h"
 #include "document/levelsmanager.h"
 #include "tools/sketch/sketchtools.h"
+#include "tools/toolregistry.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,16 @@ public:
     SnapPointTool(CanvasWidget* canvas, const geom::Point& point) : ToolBase(canvas), point(point) {}
     std::vector<geom::Entity> getSnapEntities() const override { return {point}; }
     geom::Point point;
+};
+
+// Keeps the points it is handed.
+class PointRecorder : public ToolBase {
+public:
+    using ToolBase::ToolBase;
+    void mousePressEvent(const geom::Point& p, QMouseEvent*) override { pressed = p; }
+    void mouseReleaseEvent(const geom::Point& p, QMouseEvent*) override { released = p; }
+    geom::Point pressed{-1, -1, -1};
+    geom::Point released{-1, -1, -1};
 };
 
 void moveTo(CanvasWidget& canvas, int x, int y)
@@ -146,6 +157,40 @@ TEST_F(CanvasSnapping, SnapsWithoutCandidatesLiftOntoTheEntity)
     const geom::Point around = canvas::get3DSnapPoint(circle, "tangent", geom::Point(250, 150, 0), &top);
     EXPECT_DOUBLE_EQ(around.y, 2.0);
     EXPECT_NEAR(std::hypot(around.x, around.z), 5.0, 1e-9);
+}
+
+TEST_F(CanvasSnapping, DrawingToolsGetPlanePointsSnappedOnPressRawOnRelease)
+{
+    // Looking down -X onto the "Right" plane: screen right is +Y, up is +Z.
+    auto side = std::make_unique<FixedProjection>(10.0, 400, 300);
+    side->setAxes(gp_Dir(-1, 0, 0), gp_Dir(0, 1, 0), gp_Dir(0, 0, 1));
+    canvas.setViewProjection(std::move(side));
+    canvas.setActiveDrawingPlane("Right");
+    geom::Point corner(5, 2, 3);
+    corner.plane = "3D";
+    canvas.getEntities().push_back(corner);
+    const ToolFactory previous = registerToolFactory(
+        Tool_Line, [](CanvasWidget* c) { return std::make_unique<PointRecorder>(c); });
+    canvas.setTool(Tool_Line);
+    registerToolFactory(Tool_Line, previous);
+    auto* tool = dynamic_cast<PointRecorder*>(canvas.getActiveTool());
+    ASSERT_NE(tool, nullptr);
+
+    // (y 2, z 3) shows at pixel (220, 120); the cursor is 2 pixels off.
+    moveTo(canvas, 222, 120);
+    ASSERT_EQ(canvas.getCurrentSnap().type, "point");
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(222, 120), QPointF(222, 120), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&canvas, &press);
+    EXPECT_DOUBLE_EQ(tool->pressed.x, 2.0) << "in-plane u";
+    EXPECT_DOUBLE_EQ(tool->pressed.y, 3.0) << "in-plane v";
+    EXPECT_DOUBLE_EQ(tool->pressed.z, 5.0) << "depth";
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(222, 120), QPointF(222, 120), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&canvas, &release);
+    EXPECT_NEAR(tool->released.x, 2.2, 1e-9) << "the release is never snapped";
+    EXPECT_NEAR(tool->released.y, 3.0, 1e-9);
+    EXPECT_DOUBLE_EQ(tool->released.z, 0.0);
 }
 
 TEST_F(CanvasSnapping, SolidsOfferCornersAndEdgePoints)
