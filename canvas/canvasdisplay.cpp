@@ -59,7 +59,13 @@ void CanvasWidget::triggerUpdate()
             ++m_displayChanges;
         }
 
-        if (!m_context.IsNull()) {
+        // On a plain pointer move nothing needs recolouring: the walk over
+        // every presentation is skipped.
+        const bool recolour = rebuild || change.any() || m_visualsDirty || m_hoveredEntity != m_appliedHover ||
+                              m_visualStates.size() != entities.size();
+        if (!m_context.IsNull() && recolour) {
+            m_visualsDirty = false;
+            m_appliedHover = m_hoveredEntity;
             if (rebuild)
                 m_visualStates.clear();
             if (m_visualStates.size() != entities.size())
@@ -117,6 +123,9 @@ void CanvasWidget::syncAISEntities()
     }
 
     for (ImportedSolidBody& body : getImportedSolids()) {
+        // Bodies restored before the view existed get their presentation now.
+        if (body.aisShape.IsNull())
+            presentRestoredBody(body);
         if (body.aisShape.IsNull())
             continue;
         if (!levelVisible(body.level)) {
@@ -171,6 +180,7 @@ void CanvasWidget::rebuildDimensionPresentations()
         if (i < m_visualStates.size())
             m_visualStates[i].dirty = true;
     }
+    m_visualsDirty = true;
 }
 
 void CanvasWidget::displayUnselectable(const opencascade::handle<AIS_InteractiveObject>& object)
@@ -230,6 +240,10 @@ void CanvasWidget::updateAISObject(std::size_t index)
             m_aisTextLabels.erase(label);
         }
         const geom::Entity& entity = entities[index];
+        // The next refresh restyles it.
+        if (index < m_visualStates.size())
+            m_visualStates[index].dirty = true;
+        m_visualsDirty = true;
         const opencascade::handle<AIS_InteractiveObject> object = canvas::createAISObject(entity, getViewScale());
         if (object.IsNull())
             return;

@@ -54,6 +54,8 @@ void CanvasWidget::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (!m_view.IsNull())
         m_view->MustBeResized();
+    if (m_viewProjection)
+        m_viewProjection->updateWindowSize();
 }
 
 void CanvasWidget::showEvent(QShowEvent* event)
@@ -63,6 +65,8 @@ void CanvasWidget::showEvent(QShowEvent* event)
         QTimer::singleShot(0, this, [this]() { initOCCT(); });
     } else if (!m_view.IsNull()) {
         m_view->MustBeResized();
+        if (m_viewProjection)
+            m_viewProjection->updateWindowSize();
         m_view->Redraw();
     }
 }
@@ -105,6 +109,7 @@ void CanvasWidget::initOCCT()
     }
 
     m_view->MustBeResized();
+    m_viewProjection->updateWindowSize();
     setCameraView(0);
     // Whatever the document already holds is shown now.
     m_displayStale = true;
@@ -249,9 +254,13 @@ void CanvasWidget::zoomToFit()
     }
     m_view->FitAll(0.01, true);
     if (axes) {
+        // Shown again, never pickable: a click on a label must reach the
+        // solids and the drawing beneath it.
         for (int i = 0; i < 3; ++i) {
             m_context->Display(m_axisShapes[i], false);
+            m_context->Deactivate(m_axisShapes[i]);
             m_context->Display(m_axisLabels[i], false);
+            m_context->Deactivate(m_axisLabels[i]);
         }
     }
     update();

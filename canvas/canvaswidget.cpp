@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "document/levelsmanager.h"
 #include "services/logger.h"
 
 CanvasWidget::CanvasWidget(QWidget* parent)
@@ -15,6 +16,10 @@ CanvasWidget::CanvasWidget(QWidget* parent)
     setAttribute(Qt::WA_PaintOnScreen);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_NativeWindow);
+    connectUndoStack();
+    // Level visibility and counts decide which solids offer snap points.
+    connect(geom::LevelsManager::instance(), &geom::LevelsManager::levelsChanged, this,
+            &CanvasWidget::rebuildSolidSnapEntities);
     setTool(Tool_Select);
 }
 
@@ -43,6 +48,9 @@ void CanvasWidget::setDocument(std::shared_ptr<core::CadCamDocument> document)
         }
     }
     m_document = std::move(document);
+    connectUndoStack();
+    m_orderedChainIndices.clear();
+    m_hoveredEntity = -1;
     m_visualStates.clear();
     m_displayStale = true;
     triggerUpdate();

@@ -8,11 +8,14 @@
 #include <vector>
 
 #include <QPainterPath>
+#include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <AIS_InteractiveContext.hxx>
 #include <AIS_InteractiveObject.hxx>
+#include <AIS_RubberBand.hxx>
 #include <AIS_Shape.hxx>
 #include <AIS_TextLabel.hxx>
 #include <Aspect_DisplayConnection.hxx>
@@ -22,6 +25,7 @@
 #include <Quantity_NameOfColor.hxx>
 #include <V3d_View.hxx>
 #include <V3d_Viewer.hxx>
+#include <TopoDS_Shape.hxx>
 #include <gp_Pnt.hxx>
 
 #include "canvas/displaychanges.h"
@@ -34,6 +38,8 @@
 #include "geometry/snapper.h"
 #include "tools/toolbase.h"
 #include "tools/tooltype.h"
+
+class QUndoCommand;
 
 // The one 2D/3D view of the program. The model lives in the document it is
 // given; the canvas holds only what the view and the interaction need: the
@@ -50,6 +56,33 @@ public:
         Aspect_TypeOfLine lineType = Aspect_TOL_SOLID;
         bool dirty = true;
     };
+
+    // One body as an undo snapshot keeps it: the shape is shared, not copied.
+    struct SolidBodyState {
+        TopoDS_Shape shape;
+        int level = 1;
+        std::string name;
+    };
+    // The drawing as one undo step restores it, selection flags included.
+    struct UndoState {
+        std::vector<geom::Entity> entities;
+        std::vector<SolidBodyState> solids;
+    };
+
+    // The direction arrows of one chain.
+    struct ChainingArrowInfo {
+        bool showEndArrow = false;
+        geom::Point startPoint{0.0, 0.0, 0.0};
+        geom::Point startDirection{0.0, 0.0, 0.0};
+        geom::Point endPoint{0.0, 0.0, 0.0};
+        geom::Point endDirection{0.0, 0.0, 0.0};
+        bool highlighted = true;
+        double scale = 1.0;
+    };
+
+    // Asks for the target level of "Change Level..."; false when cancelled.
+    // The shell installs its dialog; without one the entry is disabled.
+    using ChangeLevelPrompt = std::function<bool(int startLevel, int& level, bool& move)>;
 
     // Makes the graphic driver when the view is created; the default makes an
     // OpenGl_GraphicDriver. Tests install one that fails.
@@ -125,6 +158,79 @@ public:
     int displayChangeCount() const { return m_displayChanges; }
     int presentationBuildCount() const { return m_presentationsBuilt; }
 
+    // Entity list editing. addEntity lifts plane-local geometry into the
+    // active plane at the drawing depth and names the plane; addModelEntity
+    // keeps model coordinates and the plane name. Neither takes an undo
+    // snapshot: callers push one first.
+    void addEntity(geom::Entity entity);
+    void addModelEntity(geom::Entity entity);
+    // Appends all, then recounts and rebuilds once.
+    void addModelEntities(std::vector<geom::Entity> entities);
+    void removeEntity(int index);
+    std::vector<geom::Entity> getSelectedEntities() const;
+    void clearSelectedEntities();
+    void unselectLastEntity();
+    void reverseSelectedEntities();
+    void transformSelectedEntities(double dx, double dy, double dz, bool);
+    void clearSelectedEntitiesTransformations();
+    bool createSheetSurface();
+    void updateLevelCounts();
+    void rebuildSolidSnapEntities();
+    const std::vector<geom::Entity>& solidSnapEntities() const { return m_solidSnapEntities; }
+    // Marks operations whose geometry no longer matches the drawing; the
+    // checks come with the operation validation.
+    void validateCamOperationsGeometry() {}
+
+    // Undo: canvas snapshots are commands on the document's stack, beside
+    // the document's own snapshot commands.
+    void pushUndoState();
+    void pushCommand(QUndoCommand* command);
+    bool canUndo() const;
+    bool canRedo() const;
+    UndoState captureUndoState() const;
+    // Puts a snapshot back into the document and refreshes the display.
+    void restoreUndoState(const UndoState& state);
+    void restoreSolidsState(const std::vector<SolidBodyState>& states);
+
+    // Screen-space hit tests in logical widget pixels (each is described in
+    // canvas/hittesting.h); 1e9 and false without a view or projection.
+    double entityScreenDistance(const geom::Entity& entity, const QPoint& widgetPoint) const;
+    bool dimensionLabelHit(const geom::Dimension& dimension, const QPoint& widgetPoint) const;
+    bool dimensionDoglegHit(const geom::Dimension& dimension, const QPoint& widgetPoint) const;
+    // Selects entities whose key points lie in the rectangle (logical
+    // pixels, edges included) and rectangle-selects solids; true when an
+    // entity was set selected.
+    bool selectEntitiesInBox(int left, int top, int right, int bottom, bool clearFirst);
+    void showRubberBand(int x1, int y1, int x2, int y2);
+    void hideRubberBand();
+    opencascade::handle<AIS_RubberBand> rubberBand() const { return m_rubberBand; }
+
+    void setChangeLevelPrompt(ChangeLevelPrompt prompt) { m_changeLevelPrompt = std::move(prompt); }
+    void changeSelectionLevel();
+    void redrawRefresh();
+
+    // Chaining arrows.
+    void updateChainingArrowsList(const std::vector<ChainingArrowInfo>& arrows);
+    void updateChainingArrows(bool showEndArrow, const geom::Point& startPoint, const geom::Point& startDirection,
+                              const geom::Point& endPoint, const geom::Point& endDirection);
+    void clearChainingArrows();
+    void refreshChainingArrows();
+    const std::vector<opencascade::handle<AIS_InteractiveObject>>& chainingArrowObjects() const
+    {
+        return m_chainingArrowObjects;
+    }
+    // What the last update was asked to draw.
+    const std::vector<ChainingArrowInfo>& chainingArrows() const { return m_chainingArrows; }
+
+    // The compound of the last STEP/IGES import; null once no body remains.
+    const TopoDS_Shape& getNativeImportedShape() const { return m_nativeImportedShape; }
+    void setNativeImportedShape(const TopoDS_Shape& shape) { m_nativeImportedShape = shape; }
+
+    bool isPanning() const { return m_isPanning; }
+    bool isRotating() const { return m_isRotating; }
+    bool isPickingXYCoordinate() const { return m_pickingXYCoordinate; }
+    QString zPickHoverInfo() const { return m_zPickHoverInfo; }
+
     // Snapping and chaining state read by the tools.
     geom::Snapper& getSnapper() { return m_snapper; }
     const geom::SnapResult& getCurrentSnap() const { return m_currentSnap; }
@@ -144,6 +250,14 @@ public:
 
 public slots:
     void zoomToFit();
+    void undo();
+    void redo();
+    void startZCoordinatePicking(const QString& prompt, std::function<void(double)> onPicked,
+                                 std::function<void()> onCancelled);
+    void cancelZCoordinatePicking();
+    bool isPickingZCoordinate() const { return m_pickingZCoordinate; }
+    void startXYCoordinatePicking(std::function<void(geom::Point)> onPicked, std::function<void()> onCancelled);
+    void cancelXYCoordinatePicking();
 
 signals:
     void selectionChanged();
@@ -161,6 +275,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void initOCCT();
@@ -179,6 +300,18 @@ private:
     void updatePreviewAIS(const std::vector<geom::Entity>& entities, const QString& plane, double depth,
                           Quantity_NameOfColor color, Aspect_TypeOfLine lineType);
     void removeEntityPresentations();
+    void connectUndoStack();
+    void appendEntity(geom::Entity entity, bool remember = true);
+    void afterEntitiesAdded();
+    void afterEntitiesRemoved(const std::vector<std::size_t>& removed);
+    void deleteSelection();
+    void presentRestoredBody(ImportedSolidBody& body);
+    void refreshAfterUndo();
+    void showContextMenu(const QPoint& globalPos);
+    void updateSnapMarker(const geom::SnapResult& snap);
+    void updateZPickReadout(const QPoint& position);
+    geom::Point toolPoint(const geom::Point& model) const;
+    bool entityLevelVisible(const geom::Entity& entity) const;
 
     // Model.
     std::shared_ptr<core::CadCamDocument> m_document;
@@ -187,6 +320,14 @@ private:
     QString m_chainingMethod = QStringLiteral("Chain");
     bool m_chainSelectionMode = false;
     bool m_chainingActive = false;
+    std::vector<geom::Entity> m_solidSnapEntities;
+    std::vector<TopoDS_Shape> m_solidSnapShapes;
+    std::vector<ChainingArrowInfo> m_chainingArrows;
+    std::vector<opencascade::handle<AIS_InteractiveObject>> m_chainingArrowObjects;
+    ChangeLevelPrompt m_changeLevelPrompt;
+    TopoDS_Shape m_nativeImportedShape;
+    QMetaObject::Connection m_undoIndexConnection;
+    bool m_inUndoStep = false;
 
     // Viewer, released in reverse order.
     opencascade::handle<Aspect_DisplayConnection> m_displayConnection;
@@ -198,7 +339,7 @@ private:
     bool m_axesVisible = true;
     std::array<opencascade::handle<AIS_Shape>, 3> m_axisShapes;
     std::array<opencascade::handle<AIS_TextLabel>, 3> m_axisLabels;
-    std::unique_ptr<ViewProjection> m_viewProjection;
+    std::unique_ptr<V3dViewProjection> m_viewProjection;
     std::unique_ptr<ViewProjection> m_testProjection;
 
     // Presentations of this canvas, keyed by entity index.
@@ -207,6 +348,11 @@ private:
     std::vector<opencascade::handle<AIS_InteractiveObject>> m_previewObjects;
     opencascade::handle<AIS_Shape> m_snapMarker;
     std::vector<VisualState> m_visualStates;
+    bool m_visualsDirty = true;
+    // Presentations a batch add built before it tells the refresh.
+    std::size_t m_pendingPresented = 0;
+    std::vector<std::pair<int, bool>> m_appliedLevelVisibility;
+    int m_appliedHover = -1;
     canvas::DisplayCache m_displayCache;
     bool m_displayStale = false;
     int m_displayChanges = 0;
@@ -218,6 +364,24 @@ private:
     geom::SnapResult m_currentSnap;
     geom::Snapper m_snapper;
     int m_hoveredEntity = -1;
+    QPoint m_lastMousePos;
+    Qt::MouseButton m_pressedButton = Qt::NoButton;
+    bool m_isPanning = false;
+    bool m_isRotating = false;
+    geom::Point m_currentWorldPoint{0.0, 0.0, 0.0};
+    opencascade::handle<AIS_RubberBand> m_rubberBand;
+
+    // Coordinate picks for dialog fields.
+    bool m_pickingZCoordinate = false;
+    QString m_zPickPrompt;
+    std::function<void(double)> m_zPickCallback;
+    std::function<void()> m_zPickCancelCallback;
+    double m_zPickHoverZ = 0.0;
+    geom::Point m_zPickHoverPoint{0.0, 0.0, 0.0};
+    QString m_zPickHoverInfo;
+    bool m_pickingXYCoordinate = false;
+    std::function<void(geom::Point)> m_xyPickCallback;
+    std::function<void()> m_xyPickCancelCallback;
 
     // Drawing plane.
     QString m_activeDrawingPlane = QStringLiteral("Top");

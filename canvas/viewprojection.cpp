@@ -4,10 +4,25 @@
 
 #include <V3d_View.hxx>
 #include <Aspect_Window.hxx>
+#include <Graphic3d_Camera.hxx>
 
 ViewProjection::~ViewProjection() = default;
 
-V3dViewProjection::V3dViewProjection(const opencascade::handle<V3d_View>& view) : view(view) {}
+V3dViewProjection::V3dViewProjection(const opencascade::handle<V3d_View>& view) : view(view)
+{
+    updateWindowSize();
+}
+
+void V3dViewProjection::updateWindowSize()
+{
+    width = height = 0;
+    if (view.IsNull() || view->Window().IsNull())
+        return;
+    Standard_Integer w = 0, h = 0;
+    view->Window()->Size(w, h);
+    width = w;
+    height = h;
+}
 
 V3dViewProjection::~V3dViewProjection() = default;
 
@@ -22,10 +37,16 @@ void V3dViewProjection::convertWithProj(int x, int y, gp_Pnt& eye, gp_Dir& direc
 
 void V3dViewProjection::convert(const gp_Pnt& point, int& x, int& y) const
 {
-    Standard_Integer px = 0, py = 0;
-    view->Convert(point.X(), point.Y(), point.Z(), px, py);
-    x = px;
-    y = py;
+    const opencascade::handle<Graphic3d_Camera>& camera = view->Camera();
+    if (!matrixValid || camera->WorldViewProjState() != matrixState) {
+        matrix = camera->ProjectionMatrix() * camera->OrientationMatrix();
+        matrixState = camera->WorldViewProjState();
+        matrixValid = true;
+    }
+    const Graphic3d_Vec4d clip = matrix * Graphic3d_Vec4d(point.X(), point.Y(), point.Z(), 1.0);
+    const double w = clip.w() != 0.0 ? clip.w() : 1.0;
+    x = static_cast<int>((clip.x() / w + 1.0) * 0.5 * width);
+    y = static_cast<int>(height - 1 - (clip.y() / w + 1.0) * 0.5 * height);
 }
 
 double V3dViewProjection::scale() const
@@ -35,11 +56,7 @@ double V3dViewProjection::scale() const
 
 int V3dViewProjection::heightPixels() const
 {
-    if (view->Window().IsNull())
-        return 0;
-    Standard_Integer w = 0, h = 0;
-    view->Window()->Size(w, h);
-    return h;
+    return height;
 }
 
 FixedProjection::FixedProjection(double pixelsPerMm, int width, int height)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Graphic3d_Mat4d.hxx>
+#include <Graphic3d_WorldViewProjState.hxx>
 #include <Standard_Handle.hxx>
 #include <gp_Dir.hxx>
 #include <gp_Pnt.hxx>
@@ -23,19 +25,29 @@ public:
     virtual int heightPixels() const = 0;
 };
 
-// Over the canvas's V3d_View.
+// Over the canvas's V3d_View. The window size is kept here: asking the X
+// window for it costs a server round trip, far too slow for the thousands
+// of projections of one pointer move. The canvas refreshes it on resizes.
 class V3dViewProjection : public ViewProjection {
 public:
     explicit V3dViewProjection(const opencascade::handle<V3d_View>& view);
     ~V3dViewProjection() override;
 
+    void updateWindowSize();
     void convertWithProj(int x, int y, gp_Pnt& eye, gp_Dir& direction) const override;
+    // The pixel V3d_View::Convert gives, from the camera and the kept size.
     void convert(const gp_Pnt& point, int& x, int& y) const override;
     double scale() const override;
     int heightPixels() const override;
 
 private:
     opencascade::handle<V3d_View> view;
+    int width = 0;
+    int height = 0;
+    // The camera's world-to-clip matrix, rebuilt when its state moves on.
+    mutable Graphic3d_Mat4d matrix;
+    mutable Graphic3d_WorldViewProjState matrixState;
+    mutable bool matrixValid = false;
 };
 
 // A fixed orthographic projection: looks along `direction` (down the Z axis

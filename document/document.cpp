@@ -89,6 +89,9 @@ CadCamDocument::CommandScope::~CommandScope()
 
 CadCamDocument::CadCamDocument(QObject* parent) : QObject(parent), m_undoStack(new QUndoStack(this))
 {
+    // Only an empty stack takes a limit. It bounds every kind of command:
+    // canvas edits, imports and scaling share the one history.
+    m_undoStack->setUndoLimit(50);
     connect(m_undoStack, &QUndoStack::cleanChanged, this, &CadCamDocument::onCleanChanged);
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "tools/sketch/linetool.h"
 #include "tools/sketch/selecttool.h"
 #include "tools/toolregistry.h"
 
@@ -9,4 +10,5 @@ void registerSketchTools()
 {
     registerToolFactory(Tool_Select,
                         [](CanvasWidget* canvas) { return std::make_unique<SelectTool>(canvas); });
+    registerToolFactory(Tool_Line, [](CanvasWidget* canvas) { return std::make_unique<LineTool>(canvas); });
 }

@@ -1,0 +1,157 @@
+#include "canvas/canvaswidget.h"
+
+#include <set>
+
+#include <QUndoStack>
+
+#include "canvas/canvassnapshotcommand.h"
+#include "canvas/entitypresentation.h"
+
+CanvasWidget::UndoState CanvasWidget::captureUndoState() const
+{
+    UndoState state;
+    state.entities = m_document->getEntities();
+    const std::vector<ImportedSolidBody>& solids = m_document->getSolids();
+    state.solids.reserve(solids.size());
+    for (const ImportedSolidBody& body : solids)
+        state.solids.push_back({body.shape, body.level, body.name});
+    return state;
+}
+
+void CanvasWidget::pushUndoState()
+{
+    UndoState state = captureUndoState();
+    validateCamOperationsGeometry();
+    // Pushing makes the stack unclean, which marks the document modified;
+    // undoRedoStateChanged follows the stack's index.
+    m_document->pushCommand(new CanvasSnapshotCommand(this, std::move(state)));
+}
+
+void CanvasWidget::pushCommand(QUndoCommand* command)
+{
+    if (!command)
+        return;
+    m_document->pushCommand(command);
+}
+
+bool CanvasWidget::canUndo() const
+{
+    const QUndoStack* stack = m_document->getUndoStack();
+    return stack && stack->canUndo();
+}
+
+bool CanvasWidget::canRedo() const
+{
+    const QUndoStack* stack = m_document->getUndoStack();
+    return stack && stack->canRedo();
+}
+
+void CanvasWidget::connectUndoStack()
+{
+    disconnect(m_undoIndexConnection);
+    if (QUndoStack* stack = m_document->getUndoStack())
+        m_undoIndexConnection =
+            connect(stack, &QUndoStack::indexChanged, this, [this](int) { emit undoRedoStateChanged(); });
+}
+
+namespace {
+
+// Runs one step of the stack and drops presentations of bodies the step took
+// out of the list (a document command restores bodies without the canvas).
+template <typename Step>
+void stepStack(CanvasWidget* canvas, core::CadCamDocument* document, Step step)
+{
+    std::vector<opencascade::handle<AIS_Shape>> handles;
+    for (const ImportedSolidBody& body : document->getSolids())
+        if (!body.aisShape.IsNull())
+            handles.push_back(body.aisShape);
+    step();
+    const opencascade::handle<AIS_InteractiveContext> context = canvas->getAISContext();
+    if (context.IsNull())
+        return;
+    std::set<const AIS_Shape*> after;
+    for (const ImportedSolidBody& body : document->getSolids())
+        if (!body.aisShape.IsNull())
+            after.insert(body.aisShape.get());
+    for (const opencascade::handle<AIS_Shape>& shape : handles)
+        if (!after.count(shape.get()))
+            context->Remove(shape, false);
+}
+
+} // namespace
+
+void CanvasWidget::undo()
+{
+    QUndoStack* stack = m_document->getUndoStack();
+    if (!stack || !stack->canUndo())
+        return;
+    m_inUndoStep = true;
+    stepStack(this, m_document.get(), [stack] { stack->undo(); });
+    m_inUndoStep = false;
+    refreshAfterUndo();
+}
+
+void CanvasWidget::redo()
+{
+    QUndoStack* stack = m_document->getUndoStack();
+    if (!stack || !stack->canRedo())
+        return;
+    m_inUndoStep = true;
+    stepStack(this, m_document.get(), [stack] { stack->redo(); });
+    m_inUndoStep = false;
+    refreshAfterUndo();
+}
+
+void CanvasWidget::restoreUndoState(const UndoState& state)
+{
+    {
+        core::CadCamDocument::CommandScope scope(m_document.get());
+        m_document->getEntities() = state.entities;
+        restoreSolidsState(state.solids);
+    }
+    // Undo and redo refresh once after the step; a step run on the stack
+    // directly refreshes here.
+    if (!m_inUndoStep)
+        refreshAfterUndo();
+}
+
+void CanvasWidget::restoreSolidsState(const std::vector<SolidBodyState>& states)
+{
+    if (!m_context.IsNull())
+        for (const ImportedSolidBody& body : getImportedSolids())
+            if (!body.aisShape.IsNull())
+                m_context->Remove(body.aisShape, false);
+    std::vector<ImportedSolidBody> bodies;
+    bodies.reserve(states.size());
+    for (const SolidBodyState& state : states) {
+        ImportedSolidBody body;
+        body.shape = state.shape;
+        body.level = state.level;
+        body.name = state.name;
+        presentRestoredBody(body);
+        bodies.push_back(std::move(body));
+    }
+    {
+        core::CadCamDocument::CommandScope scope(m_document.get());
+        m_document->setSolids(bodies);
+    }
+    if (getImportedSolids().empty())
+        m_nativeImportedShape.Nullify();
+    rebuildSolidSnapEntities();
+    if (!m_context.IsNull())
+        m_context->UpdateCurrentViewer();
+}
+
+void CanvasWidget::refreshAfterUndo()
+{
+    // The list may have another length now: indices kept from before name
+    // other entities.
+    m_orderedChainIndices.clear();
+    m_hoveredEntity = -1;
+    m_visualStates.clear();
+    m_displayStale = true;
+    validateCamOperationsGeometry();
+    emit selectionChanged();
+    updateLevelCounts();
+    triggerUpdate();
+}
