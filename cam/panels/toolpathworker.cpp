@@ -155,8 +155,10 @@ ToolpathWorker::ToolpathWorker(const std::vector<std::shared_ptr<Operation>>& op
             copyShapesOf(*entry.clone);
             entry.record = comparableOperationRecord(*entry.clone);
             if (op->type != OperationType::Transform) {
-                if (std::shared_ptr<Tool> tool = ToolLibrary::instance().getTool(op->toolId))
+                if (std::shared_ptr<Tool> tool = ToolLibrary::instance().getTool(op->toolId)) {
                     entry.cutter = copyTool(*tool);
+                    entry.libraryTool = tool;
+                }
             }
         }
         m_runClones.push_back(entry.clone);
@@ -515,6 +517,10 @@ ToolpathWorker::CommitOutcome ToolpathWorker::commit(const std::vector<std::shar
     } catch (...) {
         unchanged = false;
     }
+    // Cutter edits replace the library's object, so another object now means
+    // the result was cut with a cutter that no longer exists.
+    if (unchanged && entry->libraryTool)
+        unchanged = ToolLibrary::instance().getTool(target->toolId) == entry->libraryTool;
     if (!unchanged) {
         target->isDirty = true;
         return CommitOutcome::ChangedMeanwhile;

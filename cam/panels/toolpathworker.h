@@ -84,6 +84,7 @@ private:
         std::shared_ptr<Operation> source; // the live object; compared, never read by run()
         std::shared_ptr<Operation> clone;
         std::shared_ptr<Tool> cutter;      // a copy; null when the library has none
+        std::shared_ptr<Tool> libraryTool; // what the library gave; a save swaps in a new object
         QJsonObject record;                // the source's record when the worker was built
     };
 

@@ -390,3 +390,28 @@ TEST_F(ToolpathWorkerTest, StressRunsWhileTheGuiEditsTheList)
 }
 
 } // namespace
+
+// A cutter saved in the library during a run is a new object: the result was
+// cut with the old cutter, so it is dropped and the operation marked dirty.
+TEST_F(ToolpathWorkerTest, CommitDropsResultsCutWithACutterEditedMeanwhile)
+{
+    auto a = contour("A");
+    const Ops live{a};
+    ToolpathWorker worker(live, cam::Stock(), {});
+    SignalLog log(worker);
+    runToEnd(worker);
+    ASSERT_EQ(log.results.size(), 1u);
+
+    std::shared_ptr<cam::Tool> edited = cam::copyTool(*cam::ToolLibrary::instance().getTool(kEndMillId));
+    edited->diameter = 12.0;
+    ASSERT_TRUE(cam::ToolLibrary::instance().replaceTool(edited));
+    EXPECT_EQ(worker.commit(live, log.results[0], true, ""), ToolpathWorker::CommitOutcome::ChangedMeanwhile);
+    EXPECT_TRUE(a->toolpath.empty());
+    EXPECT_TRUE(a->isDirty);
+
+    // A run started after the save commits as usual.
+    ToolpathWorker again(live, cam::Stock(), {});
+    SignalLog againLog(again);
+    runToEnd(again);
+    EXPECT_EQ(again.commit(live, againLog.results[0], true, ""), ToolpathWorker::CommitOutcome::Committed);
+}
