@@ -37,6 +37,9 @@ constexpr std::size_t kPoolLayers = 24;
 constexpr double kUnitLimit = 9.0e18;
 
 std::atomic<int> workerOverride{0};
+// Opened once the runnables of a parallel cut are built; each runnable
+// passes it first.
+std::atomic<unsigned> poolGate{0};
 
 // The one pool of the layered stock, shared by every engine.
 class VerificationPool : public QThreadPool {
@@ -326,17 +329,18 @@ bool ContourStockEngine::cutOnPool(const gp_Pnt& from, const gp_Pnt& to, const C
     QSemaphore done(0);
     QMutex mutex;
     std::exception_ptr error;
-    // The semaphore is the join; these atomics make the same hand-over
-    // visible to race checkers, which cannot see inside the toolkit's locks.
-    std::atomic<int> started{0};
+    // The semaphore is the join. The gate and the counter carry the same
+    // hand-over in plain atomics, which race checkers see, unlike the
+    // toolkit's own locks inside the pool.
     std::atomic<int> finished{0};
 
-    started.store(1, std::memory_order_release);
+    std::vector<QRunnable*> runnables;
+    runnables.reserve(stride);
     int queued = 0;
     try {
         for (int w = 0; w < workers; ++w) {
-            QRunnable* runnable = QRunnable::create([&, w]() {
-                started.load(std::memory_order_acquire);
+            runnables.push_back(QRunnable::create([&, w]() {
+                poolGate.load(std::memory_order_acquire);
                 try {
                     for (std::size_t i = static_cast<std::size_t>(w); i < count; i += stride)
                         cutSegmentImpl(from, to, profile, nullptr, i, i + 1, &flags);
@@ -347,11 +351,16 @@ bool ContourStockEngine::cutOnPool(const gp_Pnt& from, const gp_Pnt& to, const C
                 }
                 finished.fetch_add(1, std::memory_order_acq_rel);
                 done.release();
-            });
+            }));
+        }
+        poolGate.fetch_add(1, std::memory_order_acq_rel);
+        for (QRunnable* runnable : runnables) {
             verificationPool().start(runnable, 0);
             ++queued;
         }
     } catch (...) {
+        for (std::size_t i = static_cast<std::size_t>(queued); i < runnables.size(); ++i)
+            delete runnables[i];
         done.acquire(queued);
         throw;
     }
