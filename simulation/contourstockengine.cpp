@@ -342,8 +342,9 @@ bool ContourStockEngine::cutOnPool(const gp_Pnt& from, const gp_Pnt& to, const C
             runnables.push_back(QRunnable::create([&, w]() {
                 poolGate.load(std::memory_order_acquire);
                 try {
-                    for (std::size_t i = static_cast<std::size_t>(w); i < count; i += stride)
-                        cutSegmentImpl(from, to, profile, nullptr, i, i + 1, &flags);
+                    // One call over all of this runnable's layers, so runs of
+                    // identical layers among them share one subtraction.
+                    cutSegmentImpl(from, to, profile, nullptr, static_cast<std::size_t>(w), count, &flags, stride);
                 } catch (...) {
                     QMutexLocker lock(&mutex);
                     if (!error)
@@ -381,7 +382,8 @@ bool ContourStockEngine::cutOnPool(const gp_Pnt& from, const gp_Pnt& to, const C
 
 bool ContourStockEngine::cutSegmentImpl(const gp_Pnt& from, const gp_Pnt& to, const CutterProfile& profile,
                                         std::vector<clip::Paths>* collector, std::size_t firstLayer,
-                                        std::size_t endLayer, std::vector<unsigned char>* changedFlags)
+                                        std::size_t endLayer, std::vector<unsigned char>* changedFlags,
+                                        std::size_t layerStep)
 {
     const int pieces = movePieces(from, to, profile);
     const gp_XYZ d = to.XYZ() - from.XYZ();
@@ -389,7 +391,8 @@ bool ContourStockEngine::cutSegmentImpl(const gp_Pnt& from, const gp_Pnt& to, co
     gp_Pnt previous = from;
     for (int k = 1; k <= pieces; ++k) {
         const gp_Pnt next = k == pieces ? to : gp_Pnt(from.XYZ() + d * (double(k) / pieces));
-        changed |= cutProfileSegment(previous, next, 1.0, &profile, collector, firstLayer, endLayer, changedFlags);
+        changed |= cutProfileSegment(previous, next, 1.0, &profile, collector, firstLayer, endLayer, changedFlags,
+                                     layerStep);
         previous = next;
     }
     return changed;
@@ -398,10 +401,11 @@ bool ContourStockEngine::cutSegmentImpl(const gp_Pnt& from, const gp_Pnt& to, co
 bool ContourStockEngine::cutProfileSegment(const gp_Pnt& from, const gp_Pnt& to, double radius,
                                            const CutterProfile* profile, std::vector<clip::Paths>* collector,
                                            std::size_t firstLayer, std::size_t endLayer,
-                                           std::vector<unsigned char>* changedFlags)
+                                           std::vector<unsigned char>* changedFlags, std::size_t layerStep)
 {
     if (!std::isfinite(radius) || radius <= 0.0)
         return false;
+    layerStep = std::max<std::size_t>(1, layerStep);
 
     clip::Paths outline;
     bool haveOutline = false;
@@ -419,7 +423,7 @@ bool ContourStockEngine::cutProfileSegment(const gp_Pnt& from, const gp_Pnt& to,
         && std::hypot(to.X() - from.X(), to.Y() - from.Y()) < 1e-9;
     bool changed = false;
 
-    for (std::size_t i = firstLayer; i < endLayer; ++i) {
+    for (std::size_t i = firstLayer; i < endLayer; i += layerStep) {
         Layer& layer = layers[i];
         double t0 = 0.0, t1 = 1.0;
         // The tip must reach the layer's bottom ...
