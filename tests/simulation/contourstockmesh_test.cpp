@@ -241,3 +241,40 @@ TEST(ContourStockMesh, FrameTravelsByItsTypeName)
     const QVariant v = QVariant::fromValue(frame);
     EXPECT_EQ(v.value<cam::ContourStockFrame>(), frame);
 }
+
+TEST(ContourStockMesh, SurfaceOfACutStockIsClosed)
+{
+    // A wavy ball raster leaves caps full of slivers and tiny edges. However
+    // they are triangulated, a closed surface has a zero area-weighted
+    // normal sum, and the up caps cover as much as the down caps.
+    std::vector<double> levels;
+    for (int k = 1; k < 20; ++k)
+        levels.push_back(10.0 + 0.5 * k);
+    cam::ContourStockEngine e;
+    e.initialize(box(0, 0, 0, 100, 100, 20), TopoDS_Shape(), levels, 0.05);
+    const cam::CutterProfile ball = cam::CutterProfile::fromDefinition(
+        QJsonObject{{"type", 1}, {"diameter", 6.0}, {"fluteLength", 20.0}, {"overallLength", 60.0}});
+    gp_Pnt at(10, 10, 18);
+    for (int i = 0; i < 40; ++i) {
+        const gp_Pnt next(10 + 80 * ((i / 8) % 2 == 0 ? (i % 8) / 7.0 : 1 - (i % 8) / 7.0), 10 + 3.4 * i,
+                          14 + 1.5 * std::sin(0.7 * i));
+        e.cutSegment(at, next, ball);
+        at = next;
+    }
+    const cam::ContourStockFrame frame = e.mesh();
+    gp_Vec sum(0, 0, 0);
+    double up = 0, down = 0;
+    for (const auto& tri : frame->triangles) {
+        const gp_Vec n = gp_Vec(tri.vertices[0], tri.vertices[1]).Crossed(gp_Vec(tri.vertices[0], tri.vertices[2])) / 2;
+        sum += n;
+        if (tri.normal.Z() > 0.5)
+            up += n.Magnitude();
+        else if (tri.normal.Z() < -0.5)
+            down += n.Magnitude();
+    }
+    EXPECT_GT(tally(frame).count.at(State::CutStock), 500);
+    EXPECT_NEAR(up, down, 1e-4);
+    EXPECT_NEAR(up, 10000.0, 1e-4);
+    EXPECT_LT(sum.Magnitude(), 1e-4);
+    expectWound(frame);
+}
