@@ -37,6 +37,9 @@ constexpr std::size_t kPoolLayers = 24;
 constexpr double kUnitLimit = 9.0e18;
 
 std::atomic<int> workerOverride{0};
+// Opened once the runnables of a parallel cut are built; each runnable
+// passes it first.
+std::atomic<unsigned> poolGate{0};
 
 // The one pool of the layered stock, shared by every engine.
 class VerificationPool : public QThreadPool {
@@ -326,20 +329,22 @@ bool ContourStockEngine::cutOnPool(const gp_Pnt& from, const gp_Pnt& to, const C
     QSemaphore done(0);
     QMutex mutex;
     std::exception_ptr error;
-    // The semaphore is the join; these atomics make the same hand-over
-    // visible to race checkers, which cannot see inside the toolkit's locks.
-    std::atomic<int> started{0};
+    // The semaphore is the join. The gate and the counter carry the same
+    // hand-over in plain atomics, which race checkers see, unlike the
+    // toolkit's own locks inside the pool.
     std::atomic<int> finished{0};
 
-    started.store(1, std::memory_order_release);
+    std::vector<QRunnable*> runnables;
+    runnables.reserve(stride);
     int queued = 0;
     try {
         for (int w = 0; w < workers; ++w) {
-            QRunnable* runnable = QRunnable::create([&, w]() {
-                started.load(std::memory_order_acquire);
+            runnables.push_back(QRunnable::create([&, w]() {
+                poolGate.load(std::memory_order_acquire);
                 try {
-                    for (std::size_t i = static_cast<std::size_t>(w); i < count; i += stride)
-                        cutSegmentImpl(from, to, profile, nullptr, i, i + 1, &flags);
+                    // One call over all of this runnable's layers, so runs of
+                    // identical layers among them share one subtraction.
+                    cutSegmentImpl(from, to, profile, nullptr, static_cast<std::size_t>(w), count, &flags, stride);
                 } catch (...) {
                     QMutexLocker lock(&mutex);
                     if (!error)
@@ -347,11 +352,16 @@ bool ContourStockEngine::cutOnPool(const gp_Pnt& from, const gp_Pnt& to, const C
                 }
                 finished.fetch_add(1, std::memory_order_acq_rel);
                 done.release();
-            });
+            }));
+        }
+        poolGate.fetch_add(1, std::memory_order_acq_rel);
+        for (QRunnable* runnable : runnables) {
             verificationPool().start(runnable, 0);
             ++queued;
         }
     } catch (...) {
+        for (std::size_t i = static_cast<std::size_t>(queued); i < runnables.size(); ++i)
+            delete runnables[i];
         done.acquire(queued);
         throw;
     }
@@ -372,7 +382,8 @@ bool ContourStockEngine::cutOnPool(const gp_Pnt& from, const gp_Pnt& to, const C
 
 bool ContourStockEngine::cutSegmentImpl(const gp_Pnt& from, const gp_Pnt& to, const CutterProfile& profile,
                                         std::vector<clip::Paths>* collector, std::size_t firstLayer,
-                                        std::size_t endLayer, std::vector<unsigned char>* changedFlags)
+                                        std::size_t endLayer, std::vector<unsigned char>* changedFlags,
+                                        std::size_t layerStep)
 {
     const int pieces = movePieces(from, to, profile);
     const gp_XYZ d = to.XYZ() - from.XYZ();
@@ -380,7 +391,8 @@ bool ContourStockEngine::cutSegmentImpl(const gp_Pnt& from, const gp_Pnt& to, co
     gp_Pnt previous = from;
     for (int k = 1; k <= pieces; ++k) {
         const gp_Pnt next = k == pieces ? to : gp_Pnt(from.XYZ() + d * (double(k) / pieces));
-        changed |= cutProfileSegment(previous, next, 1.0, &profile, collector, firstLayer, endLayer, changedFlags);
+        changed |= cutProfileSegment(previous, next, 1.0, &profile, collector, firstLayer, endLayer, changedFlags,
+                                     layerStep);
         previous = next;
     }
     return changed;
@@ -389,10 +401,11 @@ bool ContourStockEngine::cutSegmentImpl(const gp_Pnt& from, const gp_Pnt& to, co
 bool ContourStockEngine::cutProfileSegment(const gp_Pnt& from, const gp_Pnt& to, double radius,
                                            const CutterProfile* profile, std::vector<clip::Paths>* collector,
                                            std::size_t firstLayer, std::size_t endLayer,
-                                           std::vector<unsigned char>* changedFlags)
+                                           std::vector<unsigned char>* changedFlags, std::size_t layerStep)
 {
     if (!std::isfinite(radius) || radius <= 0.0)
         return false;
+    layerStep = std::max<std::size_t>(1, layerStep);
 
     clip::Paths outline;
     bool haveOutline = false;
@@ -410,7 +423,7 @@ bool ContourStockEngine::cutProfileSegment(const gp_Pnt& from, const gp_Pnt& to,
         && std::hypot(to.X() - from.X(), to.Y() - from.Y()) < 1e-9;
     bool changed = false;
 
-    for (std::size_t i = firstLayer; i < endLayer; ++i) {
+    for (std::size_t i = firstLayer; i < endLayer; i += layerStep) {
         Layer& layer = layers[i];
         double t0 = 0.0, t1 = 1.0;
         // The tip must reach the layer's bottom ...

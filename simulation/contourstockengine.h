@@ -82,12 +82,15 @@ public:
     static int workerCount();
 
 private:
+    // Cut the layers firstLayer, firstLayer + layerStep, ... below endLayer
+    // (0: all). With a collector the outlines are only collected; with
+    // flags a changed layer sets its byte instead of dropping caches.
     bool cutSegmentImpl(const gp_Pnt& from, const gp_Pnt& to, const CutterProfile& profile,
                         std::vector<clip::Paths>* collector, std::size_t firstLayer, std::size_t endLayer,
-                        std::vector<unsigned char>* changedFlags);
+                        std::vector<unsigned char>* changedFlags, std::size_t layerStep = 1);
     bool cutProfileSegment(const gp_Pnt& from, const gp_Pnt& to, double radius, const CutterProfile* profile,
                            std::vector<clip::Paths>* collector, std::size_t firstLayer, std::size_t endLayer,
-                           std::vector<unsigned char>* changedFlags);
+                           std::vector<unsigned char>* changedFlags, std::size_t layerStep = 1);
     bool cutOnPool(const gp_Pnt& from, const gp_Pnt& to, const CutterProfile& profile, int workers);
 
     std::vector<Layer> layers;

@@ -380,6 +380,30 @@ TEST(ContourStockWindow, BallRadiusFollowsTheLayer)
     EXPECT_EQ(e.stockAtZ(9.75), e.getLayers()[19].initialStock);
 }
 
+TEST(ContourStockWindow, BallPlungeTakesTheRadiusAtItsLowestTip)
+{
+    // Straight down to Z 10: each layer above the tip is holed with the
+    // ball's radius at that layer's bottom over the lowest tip position.
+    cam::ContourStockEngine e;
+    e.initialize(blank(), TopoDS_Shape(), steps(0.5, 19.5, 0.5), 0.05);
+    const cam::CutterProfile ball = ballMill();
+    ASSERT_TRUE(e.cutSegment(gp_Pnt(50, 50, 30), gp_Pnt(50, 50, 10), ball));
+    EXPECT_EQ(e.stockAtZ(10.25), e.getLayers()[20].initialStock);
+    for (double h : {0.5, 1.0, 2.5, 4.0, 9.5}) {
+        const double r = ball.radiusAt(h);
+        EXPECT_NEAR(100 * 100 - areaMm2(e.stockAtZ(10.25 + h)), M_PI * r * r, 0.02) << h;
+    }
+    // Sloped by a hair, the same move is cut in 0.05 mm steps with the
+    // narrowest radius of each step's window: a smaller hole, not none.
+    cam::ContourStockEngine sloped;
+    sloped.initialize(blank(), TopoDS_Shape(), steps(0.5, 19.5, 0.5), 0.05);
+    ASSERT_TRUE(sloped.cutSegment(gp_Pnt(50, 50, 30), gp_Pnt(50.0001, 50, 10), ball));
+    const double r = ball.radiusAt(0.5);
+    const double removed = 100 * 100 - areaMm2(sloped.stockAtZ(10.75));
+    EXPECT_LT(removed, M_PI * r * r);
+    EXPECT_GT(removed, M_PI * ball.radiusAt(0.45) * ball.radiusAt(0.45) - 0.05);
+}
+
 TEST(ContourStockWindow, PlungeCircles)
 {
     // A plunge leaves one circle of 71, 24 or 2048 vertices.

@@ -1,0 +1,300 @@
+// The layered stock at its limits: 4095 layers over a 150 x 100 x 40 block,
+// with and without a pocketed target, a ball raster over the pocket on one
+// thread and on the pool, the mesh after it, the cap triangulator on a
+// dense ring and how fast a cancelled preparation returns.
+//
+// Run one benchmark per process (--benchmark_filter) to read its own peak
+// memory (the raster pair shares one process: the pool run compares its
+// stock with the serial one). LUMORA_BENCH_RASTER_MOVES caps the raster
+// (default 400 moves of about 20,600).
+#include "simulation/captriangulation.h"
+#include "simulation/contourstockengine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBndLib.hxx>
+#include <Bnd_Box.hxx>
+#include <BRepOffsetAPI_MakeOffsetShape.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <QJsonObject>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double peakRssMb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0.0;
+}
+
+TopoDS_Shape block()
+{
+    return BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(150, 100, 40)).Shape();
+}
+
+// The block with a 100 x 60 x 20 pocket (X 25..125, Y 20..80, floor at
+// Z 20) whose floor edges and corners are rounded by 5 mm: the pocket is
+// the inner box X 30..120, Y 25..75, Z 25..50 grown by 5 mm.
+TopoDS_Shape pocketedBlock()
+{
+    const TopoDS_Shape inner = BRepPrimAPI_MakeBox(gp_Pnt(30, 25, 25), gp_Pnt(120, 75, 50)).Shape();
+    BRepOffsetAPI_MakeOffsetShape grow;
+    grow.PerformByJoin(inner, 5.0, 1e-7, BRepOffset_Skin, Standard_False, Standard_False, GeomAbs_Arc);
+    if (!grow.IsDone())
+        throw std::runtime_error("pocket offset failed");
+    BRepAlgoAPI_Cut cut(block(), grow.Shape());
+    if (!cut.IsDone())
+        throw std::runtime_error("pocket cut failed");
+    return cut.Shape();
+}
+
+std::vector<double> levels4096()
+{
+    std::vector<double> levels;
+    for (int k = 0; k < 4096; ++k)
+        levels.push_back(40.0 * k / 4095);
+    return levels;
+}
+
+cam::CutterProfile ball6()
+{
+    return cam::CutterProfile::fromDefinition(
+        QJsonObject{{"type", 1}, {"diameter", 6.0}, {"fluteLength", 20.0}, {"overallLength", 60.0}});
+}
+
+// Tip height of the 6 mm ball resting in the pocket at (x, y): its centre
+// runs on the inner box grown by 2 mm.
+double tipZ(double x, double y)
+{
+    const double dx = std::max({30.0 - x, 0.0, x - 120.0});
+    const double dy = std::max({25.0 - y, 0.0, y - 75.0});
+    const double d = std::min(2.0, std::hypot(dx, dy));
+    return 25.0 - std::sqrt(4.0 - d * d) - 3.0;
+}
+
+// Zig-zag along X at 0.5 mm stepover and 0.5 mm point spacing.
+std::vector<std::pair<gp_Pnt, gp_Pnt>> raster()
+{
+    std::vector<std::pair<gp_Pnt, gp_Pnt>> moves;
+    gp_Pnt at(28, 23, tipZ(28, 23));
+    for (int line = 0; line <= 108; ++line) {
+        const double y = 23 + 0.5 * line;
+        if (line > 0) {
+            const gp_Pnt next(at.X(), y, tipZ(at.X(), y));
+            moves.push_back({at, next});
+            at = next;
+        }
+        for (int k = 1; k <= 188; ++k) {
+            const double x = line % 2 == 0 ? 28 + 0.5 * k : 122 - 0.5 * k;
+            const gp_Pnt next(x, y, tipZ(x, y));
+            moves.push_back({at, next});
+            at = next;
+        }
+    }
+    return moves;
+}
+
+std::size_t rasterLimit()
+{
+    const char* env = std::getenv("LUMORA_BENCH_RASTER_MOVES");
+    return env ? std::strtoul(env, nullptr, 10) : 400;
+}
+
+const cam::ContourStockEngine& targetEngine()
+{
+    static const cam::ContourStockEngine engine = [] {
+        cam::ContourStockEngine e;
+        e.initialize(block(), pocketedBlock(), levels4096(), 0.05);
+        return e;
+    }();
+    return engine;
+}
+
+void BM_InitializeNoTarget(benchmark::State& state)
+{
+    const TopoDS_Shape blank = block();
+    cam::ContourStockEngine e;
+    for (auto _ : state)
+        e.initialize(blank, TopoDS_Shape(), levels4096(), 0.05);
+    state.counters["layers"] = double(e.getLayers().size());
+    state.counters["memoryUsage_MB"] = e.memoryUsage() / 1048576.0;
+    state.counters["peakRSS_MB"] = peakRssMb();
+}
+
+void BM_InitializeTarget(benchmark::State& state)
+{
+    const TopoDS_Shape blank = block();
+    const TopoDS_Shape target = pocketedBlock();
+    cam::ContourStockEngine e;
+    for (auto _ : state)
+        e.initialize(blank, target, levels4096(), 0.05);
+    state.counters["layers"] = double(e.getLayers().size());
+    state.counters["bands"] = double(e.getTargetBands().size());
+    state.counters["memoryUsage_MB"] = e.memoryUsage() / 1048576.0;
+    state.counters["peakRSS_MB"] = peakRssMb();
+}
+
+// The slicer's cost per call on the target, and the part of it spent on the
+// bounding box it recomputes every time.
+void BM_SectionTarget(benchmark::State& state)
+{
+    const TopoDS_Shape target = pocketedBlock();
+    double z = 0.01;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(cam::section(target, z));
+        z = z > 39 ? 0.01 : z + 0.37;
+    }
+}
+
+
+// The box the slicer recomputes on every call.
+void BM_BoundingBoxTarget(benchmark::State& state)
+{
+    const TopoDS_Shape target = pocketedBlock();
+    for (auto _ : state) {
+        Bnd_Box box;
+        BRepBndLib::Add(target, box, Standard_True);
+        benchmark::DoNotOptimize(box);
+    }
+}
+
+// The serial run's stock, for the pool run to compare with.
+std::unique_ptr<cam::ContourStockEngine> serialStock;
+
+void rasterRun(benchmark::State& state, int workers)
+{
+    const auto all = raster();
+    const std::size_t count = std::min(all.size(), rasterLimit());
+    const cam::CutterProfile ball = ball6();
+    cam::ContourStockEngine::setWorkerCountOverride(workers);
+    cam::ContourStockEngine e;
+    double seconds = 0.0;
+    std::size_t layersCut = 0, sampled = 0;
+    for (auto _ : state) {
+        e = targetEngine();
+        for (std::size_t i = 0; i < count; ++i) {
+            // Every 50th move also counts the layers it changed, untimed.
+            std::vector<clip::Paths> before;
+            if (i % 50 == 0) {
+                for (const auto& l : e.getLayers())
+                    before.push_back(l.stock);
+            }
+            const auto start = Clock::now();
+            e.cutSegment(all[i].first, all[i].second, ball);
+            seconds += std::chrono::duration<double>(Clock::now() - start).count();
+            if (!before.empty()) {
+                ++sampled;
+                for (std::size_t k = 0; k < before.size(); ++k)
+                    layersCut += before[k] != e.getLayers()[k].stock;
+            }
+        }
+    }
+    state.counters["workers"] = cam::ContourStockEngine::workerCount();
+    cam::ContourStockEngine::setWorkerCountOverride(0);
+    if (workers == 1) {
+        serialStock = std::make_unique<cam::ContourStockEngine>(e);
+    } else if (serialStock) {
+        bool equal = serialStock->getLayers().size() == e.getLayers().size();
+        for (std::size_t k = 0; equal && k < e.getLayers().size(); ++k)
+            equal = e.getLayers()[k].stock == serialStock->getLayers()[k].stock;
+        state.counters["equalToSerial"] = equal ? 1 : 0;
+    }
+    state.counters["moves"] = double(count);
+    state.counters["rasterMoves"] = double(all.size());
+    state.counters["ms_per_move"] = 1000.0 * seconds / double(count);
+    state.counters["layers_cut_per_move"] = double(layersCut) / double(std::max<std::size_t>(1, sampled));
+
+    // The mesh after the raster: cold, then after one more move.
+    auto start = Clock::now();
+    const cam::ContourStockFrame cold = e.mesh();
+    state.counters["mesh_cold_ms"] = 1000.0 * std::chrono::duration<double>(Clock::now() - start).count();
+    state.counters["triangles"] = double(cold->triangles.size());
+    const std::size_t next = std::min(count, all.size() - 1);
+    e.cutSegment(all[next].first, all[next].second, ball);
+    start = Clock::now();
+    const cam::ContourStockFrame warm = e.mesh();
+    state.counters["mesh_after_move_ms"] = 1000.0 * std::chrono::duration<double>(Clock::now() - start).count();
+    state.counters["memoryUsage_MB"] = e.memoryUsage() / 1048576.0;
+    state.counters["peakRSS_MB"] = peakRssMb();
+}
+
+void BM_RasterSerial(benchmark::State& state)
+{
+    rasterRun(state, 1);
+}
+
+void BM_RasterPool(benchmark::State& state)
+{
+    rasterRun(state, 0);
+}
+
+// A 20,000-vertex wavy ring.
+void BM_CapTriangulation(benchmark::State& state)
+{
+    clip::Paths ring(2);
+    const int n = 10000;
+    for (int k = 0; k < n; ++k) {
+        const double a = 2 * M_PI * k / n;
+        const double ro = 50e6 + 2e6 * std::sin(40 * a), ri = 30e6 + 1.5e6 * std::sin(31 * a);
+        ring[0].push_back({std::llround(ro * std::cos(a)), std::llround(ro * std::sin(a))});
+        ring[1].push_back({std::llround(ri * std::cos(-a)), std::llround(ri * std::sin(-a))});
+    }
+    clip::Paths triangles;
+    bool ok = false;
+    for (auto _ : state)
+        ok = cam::earClipTriangulation(ring, triangles);
+    state.counters["ok"] = ok;
+    state.counters["triangles"] = double(triangles.size());
+}
+
+// From the callback answering false to initialize returning, with 2000
+// layers built.
+void BM_CancelLatency(benchmark::State& state)
+{
+    const TopoDS_Shape blank = block();
+    double latency = 0.0;
+    for (auto _ : state) {
+        cam::ContourStockEngine e;
+        Clock::time_point refused;
+        std::size_t calls = 0;
+        try {
+            e.initialize(blank, TopoDS_Shape(), levels4096(), 0.05, [&](std::size_t) {
+                if (++calls < 2000)
+                    return true;
+                refused = Clock::now();
+                return false;
+            });
+        } catch (const std::runtime_error&) {
+            latency = std::chrono::duration<double, std::micro>(Clock::now() - refused).count();
+        }
+    }
+    state.counters["latency_us"] = latency;
+}
+
+} // namespace
+
+BENCHMARK(BM_InitializeNoTarget)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InitializeTarget)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SectionTarget)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoundingBoxTarget)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RasterSerial)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RasterPool)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CapTriangulation)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CancelLatency)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
