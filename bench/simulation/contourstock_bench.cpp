@@ -7,6 +7,7 @@
 // memory (the raster pair shares one process: the pool run compares its
 // stock with the serial one). LUMORA_BENCH_RASTER_MOVES caps the raster
 // (default 400 moves of about 20,600).
+#include "bench/support/processmemory.h"
 #include "simulation/captriangulation.h"
 #include "simulation/contourstockengine.h"
 
@@ -30,17 +31,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double peakRssMb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    }
-    return 0.0;
-}
 
 TopoDS_Shape block()
 {
@@ -133,7 +123,7 @@ void BM_InitializeNoTarget(benchmark::State& state)
         e.initialize(blank, TopoDS_Shape(), levels4096(), 0.05);
     state.counters["layers"] = double(e.getLayers().size());
     state.counters["memoryUsage_MB"] = e.memoryUsage() / 1048576.0;
-    state.counters["peakRSS_MB"] = peakRssMb();
+    state.counters["peakRSS_MB"] = bench::statusMegabytes("VmHWM:");
 }
 
 void BM_InitializeTarget(benchmark::State& state)
@@ -146,7 +136,7 @@ void BM_InitializeTarget(benchmark::State& state)
     state.counters["layers"] = double(e.getLayers().size());
     state.counters["bands"] = double(e.getTargetBands().size());
     state.counters["memoryUsage_MB"] = e.memoryUsage() / 1048576.0;
-    state.counters["peakRSS_MB"] = peakRssMb();
+    state.counters["peakRSS_MB"] = bench::statusMegabytes("VmHWM:");
 }
 
 // The slicer's cost per call on the target, and the part of it spent on the
@@ -230,7 +220,7 @@ void rasterRun(benchmark::State& state, int workers)
     const cam::ContourStockFrame warm = e.mesh();
     state.counters["mesh_after_move_ms"] = 1000.0 * std::chrono::duration<double>(Clock::now() - start).count();
     state.counters["memoryUsage_MB"] = e.memoryUsage() / 1048576.0;
-    state.counters["peakRSS_MB"] = peakRssMb();
+    state.counters["peakRSS_MB"] = bench::statusMegabytes("VmHWM:");
 }
 
 void BM_RasterSerial(benchmark::State& state)

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/processmemory.h"
 #include "cam/model/chainoperations.h"
 #include "cam/model/tool.h"
 #include "cam/model/toollibrary.h"
@@ -41,23 +42,9 @@
 
 namespace {
 
+using bench::resetPeak;
+using bench::statusMegabytes;
 using cam::SimulationWorker;
-
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double statusMegabytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0)
-            return std::stod(line.substr(std::strlen(field))) / 1024.0; // kB
-    }
-    return 0.0;
-}
 
 constexpr double kMB = 1024.0 * 1024.0;
 
