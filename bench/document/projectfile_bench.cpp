@@ -20,9 +20,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "bench/support/processmemory.h"
+#include "bench/support/qtbenchmarkmain.h"
 #include "cam/model/chainoperations.h"
 #include "document/brepdata.h"
-#include "bench/support/processmemory.h"
 
 namespace {
 
@@ -155,11 +156,4 @@ void BM_OpenProject(benchmark::State& state)
 BENCHMARK(BM_OpenProject)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveProject)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+LUMORA_CORE_BENCHMARK_MAIN()

@@ -1,6 +1,7 @@
 // What a click on "Post Process" does on the GUI thread for one
 // one-million-move operation (Fanuc, arc filter on): the conversion for the
 // safety checks, the verification, the posting to a file, and the whole click.
+#include "bench/support/qtbenchmarkmain.h"
 #include "cam/model/chainoperations.h"
 #include "cam/model/tool.h"
 #include "post/postfactory.h"
@@ -147,13 +148,4 @@ BENCHMARK(BM_Verification)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PostingToFile)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PostProcessClick)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+LUMORA_GUI_BENCHMARK_MAIN(QApplication)

@@ -1,5 +1,6 @@
 // Posting a one-million-move raster finish: the formatter's hot path, and the
 // whole run from operation to file with the arc filter on.
+#include "bench/support/qtbenchmarkmain.h"
 #include "cam/model/chainoperations.h"
 #include "cam/model/tool.h"
 #include "post/fanucdialect.h"
@@ -128,11 +129,4 @@ BENCHMARK(BM_FormatMillionMoves)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PostMillionMovesToFile)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PostMillionMovesToFileDialect)->DenseRange(0, 4)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+LUMORA_CORE_BENCHMARK_MAIN()

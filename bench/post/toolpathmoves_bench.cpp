@@ -2,10 +2,11 @@
 // moves as a generator does, copying them as the worker, undo and simulation
 // do, and posting them to a file. Each run reports the resident set before it
 // and its peak.
+#include "bench/support/processmemory.h"
+#include "bench/support/qtbenchmarkmain.h"
 #include "cam/model/chainoperations.h"
 #include "cam/model/tool.h"
 #include "post/fanucdialect.h"
-#include "bench/support/processmemory.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -130,11 +131,4 @@ BENCHMARK(BM_BuildFiveMillionMoves)->Iterations(3)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_CopyFiveMillionMoves)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PostFiveMillionMoves)->Iterations(2)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+LUMORA_CORE_BENCHMARK_MAIN()

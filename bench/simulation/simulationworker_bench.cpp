@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "bench/support/processmemory.h"
+#include "bench/support/qtbenchmarkmain.h"
 #include "cam/model/chainoperations.h"
 #include "cam/model/tool.h"
 #include "cam/model/toollibrary.h"
@@ -461,11 +462,4 @@ BENCHMARK(BM_HeightFieldRun)
 BENCHMARK(BM_ContourPocketRun)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeTargetAndStop)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+LUMORA_CORE_BENCHMARK_MAIN()

@@ -19,10 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/processmemory.h"
+#include "bench/support/qtbenchmarkmain.h"
 #include "cam/model/chainoperations.h"
 #include "cam/model/tool.h"
 #include "cam/model/toollibrary.h"
-#include "bench/support/processmemory.h"
 
 namespace {
 
@@ -140,11 +141,4 @@ void BM_SolidPocketStep(benchmark::State& state)
 BENCHMARK(BM_HeightFieldProgram)->Arg(50)->Arg(10)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SolidPocketStep)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+LUMORA_CORE_BENCHMARK_MAIN()

@@ -1,5 +1,6 @@
 // Construction and first show of an operation dialog of each type, and the
 // cost of a geometry-relative height field over a long chain, offscreen.
+#include "bench/support/qtbenchmarkmain.h"
 #include "cam/dialogs/camoperationdialog.h"
 #include "cam/model/operations.h"
 #include "cam/model/toollibrary.h"
@@ -103,13 +104,4 @@ BENCHMARK(BM_FormatIncrementalRetract)->Arg(10000)->Unit(benchmark::kMicrosecond
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+LUMORA_GUI_BENCHMARK_MAIN(QApplication)

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <memory>
 
+#include "bench/support/qtbenchmarkmain.h"
 #include "cam/generation2d/contourgenerator.h"
 #include "cam/generation2d/drillgenerator.h"
 #include "cam/generation2d/pocketgenerator.h"
@@ -259,13 +260,4 @@ BENCHMARK(BM_GuiStallDuringWorkerRun)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_GuiStallSameWorkOnGuiThread)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_UpdateList30Contours20kLines)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+LUMORA_GUI_BENCHMARK_MAIN(QApplication)

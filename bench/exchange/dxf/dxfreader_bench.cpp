@@ -1,8 +1,8 @@
 // Reading DXF files built in memory: a 50 MB drawing of 100,000 entities as
 // full DXF writers emit it, and two worst shapes at the 64 MiB limit. The
 // peak resident set is measured from once the input exists, so it counts.
-#include "exchange/dxf/drawingexchange.h"
 #include "bench/support/processmemory.h"
+#include "exchange/dxf/drawingexchange.h"
 
 #include <benchmark/benchmark.h>
 

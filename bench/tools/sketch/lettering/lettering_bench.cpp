@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "bench/support/qtbenchmarkmain.h"
 #include "tools/sketch/lettering/cxffont.h"
 #include "tools/sketch/lettering/textentities.h"
 #include "tools/sketch/lettering/textlayout.h"
@@ -106,13 +107,4 @@ BENCHMARK(BM_Layout_CxfStandard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layout_CxfGothGRT)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layout_OutlineDejaVuSans)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+LUMORA_GUI_BENCHMARK_MAIN(QGuiApplication)
