@@ -520,14 +520,6 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
     }
 }
 
-std::string kernelText(const Standard_Failure& e)
-{
-    const char* text = e.GetMessageString();
-    if (text && *text)
-        return text;
-    return e.DynamicType()->Name();
-}
-
 } // namespace
 
 void CavityMillGenerator::generate(std::shared_ptr<CavityMillOperation> operation, std::shared_ptr<Tool> tool,

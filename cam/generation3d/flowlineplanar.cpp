@@ -90,15 +90,7 @@ std::pair<double, double> tipLimits(const FlowlineOperation& op, const Tool& too
     if (!tool.cuttingProfile.isEmpty() || type < 0 || type > 2)
         throw std::runtime_error("Depth fitting requires a standard flat, ball or bull cutter.");
     const double R = tool.diameter / 2.0;
-    double r = 0.0;
-    if (tool.type == ToolType::BallMill) {
-        r = R;
-    } else if (tool.type == ToolType::BullNoseMill) {
-        const auto* bull = dynamic_cast<const BullNoseMill*>(&tool);
-        if (!bull)
-            throw std::runtime_error("Invalid bull-nose tool definition.");
-        r = bull->cornerRadius;
-    }
+    const double r = flowline::compensationCornerRadius(tool);
     const double s = op.stockToLeave;
     if (!std::isfinite(R) || !(R > 0.0) || !std::isfinite(r) || r < 0.0 || r > R || !std::isfinite(s) || s < 0.0)
         throw std::runtime_error("Invalid cutter/allowance for depth fitting.");
@@ -150,6 +142,19 @@ std::pair<double, double> tipLimits(const FlowlineOperation& op, const Tool& too
 } // namespace
 
 namespace flowline {
+
+double compensationCornerRadius(const Tool& tool)
+{
+    if (tool.type == ToolType::BallMill)
+        return tool.diameter / 2.0;
+    if (tool.type == ToolType::BullNoseMill) {
+        const auto* bull = dynamic_cast<const BullNoseMill*>(&tool);
+        if (!bull)
+            throw std::runtime_error("Invalid bull-nose tool definition.");
+        return bull->cornerRadius;
+    }
+    return 0.0;
+}
 
 std::vector<TopoDS_Face> pickedFaces(const FlowlineOperation& op)
 {

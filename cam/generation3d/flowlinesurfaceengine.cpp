@@ -343,15 +343,7 @@ void FlowlineGenerator::generateTrimmedSurfaceFlowline(std::shared_ptr<FlowlineO
     faces = flowline::mergedPlanarSelections(faces);
 
     const double R = tool.diameter / 2.0;
-    double r = 0.0;
-    if (tool.type == ToolType::BallMill) {
-        r = R;
-    } else if (tool.type == ToolType::BullNoseMill) {
-        const auto* bull = dynamic_cast<const BullNoseMill*>(&tool);
-        if (!bull)
-            fail("Invalid bull-nose tool definition.");
-        r = bull->cornerRadius;
-    }
+    const double r = flowline::compensationCornerRadius(tool);
     if (!std::isfinite(r) || r < 0.0 || r > R)
         fail("Tool corner radius must be between zero and tool radius.");
 

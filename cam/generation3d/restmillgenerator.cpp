@@ -139,14 +139,6 @@ std::string refusal(const RestMillOperation& op, const Tool* tool, const IPWEngi
     return {};
 }
 
-std::string kernelText(const Standard_Failure& e)
-{
-    const char* text = e.GetMessageString();
-    if (text && *text)
-        return text;
-    return e.DynamicType()->Name();
-}
-
 } // namespace
 
 bool RestMillGenerator::rebuildInputStock(IPWEngine& workpiece, const Stock& stock, const TopoDS_Shape& blank,

@@ -35,4 +35,12 @@ TopoDS_Face quadrilateralFace(const gp_Pnt& p1, const gp_Pnt& p2, const gp_Pnt& 
     return face.Face();
 }
 
+std::string kernelText(const Standard_Failure& failure)
+{
+    const char* text = failure.GetMessageString();
+    if (text && *text)
+        return text;
+    return failure.DynamicType()->Name();
+}
+
 } // namespace cam

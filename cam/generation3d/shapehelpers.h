@@ -1,8 +1,11 @@
 #pragma once
 
+#include <Standard_Failure.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 #include <gp_Pnt.hxx>
+
+#include <string>
 
 namespace cam {
 
@@ -18,5 +21,8 @@ ShapeBox shapeBox(const TopoDS_Shape& shape, bool optimal);
 
 // A planar face through four corners, or a null face when they make none.
 TopoDS_Face quadrilateralFace(const gp_Pnt& p1, const gp_Pnt& p2, const gp_Pnt& p3, const gp_Pnt& p4);
+
+// A kernel failure's own message, or its type name when it has none.
+std::string kernelText(const Standard_Failure& failure);
 
 } // namespace cam
