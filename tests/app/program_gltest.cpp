@@ -64,7 +64,7 @@ int closeLumoraWindows()
             const QByteArray title(static_cast<const char*>(xcb_get_property_value(name)),
                                    xcb_get_property_value_length(name));
             std::free(name);
-            if (!title.startsWith("Lumora - "))
+            if (!title.startsWith("Lumora - ") || !title.contains("Powered by"))
                 continue;
             xcb_client_message_event_t event{};
             event.response_type = XCB_CLIENT_MESSAGE;
@@ -73,7 +73,7 @@ int closeLumoraWindows()
             event.type = protocols;
             event.data.data32[0] = deleteWindow;
             event.data.data32[1] = XCB_CURRENT_TIME;
-            xcb_send_event(connection, 0, children[i], XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+            xcb_send_event(connection, 0, children[i], XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&event));
             ++sent;
         }
         std::free(tree);
@@ -137,7 +137,12 @@ TEST(ProgramOnScreen, SplashThenMainWindowThenCleanClose)
     EXPECT_GT(accent, 20);
 
     EXPECT_GE(closeLumoraWindows(), 1);
-    ASSERT_TRUE(process.waitForFinished(10000));
+    const bool finished = process.waitForFinished(10000);
+    if (!finished) {
+        grab().save(QDir::tempPath() + "/lumora-program-gltest-close.png");
+        fprintf(stderr, "program said: %s\n", process.readAllStandardError().constData());
+    }
+    ASSERT_TRUE(finished);
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
 
