@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTest>
+
+#include <cstdio>
 
 #include "canvas/canvaswidget.h"
 #include "tools/sketch/sketchtools.h"
@@ -12,7 +15,10 @@
 TEST(MainWindowOnScreen, FreshShownWindowClosesWithoutAQuestion)
 {
     registerSketchTools();
+    QElapsedTimer clock;
+    clock.start();
     MainWindow window;
+    std::printf("main window built in %lld ms\n", static_cast<long long>(clock.elapsed()));
     window.showMaximized();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTest::qWait(500);
