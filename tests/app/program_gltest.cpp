@@ -85,7 +85,7 @@ int closeLumoraWindows()
 
 } // namespace
 
-TEST(ProgramOnScreen, SplashThenMainWindowThenCleanClose)
+TEST(ProgramOnScreen, SplashThenMainWindow)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
