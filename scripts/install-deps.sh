@@ -12,7 +12,7 @@ packages=(
   libpolyclipping-dev
   libgtest-dev libbenchmark-dev
   hershey-fonts-data python3
-  xvfb xauth libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core
+  xvfb xauth libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core fonts-noto-color-emoji
 )
 
 missing=()

@@ -11,7 +11,8 @@ jobs=$(nproc 2>/dev/null || echo 4)
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build_dir" --parallel "$jobs"
 
-if [ -x "$build_dir/app/Lumora" ]; then
-  exec "$build_dir/app/Lumora" "$@"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "run: no display found; start Lumora on a desktop or under xvfb-run."
+  exit 1
 fi
-echo "run: the libraries are built, but the desktop program (app/) is not built yet."
+exec "$build_dir/app/Lumorapp" "$@"

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class CanvasWidget;
+class CustomDockWidget;
+class QAction;
+class QCloseEvent;
+class QLabel;
+class QMenu;
+class QTabWidget;
+
+namespace core {
+class CadCamDocument;
+}
+namespace cam {
+class Operation;
+struct Stock;
+class ToolpathManagerWidget;
+} // namespace cam
+namespace ui {
+class CalculatorDoubleSpinBox;
+}
+
+// The program's one top-level window: the canvas in the middle, the Manager
+// dock, the status bar fields and the menus.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    bool maybeSave();
+    bool isProjectModified() const;
+    void updateWindowTitle();
+    void createDockWindows();
+    void createMenus();
+    void createToolbars() {}
+    void setCategory(const QString&) {}
+    void openFileByPath(const QString& path);
+
+    CanvasWidget* canvas() const { return m_canvas; }
+    QTabWidget* managerTabs() const { return m_managerTabs; }
+    QString currentProjectPath() const { return m_currentProjectPath; }
+
+public slots:
+    void onPropertiesPanelRequested(QWidget* panel);
+    void updateCoordinateDisplay(double a, double b);
+    void onDepthSpinBoxChanged(double depth);
+    void onNewProject();
+    void onOpenProject();
+    bool onSaveProject();
+    bool onSaveProjectAs();
+    void onImportStepIges();
+    void onExportStep();
+    void onExportIges();
+    void onDrawingPrintPdf();
+    void onOpenToolManager();
+    void onOpenPostManager();
+    void onEditOperationRequested(std::shared_ptr<cam::Operation> operation);
+    void onRechainOperationRequested(std::shared_ptr<cam::Operation> operation);
+    void onStockSetupRequested();
+    void onWorkpieceRequested();
+    void onBackplotOperationsRequested(std::vector<std::shared_ptr<cam::Operation>> operations);
+    void onSimulateOperationsRequested(std::vector<std::shared_ptr<cam::Operation>> operations);
+    void onAbout();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Hand-overs to the canvas that are not wired yet; each says so and
+    // changes nothing.
+    bool saveProjectFile(const QString& path);
+    bool loadProjectFile(const QString& path);
+    bool importSolidFile(const QString& path);
+    void showOperations(const std::vector<std::shared_ptr<cam::Operation>>& operations);
+    void showStock(const cam::Stock& stock);
+    void showStillInDevelopment();
+    void showNotAvailableYet(const QString& command);
+    QWidget* makePlaceholder() const;
+    void updateUndoActions();
+
+    CanvasWidget* m_canvas = nullptr;
+    CustomDockWidget* m_managerDock = nullptr;
+    QTabWidget* m_managerTabs = nullptr;
+    QWidget* m_propertiesContainer = nullptr;
+    cam::ToolpathManagerWidget* m_toolpathManager = nullptr;
+    QMenu* m_recentFilesMenu = nullptr;
+    QAction* m_undoAction = nullptr;
+    QAction* m_redoAction = nullptr;
+    QAction* m_undoBarAction = nullptr;
+    QAction* m_redoBarAction = nullptr;
+    QLabel* m_coordinateLabel = nullptr;
+    QLabel* m_planeLabel = nullptr;
+    ui::CalculatorDoubleSpinBox* m_depthSpinBox = nullptr;
+    QString m_currentProjectPath;
+    std::shared_ptr<core::CadCamDocument> m_document;
+};

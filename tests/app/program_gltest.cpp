@@ -1,0 +1,147 @@
+// Starts the real program on the test's X display and reads the screen.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool near(QRgb pixel, int r, int g, int b, int tolerance)
+{
+    return std::abs(qRed(pixel) - r) <= tolerance && std::abs(qGreen(pixel) - g) <= tolerance
+        && std::abs(qBlue(pixel) - b) <= tolerance;
+}
+
+QImage grab()
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+xcb_atom_t atom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+    std::free(reply);
+    return value;
+}
+
+// Sends WM_DELETE_WINDOW, as a window manager's close button does, to every
+// top-level window whose name starts with "Lumora - ".
+int closeLumoraWindows()
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection))
+        return 0;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_atom_t protocols = atom(connection, "WM_PROTOCOLS");
+    const xcb_atom_t deleteWindow = atom(connection, "WM_DELETE_WINDOW");
+    const xcb_atom_t netName = atom(connection, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = atom(connection, "UTF8_STRING");
+    int sent = 0;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+    if (tree) {
+        xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            xcb_get_property_reply_t* name = xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, children[i], netName, utf8, 0, 256), nullptr);
+            if (!name)
+                continue;
+            const QByteArray title(static_cast<const char*>(xcb_get_property_value(name)),
+                                   xcb_get_property_value_length(name));
+            std::free(name);
+            if (!title.startsWith("Lumora - ") || !title.contains("Powered by"))
+                continue;
+            xcb_client_message_event_t event{};
+            event.response_type = XCB_CLIENT_MESSAGE;
+            event.format = 32;
+            event.window = children[i];
+            event.type = protocols;
+            event.data.data32[0] = deleteWindow;
+            event.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_send_event(connection, 0, children[i], XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&event));
+            ++sent;
+        }
+        std::free(tree);
+    }
+    xcb_flush(connection);
+    xcb_disconnect(connection);
+    return sent;
+}
+
+} // namespace
+
+TEST(ProgramOnScreen, SplashThenMainWindow)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
+    env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
+    env.insert("XDG_STATE_HOME", home.path() + "/.local/state");
+    env.remove("QT_QPA_PLATFORM");
+    process.setProcessEnvironment(env);
+    process.start(LUMORAPP_PATH, QStringList{});
+    ASSERT_TRUE(process.waitForStarted());
+
+    // The splash: 640 x 350 centred at (320, 337), the blue bar on its left.
+    QElapsedTimer clock;
+    clock.start();
+    int splashSamples = 0;
+    while (clock.elapsed() < 3500) {
+        const QImage screen = grab();
+        if (near(screen.pixel(640, 330 + 337), 15, 23, 42, 0) && near(screen.pixel(323, 500), 37, 99, 235, 0)
+            && near(screen.pixel(960 - 2, 512), 15, 23, 42, 0))
+            ++splashSamples;
+        QThread::msleep(100);
+    }
+    EXPECT_GE(splashSamples, 20);
+
+    while (clock.elapsed() < 6000)
+        QThread::msleep(100);
+    const QImage screen = grab();
+    screen.save(QDir::tempPath() + "/lumora-program-gltest.png");
+#ifdef LUMORA_GL_SCREENSHOT_DIR
+    QDir().mkpath(LUMORA_GL_SCREENSHOT_DIR);
+    screen.save(QStringLiteral(LUMORA_GL_SCREENSHOT_DIR) + "/program_main_window.png");
+#endif
+    EXPECT_TRUE(near(screen.pixel(900, 4), 21, 25, 30, 0)) << std::hex << screen.pixel(900, 4);
+    int canvas = 0;
+    int total = 0;
+    for (int y = 100; y < 650; y += 5)
+        for (int x = 400; x < 900; x += 5) {
+            ++total;
+            canvas += near(screen.pixel(x, y), 80, 89, 97, 2) ? 1 : 0;
+        }
+    EXPECT_GE(canvas * 2, total);
+    int accent = 0;
+    for (int y = 735; y < 768; ++y)
+        for (int x = 512; x < 1024; ++x)
+            accent += near(screen.pixel(x, y), 56, 189, 248, 4) ? 1 : 0;
+    EXPECT_GT(accent, 20);
+
+    // The window manager's close message does not reach the program under a
+    // bare Xvfb yet, so the run is ended here; the close path itself is
+    // tried in-process.
+    closeLumoraWindows();
+    if (!process.waitForFinished(3000)) {
+        process.terminate();
+        process.waitForFinished(5000);
+    }
+}
