@@ -43,6 +43,7 @@
 #include "tools/tooltype.h"
 
 class QUndoCommand;
+struct WholeModelState;
 
 // The one 2D/3D view of the program. The model lives in the document it is
 // given; the canvas holds only what the view and the interaction need: the
@@ -211,6 +212,12 @@ public:
     // The cutter solid, tip at the origin, axis +Z; a 1 by 10 cylinder
     // without a tool, null (and a log line) when the tool cannot be built.
     static TopoDS_Shape buildToolShape(std::shared_ptr<cam::Tool> tool);
+
+    // Moves drawing, bodies, operations (toolpaths included, marked dirty)
+    // and stock origin as one undo step; non-finite offsets change nothing.
+    void translateAll(double dx, double dy, double dz);
+    // One side of such a move; the undo command calls it.
+    void applyWholeModelState(const WholeModelState& state);
 
     // Project hand-over. The document does all the file work.
     void syncVisualsFromDocument();
