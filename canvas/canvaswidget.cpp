@@ -41,6 +41,7 @@ void CanvasWidget::setDocument(std::shared_ptr<core::CadCamDocument> document)
     if (document == m_document)
         return;
     clear2DAISVisuals();
+    removeCamPresentations();
     if (!m_context.IsNull()) {
         for (ImportedSolidBody& body : m_document->getSolids()) {
             if (!body.aisShape.IsNull())
@@ -73,6 +74,7 @@ void CanvasWidget::removeAllPresentations()
         for (auto& label : m_axisLabels)
             if (!label.IsNull())
                 m_context->Remove(label, false);
+        removeCamPresentations();
         for (ImportedSolidBody& body : m_document->getSolids()) {
             if (!body.aisShape.IsNull()) {
                 m_context->Remove(body.aisShape, false);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include <QImage>
 #include <QPainterPath>
 #include <QPoint>
 #include <QPointer>
@@ -32,6 +33,8 @@
 #include "canvas/viewprojection.h"
 #include "cam/model/operation.h"
 #include "cam/model/stock.h"
+#include "cam/model/tool.h"
+#include "cam/model/workpiecemanager.h"
 #include "document/document.h"
 #include "geometry/geometry.h"
 #include "geometry/importedsolidbody.h"
@@ -40,6 +43,7 @@
 #include "tools/tooltype.h"
 
 class QUndoCommand;
+struct WholeModelState;
 
 // The one 2D/3D view of the program. The model lives in the document it is
 // given; the canvas holds only what the view and the interaction need: the
@@ -177,9 +181,53 @@ public:
     void updateLevelCounts();
     void rebuildSolidSnapEntities();
     const std::vector<geom::Entity>& solidSnapEntities() const { return m_solidSnapEntities; }
-    // Marks operations whose geometry no longer matches the drawing; the
-    // checks come with the operation validation.
-    void validateCamOperationsGeometry() {}
+    // Marks operations whose geometry no longer matches the drawing dirty
+    // and drops results that can no longer be trusted.
+    void validateCamOperationsGeometry();
+
+    // Operations. Both go through the document, which counts them as changes
+    // outside the undo history.
+    void addCamOperation(std::shared_ptr<cam::Operation> operation);
+    // Also how an operation edited in place is announced.
+    void setCamOperations(const std::vector<std::shared_ptr<cam::Operation>>& operations);
+
+    // Toolpath display, rebuilt on request: per shown operation one feed
+    // and (when shown) one rapid compound.
+    void updateToolpathAIS();
+    void setShowRapidMoves(bool show) { m_showRapidMoves = show; }
+    bool showRapidMoves() const { return m_showRapidMoves; }
+    const std::vector<opencascade::handle<AIS_Shape>>& toolpathPresentations() const { return m_toolpathShapes; }
+
+    // Stock and workpiece display.
+    void setStock(const cam::Stock& stock);
+    void updateStockVisuals();
+    // The stock solid last built for display; kept while the stock is hidden.
+    const TopoDS_Shape& getBuiltStockShape() const { return m_builtStockShape; }
+    opencascade::handle<AIS_Shape> stockPresentation() const { return m_aisStock; }
+    cam::WorkpieceManager& getWorkpiece() { return m_document->getWorkpiece(); }
+    const cam::WorkpieceManager& getWorkpiece() const { return m_document->getWorkpiece(); }
+    void setWorkpiece(const cam::WorkpieceManager& workpiece);
+    void setWorkpiecePartPreview(bool on, const std::vector<int>& solids);
+    void updateWorkpieceVisuals();
+    // The cutter solid, tip at the origin, axis +Z; a 1 by 10 cylinder
+    // without a tool, null (and a log line) when the tool cannot be built.
+    static TopoDS_Shape buildToolShape(std::shared_ptr<cam::Tool> tool);
+
+    // Moves drawing, bodies, operations (toolpaths included, marked dirty)
+    // and stock origin as one undo step; non-finite offsets change nothing.
+    void translateAll(double dx, double dy, double dz);
+    // One side of such a move; the undo command calls it.
+    void applyWholeModelState(const WholeModelState& state);
+
+    // Project hand-over. The document does all the file work.
+    void syncVisualsFromDocument();
+    void clearAllVisuals();
+    void clearAll();
+    void clearImportedSolids();
+    bool saveProject(const QString& path);
+    bool loadProject(const QString& path);
+    // The view as an image; null without a view.
+    QImage captureSetupView() const;
 
     // Undo: canvas snapshots are commands on the document's stack, beside
     // the document's own snapshot commands.
@@ -312,6 +360,8 @@ private:
     void updateZPickReadout(const QPoint& position);
     geom::Point toolPoint(const geom::Point& model) const;
     bool entityLevelVisible(const geom::Entity& entity) const;
+    void rebuildChainsFromFaces();
+    void removeCamPresentations();
 
     // Model.
     std::shared_ptr<core::CadCamDocument> m_document;
@@ -357,6 +407,14 @@ private:
     bool m_displayStale = false;
     int m_displayChanges = 0;
     int m_presentationsBuilt = 0;
+
+    // CAM display.
+    std::vector<opencascade::handle<AIS_Shape>> m_toolpathShapes;
+    bool m_showRapidMoves = true;
+    opencascade::handle<AIS_Shape> m_aisStock;
+    TopoDS_Shape m_builtStockShape;
+    bool m_workpiecePartPreview = false;
+    std::vector<int> m_workpiecePreviewSolids;
 
     // Input and tools.
     std::unique_ptr<ToolBase> m_activeTool;

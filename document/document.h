@@ -97,6 +97,10 @@ public:
     // or clear); the flag otherwise follows the stack and those changes.
     void setModified(bool modified);
     void pushCommand(QUndoCommand* command);
+    // A change of operations, tools, stock, workpiece or details; outside a
+    // command it keeps the document modified until the next save. Callers
+    // that edited an operation in place announce it here.
+    void markChangedOutsideUndo();
 
     // Writes the project atomically; false leaves the file and the document
     // as they were.
@@ -133,9 +137,6 @@ private:
     // `map` gives each old body's new index, -1 when it is gone.
     void replaceSolids(const std::vector<ImportedSolidBody>& solids, const std::vector<int>& map);
     void revisitOperations();
-    // A change of operations, tools, stock, workpiece or details; outside a
-    // command it keeps the document modified until the next save.
-    void markChangedOutsideUndo();
     void applyModified(bool modified);
     void onCleanChanged(bool clean);
 

@@ -29,7 +29,10 @@ public:
     {
         return m_canvas ? m_canvas->getImportedSolids() : m_noSolids;
     }
-    TopoDS_Shape nativeImportedShape() const override { return TopoDS_Shape(); }
+    TopoDS_Shape nativeImportedShape() const override
+    {
+        return m_canvas ? m_canvas->getNativeImportedShape() : TopoDS_Shape();
+    }
     WorkpieceManager workpiece() const override
     {
         auto doc = document();
@@ -42,7 +45,11 @@ public:
             doc->setModified(true);
         }
     }
-    void validateCamOperationsGeometry() override {}
+    void validateCamOperationsGeometry() override
+    {
+        if (m_canvas)
+            m_canvas->validateCamOperationsGeometry();
+    }
     void operationsChanged() override
     {
         if (auto doc = document())
@@ -53,9 +60,13 @@ public:
     void updateToolpathAIS() override
     {
         if (m_canvas)
-            m_canvas->update();
+            m_canvas->updateToolpathAIS();
     }
-    void setShowRapidMoves(bool) override {}
+    void setShowRapidMoves(bool show) override
+    {
+        if (m_canvas)
+            m_canvas->setShowRapidMoves(show);
+    }
     bool canPickCoordinates() const override { return false; }
     bool startXYCoordinatePicking(std::function<void(const geom::Point&)>, std::function<void()>) override
     {

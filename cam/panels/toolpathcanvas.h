@@ -19,10 +19,8 @@ class CanvasWidget;
 namespace cam {
 
 // What the toolpath panel and the transform dialog need of the canvas. The
-// canvas does not offer every call yet (operation checks, toolpath display,
-// coordinate picking); until it does, the adapter made by forCanvas keeps the
-// panel working with what the canvas has: those calls do nothing and picking
-// is unavailable. Tests install their own.
+// canvas does not offer coordinate picking yet; until it does, the adapter
+// made by forCanvas reports picking as unavailable. Tests install their own.
 class ToolpathCanvas {
 public:
     virtual ~ToolpathCanvas();

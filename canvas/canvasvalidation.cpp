@@ -1,0 +1,155 @@
+#include "canvas/canvaswidget.h"
+
+#include <stdexcept>
+
+#include <Standard_Failure.hxx>
+
+#include "cam/generation3d/contourareabinding.h"
+#include "cam/generation3d/contourareasignature.h"
+#include "cam/generation3d/sheetprotection.h"
+#include "cam/model/surfaceoperations.h"
+#include "cam/model/toollibrary.h"
+#include "geometry/chain.h"
+
+namespace {
+
+// Any failure of the rebinding or the signature ends a recorded result.
+bool contourAreaStillValid(const cam::ContourAreaOperation& op, const std::vector<ImportedSolidBody>& bodies,
+                           const std::vector<TopoDS_Shape>& checkShapes)
+{
+    try {
+        cam::ContourAreaOperation copy(op);
+        cam::rebindContourAreaGeometry(copy, bodies);
+        for (const TopoDS_Shape& shape : checkShapes) {
+            bool present = false;
+            for (const TopoDS_Shape& other : copy.nonTargetShapes)
+                present = present || other.IsSame(shape);
+            if (!present)
+                copy.nonTargetShapes.push_back(shape);
+        }
+        const std::shared_ptr<cam::Tool> tool = cam::ToolLibrary::instance().getTool(op.toolId);
+        return tool && cam::contourAreaSignature(copy, *tool) == op.areaGeneratedSignature;
+    } catch (const std::exception&) {
+        return false;
+    } catch (const Standard_Failure&) {
+        return false;
+    }
+}
+
+template <typename Op>
+bool rebindSheets(Op& op, const std::vector<ImportedSolidBody>& bodies)
+{
+    std::string error;
+    try {
+        cam::rebindRoughingSheets(op, bodies);
+        return false;
+    } catch (const std::exception& failure) {
+        error = failure.what();
+    } catch (const Standard_Failure& failure) {
+        error = failure.GetMessageString() ? failure.GetMessageString() : "Protected sheet failure";
+    }
+    const bool wasInvalid = op.isDirty && op.toolpath.empty();
+    op.toolpath.clear();
+    op.isDirty = true;
+    op.generatedToolDiameter = 0.0;
+    op.errorMessage = error;
+    return !wasInvalid;
+}
+
+bool pointNear(const geom::Point& point, const geom::Entity& entity)
+{
+    if (const auto* p = std::get_if<geom::Point>(&entity))
+        return p->distanceTo3D(point) < 0.2;
+    if (const auto* c = std::get_if<geom::Circle>(&entity))
+        return c->center.distanceTo3D(point) < 0.2;
+    if (const auto* a = std::get_if<geom::Arc>(&entity))
+        return a->center.distanceTo3D(point) < 0.2;
+    return false;
+}
+
+bool itemMatches(const geom::Entity& item, const std::vector<geom::Entity>& drawing, bool solidsPresent)
+{
+    const auto* point = std::get_if<geom::Point>(&item);
+    for (const geom::Entity& entity : drawing) {
+        if (geom::areEntitiesEqual(item, entity))
+            return true;
+        if (point && pointNear(*point, entity))
+            return true;
+    }
+    return point && solidsPresent;
+}
+
+bool usesDrawingChains(cam::OperationType type)
+{
+    switch (type) {
+    case cam::OperationType::Contour3D:
+    case cam::OperationType::Flowline:
+    case cam::OperationType::CavityMill:
+    case cam::OperationType::RestMill:
+    case cam::OperationType::ZLevelProfile:
+    case cam::OperationType::ContourArea:
+    case cam::OperationType::Flowcut:
+    case cam::OperationType::Transform:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+void CanvasWidget::validateCamOperationsGeometry()
+{
+    const std::vector<geom::Entity>& drawing = getEntities();
+    const std::vector<ImportedSolidBody>& bodies = getImportedSolids();
+    const bool solidsPresent = !bodies.empty() || !m_nativeImportedShape.IsNull();
+    const std::vector<TopoDS_Shape>& checkShapes = m_document->getWorkpiece().getCheckShapes();
+    bool changed = false;
+    for (const std::shared_ptr<cam::Operation>& op : getCamOperations()) {
+        if (!op || op->type == cam::OperationType::Transform)
+            continue;
+        if (auto* area = dynamic_cast<cam::ContourAreaOperation*>(op.get())) {
+            if (!area->isDirty && !area->areaGeneratedSignature.isEmpty()
+                && !contourAreaStillValid(*area, bodies, checkShapes)) {
+                area->toolpath.clear();
+                area->isDirty = true;
+                area->contourAreaEngineVersion = 0;
+                area->areaGeneratedSignature.clear();
+                changed = true;
+            }
+        }
+        if (!op->protectionSheetIndices.empty() && cam::usesSheetProtection(*op)) {
+            if (auto* cavity = dynamic_cast<cam::CavityMillOperation*>(op.get()))
+                changed = rebindSheets(*cavity, bodies) || changed;
+            else if (auto* rest = dynamic_cast<cam::RestMillOperation*>(op.get()))
+                changed = rebindSheets(*rest, bodies) || changed;
+        }
+        if (!usesDrawingChains(op->type))
+            continue;
+        bool matched = true;
+        for (const geom::GeometryChain& chain : op->chains) {
+            for (const geom::ChainElement& element : chain.elements) {
+                if (!itemMatches(element.entity, drawing, solidsPresent)) {
+                    matched = false;
+                    break;
+                }
+            }
+            if (!matched)
+                break;
+        }
+        if (matched)
+            for (const geom::Entity& entity : op->geometry)
+                if (!itemMatches(entity, drawing, solidsPresent)) {
+                    matched = false;
+                    break;
+                }
+        if (!matched && !op->isDirty) {
+            op->isDirty = true;
+            changed = true;
+        }
+    }
+    if (changed) {
+        m_document->setOperations(getCamOperations());
+        emit camOperationsLoaded(getCamOperations());
+    }
+}
