@@ -379,28 +379,34 @@ void MainWindow::showNotAvailableYet(const QString& command)
     ui::Prompter::warning(this, command, tr("%1 is not available yet.").arg(command));
 }
 
-bool MainWindow::saveProjectFile(const QString&)
+bool MainWindow::saveProjectFile(const QString& path)
 {
-    showNotAvailableYet(tr("Saving a project"));
-    return false;
+    if (!m_canvas->saveProject(path)) {
+        ui::Prompter::critical(this, tr("Save Error"), tr("Failed to save project."));
+        return false;
+    }
+    m_document->setModified(false);
+    return true;
 }
 
-bool MainWindow::loadProjectFile(const QString&)
+bool MainWindow::loadProjectFile(const QString& path)
 {
-    showNotAvailableYet(tr("Opening a project"));
-    return false;
+    if (!m_canvas->loadProject(path)) {
+        ui::Prompter::critical(this, tr("Open Error"), tr("Failed to open project file:\n%1").arg(path));
+        return false;
+    }
+    m_document->setModified(false);
+    return true;
 }
 
 void MainWindow::showOperations(const std::vector<std::shared_ptr<cam::Operation>>& operations)
 {
-    // The canvas shows toolpaths once its CAM display lands; until then the
-    // panel's list still reaches the document.
-    m_document->setOperations(operations);
+    m_canvas->setCamOperations(operations);
 }
 
 void MainWindow::showStock(const cam::Stock& stock)
 {
-    m_document->setStock(stock);
+    m_canvas->setStock(stock);
 }
 
 bool MainWindow::importSolidFile(const QString&)

@@ -74,10 +74,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Hand-overs to the canvas that are not wired yet; each says so and
-    // changes nothing.
+    // Hand-overs to the canvas; each reports its own failure.
     bool saveProjectFile(const QString& path);
     bool loadProjectFile(const QString& path);
+    // Not wired yet (the canvas has no STEP/IGES import): says so, changes nothing.
     bool importSolidFile(const QString& path);
     void showOperations(const std::vector<std::shared_ptr<cam::Operation>>& operations);
     void showStock(const cam::Stock& stock);

@@ -4,8 +4,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -234,4 +236,32 @@ TEST_F(MainWindowTest, AboutLineNamesReleaseVersionAndPlatform)
     EXPECT_TRUE(prompts.requests[0].text.contains(
         QString::fromUtf8("Beta V0.11.8 - Contour Area Test  \u2022  Version 0.11.8  \u2022  64-bit Linux")))
         << prompts.requests[0].text.toStdString();
+}
+
+TEST_F(MainWindowTest, SaveAsWritesTheProjectAndOpeningItBringsTheDrawingBack)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    window.canvas()->addEntity(geom::Line(geom::Point(0, 0, 0), geom::Point(10, 0, 0)));
+    PromptLog prompts;
+    // The chosen name gets its ending.
+    prompts.answers.push_back({QMessageBox::NoButton, folder.filePath("part"), true});
+    ASSERT_TRUE(window.onSaveProjectAs());
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath("part.zorpa")));
+    EXPECT_FALSE(window.isProjectModified());
+
+    window.canvas()->getDocument()->clearAll();
+    ASSERT_TRUE(window.canvas()->getEntities().empty());
+    window.openFileByPath(folder.filePath("part.zorpa"));
+    EXPECT_EQ(window.canvas()->getEntities().size(), 1u);
+    EXPECT_FALSE(window.isProjectModified());
+    EXPECT_EQ(prompts.requests.size(), 1u);
+
+    // A folder where the file should go: the save fails with its box.
+    ASSERT_TRUE(QDir(folder.path()).mkpath("blocked.zorpa"));
+    prompts.answers.push_back({QMessageBox::NoButton, folder.filePath("blocked.zorpa"), true});
+    EXPECT_FALSE(window.onSaveProjectAs());
+    ASSERT_EQ(prompts.requests.size(), 3u);
+    EXPECT_EQ(prompts.requests[2].title, "Save Error");
+    EXPECT_EQ(prompts.requests[2].text, "Failed to save project.");
 }
