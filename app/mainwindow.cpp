@@ -24,6 +24,7 @@
 #include "app/customdockwidget.h"
 #include "app/release.h"
 #include "cam/model/toollibrary.h"
+#include "cam/model/toolusage.h"
 #include "cam/panels/toolmanagerdialog.h"
 #include "cam/panels/toolpathmanagerwidget.h"
 #include "canvas/canvaswidget.h"
@@ -515,6 +516,13 @@ void MainWindow::onOpenToolManager()
     try {
         cam::ToolManagerDialog dialog(false, this);
         dialog.exec();
+        // Operations cut with a cutter that changed need regenerating.
+        const int marked =
+            cam::markOperationsUsingLibraryTools(m_canvas->getCamOperations(), dialog.changedLibraryToolIds());
+        if (m_toolpathManager)
+            m_toolpathManager->updateList();
+        if (marked > 0)
+            m_document->setModified(true);
     } catch (const Standard_Failure& failure) {
         ui::Prompter::critical(this, tr("Tool Library"), QString::fromUtf8(failure.GetMessageString()));
     }
