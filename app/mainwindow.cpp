@@ -1,5 +1,7 @@
 #include "app/mainwindow.h"
 
+#include <exception>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -380,9 +382,27 @@ void MainWindow::showNotAvailableYet(const QString& command)
     ui::Prompter::warning(this, command, tr("%1 is not available yet.").arg(command));
 }
 
+namespace {
+
+// A kernel or library failure inside a hand-over counts as the hand-over
+// failing, so the slot shows its box instead of ending the program.
+template <class Call>
+bool handOver(Call call)
+{
+    try {
+        return call();
+    } catch (const Standard_Failure&) {
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
 bool MainWindow::saveProjectFile(const QString& path)
 {
-    if (!m_canvas->saveProject(path)) {
+    if (!handOver([&] { return m_canvas->saveProject(path); })) {
         ui::Prompter::critical(this, tr("Save Error"), tr("Failed to save project."));
         return false;
     }
@@ -392,7 +412,7 @@ bool MainWindow::saveProjectFile(const QString& path)
 
 bool MainWindow::loadProjectFile(const QString& path)
 {
-    if (!m_canvas->loadProject(path)) {
+    if (!handOver([&] { return m_canvas->loadProject(path); })) {
         ui::Prompter::critical(this, tr("Open Error"), tr("Failed to open project file:\n%1").arg(path));
         return false;
     }
@@ -530,8 +550,12 @@ void MainWindow::onOpenToolManager()
 
 void MainWindow::onOpenPostManager()
 {
-    cam::PostManagerDialog dialog(this);
-    dialog.exec();
+    try {
+        cam::PostManagerDialog dialog(this);
+        dialog.exec();
+    } catch (const std::exception& e) {
+        ui::Prompter::critical(this, tr("Post Manager"), QString::fromUtf8(e.what()));
+    }
 }
 
 void MainWindow::onEditOperationRequested(std::shared_ptr<cam::Operation>)
