@@ -1,6 +1,7 @@
 // What a click on "Post Process" does on the GUI thread for one
 // one-million-move operation (Fanuc, arc filter on): the conversion for the
 // safety checks, the verification, the posting to a file, and the whole click.
+#include "bench/support/postfixtures.h"
 #include "bench/support/qtbenchmarkmain.h"
 #include "cam/model/chainoperations.h"
 #include "cam/model/tool.h"
@@ -21,36 +22,17 @@
 
 namespace {
 
+using bench::benchTool;
+
 constexpr int kMoves = 1000000;
 constexpr int kRowsPerLayer = 2000;
-
-std::shared_ptr<cam::Tool> benchTool()
-{
-    auto tool = std::make_shared<cam::EndMill>();
-    tool->id = "bench-tool";
-    tool->name = "Flat 6";
-    tool->number = 1;
-    tool->diameter = 6.0;
-    tool->feedRate = 1500.0;
-    tool->plungeRate = 300.0;
-    return tool;
-}
 
 // A layered raster over a 100 x 100 mm pocket, 0.05 mm between rows and
 // 0.02 mm between layers: inside every machine's travel, so the checks walk
 // all of it.
 std::shared_ptr<cam::Operation> layeredRaster()
 {
-    auto op = std::make_shared<cam::ContourOperation>();
-    op->name = "Raster";
-    op->toolId = "bench-tool";
-    op->compensation = 0;
-    op->clearanceHeight = 50.0;
-    op->retractHeight = 25.0;
-    op->feedHeight = 10.0;
-    op->topOfStock = 0.0;
-    op->depth = -5.0;
-    op->isDirty = false;
+    auto op = bench::benchOperation();
     op->toolpath.reserve(kMoves);
     cam::ToolpathMove m;
     m.rapid = true;

@@ -1,5 +1,6 @@
 // Posting a one-million-move raster finish: the formatter's hot path, and the
 // whole run from operation to file with the arc filter on.
+#include "bench/support/postfixtures.h"
 #include "bench/support/qtbenchmarkmain.h"
 #include "cam/model/chainoperations.h"
 #include "cam/model/tool.h"
@@ -15,34 +16,15 @@
 
 namespace {
 
-constexpr int kMoves = 1000000;
+using bench::benchTool;
 
-std::shared_ptr<cam::Tool> benchTool()
-{
-    auto tool = std::make_shared<cam::EndMill>();
-    tool->id = "bench-tool";
-    tool->name = "Flat 6";
-    tool->number = 1;
-    tool->diameter = 6.0;
-    tool->feedRate = 1500.0;
-    tool->plungeRate = 300.0;
-    return tool;
-}
+constexpr int kMoves = 1000000;
 
 // Back and forth in X over 100 mm, stepping 0.05 mm in Y, with a gentle Z
 // wave so that most blocks carry two or three words.
 std::shared_ptr<cam::Operation> rasterOperation()
 {
-    auto op = std::make_shared<cam::ContourOperation>();
-    op->name = "Raster";
-    op->toolId = "bench-tool";
-    op->compensation = 0;
-    op->clearanceHeight = 50.0;
-    op->retractHeight = 25.0;
-    op->feedHeight = 10.0;
-    op->topOfStock = 0.0;
-    op->depth = -5.0;
-    op->isDirty = false;
+    auto op = bench::benchOperation();
     op->toolpath.reserve(kMoves);
     cam::ToolpathMove m;
     m.rapid = true;

@@ -3,6 +3,7 @@
 // do, and posting them to a file. Each run reports the resident set before it
 // and its peak.
 #include "bench/support/processmemory.h"
+#include "bench/support/postfixtures.h"
 #include "bench/support/qtbenchmarkmain.h"
 #include "cam/model/chainoperations.h"
 #include "cam/model/tool.h"
@@ -19,6 +20,8 @@
 #include <string>
 
 namespace {
+
+using bench::benchTool;
 
 using bench::resetPeak;
 using bench::statusMegabytes;
@@ -47,30 +50,9 @@ cam::Toolpath buildMoves()
     return moves;
 }
 
-std::shared_ptr<cam::Tool> benchTool()
-{
-    auto tool = std::make_shared<cam::EndMill>();
-    tool->id = "bench-tool";
-    tool->name = "Flat 6";
-    tool->number = 1;
-    tool->diameter = 6.0;
-    tool->feedRate = 1500.0;
-    tool->plungeRate = 300.0;
-    return tool;
-}
-
 std::shared_ptr<cam::ContourOperation> rasterOperation()
 {
-    auto op = std::make_shared<cam::ContourOperation>();
-    op->name = "Raster";
-    op->toolId = "bench-tool";
-    op->compensation = 0;
-    op->clearanceHeight = 50.0;
-    op->retractHeight = 25.0;
-    op->feedHeight = 10.0;
-    op->topOfStock = 0.0;
-    op->depth = -5.0;
-    op->isDirty = false;
+    auto op = bench::benchOperation();
     op->toolpath = buildMoves();
     return op;
 }
