@@ -2,6 +2,7 @@
 // passes, a wide shallow cap near the ball-drop budget, the default steep and
 // shallow finishing of a filleted boss, and the fingerprint of a very large
 // target.
+#include "bench/support/filletedblock.h"
 #include "cam/generation3d/contourareacontext.h"
 #include "cam/generation3d/contourareagenerator.h"
 #include "cam/generation3d/contourareasignature.h"
@@ -252,35 +253,7 @@ void BM_FilletedBossDefault(benchmark::State& state)
     state.counters["moves"] = moves;
 }
 
-// The slicer benchmark's block: about 500 faces, most of them curved.
-TopoDS_Shape filletedBlock()
-{
-    TopoDS_Shape shape = box(0, 0, 0, 130, 130, 20);
-    TopTools_ListOfShape posts;
-    for (int i = 0; i < 11; ++i) {
-        for (int j = 0; j < 11; ++j) {
-            const gp_Ax2 axis(gp_Pnt(15 + i * 10.0, 15 + j * 10.0, 20), gp_Dir(0, 0, 1));
-            posts.Append(BRepPrimAPI_MakeCylinder(axis, 3.0, 10.0).Shape());
-        }
-    }
-    BRepAlgoAPI_Fuse fuse;
-    TopTools_ListOfShape args;
-    args.Append(shape);
-    fuse.SetArguments(args);
-    fuse.SetTools(posts);
-    fuse.Build();
-    shape = fuse.Shape();
-    BRepFilletAPI_MakeFillet fillet(shape);
-    for (TopExp_Explorer ex(shape, TopAbs_EDGE); ex.More(); ex.Next()) {
-        const TopoDS_Edge& edge = TopoDS::Edge(ex.Current());
-        double f, l;
-        Handle(Geom_Curve) c = BRep_Tool::Curve(edge, f, l);
-        if (!c.IsNull() && c->DynamicType() == STANDARD_TYPE(Geom_Circle))
-            fillet.Add(0.8, edge);
-    }
-    fillet.Build();
-    return fillet.IsDone() ? fillet.Shape() : shape;
-}
+using bench::filletedBlock;
 
 // Meshes are not hashed, so the text is made large by distinct copies of
 // the block (a located copy would share its geometry and write it once).
