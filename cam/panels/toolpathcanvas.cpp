@@ -1,5 +1,7 @@
 #include "cam/panels/toolpathcanvas.h"
 
+#include <utility>
+
 #include "canvas/canvaswidget.h"
 
 namespace cam {
@@ -67,10 +69,14 @@ public:
         if (m_canvas)
             m_canvas->setShowRapidMoves(show);
     }
-    bool canPickCoordinates() const override { return false; }
-    bool startXYCoordinatePicking(std::function<void(const geom::Point&)>, std::function<void()>) override
+    bool canPickCoordinates() const override { return m_canvas != nullptr; }
+    bool startXYCoordinatePicking(std::function<void(const geom::Point&)> picked,
+                                  std::function<void()> cancelled) override
     {
-        return false;
+        if (!m_canvas)
+            return false;
+        m_canvas->startXYCoordinatePicking([picked](geom::Point p) { picked(p); }, std::move(cancelled));
+        return true;
     }
 
 private:

@@ -18,9 +18,9 @@ class CanvasWidget;
 
 namespace cam {
 
-// What the toolpath panel and the transform dialog need of the canvas. The
-// canvas does not offer coordinate picking yet; until it does, the adapter
-// made by forCanvas reports picking as unavailable. Tests install their own.
+// What the toolpath panel and the transform dialog need of the canvas; the
+// adapter made by forCanvas forwards to a CanvasWidget. Tests install their
+// own.
 class ToolpathCanvas {
 public:
     virtual ~ToolpathCanvas();
