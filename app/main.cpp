@@ -11,6 +11,7 @@
 #include "app/mainwindow.h"
 #include "app/release.h"
 #include "app/startup.h"
+#include "cam/tools/camtools.h"
 #include "services/logger.h"
 #include "tools/sketch/sketchtools.h"
 #include "ui/wheelinputguard.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv)
     QApplication::processEvents();
 
     registerSketchTools();
+    registerCamTools();
     QElapsedTimer buildClock;
     buildClock.start();
     MainWindow window;

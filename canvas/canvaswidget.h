@@ -226,6 +226,9 @@ public:
     void clearImportedSolids();
     bool saveProject(const QString& path);
     bool loadProject(const QString& path);
+    // Reads a STEP or IGES file into the drawing as one undo step; false
+    // when nothing was read or added. Shows no message.
+    bool importStepOrIges(const QString& path);
     // The view as an image; null without a view.
     QImage captureSetupView() const;
 

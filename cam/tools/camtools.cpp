@@ -1,0 +1,7 @@
+#include "cam/tools/camtools.h"
+
+#include "tools/toolregistry.h"
+
+void registerCamTools()
+{
+}
