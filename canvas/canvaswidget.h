@@ -216,6 +216,9 @@ public:
     // Moves drawing, bodies, operations (toolpaths included, marked dirty)
     // and stock origin as one undo step; non-finite offsets change nothing.
     void translateAll(double dx, double dy, double dz);
+    // Turns drawing and bodies from one named drawing plane's orientation
+    // into another's, chosen in a small dialog.
+    void translateToPlane();
     // One side of such a move; the undo command calls it.
     void applyWholeModelState(const WholeModelState& state);
 
