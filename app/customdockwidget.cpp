@@ -2,11 +2,17 @@
 
 #include <QEvent>
 
-CustomDockWidget::CustomDockWidget(const QString& title, QWidget* parent) : QDockWidget(title, parent) {}
+CustomDockWidget::CustomDockWidget(const QString& title, QWidget* parent, Qt::WindowFlags flags)
+    : QDockWidget(title, parent, flags)
+{
+}
+
+CustomDockWidget::CustomDockWidget(QWidget* parent, Qt::WindowFlags flags) : QDockWidget(parent, flags) {}
 
 bool CustomDockWidget::event(QEvent* event)
 {
-    if (event->type() == QEvent::NonClientAreaMouseButtonDblClick && isFloating()) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::NonClientAreaMouseButtonDblClick || type == QEvent::MouseButtonDblClick) && isFloating()) {
         setFloating(false);
         return true;
     }

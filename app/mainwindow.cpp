@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include <algorithm>
 #include <exception>
 
 #include <QAction>
@@ -14,7 +15,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QSysInfo>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -23,7 +23,10 @@
 
 #include <Standard_Failure.hxx>
 
+#include "app/aboutdialog.h"
+#include "app/backstageopendialog.h"
 #include "app/customdockwidget.h"
+#include "app/recentfilesmanager.h"
 #include "app/release.h"
 #include "cam/model/toollibrary.h"
 #include "cam/model/toolusage.h"
@@ -220,6 +223,7 @@ void MainWindow::createMenus()
     QAction* openAction = file->addAction(tr("&Open..."), this, &MainWindow::onOpenProject);
     openAction->setShortcut(QKeySequence::Open);
     m_recentFilesMenu = file->addMenu(tr("Recent Projects"));
+    updateRecentFilesMenu();
     file->addSeparator();
     QAction* saveAction = file->addAction(tr("&Save Project"), this, [this] { onSaveProject(); });
     saveAction->setShortcut(QKeySequence::Save);
@@ -407,12 +411,18 @@ bool MainWindow::saveProjectFile(const QString& path)
         return false;
     }
     m_document->setModified(false);
+    rememberRecentFile(path);
     return true;
 }
 
 bool MainWindow::loadProjectFile(const QString& path)
 {
     if (!handOver([&] { return m_canvas->loadProject(path); })) {
+        // The load cleared the canvas: unbind the window, or a later Save
+        // would write the empty model over the project that was open.
+        m_currentProjectPath.clear();
+        m_document->setModified(false);
+        updateWindowTitle();
         ui::Prompter::critical(this, tr("Open Error"), tr("Failed to open project file:\n%1").arg(path));
         return false;
     }
@@ -449,11 +459,32 @@ void MainWindow::onNewProject()
 
 void MainWindow::onOpenProject()
 {
-    if (!maybeSave())
+    const QString filter =
+        tr("All Supported Files (*.zorpa *.krex *.step *.stp *.iges *.igs *.dxf);;Lumora Project Files (*.zorpa "
+           "*.krex);;DXF Drawings (*.dxf);;STEP Files (*.step *.stp);;IGES Files (*.iges *.igs);;All Files (*)");
+    BackstageOpenDialog page(this);
+    bool browsed = false;
+    QString browsedPath;
+    // The file chooser comes up while the page is still on screen.
+    connect(&page, &BackstageOpenDialog::browseRequested, this, [&] {
+        browsed = true;
+        browsedPath = ui::Prompter::getOpenFileName(&page, tr("Open Project / Model"), QString(), filter);
+    });
+    if (page.exec() != QDialog::Accepted)
         return;
-    const QString path = ui::Prompter::getOpenFileName(
-        this, tr("Open File"), QString(),
-        tr("All Supported Files (*.zorpa *.dxf *.step *.stp *.iges *.igs);;Lumora Projects (*.zorpa)"));
+    if (browsed) {
+        if (!browsedPath.isEmpty())
+            openFileByPath(browsedPath);
+        return;
+    }
+    if (!page.getSelectedFilePath().isEmpty()) {
+        openFileByPath(page.getSelectedFilePath());
+        return;
+    }
+    const QString folder = page.getSelectedFolderPath();
+    if (folder.isEmpty())
+        return;
+    const QString path = ui::Prompter::getOpenFileName(this, tr("Open File from Folder"), folder, filter);
     if (!path.isEmpty())
         openFileByPath(path);
 }
@@ -461,10 +492,17 @@ void MainWindow::onOpenProject()
 void MainWindow::openFileByPath(const QString& path)
 {
     QFileInfo info(path);
+    if (path.isEmpty())
+        return;
     if (!info.exists()) {
-        ui::Prompter::warning(this, tr("File Not Found"), tr("The file could not be found:\n%1").arg(path));
+        ui::Prompter::critical(this, tr("File Not Found"), tr("The selected file does not exist:\n%1").arg(path));
+        RecentFilesManager::removeRecentFile(path);
+        updateRecentFilesMenu();
         return;
     }
+    // Asked before the file type is looked at: the open replaces the project.
+    if (!maybeSave())
+        return;
     const QString suffix = info.suffix().toLower();
     if (suffix == QLatin1String("zorpa")) {
         QString error;
@@ -474,6 +512,7 @@ void MainWindow::openFileByPath(const QString& path)
         }
         if (loadProjectFile(path)) {
             m_currentProjectPath = info.absoluteFilePath();
+            rememberRecentFile(m_currentProjectPath);
             updateWindowTitle();
         }
     } else if (suffix == QLatin1String("dxf")) {
@@ -590,11 +629,40 @@ void MainWindow::onSimulateOperationsRequested(std::vector<std::shared_ptr<cam::
 
 void MainWindow::onAbout()
 {
-    const QString platform = QStringLiteral("%1-bit %2")
-                                 .arg(QSysInfo::WordSize)
-                                 .arg(QSysInfo::kernelType() == QLatin1String("linux") ? QStringLiteral("Linux")
-                                                                                        : QSysInfo::prettyProductName());
-    const QString line = release::displayVersion() + QString::fromUtf8("  \u2022  ") + tr("Version %1").arg(release::version())
-        + QString::fromUtf8("  \u2022  ") + platform;
-    ui::Prompter::information(this, tr("About Lumora"), QStringLiteral("Lumora\n") + line);
+    AboutDialog dialog(this);
+    dialog.exec();
+}
+
+void MainWindow::rememberRecentFile(const QString& path)
+{
+    RecentFilesManager::addRecentFile(path);
+    updateRecentFilesMenu();
+}
+
+void MainWindow::updateRecentFilesMenu()
+{
+    if (!m_recentFilesMenu)
+        return;
+    m_recentFilesMenu->clear();
+    const std::vector<RecentFileInfo> records = RecentFilesManager::getRecentFileInfoList();
+    if (records.empty()) {
+        m_recentFilesMenu->addAction(tr("No Recent Projects"))->setEnabled(false);
+        return;
+    }
+    // Queued: both rebuild this menu, which must not delete the entry while
+    // it is still being triggered.
+    const int shown = std::min<int>(10, static_cast<int>(records.size()));
+    for (int i = 0; i < shown; ++i) {
+        const RecentFileInfo& record = records[static_cast<std::size_t>(i)];
+        const QString path = record.filePath;
+        QAction* entry =
+            m_recentFilesMenu->addAction(QStringLiteral("&%1  %2  (%3)").arg(i + 1).arg(record.fileName, record.directory));
+        connect(entry, &QAction::triggered, this, [this, path] { openFileByPath(path); }, Qt::QueuedConnection);
+    }
+    m_recentFilesMenu->addSeparator();
+    QAction* clear = m_recentFilesMenu->addAction(tr("Clear Recent Projects"));
+    connect(clear, &QAction::triggered, this, [this] {
+        RecentFilesManager::clearRecentFiles();
+        updateRecentFilesMenu();
+    }, Qt::QueuedConnection);
 }

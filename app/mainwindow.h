@@ -43,6 +43,7 @@ public:
     void createToolbars() {}
     void setCategory(const QString&) {}
     void openFileByPath(const QString& path);
+    void updateRecentFilesMenu();
 
     CanvasWidget* canvas() const { return m_canvas; }
     QTabWidget* managerTabs() const { return m_managerTabs; }
@@ -82,6 +83,8 @@ private:
     void showOperations(const std::vector<std::shared_ptr<cam::Operation>>& operations);
     void showStock(const cam::Stock& stock);
     void showStillInDevelopment();
+    // Puts a path first among the recent files and rebuilds the submenu.
+    void rememberRecentFile(const QString& path);
     void showNotAvailableYet(const QString& command);
     QWidget* makePlaceholder() const;
     void updateUndoActions();
