@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include "canvas/canvaswidget.h"
@@ -230,12 +231,16 @@ TEST_F(MainWindowTest, BadFilesGetTheirBoxesAndChangeNothing)
 
 TEST_F(MainWindowTest, AboutLineNamesReleaseVersionAndPlatform)
 {
-    PromptLog prompts;
+    QString line;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* about = QApplication::activeModalWidget()) {
+            if (auto* label = about->findChild<QLabel*>("versionLine"))
+                line = label->text();
+            about->close();
+        }
+    });
     window.onAbout();
-    ASSERT_EQ(prompts.requests.size(), 1u);
-    EXPECT_TRUE(prompts.requests[0].text.contains(
-        QString::fromUtf8("Beta V0.11.8 - Contour Area Test  \u2022  Version 0.11.8  \u2022  64-bit Linux")))
-        << prompts.requests[0].text.toStdString();
+    EXPECT_EQ(line, QString::fromUtf8("Beta V0.11.8 - Contour Area Test  \u2022  Version 0.11.8  \u2022  64-bit Linux"));
 }
 
 TEST_F(MainWindowTest, SaveAsWritesTheProjectAndOpeningItBringsTheDrawingBack)
