@@ -655,8 +655,8 @@ void MainWindow::updateRecentFilesMenu()
     for (int i = 0; i < shown; ++i) {
         const RecentFileInfo& record = records[static_cast<std::size_t>(i)];
         const QString path = record.filePath;
-        QAction* entry =
-            m_recentFilesMenu->addAction(QStringLiteral("&%1  %2  (%3)").arg(i + 1).arg(record.fileName, record.directory));
+        QAction* entry = m_recentFilesMenu->addAction(
+            QStringLiteral("&%1  %2  (%3)").arg(i + 1).arg(record.fileName, record.directory));
         connect(entry, &QAction::triggered, this, [this, path] { openFileByPath(path); }, Qt::QueuedConnection);
     }
     m_recentFilesMenu->addSeparator();

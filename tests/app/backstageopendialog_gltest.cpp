@@ -28,8 +28,9 @@ QImage grabPage(const BackstageOpenDialog& page)
     QCoreApplication::processEvents();
     const QRect area = page.geometry();
     QScreen* screen = QGuiApplication::primaryScreen();
-    QImage image =
-        screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage().convertToFormat(QImage::Format_RGB32);
+    QImage image = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                       .toImage()
+                       .convertToFormat(QImage::Format_RGB32);
 #ifdef LUMORA_GL_SCREENSHOT_DIR
     QDir().mkpath(QStringLiteral(LUMORA_GL_SCREENSHOT_DIR));
     image.save(QStringLiteral(LUMORA_GL_SCREENSHOT_DIR "/open-page.png"));

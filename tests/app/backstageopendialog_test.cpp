@@ -310,8 +310,9 @@ TEST_F(OpenPageTest, TheSystemOpenerGetsOnlyExistingFolders)
         if (c.folderPage)
             button(page, QString::fromUtf8("  📁  Recent Folders"))->click();
         choose(c.folderPage ? folders(page) : documents(page), 0, c.entry);
-        const QList<QUrl> expected =
-            c.opened.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl::fromLocalFile(QDir::fromNativeSeparators(c.opened))};
+        QList<QUrl> expected;
+        if (!c.opened.isEmpty())
+            expected << QUrl::fromLocalFile(QDir::fromNativeSeparators(c.opened));
         EXPECT_EQ(catcher.opened, expected) << c.stored.toStdString();
         EXPECT_TRUE(page.isVisible());
     }

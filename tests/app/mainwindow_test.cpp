@@ -240,7 +240,8 @@ TEST_F(MainWindowTest, AboutLineNamesReleaseVersionAndPlatform)
         }
     });
     window.onAbout();
-    EXPECT_EQ(line, QString::fromUtf8("Beta V0.11.8 - Contour Area Test  \u2022  Version 0.11.8  \u2022  64-bit Linux"));
+    EXPECT_EQ(line,
+              QString::fromUtf8("Beta V0.11.8 - Contour Area Test  \u2022  Version 0.11.8  \u2022  64-bit Linux"));
 }
 
 TEST_F(MainWindowTest, SaveAsWritesTheProjectAndOpeningItBringsTheDrawingBack)

@@ -91,7 +91,8 @@ TEST_F(RecentFilesTest, RecordsDescribeEachFileAndKeepMissingOnesButNotBlankEntr
     step.close();
     // A blank entry as another program version might have left it.
     QSettings(QStringLiteral("VORTAK"), QStringLiteral("Lumora"))
-        .setValue(QStringLiteral("RecentFiles"), QStringList{path("Part.STEP"), QStringLiteral("   "), path("gone.zorpa")});
+        .setValue(QStringLiteral("RecentFiles"),
+                  QStringList{path("Part.STEP"), QStringLiteral("   "), path("gone.zorpa")});
 
     const std::vector<RecentFileInfo> records = RecentFilesManager::getRecentFileInfoList();
     ASSERT_EQ(records.size(), 2u);
