@@ -84,6 +84,8 @@ TEST(OpenPageOnScreen, ShowsItsSidebarAndRowsAndStaysShownWhileBrowsingIsAsked)
     QImage shown;
     QImage whileAsked;
     QObject::connect(&page, &BackstageOpenDialog::browseRequested, [&] { whileAsked = grabPage(page); });
+    // A page that never came up must not hold the test until its time-out.
+    QTimer::singleShot(10000, &page, &QDialog::reject);
     QTimer::singleShot(0, [&] {
         if (!QTest::qWaitForWindowExposed(&page))
             return;
@@ -148,9 +150,9 @@ TEST(OpenPageOnScreen, ADoubleClickOnARecentRowChoosesIt)
         // turns the second press into the double click.
         const QPoint row = list->viewport()->mapTo(&page, list->visualItemRect(list->item(0)).center());
         QTest::mouseDClick(page.windowHandle(), Qt::LeftButton, {}, row);
-        // Nothing may keep the page up when the click missed.
-        QTimer::singleShot(2000, &page, &QDialog::reject);
     });
+    // Nothing may keep the page up when the click missed.
+    QTimer::singleShot(5000, &page, &QDialog::reject);
     EXPECT_EQ(page.exec(), QDialog::Accepted);
     EXPECT_EQ(page.getSelectedFilePath().toStdString(), QDir::toNativeSeparators(job.fileName()).toStdString());
 }
