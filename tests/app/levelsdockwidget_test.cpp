@@ -7,8 +7,11 @@
 #include <variant>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QUndoStack>
 
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -147,6 +150,19 @@ TEST_F(LevelsPanelTest, TableShowsEveryLevelAndFollowsTheManager)
     // A change made elsewhere shows without being asked.
     geom::LevelsManager::instance()->renameLevel(4, "Holes");
     EXPECT_EQ(table->item(1, 2)->text(), "Holes");
+
+    // A rename typed into the cell: the commit refills the table under the
+    // closing editor.
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    table->editItem(table->item(1, 2));
+    auto* editor = table->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("Slots");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(findLevel(4)->name, "Slots");
+    EXPECT_EQ(table->item(1, 2)->text(), "Slots");
 }
 
 namespace {
