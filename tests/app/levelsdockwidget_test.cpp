@@ -179,6 +179,11 @@ struct AddCase {
     std::string addedName;
 };
 
+void PrintTo(const AddCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class LevelsAddTest : public LevelsPanelTest, public ::testing::WithParamInterface<AddCase> {};
 
 } // namespace
@@ -298,6 +303,11 @@ struct DeleteCase {
     int activeAfter;
 };
 
+void PrintTo(const DeleteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class LevelsDeleteTest : public LevelsPanelTest, public ::testing::WithParamInterface<DeleteCase> {};
 
 } // namespace
@@ -387,6 +397,11 @@ struct EditCase {
     std::vector<std::pair<int, bool>> visibleAfter;
     Qt::CheckState cellAfter;
 };
+
+void PrintTo(const EditCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LevelsEditTest : public LevelsPanelTest, public ::testing::WithParamInterface<EditCase> {};
 
