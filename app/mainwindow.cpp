@@ -25,7 +25,10 @@
 
 #include "app/aboutdialog.h"
 #include "app/backstageopendialog.h"
+#include "app/changelevelsdialog.h"
 #include "app/customdockwidget.h"
+#include "app/levelsdockwidget.h"
+#include "app/planesdockwidget.h"
 #include "app/recentfilesmanager.h"
 #include "app/release.h"
 #include "cam/model/toollibrary.h"
@@ -173,10 +176,19 @@ void MainWindow::createDockWindows()
     solidsLayout->addWidget(solidsLabel);
     m_managerTabs->addTab(solids, tr("Solids"));
 
-    // The levels and planes pages come with their own panels; until then
-    // they hold an empty page so the tab indexes stay fixed.
-    m_managerTabs->addTab(new QWidget, tr("Levels"));
-    m_managerTabs->addTab(new QWidget, tr("Planes"));
+    m_levelsPanel = new LevelsDockWidget(m_canvas, this);
+    m_managerTabs->addTab(m_levelsPanel, tr("Levels"));
+    m_planesPanel = new PlanesDockWidget(m_canvas, this);
+    m_managerTabs->addTab(m_planesPanel, tr("Planes"));
+    // The canvas's "Change Level..." asks through this dialog.
+    m_canvas->setChangeLevelPrompt([this](int startLevel, int& level, bool& move) {
+        ChangeLevelsDialog dialog(startLevel, m_canvas);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        level = dialog.getLevelNumber();
+        move = dialog.isMoveOperation();
+        return true;
+    });
 
     m_managerDock->setWidget(m_managerTabs);
     addDockWidget(Qt::LeftDockWidgetArea, m_managerDock);

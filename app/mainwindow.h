@@ -8,6 +8,8 @@
 
 class CanvasWidget;
 class CustomDockWidget;
+class LevelsDockWidget;
+class PlanesDockWidget;
 class QAction;
 class QCloseEvent;
 class QLabel;
@@ -94,6 +96,8 @@ private:
     QTabWidget* m_managerTabs = nullptr;
     QWidget* m_propertiesContainer = nullptr;
     cam::ToolpathManagerWidget* m_toolpathManager = nullptr;
+    LevelsDockWidget* m_levelsPanel = nullptr;
+    PlanesDockWidget* m_planesPanel = nullptr;
     QMenu* m_recentFilesMenu = nullptr;
     QAction* m_undoAction = nullptr;
     QAction* m_redoAction = nullptr;

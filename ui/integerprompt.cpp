@@ -1,6 +1,7 @@
 #include "ui/integerprompt.h"
 
 #include "ui/calculatorspinbox.h"
+#include "ui/prompter.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -11,6 +12,10 @@ namespace ui {
 int getCalculatedInt(QWidget* parent, const QString& title, const QString& label, int value,
                      int minimum, int maximum, int step, bool* ok)
 {
+    // An installed prompt handler answers this like every other input box.
+    if (Prompter::hasHandler())
+        return Prompter::getInt(parent, title, label, value, minimum, maximum, ok);
+
     QDialog dialog(parent);
     dialog.setWindowTitle(title);
     auto* layout = new QFormLayout(&dialog);

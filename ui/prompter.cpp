@@ -69,6 +69,11 @@ Prompter::Handler Prompter::setHandler(Handler handler)
     return std::exchange(installedHandler(), std::move(handler));
 }
 
+bool Prompter::hasHandler()
+{
+    return static_cast<bool>(installedHandler());
+}
+
 QMessageBox::StandardButton Prompter::information(QWidget* parent, const QString& title, const QString& text,
                                                   QMessageBox::StandardButtons buttons, Qt::TextFormat format)
 {

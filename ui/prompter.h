@@ -56,6 +56,9 @@ public:
 
     // Returns the handler it replaces; an empty one restores the dialogs.
     static Handler setHandler(Handler handler);
+    // Whether a handler answers; prompts of their own (the calculator
+    // integer prompt) ask it instead of showing their dialog.
+    static bool hasHandler();
 
     static QMessageBox::StandardButton information(QWidget* parent, const QString& title, const QString& text,
                                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok,

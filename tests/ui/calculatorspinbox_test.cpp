@@ -1,5 +1,6 @@
 #include "ui/calculatorspinbox.h"
 #include "ui/integerprompt.h"
+#include "ui/prompter.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -278,3 +280,37 @@ TEST_F(CalculatorSpinBoxTest, IntegerPrompt)
 }
 
 } // namespace
+
+// With a prompt handler installed the integer prompt asks it and shows no
+// dialog, so panels that use the prompt are answerable in tests.
+TEST_F(CalculatorSpinBoxTest, IntegerPromptAsksAnInstalledHandler)
+{
+    std::vector<ui::Prompter::Request> requests;
+    QString answer = QStringLiteral("6");
+    bool accept = true;
+    const ui::Prompter::Handler previous = ui::Prompter::setHandler([&](const ui::Prompter::Request& request) {
+        requests.push_back(request);
+        return ui::Prompter::Answer{QMessageBox::Ok, answer, accept};
+    });
+    bool ok = false;
+    EXPECT_EQ(ui::getCalculatedInt(nullptr, "Add level", "Number:", 2, 1, 10, 1, &ok), 6);
+    EXPECT_TRUE(ok);
+    accept = false;
+    EXPECT_EQ(ui::getCalculatedInt(nullptr, "Add level", "Number:", 2, 1, 10, 1, &ok), 2);
+    EXPECT_FALSE(ok);
+    // An answer outside the range counts as not given.
+    accept = true;
+    answer = QStringLiteral("11");
+    EXPECT_EQ(ui::getCalculatedInt(nullptr, "Add level", "Number:", 2, 1, 10, 1, &ok), 2);
+    EXPECT_FALSE(ok);
+    ui::Prompter::setHandler(previous);
+
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].kind, ui::Prompter::Kind::Integer);
+    EXPECT_EQ(requests[0].title, "Add level");
+    EXPECT_EQ(requests[0].text, "Number:");
+    EXPECT_EQ(requests[0].value, "2");
+    EXPECT_EQ(requests[0].minimum, 1.0);
+    EXPECT_EQ(requests[0].maximum, 10.0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}

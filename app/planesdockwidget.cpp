@@ -1,0 +1,133 @@
+#include "app/planesdockwidget.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <Standard_Failure.hxx>
+#include <V3d_TypeOfOrientation.hxx>
+#include <V3d_View.hxx>
+
+#include "canvas/canvaswidget.h"
+
+namespace {
+
+enum Column { ActiveColumn, NameColumn, ViewColumn };
+
+const char* const kPlanes[] = {"Top", "Front", "Right", "Left", "Back", "Bottom"};
+
+const char* const kTitleSheet = "color: #e2e8f0; font-size: 11px; text-transform: uppercase; letter-spacing: 0.5px;";
+
+const char* const kTableSheet =
+    "QTableWidget { background-color: #0f1117; color: #cbd5e1; gridline-color: #2d333f; border: 1px solid #2d333f; "
+    "border-radius: 4px; }"
+    "QHeaderView::section { background-color: #1e293b; color: #94a3b8; font-weight: bold; padding: 4px; "
+    "border: 1px solid #2d333f; }"
+    "QTableWidget::item:selected { background-color: #2563eb; color: white; }";
+
+} // namespace
+
+PlanesDockWidget::PlanesDockWidget(CanvasWidget* canvas, QWidget* parent) : QWidget(parent), m_canvas(canvas)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(8);
+
+    auto* title = new QLabel(tr("<b>Planes Manager</b>"), this);
+    title->setStyleSheet(QString::fromLatin1(kTitleSheet));
+    layout->addWidget(title);
+
+    m_table = new QTableWidget(0, 3, this);
+    m_table->setHorizontalHeaderLabels({tr("C-Plane (Active)"), tr("Plane Name"), tr("V-Plane (View)")});
+    m_table->setColumnWidth(ActiveColumn, 110);
+    m_table->setColumnWidth(NameColumn, 100);
+    m_table->setColumnWidth(ViewColumn, 90);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->verticalHeader()->setVisible(false);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setStyleSheet(QString::fromLatin1(kTableSheet));
+    layout->addWidget(m_table);
+
+    connect(m_table, &QTableWidget::cellClicked, this, &PlanesDockWidget::onCellClicked);
+    refreshPlanesTable();
+}
+
+PlanesDockWidget::~PlanesDockWidget() = default;
+
+void PlanesDockWidget::refreshPlanesTable()
+{
+    if (m_updating)
+        return;
+    m_updating = true;
+    const QString active = m_canvas ? m_canvas->currentDrawingPlane() : QString();
+    m_table->clearContents();
+    m_table->setRowCount(6);
+    for (int row = 0; row < 6; ++row) {
+        const QString name = QString::fromLatin1(kPlanes[row]);
+
+        auto* check = new QTableWidgetItem;
+        check->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+        check->setCheckState(name == active ? Qt::Checked : Qt::Unchecked);
+        check->setTextAlignment(Qt::AlignCenter);
+        m_table->setItem(row, ActiveColumn, check);
+
+        auto* plane = new QTableWidgetItem(name);
+        plane->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        m_table->setItem(row, NameColumn, plane);
+
+        auto* view = new QTableWidgetItem(tr("\U0001F50D Set View"));
+        view->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        view->setTextAlignment(Qt::AlignCenter);
+        view->setForeground(QBrush(QColor(QStringLiteral("#3b82f6"))));
+        m_table->setItem(row, ViewColumn, view);
+    }
+    m_updating = false;
+}
+
+void PlanesDockWidget::onCellClicked(int row, int column)
+{
+    if (m_updating || !m_canvas)
+        return;
+    const QTableWidgetItem* item = m_table->item(row, NameColumn);
+    if (!item)
+        return;
+    const QString name = item->text();
+
+    if (column == ActiveColumn) {
+        m_canvas->setActiveDrawingPlane(name);
+        refreshPlanesTable();
+        return;
+    }
+    if (column != ViewColumn)
+        return;
+    if (name == QLatin1String("Top")) {
+        m_canvas->setCameraView(0);
+        return;
+    }
+    if (name == QLatin1String("Front")) {
+        m_canvas->setCameraView(1);
+        return;
+    }
+    V3d_TypeOfOrientation orientation = V3d_Xpos;
+    if (name == QLatin1String("Left"))
+        orientation = V3d_Xneg;
+    else if (name == QLatin1String("Back"))
+        orientation = V3d_Ypos;
+    else if (name == QLatin1String("Bottom"))
+        orientation = V3d_Zneg;
+    const opencascade::handle<V3d_View> view = m_canvas->getAISView();
+    if (view.IsNull())
+        return;
+    try {
+        view->SetProj(orientation, false);
+        view->FitAll(0.01, true);
+    } catch (const Standard_Failure&) {
+        // A view that cannot turn or fit keeps its old direction.
+    }
+    m_canvas->update();
+}

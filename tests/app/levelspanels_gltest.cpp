@@ -1,0 +1,138 @@
+// The levels and planes panels in the shown main window, with the 3D view.
+#include "app/levelsdockwidget.h"
+#include "app/mainwindow.h"
+#include "app/planesdockwidget.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <QImage>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+#include <V3d_View.hxx>
+
+#include "canvas/canvaswidget.h"
+#include "document/levelsmanager.h"
+#include "promptlog.h"
+#include "tools/sketch/sketchtools.h"
+
+namespace {
+
+QImage grabScreen(QWidget& window)
+{
+    return window.screen()->grabWindow(0).toImage();
+}
+
+// Pixels of the colour (within tolerance per channel) inside a widget's
+// area of a screen grab.
+int countColour(const QImage& image, const QWidget& widget, QColor colour, int tolerance)
+{
+    const QRect area = QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size()).intersected(image.rect());
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) <= tolerance
+                && std::abs(pixel.green() - colour.green()) <= tolerance
+                && std::abs(pixel.blue() - colour.blue()) <= tolerance)
+                ++count;
+        }
+    return count;
+}
+
+// Clicks a table cell's check box where the table's style draws it.
+void clickCheckBox(QTableWidget& table, QTableWidgetItem* item)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(table.viewport());
+    option.rect = table.visualItemRect(item);
+    option.features = QStyleOptionViewItem::HasCheckIndicator;
+    option.checkState = item->checkState();
+    const QRect box = table.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &table);
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, box.center());
+}
+
+int rowOf(const QTableWidget& table, int column, const QString& text)
+{
+    for (int row = 0; row < table.rowCount(); ++row)
+        if (table.item(row, column) && table.item(row, column)->text() == text)
+            return row;
+    return -1;
+}
+
+} // namespace
+
+TEST(LevelsPanelsOnScreen, VisibleBoxHidesTheLevelInTheViewAndSetViewTurnsIt)
+{
+    registerSketchTools();
+    geom::LevelsManager* levels = geom::LevelsManager::instance();
+    levels->reset();
+    PromptLog prompts;
+    MainWindow window;
+    window.showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    CanvasWidget* canvas = window.canvas();
+    for (int i = 0; i < 50 && canvas->getAISView().IsNull(); ++i)
+        QTest::qWait(100);
+    ASSERT_FALSE(canvas->getAISView().IsNull());
+
+    levels->addLevel(2, "Level 2");
+    levels->setLevelActive(2);
+    canvas->pushUndoState();
+    canvas->addEntity(geom::Line(geom::Point(-200.0, -150.0, 0.0), geom::Point(200.0, 150.0, 0.0)));
+    levels->setLevelActive(1);
+    canvas->setCameraView(0);
+    canvas->triggerUpdate();
+
+    window.managerTabs()->setCurrentIndex(3);
+    auto* panel = qobject_cast<LevelsDockWidget*>(window.managerTabs()->currentWidget());
+    ASSERT_NE(panel, nullptr);
+    auto* table = panel->findChild<QTableWidget*>();
+    ASSERT_NE(table, nullptr);
+    QTest::qWait(400);
+
+    const QColor green(0, 255, 0);
+    QImage shown = grabScreen(window);
+    const int visibleLine = countColour(shown, *canvas, green, 2);
+    EXPECT_GE(visibleLine, 20);
+    // The panel is painted in its dark table colour.
+    const int viewportPixels = table->viewport()->width() * table->viewport()->height();
+    EXPECT_GT(countColour(shown, *table->viewport(), QColor(0x0f, 0x11, 0x17), 2), viewportPixels / 2);
+
+    const int row = rowOf(*table, 1, "2");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(table->item(row, 4)->text(), "1");
+    clickCheckBox(*table, table->item(row, 3));
+    ASSERT_FALSE(levels->isLevelVisible(2));
+    QTest::qWait(400);
+    const int hiddenLine = countColour(grabScreen(window), *canvas, green, 2);
+    EXPECT_LT(hiddenLine, visibleLine / 10) << visibleLine;
+
+    clickCheckBox(*table, table->item(rowOf(*table, 1, "2"), 3));
+    ASSERT_TRUE(levels->isLevelVisible(2));
+    QTest::qWait(400);
+    EXPECT_GE(countColour(grabScreen(window), *canvas, green, 2), 20);
+    EXPECT_TRUE(prompts.requests.empty());
+
+    // "Set View" of Right looks along -X from the +X side; the plane stays.
+    window.managerTabs()->setCurrentIndex(4);
+    auto* planes = qobject_cast<PlanesDockWidget*>(window.managerTabs()->currentWidget());
+    ASSERT_NE(planes, nullptr);
+    auto* planesTable = planes->findChild<QTableWidget*>();
+    QTest::qWait(200);
+    const QRect cell = planesTable->visualItemRect(planesTable->item(rowOf(*planesTable, 1, "Right"), 2));
+    QTest::mouseClick(planesTable->viewport(), Qt::LeftButton, {}, cell.center());
+    double x = 0.0, y = 0.0, z = 0.0;
+    canvas->getAISView()->Proj(x, y, z);
+    EXPECT_NEAR(x, 1.0, 1e-6);
+    EXPECT_NEAR(y, 0.0, 1e-6);
+    EXPECT_NEAR(z, 0.0, 1e-6);
+    EXPECT_EQ(canvas->currentDrawingPlane(), "Top");
+    levels->reset();
+}
