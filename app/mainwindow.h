@@ -42,7 +42,7 @@ public:
     void createMenus();
     void createToolbars() {}
     void setCategory(const QString&) {}
-    void openFileByPath(const QString& path);
+    bool openFileByPath(const QString& path);
 
     CanvasWidget* canvas() const { return m_canvas; }
     QTabWidget* managerTabs() const { return m_managerTabs; }
@@ -59,6 +59,7 @@ public slots:
     void onImportStepIges();
     void onExportStep();
     void onExportIges();
+    void onImportDxf();
     void onDrawingPrintPdf();
     void onOpenToolManager();
     void onOpenPostManager();
@@ -77,12 +78,15 @@ private:
     // Hand-overs to the canvas; each reports its own failure.
     bool saveProjectFile(const QString& path);
     bool loadProjectFile(const QString& path);
-    // Not wired yet (the canvas has no STEP/IGES import): says so, changes nothing.
+    enum class SolidFormat { Step, Iges };
+    // Hand-over to the canvas's STEP/IGES reader; shows nothing.
     bool importSolidFile(const QString& path);
+    void exportSolids(SolidFormat format);
+    // After a DXF, STEP or IGES open: untitled, no operations listed.
+    void unbindProject();
     void showOperations(const std::vector<std::shared_ptr<cam::Operation>>& operations);
     void showStock(const cam::Stock& stock);
     void showStillInDevelopment();
-    void showNotAvailableYet(const QString& command);
     QWidget* makePlaceholder() const;
     void updateUndoActions();
 
@@ -94,8 +98,6 @@ private:
     QMenu* m_recentFilesMenu = nullptr;
     QAction* m_undoAction = nullptr;
     QAction* m_redoAction = nullptr;
-    QAction* m_undoBarAction = nullptr;
-    QAction* m_redoBarAction = nullptr;
     QLabel* m_coordinateLabel = nullptr;
     QLabel* m_planeLabel = nullptr;
     ui::CalculatorDoubleSpinBox* m_depthSpinBox = nullptr;
