@@ -64,7 +64,8 @@ void whenMenuShown(std::function<void(QMenu*)> read)
         timer->deleteLater();
         if (!menu)
             return;
-        QTest::qWaitForWindowExposed(menu->windowHandle());
+        if (!QTest::qWaitForWindowExposed(menu->windowHandle()))
+            ADD_FAILURE() << "the menu was never exposed";
         QTest::qWait(200);
         read(menu);
         menu->close();
