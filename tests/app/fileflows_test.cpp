@@ -313,3 +313,24 @@ TEST_F(FileFlowsTest, NewGivesAnEmptyUntitledProject)
     EXPECT_EQ(titleEnd(), " [Untitled]");
     EXPECT_FALSE(window.isProjectModified());
 }
+
+TEST_F(FileFlowsTest, ASaveIntoAFolderThatIsAFileChangesNothing)
+{
+    drawLine();
+    saveAs("job.zorpa");
+    drawLine(20);
+    const QByteArray saved = readAll(path("job.zorpa"));
+    const QString title = window.windowTitle();
+    ASSERT_TRUE(title.endsWith("*"));
+    writeFile(path("plain"), "a file, not a folder");
+    PromptLog prompts;
+    prompts.choosePath(path("plain/job.zorpa"));
+    EXPECT_FALSE(window.onSaveProjectAs());
+    EXPECT_EQ(prompts.titles(), (QStringList{"Save Project As", "Save Error"}));
+    EXPECT_EQ(prompts.requests.back().text, "Failed to save project.");
+    EXPECT_EQ(window.currentProjectPath(), path("job.zorpa"));
+    EXPECT_EQ(window.windowTitle(), title);
+    EXPECT_TRUE(window.isProjectModified());
+    EXPECT_EQ(readAll(path("job.zorpa")), saved);
+    EXPECT_EQ(readAll(path("plain")), "a file, not a folder");
+}
