@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 
 #include <QAction>
 #include <QActionGroup>
@@ -21,6 +22,9 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
+#include <IFSelect_ReturnStatus.hxx>
+#include <IGESControl_Writer.hxx>
+#include <STEPControl_Writer.hxx>
 #include <Standard_Failure.hxx>
 
 #include "app/aboutdialog.h"
@@ -229,72 +233,164 @@ void MainWindow::createDockWindows()
 
 void MainWindow::createMenus()
 {
+    menuBar()->setStyleSheet(QStringLiteral(
+        "QMenuBar {  background-color: #15191e;  color: #8a909d;  border-bottom: 1px solid #2d333f;  padding: "
+        "4px;}QMenuBar::item {  background-color: transparent;  padding: 6px 18px;  border-radius: 4px;  "
+        "font-weight: bold;  font-size: 12px;}QMenuBar::item:hover {  background-color: #2f3743;  color: "
+        "#d8dee9;}QMenuBar::item:selected {  background-color: #2f3743;  color: #d8dee9;}"));
+
+    m_undoAction = new QAction(tr("&Undo"), this);
+    m_undoAction->setShortcuts(QKeySequence::Undo);
+    m_undoAction->setEnabled(false);
+    connect(m_undoAction, &QAction::triggered, m_canvas, &CanvasWidget::undo);
+    m_redoAction = new QAction(tr("&Redo"), this);
+    m_redoAction->setShortcuts(QKeySequence::Redo);
+    m_redoAction->setEnabled(false);
+    connect(m_redoAction, &QAction::triggered, m_canvas, &CanvasWidget::redo);
+
     QMenu* file = menuBar()->addMenu(tr("&File"));
-    QAction* newAction = file->addAction(tr("&New Project"), this, &MainWindow::onNewProject);
-    newAction->setShortcut(QKeySequence::New);
-    QAction* openAction = file->addAction(tr("&Open..."), this, &MainWindow::onOpenProject);
-    openAction->setShortcut(QKeySequence::Open);
+    file->addAction(tr("&New"), this, &MainWindow::onNewProject)->setShortcut(QKeySequence::New);
+    file->addAction(tr("&Open Project..."), this, &MainWindow::onOpenProject)->setShortcut(QKeySequence::Open);
     m_recentFilesMenu = file->addMenu(tr("Recent Projects"));
     updateRecentFilesMenu();
     file->addSeparator();
-    QAction* saveAction = file->addAction(tr("&Save Project"), this, [this] { onSaveProject(); });
-    saveAction->setShortcut(QKeySequence::Save);
-    QAction* saveAsAction = file->addAction(tr("Save Project &As..."), this, [this] { onSaveProjectAs(); });
-    saveAsAction->setShortcut(QKeySequence::SaveAs);
+    file->addAction(tr("&Save Project"), this, [this] { onSaveProject(); })->setShortcut(QKeySequence::Save);
+    file->addAction(tr("Save Project &As..."), this, [this] { onSaveProjectAs(); })
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")));
     file->addSeparator();
     file->addAction(tr("Import STEP/IGES..."), this, &MainWindow::onImportStepIges);
+    file->addAction(tr("Import DXF drawing..."), this, &MainWindow::onImportDxf);
     file->addAction(tr("Export STEP..."), this, &MainWindow::onExportStep);
     file->addAction(tr("Export IGES..."), this, &MainWindow::onExportIges);
-    file->addAction(tr("Drawing Output (Print/PDF)..."), this, &MainWindow::onDrawingPrintPdf);
-    file->addAction(tr("Setup Sheet (PDF)..."), this, &MainWindow::showStillInDevelopment);
+    file->addAction(tr("Print / PDF Current 2D Drawing..."), this, &MainWindow::onDrawingPrintPdf)
+        ->setShortcut(QKeySequence::Print);
     file->addSeparator();
-    QAction* exitAction = file->addAction(tr("E&xit"), this, &QWidget::close);
-    exitAction->setShortcut(QKeySequence::Quit);
+    file->addAction(tr("E&xit"), this, &QWidget::close);
 
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-    m_undoAction = edit->addAction(tr("&Undo"), m_canvas, &CanvasWidget::undo);
-    m_undoAction->setShortcut(QKeySequence::Undo);
-    m_redoAction = edit->addAction(tr("&Redo"), m_canvas, &CanvasWidget::redo);
-    m_redoAction->setShortcut(QKeySequence::Redo);
+    edit->addAction(m_undoAction);
+    edit->addAction(m_redoAction);
+    edit->addSeparator();
+    edit->addAction(tr("Translate to Plane..."), m_canvas, &CanvasWidget::translateToPlane);
 
-    // Undo and Redo also sit on the menu bar itself, one click away.
-    m_undoBarAction = menuBar()->addAction(tr("&Undo"), m_canvas, &CanvasWidget::undo);
-    m_redoBarAction = menuBar()->addAction(tr("&Redo"), m_canvas, &CanvasWidget::redo);
+    // The same two actions stand on the bar itself, one click away.
+    menuBar()->addAction(m_undoAction);
+    menuBar()->addAction(m_redoAction);
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
-    QMenu* cameras = view->addMenu(tr("Camera Views"));
-    const char* const names[] = {"Top", "Bottom", "Front", "Back", "Left", "Right", "Isometric"};
-    for (int i = 0; i < 7; ++i)
-        cameras->addAction(tr(names[i]), this, [this, i] { m_canvas->setCameraView(i); });
     view->addAction(tr("Zoom to Fit"), m_canvas, &CanvasWidget::zoomToFit);
-    view->addAction(tr("Manager"), this, [this] { m_managerDock->show(); });
+    view->addSeparator();
+    QAction* managerToggle = m_managerDock->toggleViewAction();
+    managerToggle->setText(tr("Manager Panel"));
+    view->addAction(managerToggle);
+    QMenu* managers = view->addMenu(tr("Managers"));
+    const char* const tabNames[] = {QT_TR_NOOP("Properties"), QT_TR_NOOP("Toolpaths"), QT_TR_NOOP("Solids"),
+                                    QT_TR_NOOP("Levels")};
+    for (int tab = 0; tab < 4; ++tab)
+        managers->addAction(tr(tabNames[tab]), this, [this, tab] {
+            m_managerDock->show();
+            m_managerTabs->setCurrentIndex(tab);
+        });
+    view->addSeparator();
+
+    // Views set here go straight to the view and do not announce a view change.
+    const auto orientAndFit = [this](const std::function<void(const opencascade::handle<V3d_View>&)>& orient) {
+        const opencascade::handle<V3d_View> view3d = m_canvas->getAISView();
+        if (view3d.IsNull())
+            return;
+        orient(view3d);
+        view3d->FitAll(0.01, true);
+        m_canvas->update();
+    };
+    const auto projection = [orientAndFit](V3d_TypeOfOrientation orientation) {
+        return [orientAndFit, orientation] {
+            orientAndFit([orientation](const opencascade::handle<V3d_View>& v) { v->SetProj(orientation, false); });
+        };
+    };
+    QMenu* cameras = view->addMenu(tr("Camera Views"));
+    cameras->addAction(tr("Trimetric"), this, [orientAndFit] {
+        orientAndFit([](const opencascade::handle<V3d_View>& v) {
+            v->SetProj(1.0, -2.0, 1.5);
+            v->SetUp(0.0, 0.0, 1.0);
+        });
+    })->setShortcut(QKeySequence(Qt::Key_Home));
+    cameras->addAction(tr("Isometric"), this, [this] { m_canvas->setCameraView(2); })
+        ->setShortcut(QKeySequence(Qt::Key_End));
+    cameras->addAction(tr("Top"), this, [this] { m_canvas->setCameraView(0); })
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+T")));
+    cameras->addAction(tr("Front"), this, [this] { m_canvas->setCameraView(1); })
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+F")));
+    cameras->addAction(tr("Right"), this, projection(V3d_Xpos))
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+R")));
+    cameras->addAction(tr("Left"), this, projection(V3d_Xneg))
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+L")));
+    cameras->addAction(tr("Back"), this, projection(V3d_Ypos));
+    cameras->addAction(tr("Bottom"), this, projection(V3d_Zneg));
+
+    QMenu* shading = view->addMenu(tr("Shading Mode"));
+    const char* const shadingNames[] = {QT_TR_NOOP("Wireframe"), QT_TR_NOOP("Shaded"),
+                                        QT_TR_NOOP("Shaded with Edges")};
+    for (int mode = 0; mode < 3; ++mode)
+        shading->addAction(tr(shadingNames[mode]), this, [this, mode] { m_canvas->setShadingMode(mode); });
 
     QMenu* machining = menuBar()->addMenu(tr("&Machining"));
+    const auto addTool = [this](QMenu* menu, const QString& text, ToolType type) {
+        menu->addAction(text, this, [this, type] {
+            setCategory(QStringLiteral("Machining"));
+            m_canvas->setTool(type);
+            m_managerTabs->setCurrentIndex(1);
+        });
+    };
     QMenu* planar = machining->addMenu(tr("Mill &Planar (2D)"));
-    planar->addAction(tr("Facing"), this, [this] {
-        setCategory(QStringLiteral("Machining"));
-        m_canvas->setTool(Tool_Facing);
-        m_managerTabs->setCurrentIndex(1);
-    });
+    addTool(planar, tr("Facing"), Tool_Facing);
+    addTool(planar, tr("Contour"), Tool_Contour);
+    addTool(planar, tr("Pocket"), Tool_Pocket);
+    addTool(planar, tr("Drill"), Tool_Drill);
+    addTool(planar, tr("Taper Contour"), Tool_TaperContour);
+    addTool(planar, tr("Thread Milling"), Tool_Thread);
+    addTool(planar, tr("3D Chamfer"), Tool_Contour3D);
+    QMenu* contour3d = machining->addMenu(tr("Mill &Contour (3D)"));
+    contour3d->addAction(tr("Workpiece Setup (Specify Part / Blank / Check)..."), this,
+                         &MainWindow::onWorkpieceRequested);
+    contour3d->addSeparator();
+    addTool(contour3d, tr("Cavity Mill (3D Volume Roughing)"), Tool_CavityMill);
+    addTool(contour3d, tr("Rest Milling (Secondary Roughing)"), Tool_RestMill);
+    addTool(contour3d, tr("Z-Level Profile (Steep Wall Finishing)"), Tool_ZLevel);
+    addTool(contour3d, tr("Contour Area (Shallow Surface Finishing)"), Tool_ContourArea);
+    addTool(contour3d, tr("Flowcut / Pencil (Fillet & Valley Cleanup)"), Tool_Flowcut);
+    addTool(contour3d, tr("Flowline (UV Surface Finish)"), Tool_Flowline);
     machining->addSeparator();
     machining->addAction(tr("Stock Setup..."), this, &MainWindow::onStockSetupRequested);
-    machining->addAction(tr("Workpiece..."), this, &MainWindow::onWorkpieceRequested);
-    machining->addAction(tr("Tool Library..."), this, &MainWindow::onOpenToolManager);
+    machining->addAction(tr("Post Process (G-Code)..."), this, [this] {
+        if (m_toolpathManager)
+            m_toolpathManager->postProcessOperation();
+    });
+    machining->addAction(tr("Setup Sheet (PDF)..."), this, &MainWindow::showStillInDevelopment);
+    machining->addSeparator();
+    machining->addAction(tr("Backplot (2D Simulation)..."), this, [this] {
+        if (m_toolpathManager)
+            m_toolpathManager->backplotOperation();
+    });
+    machining->addAction(tr("Verify (3D Solid Simulation)..."), this, [this] {
+        if (m_toolpathManager)
+            m_toolpathManager->simulateOperation();
+    });
+    machining->addSeparator();
+    machining->addAction(tr("Tool Manager..."), this, &MainWindow::onOpenToolManager);
+    machining->addSeparator();
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
-    help->addAction(tr("&About Lumora"), this, &MainWindow::onAbout);
+    help->addAction(tr("&About Lumora..."), this, &MainWindow::onAbout);
 }
 
 void MainWindow::updateUndoActions()
 {
     const bool canUndo = m_canvas && m_canvas->canUndo();
     const bool canRedo = m_canvas && m_canvas->canRedo();
-    for (QAction* action : {m_undoAction, m_undoBarAction})
-        if (action)
-            action->setEnabled(canUndo);
-    for (QAction* action : {m_redoAction, m_redoBarAction})
-        if (action)
-            action->setEnabled(canRedo);
+    if (m_undoAction)
+        m_undoAction->setEnabled(canUndo);
+    if (m_redoAction)
+        m_redoAction->setEnabled(canRedo);
 }
 
 void MainWindow::onPropertiesPanelRequested(QWidget* panel)
@@ -393,11 +489,6 @@ void MainWindow::showStillInDevelopment()
     ui::Prompter::information(this, tr("Still in development"), tr("This feature is still in development."));
 }
 
-void MainWindow::showNotAvailableYet(const QString& command)
-{
-    ui::Prompter::warning(this, command, tr("%1 is not available yet.").arg(command));
-}
-
 namespace {
 
 // A kernel or library failure inside a hand-over counts as the hand-over
@@ -452,19 +543,22 @@ void MainWindow::showStock(const cam::Stock& stock)
     m_canvas->setStock(stock);
 }
 
-bool MainWindow::importSolidFile(const QString&)
+bool MainWindow::importSolidFile(const QString& path)
 {
-    showNotAvailableYet(tr("STEP/IGES import"));
-    return false;
+    return handOver([&] { return m_canvas->importStepOrIges(path); });
 }
 
 void MainWindow::onNewProject()
 {
     if (!maybeSave())
         return;
-    m_document->clearAll();
+    m_canvas->clearAll();
+    if (m_toolpathManager) {
+        m_toolpathManager->setOperations({});
+        m_toolpathManager->updateStockStatus(cam::Stock());
+    }
     m_currentProjectPath.clear();
-    m_canvas->triggerUpdate();
+    m_document->clearAll();
     m_document->setModified(false);
     updateWindowTitle();
 }
@@ -501,56 +595,85 @@ void MainWindow::onOpenProject()
         openFileByPath(path);
 }
 
-void MainWindow::openFileByPath(const QString& path)
+void MainWindow::unbindProject()
 {
-    QFileInfo info(path);
+    if (m_toolpathManager)
+        m_toolpathManager->setOperations({});
+    m_currentProjectPath.clear();
+    updateWindowTitle();
+}
+
+bool MainWindow::openFileByPath(const QString& path)
+{
     if (path.isEmpty())
-        return;
+        return false;
+    QFileInfo info(path);
     if (!info.exists()) {
         ui::Prompter::critical(this, tr("File Not Found"), tr("The selected file does not exist:\n%1").arg(path));
         RecentFilesManager::removeRecentFile(path);
         updateRecentFilesMenu();
-        return;
+        return false;
     }
     // Asked before the file type is looked at: the open replaces the project.
     if (!maybeSave())
-        return;
+        return false;
     const QString suffix = info.suffix().toLower();
-    if (suffix == QLatin1String("zorpa")) {
+    if (suffix == QLatin1String("zorpa") || suffix == QLatin1String("krex")) {
         QString error;
         if (!core::CadCamDocument::validateProjectFile(path, &error)) {
             ui::Prompter::critical(this, tr("Open Error"), error);
-            return;
+            return false;
         }
-        if (loadProjectFile(path)) {
-            m_currentProjectPath = info.absoluteFilePath();
-            rememberRecentFile(m_currentProjectPath);
-            updateWindowTitle();
-        }
-    } else if (suffix == QLatin1String("dxf")) {
-        showStillInDevelopment();
-    } else if (suffix == QLatin1String("step") || suffix == QLatin1String("stp") || suffix == QLatin1String("iges")
-               || suffix == QLatin1String("igs")) {
-        importSolidFile(path);
-    } else {
-        ui::Prompter::warning(this, tr("Unsupported Format"), tr("Unsupported file format: .%1").arg(suffix));
+        if (!loadProjectFile(path))
+            return false;
+        m_currentProjectPath = info.absoluteFilePath();
+        rememberRecentFile(m_currentProjectPath);
+        updateWindowTitle();
+        return true;
     }
+    if (suffix == QLatin1String("dxf")) {
+        // The import clears the model itself, only once its review was
+        // accepted; a refused or cancelled import leaves the project as it was.
+        if (!handOver([&] { return m_canvas->importDxf(path, true); }))
+            return false;
+        unbindProject();
+        return true;
+    }
+    if (suffix == QLatin1String("step") || suffix == QLatin1String("stp") || suffix == QLatin1String("iges")
+        || suffix == QLatin1String("igs")) {
+        m_canvas->clearAll();
+        unbindProject();
+        if (!importSolidFile(path)) {
+            ui::Prompter::critical(this, tr("Import Error"), tr("Failed to import STEP/IGES file:\n%1").arg(path));
+            return false;
+        }
+        rememberRecentFile(path);
+        m_document->setModified(true);
+        updateWindowTitle();
+        return true;
+    }
+    ui::Prompter::warning(this, tr("Unsupported Format"), tr("Unsupported file format: .%1").arg(suffix));
+    return false;
 }
 
 bool MainWindow::onSaveProject()
 {
     if (m_currentProjectPath.isEmpty())
         return onSaveProjectAs();
-    return saveProjectFile(m_currentProjectPath);
+    if (!saveProjectFile(m_currentProjectPath))
+        return false;
+    updateWindowTitle();
+    return true;
 }
 
 bool MainWindow::onSaveProjectAs()
 {
     QString path = ui::Prompter::getSaveFileName(this, tr("Save Project As"), QString(),
-                                                 tr("Lumora Projects (*.zorpa)"));
+                                                 tr("Lumora Project Files (*.zorpa *.krex);;All Files (*)"));
     if (path.isEmpty())
         return false;
-    if (!path.endsWith(QLatin1String(".zorpa"), Qt::CaseInsensitive))
+    if (!path.endsWith(QLatin1String(".zorpa"), Qt::CaseInsensitive)
+        && !path.endsWith(QLatin1String(".krex"), Qt::CaseInsensitive))
         path += QStringLiteral(".zorpa");
     if (!saveProjectFile(path))
         return false;
@@ -561,24 +684,91 @@ bool MainWindow::onSaveProjectAs()
 
 void MainWindow::onImportStepIges()
 {
-    const QString path = ui::Prompter::getOpenFileName(this, tr("Import STEP/IGES"), QString(),
-                                                       tr("STEP/IGES Files (*.step *.stp *.iges *.igs)"));
+    const QString path = ui::Prompter::getOpenFileName(
+        this, tr("Import STEP/IGES"), QString(),
+        tr("STEP Files (*.step *.stp);;IGES Files (*.iges *.igs);;All Files (*)"));
+    if (path.isEmpty())
+        return;
+    if (!importSolidFile(path)) {
+        ui::Prompter::critical(this, tr("Import Error"), tr("Failed to import STEP/IGES file."));
+        return;
+    }
+    rememberRecentFile(path);
+    m_document->setModified(true);
+    updateWindowTitle();
+}
+
+void MainWindow::onImportDxf()
+{
+    const QString path = ui::Prompter::getOpenFileName(this, tr("Import DXF drawing"), QString(),
+                                                       tr("ASCII DXF drawings (*.dxf);;All Files (*)"));
     if (!path.isEmpty())
-        importSolidFile(path);
+        handOver([&] { return m_canvas->importDxf(path); });
 }
 
 void MainWindow::onExportStep()
 {
-    showStillInDevelopment();
+    exportSolids(SolidFormat::Step);
 }
 
 void MainWindow::onExportIges()
 {
-    showStillInDevelopment();
+    exportSolids(SolidFormat::Iges);
+}
+
+void MainWindow::exportSolids(SolidFormat format)
+{
+    const bool step = format == SolidFormat::Step;
+    const std::vector<ImportedSolidBody>& bodies = m_canvas->getImportedSolids();
+    if (bodies.empty()) {
+        ui::Prompter::warning(this, tr("Export Warning"), tr("No 3D solids available to export."));
+        return;
+    }
+    QString path = step ? ui::Prompter::getSaveFileName(this, tr("Export STEP File"), QString(),
+                                                        tr("STEP Files (*.step *.stp);;All Files (*)"))
+                        : ui::Prompter::getSaveFileName(this, tr("Export IGES File"), QString(),
+                                                        tr("IGES Files (*.iges *.igs);;All Files (*)"));
+    if (path.isEmpty())
+        return;
+    const QStringList endings = step ? QStringList{QStringLiteral(".step"), QStringLiteral(".stp")}
+                                     : QStringList{QStringLiteral(".iges"), QStringLiteral(".igs")};
+    if (!path.endsWith(endings[0], Qt::CaseInsensitive) && !path.endsWith(endings[1], Qt::CaseInsensitive))
+        path += endings[0];
+
+    // A kernel failure in the transfer or the write is a failed export, not
+    // the end of the program.
+    const QByteArray target = path.toUtf8();
+    const bool written = handOver([&] {
+        if (step) {
+            STEPControl_Writer writer;
+            for (const ImportedSolidBody& body : bodies)
+                if (!body.shape.IsNull())
+                    writer.Transfer(body.shape, STEPControl_AsIs, true);
+            return writer.Write(target.constData()) == IFSelect_RetDone;
+        }
+        IGESControl_Writer writer;
+        for (const ImportedSolidBody& body : bodies)
+            if (!body.shape.IsNull())
+                writer.AddShape(body.shape);
+        writer.ComputeModel();
+        return static_cast<bool>(writer.Write(target.constData(), false));
+    });
+    if (written)
+        ui::Prompter::information(this, tr("Export Succeeded"),
+                                  step ? tr("Successfully exported 3D solids to STEP file.")
+                                       : tr("Successfully exported 3D solids to IGES file."));
+    else
+        ui::Prompter::critical(this, tr("Export Error"),
+                               step ? tr("Failed to export STEP file.") : tr("Failed to export IGES file."));
 }
 
 void MainWindow::onDrawingPrintPdf()
 {
+    if (!m_document || m_canvas->getEntities().empty()) {
+        ui::Prompter::information(this, tr("Print / PDF"), tr("Open or draw a 2D drawing before printing."));
+        return;
+    }
+    // The drawing output dialog comes with the drawing output work.
     showStillInDevelopment();
 }
 

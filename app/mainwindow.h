@@ -44,7 +44,7 @@ public:
     void createMenus();
     void createToolbars() {}
     void setCategory(const QString&) {}
-    void openFileByPath(const QString& path);
+    bool openFileByPath(const QString& path);
     void updateRecentFilesMenu();
 
     CanvasWidget* canvas() const { return m_canvas; }
@@ -62,6 +62,7 @@ public slots:
     void onImportStepIges();
     void onExportStep();
     void onExportIges();
+    void onImportDxf();
     void onDrawingPrintPdf();
     void onOpenToolManager();
     void onOpenPostManager();
@@ -80,14 +81,17 @@ private:
     // Hand-overs to the canvas; each reports its own failure.
     bool saveProjectFile(const QString& path);
     bool loadProjectFile(const QString& path);
-    // Not wired yet (the canvas has no STEP/IGES import): says so, changes nothing.
+    enum class SolidFormat { Step, Iges };
+    // Hand-over to the canvas's STEP/IGES reader; shows nothing.
     bool importSolidFile(const QString& path);
+    void exportSolids(SolidFormat format);
+    // After a DXF, STEP or IGES open: untitled, no operations listed.
+    void unbindProject();
     void showOperations(const std::vector<std::shared_ptr<cam::Operation>>& operations);
     void showStock(const cam::Stock& stock);
     void showStillInDevelopment();
     // Puts a path first among the recent files and rebuilds the submenu.
     void rememberRecentFile(const QString& path);
-    void showNotAvailableYet(const QString& command);
     QWidget* makePlaceholder() const;
     void updateUndoActions();
 
@@ -101,8 +105,6 @@ private:
     QMenu* m_recentFilesMenu = nullptr;
     QAction* m_undoAction = nullptr;
     QAction* m_redoAction = nullptr;
-    QAction* m_undoBarAction = nullptr;
-    QAction* m_redoBarAction = nullptr;
     QLabel* m_coordinateLabel = nullptr;
     QLabel* m_planeLabel = nullptr;
     ui::CalculatorDoubleSpinBox* m_depthSpinBox = nullptr;

@@ -232,6 +232,11 @@ public:
     // Reads a STEP or IGES file into the drawing as one undo step; false
     // when nothing was read or added. Shows no message.
     bool importStepOrIges(const QString& path);
+    // Reads a DXF drawing through its review dialog and commits it as one
+    // undo step; with replaceDrawing the model is cleared only right before
+    // that commit. False when cancelled or refused (the import shows its own
+    // messages); the model is then unchanged.
+    bool importDxf(const QString& path, bool replaceDrawing = false);
     // The view as an image; null without a view.
     QImage captureSetupView() const;
 

@@ -87,7 +87,7 @@ TEST_F(MainWindowTest, FreshWindowShowsTitleMenusDockAndStatusFields)
             ++undoCount;
             EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
         }
-    EXPECT_EQ(undoCount, 4);
+    EXPECT_EQ(undoCount, 2) << "one undo and one redo action, in the Edit menu and on the bar alike";
 
     auto* dock = window.findChild<QDockWidget*>();
     ASSERT_NE(dock, nullptr);

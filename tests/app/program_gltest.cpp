@@ -40,8 +40,11 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name)
     return value;
 }
 
-// Sends WM_DELETE_WINDOW, as a window manager's close button does, to every
-// top-level window whose name starts with "Lumora - ".
+// Sends WM_DELETE_WINDOW, as a window manager's close button does (ICCCM:
+// WM_PROTOCOLS, format 32, the atom and a time stamp, an empty event mask so
+// it goes to the window's owner), to every top-level window whose name
+// starts with "Lumora - ". Without a window manager the top-level windows are
+// the root's own children.
 int closeLumoraWindows()
 {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
@@ -73,7 +76,7 @@ int closeLumoraWindows()
             event.type = protocols;
             event.data.data32[0] = deleteWindow;
             event.data.data32[1] = XCB_CURRENT_TIME;
-            xcb_send_event(connection, 0, children[i], XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&event));
+            xcb_send_event(connection, 0, children[i], XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
             ++sent;
         }
         std::free(tree);
@@ -96,6 +99,8 @@ TEST(ProgramOnScreen, SplashThenMainWindow)
     env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
     env.insert("XDG_STATE_HOME", home.path() + "/.local/state");
     env.remove("QT_QPA_PLATFORM");
+    // The test main points the log at its own folder; the program must log under this home.
+    env.remove("LOCALAPPDATA");
     process.setProcessEnvironment(env);
     process.start(LUMORAPP_PATH, QStringList{});
     ASSERT_TRUE(process.waitForStarted());
@@ -136,12 +141,26 @@ TEST(ProgramOnScreen, SplashThenMainWindow)
             accent += near(screen.pixel(x, y), 56, 189, 248, 4) ? 1 : 0;
     EXPECT_GT(accent, 20);
 
-    // The window manager's close message does not reach the program under a
-    // bare Xvfb yet, so the run is ended here; the close path itself is
-    // tried in-process.
-    closeLumoraWindows();
-    if (!process.waitForFinished(3000)) {
-        process.terminate();
+    // Closed through its window, as a window manager's close button does: an
+    // unmodified project asks nothing, the run ends with 0 and logged its
+    // start once.
+    EXPECT_EQ(closeLumoraWindows(), 1);
+    const bool finished = process.waitForFinished(10000);
+    EXPECT_TRUE(finished) << "the close message did not end the program";
+    if (!finished) {
+        process.kill();
         process.waitForFinished(5000);
+        return;
     }
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    const QString logs = home.path() + "/.local/state/VORTAK/Lumora/Logs";
+    int started = 0;
+    for (const QString& name : QDir(logs).entryList({"*.log"})) {
+        QFile file(logs + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : file.readAll().split('\n'))
+            started += line.endsWith("[INFO] Lumora started: 0.11.8") ? 1 : 0;
+    }
+    EXPECT_EQ(started, 1);
 }

@@ -25,6 +25,8 @@ ProgramRun runProgram(const QStringList& arguments)
     env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
     env.insert("XDG_STATE_HOME", home.path() + "/.local/state");
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    // The test main points the log at its own folder; the program must log under this home.
+    env.remove("LOCALAPPDATA");
     process.setProcessEnvironment(env);
     process.start(LUMORAPP_PATH, arguments);
     if (!process.waitForFinished(30000)) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 
 #include "ui/prompter.h"
 
@@ -14,8 +15,8 @@ inline void PrintTo(const QString& s, std::ostream* os)
     *os << '"' << s.toStdString() << '"';
 }
 
-// Records every prompt and answers it with the queued answers; with none
-// left it answers OK (accepted, empty value).
+// Records every prompt of the program and answers it with the queued
+// answers; with none left it answers OK (accepted, empty value).
 struct PromptLog {
     std::vector<ui::Prompter::Request> requests;
     std::vector<ui::Prompter::Answer> answers;
@@ -38,6 +39,9 @@ struct PromptLog {
     static ui::Prompter::Answer value(const QString& v) { return {QMessageBox::Ok, v, true}; }
     static ui::Prompter::Answer cancel() { return {QMessageBox::Cancel, {}, false}; }
 
+    void choosePath(const QString& path) { answers.push_back({QMessageBox::NoButton, path, !path.isEmpty()}); }
+    void press(QMessageBox::StandardButton b) { answers.push_back({b, {}, true}); }
+
     std::vector<ui::Prompter::Kind> kinds() const
     {
         std::vector<ui::Prompter::Kind> result;
@@ -45,4 +49,15 @@ struct PromptLog {
             result.push_back(request.kind);
         return result;
     }
+    QStringList titles() const
+    {
+        QStringList out;
+        for (const ui::Prompter::Request& request : requests)
+            out << request.title;
+        return out;
+    }
 };
+
+namespace apptest {
+using ::PromptLog;
+}
