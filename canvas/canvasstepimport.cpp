@@ -1,7 +1,110 @@
 #include "canvas/canvaswidget.h"
 
-// Stand-in until the STEP/IGES reader lands: nothing is read.
-bool CanvasWidget::importStepOrIges(const QString&)
+#include <exception>
+#include <set>
+
+#include <Standard_Failure.hxx>
+
+#include "canvas/entitypresentation.h"
+#include "canvas/stepigesreader.h"
+#include "document/levelsmanager.h"
+#include "services/logger.h"
+
+namespace {
+
+std::function<void()>& commitHook()
 {
-    return false;
+    static std::function<void()> hook;
+    return hook;
+}
+
+} // namespace
+
+std::function<void()> canvas::setImportCommitHook(std::function<void()> hook)
+{
+    std::function<void()> previous = std::move(commitHook());
+    commitHook() = std::move(hook);
+    return previous;
+}
+
+// Everything is read, built and shown aside first; the drawing, the bodies,
+// the levels and the undo history change only once nothing can fail any
+// more, so a failing import leaves no trace.
+bool CanvasWidget::importStepOrIges(const QString& path)
+{
+    if (m_context.IsNull())
+        return false;
+    geom::LevelsManager* levels = geom::LevelsManager::instance();
+    std::set<int> used;
+    for (const geom::Entity& entity : getEntities())
+        used.insert(canvas::entityLevel(entity));
+    for (const ImportedSolidBody& body : getImportedSolids())
+        used.insert(body.level);
+    // One layer name keeps its level for the whole run.
+    static canvas::LayerLevels layerMap;
+
+    canvas::StepIgesContent content;
+    std::vector<ImportedSolidBody> added;
+    std::vector<geom::Entity> entities;
+    std::vector<ImportedSolidBody> solids;
+    QString failure;
+    try {
+        if (!canvas::readStepOrIges(path, levels->activeLevel(), used, layerMap, content))
+            return false;
+        if (content.bodies.empty() && content.entities.empty())
+            return false;
+        added.reserve(content.bodies.size());
+        for (canvas::ReadSolidBody& read : content.bodies) {
+            ImportedSolidBody body;
+            body.shape = read.shape;
+            body.level = read.level;
+            body.name = read.name;
+            added.push_back(std::move(body));
+            presentRestoredBody(added.back());
+        }
+        entities = getEntities();
+        entities.insert(entities.end(), content.entities.begin(), content.entities.end());
+        solids = getImportedSolids();
+        solids.insert(solids.end(), added.begin(), added.end());
+        if (commitHook())
+            commitHook()();
+    } catch (const Standard_Failure& e) {
+        failure = QString::fromUtf8(e.GetMessageString());
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!failure.isNull()) {
+        for (const ImportedSolidBody& body : added)
+            if (!body.aisShape.IsNull())
+                m_context->Remove(body.aisShape, false);
+        m_context->UpdateCurrentViewer();
+        vortak::core::Logger::instance().warning(
+            QStringLiteral("Import of %1 failed: %2").arg(path, failure).toStdString());
+        return false;
+    }
+
+    pushUndoState();
+    {
+        core::CadCamDocument::CommandScope scope(m_document.get());
+        m_document->setEntities(entities);
+        m_document->setSolids(solids);
+    }
+    // A level not defined yet is named after the first body placed on it.
+    for (const ImportedSolidBody& body : added)
+        levels->addLevel(body.level, body.name);
+    layerMap = std::move(content.layerLevels);
+    m_nativeImportedShape = content.shape;
+
+    try {
+        rebuildSolidSnapEntities();
+        updateLevelCounts();
+        triggerUpdate();
+        if (!m_view.IsNull())
+            m_view->FitAll(0.01, true);
+    } catch (const Standard_Failure& e) {
+        vortak::core::Logger::instance().warning(std::string("Display after import incomplete: ") +
+                                                 e.GetMessageString());
+    }
+    update();
+    return true;
 }
