@@ -169,7 +169,8 @@ void CanvasWidget::translateToPlane()
     const int result = runner ? runner(dialog) : dialog.exec();
     if (result != QDialog::Accepted)
         return;
-    const gp_Trsf rotation = planeRotation(planeNormal(source->currentText()), planeNormal(destination->currentText()));
+    const gp_Trsf rotation =
+        planeRotation(planeNormal(source->currentText()), planeNormal(destination->currentText()));
 
     validateCamOperationsGeometry();
     PlaneTurnSide before{captureUndoState(), m_nativeImportedShape};
