@@ -156,6 +156,10 @@ TEST_F(CanvasProject, AFileThatIsNotAProjectChangesNothing)
     canvas.addModelEntity(geom::Line(geom::Point(0, 0, 0), geom::Point(10, 0, 0)));
     canvas.pushUndoState();
     canvas.addCamOperation(cleanContourOn(geom::Line(geom::Point(0, 0, 0), geom::Point(10, 0, 0)), 3));
+    cam::Stock stock;
+    stock.xLength = 42.0;
+    canvas.setStock(stock);
+    geom::LevelsManager::instance()->addLevel(5, "Holes");
     QFile file(path("junk.lumora"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("this is not JSON {");
@@ -166,6 +170,8 @@ TEST_F(CanvasProject, AFileThatIsNotAProjectChangesNothing)
     EXPECT_EQ(canvas.getEntities().size(), 1u);
     EXPECT_EQ(canvas.getCamOperations().size(), 1u);
     EXPECT_TRUE(canvas.canUndo());
+    EXPECT_DOUBLE_EQ(canvas.getStock().xLength, 42.0);
+    EXPECT_EQ(geom::LevelsManager::instance()->getLevels().size(), 2u);
 }
 
 TEST_F(CanvasProject, CavityMillWithFacesAndNoChainsGetsChainsOnSync)
