@@ -49,8 +49,7 @@ void CanvasWidget::showContextMenu(const QPoint& globalPos)
     connect(orient->addAction(tr("Bottom")), &QAction::triggered, this,
             [projectAndFit]() { projectAndFit(V3d_Zneg); });
     menu.addSeparator();
-    // Moving the drawing between planes comes with the whole-model edits.
-    menu.addAction(tr("Translate to Plane..."))->setEnabled(false);
+    connect(menu.addAction(tr("Translate to Plane...")), &QAction::triggered, this, &CanvasWidget::translateToPlane);
     QAction* changeLevel = menu.addAction(tr("Change Level..."));
     changeLevel->setEnabled(static_cast<bool>(m_changeLevelPrompt));
     connect(changeLevel, &QAction::triggered, this, &CanvasWidget::changeSelectionLevel);

@@ -42,6 +42,7 @@
 #include "tools/toolbase.h"
 #include "tools/tooltype.h"
 
+class QDialog;
 class QUndoCommand;
 struct WholeModelState;
 
@@ -217,8 +218,12 @@ public:
     // and stock origin as one undo step; non-finite offsets change nothing.
     void translateAll(double dx, double dy, double dz);
     // Turns drawing and bodies from one named drawing plane's orientation
-    // into another's, chosen in a small dialog.
+    // into another's, chosen in a small dialog, as one undo step.
     void translateToPlane();
+    // Runs that dialog and returns its result; the default is exec(). Tests
+    // install one that answers it.
+    using PlaneDialogRunner = std::function<int(QDialog& dialog)>;
+    static PlaneDialogRunner setPlaneDialogRunner(PlaneDialogRunner runner);
     // One side of such a move; the undo command calls it.
     void applyWholeModelState(const WholeModelState& state);
 

@@ -5,6 +5,7 @@
 #include "tools/sketch/sketchtools.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
@@ -250,6 +251,14 @@ TEST_F(CanvasInteraction, ContextMenuOpensOnTheRightRelease)
     QStringList entries;
     QStringList orient;
     QStringList disabled;
+    // The plane entry opens the plane dialog.
+    canvas.addModelEntity(geom::Line(geom::Point(0, 0, 0), geom::Point(1, 0, 0)));
+    QStringList dialogs;
+    const CanvasWidget::PlaneDialogRunner previous =
+        CanvasWidget::setPlaneDialogRunner([&dialogs](QDialog& dialog) {
+            dialogs << dialog.windowTitle();
+            return int(QDialog::Rejected);
+        });
     whenPopupOpens([&](QWidget* popup) {
         auto* menu = qobject_cast<QMenu*>(popup);
         if (!menu)
@@ -260,6 +269,8 @@ TEST_F(CanvasInteraction, ContextMenuOpensOnTheRightRelease)
             entries << action->text();
             if (!action->isEnabled())
                 disabled << action->text();
+            if (action->text() == "Translate to Plane...")
+                action->trigger();
             if (action->menu())
                 for (QAction* sub : action->menu()->actions())
                     orient << sub->text();
@@ -269,7 +280,9 @@ TEST_F(CanvasInteraction, ContextMenuOpensOnTheRightRelease)
     QCoreApplication::processEvents();
     EXPECT_EQ(entries, (QStringList{"Orient View", "Translate to Plane...", "Change Level...", "Fit View",
                                     "Redraw / Refresh"}));
-    EXPECT_EQ(disabled, (QStringList{"Translate to Plane...", "Change Level..."})) << "no level prompt installed";
+    CanvasWidget::setPlaneDialogRunner(previous);
+    EXPECT_EQ(disabled, (QStringList{"Change Level..."})) << "no level prompt installed";
+    EXPECT_EQ(dialogs, (QStringList{"Translate to Plane"}));
     EXPECT_EQ(orient, (QStringList{"Trimetric", "Isometric", "Top (Ctrl+Alt+T)", "Front (Ctrl+Alt+F)",
                                    "Right (Ctrl+Alt+R)", "Left (Ctrl+Alt+L)", "Back", "Bottom"}));
 }

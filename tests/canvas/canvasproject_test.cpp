@@ -37,6 +37,40 @@ std::shared_ptr<cam::ContourOperation> cleanContourOn(const geom::Line& line, in
     return op;
 }
 
+// Every field a dimension carries through a project file, one by one: an
+// equality check that misses a field would hide a field the file drops.
+void expectSameDimension(const geom::Dimension& a, const geom::Dimension& b)
+{
+    const auto samePoint = [](const geom::Point& p, const geom::Point& q, const char* what) {
+        EXPECT_DOUBLE_EQ(p.x, q.x) << what;
+        EXPECT_DOUBLE_EQ(p.y, q.y) << what;
+        EXPECT_DOUBLE_EQ(p.z, q.z) << what;
+    };
+    EXPECT_EQ(a.dimType, b.dimType);
+    samePoint(a.p1, b.p1, "p1");
+    samePoint(a.p2, b.p2, "p2");
+    samePoint(a.textPosition, b.textPosition, "textPosition");
+    samePoint(a.datumPoint, b.datumPoint, "datumPoint");
+    samePoint(a.leaderDogleg, b.leaderDogleg, "leaderDogleg");
+    EXPECT_DOUBLE_EQ(a.value, b.value);
+    EXPECT_EQ(a.label, b.label);
+    EXPECT_EQ(a.plane, b.plane);
+    EXPECT_EQ(a.level, b.level);
+    EXPECT_EQ(a.hasRelativeCoordinates, b.hasRelativeCoordinates);
+    EXPECT_DOUBLE_EQ(a.secondaryValue, b.secondaryValue);
+    EXPECT_DOUBLE_EQ(a.chamferDistance, b.chamferDistance);
+    EXPECT_DOUBLE_EQ(a.chamferAngle, b.chamferAngle);
+    EXPECT_EQ(a.isDiameterSymmetric, b.isDiameterSymmetric);
+    EXPECT_EQ(a.symmetryAxisVertical, b.symmetryAxisVertical);
+    EXPECT_DOUBLE_EQ(a.textHeight, b.textHeight);
+    EXPECT_DOUBLE_EQ(a.arrowSize, b.arrowSize);
+    EXPECT_DOUBLE_EQ(a.lineThickness, b.lineThickness);
+    EXPECT_EQ(a.displayAsDiameter, b.displayAsDiameter);
+    EXPECT_EQ(a.decimalPlaces, b.decimalPlaces);
+    EXPECT_EQ(a.importedTextHAlign, b.importedTextHAlign);
+    EXPECT_EQ(a.importedTextVAlign, b.importedTextVAlign);
+}
+
 double volume(const TopoDS_Shape& shape)
 {
     GProp_GProps props;
@@ -59,8 +93,30 @@ TEST_F(CanvasProject, SaveClearAndLoadGiveTheSameProjectBack)
 {
     const geom::Line line(geom::Point(0, 0, 0), geom::Point(10, 0, 0));
     const geom::Arc arc(geom::Point(20, 0, 0), 5.0, 0.0, 1.5, true, geom::Point(0, 0, 1), geom::Point(1, 0, 0));
+    // Every field away from its default.
+    geom::Dimension dimension(geom::Horizontal, geom::Point(0, -5, 1), geom::Point(10, -5, 1.5),
+                              geom::Point(5, -12, 2), 10.0, "L = 10");
+    dimension.plane = "3D";
+    dimension.datumPoint = geom::Point(1, 2, 3);
+    dimension.leaderDogleg = geom::Point(6, -13, 2);
+    dimension.hasRelativeCoordinates = true;
+    dimension.secondaryValue = 2.5;
+    dimension.chamferDistance = 1.25;
+    dimension.chamferAngle = 30.0;
+    dimension.isDiameterSymmetric = true;
+    dimension.symmetryAxisVertical = true;
+    dimension.textHeight = 12.0;
+    dimension.arrowSize = 3.5;
+    dimension.lineThickness = 0.8;
+    dimension.displayAsDiameter = true;
+    dimension.decimalPlaces = 3;
     canvas.addModelEntity(line);
     canvas.addModelEntity(arc);
+    canvas.addModelEntity(dimension);
+    // Added entities go to the active level; this one is moved to another.
+    geom::LevelsManager::instance()->addLevel(4, "Dimensions");
+    std::get<geom::Dimension>(canvas.getEntities()[2]).level = 4;
+    dimension = std::get<geom::Dimension>(canvas.getEntities()[2]);
     ImportedSolidBody box;
     box.shape = BRepPrimAPI_MakeBox(10, 10, 10).Shape();
     box.name = "Box";
@@ -81,9 +137,11 @@ TEST_F(CanvasProject, SaveClearAndLoadGiveTheSameProjectBack)
     ASSERT_EQ(loaded.count(), 1);
 
     ASSERT_TRUE(canvas.loadProject(path("p.lumora")));
-    ASSERT_EQ(canvas.getEntities().size(), 2u);
+    ASSERT_EQ(canvas.getEntities().size(), 3u);
     EXPECT_TRUE(geom::areEntitiesEqual(canvas.getEntities()[0], line));
     EXPECT_TRUE(geom::areEntitiesEqual(canvas.getEntities()[1], arc));
+    ASSERT_TRUE(std::holds_alternative<geom::Dimension>(canvas.getEntities()[2]));
+    expectSameDimension(std::get<geom::Dimension>(canvas.getEntities()[2]), dimension);
     ASSERT_EQ(canvas.getImportedSolids().size(), 1u);
     EXPECT_EQ(canvas.getImportedSolids()[0].name, "Box");
     EXPECT_NEAR(volume(canvas.getImportedSolids()[0].shape), 1000.0, 1e-6);
@@ -98,6 +156,10 @@ TEST_F(CanvasProject, AFileThatIsNotAProjectChangesNothing)
     canvas.addModelEntity(geom::Line(geom::Point(0, 0, 0), geom::Point(10, 0, 0)));
     canvas.pushUndoState();
     canvas.addCamOperation(cleanContourOn(geom::Line(geom::Point(0, 0, 0), geom::Point(10, 0, 0)), 3));
+    cam::Stock stock;
+    stock.xLength = 42.0;
+    canvas.setStock(stock);
+    geom::LevelsManager::instance()->addLevel(5, "Holes");
     QFile file(path("junk.lumora"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("this is not JSON {");
@@ -108,6 +170,8 @@ TEST_F(CanvasProject, AFileThatIsNotAProjectChangesNothing)
     EXPECT_EQ(canvas.getEntities().size(), 1u);
     EXPECT_EQ(canvas.getCamOperations().size(), 1u);
     EXPECT_TRUE(canvas.canUndo());
+    EXPECT_DOUBLE_EQ(canvas.getStock().xLength, 42.0);
+    EXPECT_EQ(geom::LevelsManager::instance()->getLevels().size(), 2u);
 }
 
 TEST_F(CanvasProject, CavityMillWithFacesAndNoChainsGetsChainsOnSync)

@@ -1,7 +1,11 @@
 #include "canvas/canvaswidget.h"
 #include "document/levelsmanager.h"
+#include "services/logger.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <BRepBndLib.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -68,9 +72,18 @@ TEST(CanvasStock, BuiltStockFollowsTheMethod)
 TEST(CanvasStock, ToolShapes)
 {
     expectBounds(CanvasWidget::buildToolShape(nullptr), {-1, -1, 0, 1, 1, 10}, "no tool");
+    QTemporaryDir folder;
+    const QString log = folder.filePath("app.log");
+    vortak::core::Logger::instance().setLogFile(log.toStdString());
     auto tool = std::make_shared<cam::EndMill>();
     tool->shankDiameter = 0.0;
     EXPECT_TRUE(CanvasWidget::buildToolShape(tool).IsNull());
+    vortak::core::Logger::instance().setLogFile("");
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_EQ(text.count("Cannot display cutter: Invalid tool shank diameter"), 1) << text.toStdString();
+    EXPECT_EQ(text.count("Cannot display cutter"), 1) << "one line, nothing else about the cutter";
 }
 
 } // namespace

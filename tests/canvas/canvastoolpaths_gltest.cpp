@@ -3,6 +3,8 @@
 #include <BRepPrimAPI_MakeBox.hxx>
 
 #include "cam/model/chainoperations.h"
+#include "cam/model/workpiecemanager.h"
+#include "document/commands.h"
 
 namespace {
 
@@ -89,6 +91,55 @@ TEST_F(CanvasToolpaths, SetupViewAndBodiesAcrossReloads)
         return bodies;
     };
     EXPECT_EQ(countBodies(), 1);
+
+    // A document snapshot (as an import pushes it) whose earlier side holds
+    // two bodies not yet shown.
+    const std::vector<geom::Entity> entities = canvas.getEntities();
+    const std::vector<ImportedSolidBody> loaded = canvas.getImportedSolids();
+    std::vector<ImportedSolidBody> earlier = loaded;
+    earlier[0].aisShape.Nullify();
+    ImportedSolidBody other;
+    other.shape = BRepPrimAPI_MakeBox(gp_Pnt(20, 0, 0), 5, 5, 5).Shape();
+    earlier.push_back(other);
+    canvas.pushCommand(new core::DocumentSnapshotCommand(canvas.getDocument().get(), entities, earlier, entities,
+                                                         loaded, {}, "Import"));
+    canvas.undo();
+    ASSERT_EQ(canvas.getImportedSolids().size(), 2u);
+    EXPECT_EQ(countBodies(), 2);
+    canvas.redo();
+    ASSERT_EQ(canvas.getImportedSolids().size(), 1u);
+    EXPECT_EQ(countBodies(), 1);
+}
+
+TEST_F(CanvasToolpaths, BodiesTakeTheColourOfTheirWorkpieceRole)
+{
+    CanvasWidget canvas;
+    showWithView(canvas);
+    for (int i = 0; i < 3; ++i) {
+        ImportedSolidBody body;
+        body.shape = BRepPrimAPI_MakeBox(gp_Pnt(20 * i, 0, 0), 10, 10, 10).Shape();
+        canvas.getDocument()->addSolid(body);
+    }
+    canvas.syncVisualsFromDocument();
+    cam::WorkpieceManager workpiece;
+    workpiece.addCheckShape(canvas.getImportedSolids()[1].shape, 1);
+    canvas.setWorkpiece(workpiece);
+    canvas.setWorkpiecePartPreview(true, {0});
+    const Quantity_Color expected[3] = {Quantity_Color(Quantity_NameOfColor(416)),
+                                        Quantity_Color(Quantity_NameOfColor(356)),
+                                        Quantity_Color(0.35, 0.38, 0.42, Quantity_TOC_RGB)};
+    for (int i = 0; i < 3; ++i) {
+        const opencascade::handle<AIS_Shape>& shape = canvas.getImportedSolids()[std::size_t(i)].aisShape;
+        ASSERT_FALSE(shape.IsNull()) << "body " << i;
+        Quantity_Color color;
+        shape->Color(color);
+        EXPECT_LT(color.Distance(expected[i]), 1e-6) << "body " << i;
+    }
+
+    canvas.setWorkpiecePartPreview(false, {});
+    Quantity_Color color;
+    canvas.getImportedSolids()[0].aisShape->Color(color);
+    EXPECT_LT(color.Distance(expected[2]), 1e-6) << "without the preview the part is neutral";
 }
 
 TEST_F(CanvasToolpaths, StockShowsAndHides)
