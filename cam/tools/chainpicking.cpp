@@ -662,8 +662,8 @@ void ChainPicker::handleChainSelection(const geom::Point& point, QMouseEvent* ev
 
     if (hit >= 0) {
         // A click on a stored chain takes the whole chain away.
-        const geom::GeometryChain removed = op->chains[hit];
-        ElementIndex index({removed}, opts.sampledSplineEquality);
+        const std::vector<geom::GeometryChain> removed{op->chains[hit]};
+        ElementIndex index(removed, opts.sampledSplineEquality);
         for (geom::Entity& e : entities)
             if (index.contains(e))
                 setSelected(e, false);
