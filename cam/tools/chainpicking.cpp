@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstdint>
 #include <exception>
 #include <limits>
@@ -159,26 +160,34 @@ std::vector<geom::Point> equalityKeys(const geom::Entity& entity)
         entity);
 }
 
-// A hash of points on a square XY grid; a query returns the ids stored in
-// the 3 x 3 cells around a point, so every id within one cell size is found.
+// Points on a square XY grid, kept as one sorted list of (cell, id); a
+// query returns the ids stored in the 3 x 3 cells around a point, so every
+// id within one cell size is found. Insert everything, then query.
 class PointGrid {
 public:
     explicit PointGrid(double cellSize) : cell(cellSize) {}
 
-    void insert(const geom::Point& p, int id) { cells[key(cellOf(p.x), cellOf(p.y))].push_back(id); }
+    void insert(const geom::Point& p, int id)
+    {
+        entries.emplace_back(key(cellOf(p.x), cellOf(p.y)), id);
+        sorted = false;
+    }
 
     template <typename Visit>
-    void near(const geom::Point& p, Visit&& visit) const
+    void near(const geom::Point& p, Visit&& visit)
     {
+        if (!sorted) {
+            std::sort(entries.begin(), entries.end());
+            sorted = true;
+        }
         const std::int64_t cx = cellOf(p.x);
         const std::int64_t cy = cellOf(p.y);
         for (std::int64_t dx = -1; dx <= 1; ++dx)
             for (std::int64_t dy = -1; dy <= 1; ++dy) {
-                const auto found = cells.find(key(cx + dx, cy + dy));
-                if (found == cells.end())
-                    continue;
-                for (int id : found->second)
-                    visit(id);
+                const std::uint64_t k = key(cx + dx, cy + dy);
+                auto it = std::lower_bound(entries.begin(), entries.end(), std::make_pair(k, INT_MIN));
+                for (; it != entries.end() && it->first == k; ++it)
+                    visit(it->second);
             }
     }
 
@@ -193,13 +202,15 @@ private:
             return 4000000000000000LL;
         return static_cast<std::int64_t>(c);
     }
+    // Distinct cells may share a key; callers check the distance anyway.
     static std::uint64_t key(std::int64_t x, std::int64_t y)
     {
         return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(y);
     }
 
     double cell;
-    std::unordered_map<std::uint64_t, std::vector<int>> cells;
+    std::vector<std::pair<std::uint64_t, int>> entries;
+    bool sorted = true;
 };
 
 // The stored chains' elements, looked up by geometry.
@@ -507,20 +518,26 @@ void ChainPicker::growChain(std::vector<int> picked, int stopAt)
     // the list from its start, without the scan.
     PointGrid starts(tolerance > 0.0 ? tolerance : 1e-9);
     PointGrid ends(tolerance > 0.0 ? tolerance : 1e-9);
-    std::vector<geom::Point> startPoints(entities.size()), endPoints(entities.size());
+    struct Xyz {
+        double x, y, z;
+    };
+    std::vector<Xyz> startPoints(entities.size()), endPoints(entities.size());
     for (std::size_t i = 0; i < entities.size(); ++i) {
         if (!geom::isStroke(entities[i]))
             continue;
-        startPoints[i] = chainStartPoint(entities[i]);
-        endPoints[i] = chainEndPoint(entities[i]);
-        starts.insert(startPoints[i], static_cast<int>(i));
-        ends.insert(endPoints[i], static_cast<int>(i));
+        const geom::Point s = chainStartPoint(entities[i]);
+        const geom::Point e = chainEndPoint(entities[i]);
+        startPoints[i] = {s.x, s.y, s.z};
+        endPoints[i] = {e.x, e.y, e.z};
+        starts.insert(s, static_cast<int>(i));
+        ends.insert(e, static_cast<int>(i));
     }
-    const auto firstWithin = [&](const PointGrid& grid, const std::vector<geom::Point>& points,
-                                 const geom::Point& at) {
+    const auto firstWithin = [&](PointGrid& grid, const std::vector<Xyz>& points, const geom::Point& at) {
         int first = -1;
         grid.near(at, [&](int id) {
-            if (!inSet[id] && (first < 0 || id < first) && near3D(points[id], at, tolerance))
+            const Xyz& p = points[id];
+            const double dx = p.x - at.x, dy = p.y - at.y, dz = p.z - at.z;
+            if (!inSet[id] && (first < 0 || id < first) && std::sqrt(dx * dx + dy * dy + dz * dz) <= tolerance)
                 first = id;
         });
         return first;
