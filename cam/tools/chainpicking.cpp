@@ -51,12 +51,12 @@ bool near3D(const geom::Point& a, const geom::Point& b, double tolerance)
 
 geom::Point traversalStart(const geom::ChainElement& element)
 {
-    return element.reversed ? chainEndPoint(element.entity) : chainStartPoint(element.entity);
+    return element.reversed ? getEndPoint(element.entity) : getStartPoint(element.entity);
 }
 
 geom::Point traversalEnd(const geom::ChainElement& element)
 {
-    return element.reversed ? chainStartPoint(element.entity) : chainEndPoint(element.entity);
+    return element.reversed ? getStartPoint(element.entity) : getEndPoint(element.entity);
 }
 
 geom::Point normalised(const geom::Point& v, double minimum)
@@ -268,7 +268,7 @@ double strokeLength(const geom::Entity& entity, bool& sampled)
 
 // --- Entity rules -----------------------------------------------------------
 
-geom::Point chainStartPoint(const geom::Entity& entity)
+geom::Point getStartPoint(const geom::Entity& entity)
 {
     return std::visit(
         [](const auto& e) -> geom::Point {
@@ -290,7 +290,7 @@ geom::Point chainStartPoint(const geom::Entity& entity)
         entity);
 }
 
-geom::Point chainEndPoint(const geom::Entity& entity)
+geom::Point getEndPoint(const geom::Entity& entity)
 {
     return std::visit(
         [&entity](const auto& e) -> geom::Point {
@@ -302,7 +302,7 @@ geom::Point chainEndPoint(const geom::Entity& entity)
             else if constexpr (std::is_same_v<T, geom::Spline>)
                 return e.controlPoints.empty() ? geom::Point(0, 0, 0) : e.controlPoints.back();
             else
-                return chainStartPoint(entity);
+                return getStartPoint(entity);
         },
         entity);
 }
@@ -326,7 +326,7 @@ bool entitiesEqual(const geom::Entity& a, const geom::Entity& b, bool sampled)
     return equalWith(a, b, sampled, nullptr);
 }
 
-geom::Point entityTangent(const geom::Entity& entity, bool reversed, bool atStart)
+geom::Point getEntityTangent(const geom::Entity& entity, bool reversed, bool atStart)
 {
     return std::visit(
         [reversed, atStart](const auto& e) -> geom::Point {
@@ -525,8 +525,8 @@ void ChainPicker::growChain(std::vector<int> picked, int stopAt)
     for (std::size_t i = 0; i < entities.size(); ++i) {
         if (!geom::isStroke(entities[i]))
             continue;
-        const geom::Point s = chainStartPoint(entities[i]);
-        const geom::Point e = chainEndPoint(entities[i]);
+        const geom::Point s = getStartPoint(entities[i]);
+        const geom::Point e = getEndPoint(entities[i]);
         startPoints[i] = {s.x, s.y, s.z};
         endPoints[i] = {e.x, e.y, e.z};
         starts.insert(s, static_cast<int>(i));
@@ -543,8 +543,8 @@ void ChainPicker::growChain(std::vector<int> picked, int stopAt)
         return first;
     };
 
-    const geom::Point chainStart = chainStartPoint(pending.front());
-    geom::Point current = chainEndPoint(pending.front());
+    const geom::Point chainStart = getStartPoint(pending.front());
+    geom::Point current = getEndPoint(pending.front());
     while (true) {
         if (opts.stopWhenClosed && pending.size() > 1 && near3D(current, chainStart, tolerance))
             break;
@@ -560,7 +560,7 @@ void ChainPicker::growChain(std::vector<int> picked, int stopAt)
         setSelected(entities[next], true);
         setSelected(copy, true);
         inSet[next] = 1;
-        current = chainEndPoint(copy);
+        current = getEndPoint(copy);
         pending.push_back(std::move(copy));
         if (next == stopAt)
             break;
@@ -693,7 +693,7 @@ void ChainPicker::handleChainSelection(const geom::Point& point, QMouseEvent* ev
         markStoredChainEntities();
         pendingReversed = false;
         geom::Entity copy = entity;
-        if (point.distanceTo3D(chainEndPoint(copy)) < point.distanceTo3D(chainStartPoint(copy)))
+        if (point.distanceTo3D(getEndPoint(copy)) < point.distanceTo3D(getStartPoint(copy)))
             copy = reverseEntity(copy);
         setSelected(entities[picked], true);
         setSelected(copy, true);
@@ -722,7 +722,7 @@ void ChainPicker::handlePartialSelection(const geom::Point& point, QMouseEvent* 
         pendingReversed = false;
         partialFirst = picked;
         geom::Entity copy = entities[picked];
-        if (point.distanceTo3D(chainEndPoint(copy)) < point.distanceTo3D(chainStartPoint(copy)))
+        if (point.distanceTo3D(getEndPoint(copy)) < point.distanceTo3D(getStartPoint(copy)))
             copy = reverseEntity(copy);
         setSelected(entities[picked], true);
         setSelected(copy, true);
@@ -801,8 +801,8 @@ void ChainPicker::handleWindowSelection(const QPoint& press, const QPoint& relea
                                     const std::vector<geom::Point>& sb) {
             if (a.index() != b.index() || !geom::isStroke(a))
                 return false;
-            const geom::Point as = chainStartPoint(a), ae = chainEndPoint(a);
-            const geom::Point bs = chainStartPoint(b), be = chainEndPoint(b);
+            const geom::Point as = getStartPoint(a), ae = getEndPoint(a);
+            const geom::Point bs = getStartPoint(b), be = getEndPoint(b);
             const bool ends = (near3D(as, bs, kSameStroke) && near3D(ae, be, kSameStroke))
                 || (near3D(as, be, kSameStroke) && near3D(ae, bs, kSameStroke));
             return ends && samplesMatch(sa, sb, kSameStroke);
@@ -988,8 +988,8 @@ void ChainPicker::updateVisualArrows()
             CanvasWidget::ChainingArrowInfo info;
             info.startPoint = traversalStart(first);
             info.endPoint = traversalEnd(last);
-            info.startDirection = entityTangent(first.entity, first.reversed, true);
-            info.endDirection = entityTangent(last.entity, last.reversed, false);
+            info.startDirection = getEntityTangent(first.entity, first.reversed, true);
+            info.endDirection = getEntityTangent(last.entity, last.reversed, false);
             info.showEndArrow = !chain.isClosed && info.startPoint.distanceTo3D(info.endPoint) >= kOpenEndArrow;
             info.highlighted = c == highlighted && pending.empty();
             if (engraving) {
@@ -1011,10 +1011,10 @@ void ChainPicker::updateVisualArrows()
         const geom::Entity& first = pendingReversed ? pending.back() : pending.front();
         const geom::Entity& last = pendingReversed ? pending.front() : pending.back();
         CanvasWidget::ChainingArrowInfo info;
-        info.startPoint = pendingReversed ? chainEndPoint(first) : chainStartPoint(first);
-        info.endPoint = pendingReversed ? chainStartPoint(last) : chainEndPoint(last);
-        info.startDirection = entityTangent(first, pendingReversed, true);
-        info.endDirection = entityTangent(last, pendingReversed, false);
+        info.startPoint = pendingReversed ? getEndPoint(first) : getStartPoint(first);
+        info.endPoint = pendingReversed ? getStartPoint(last) : getEndPoint(last);
+        info.startDirection = getEntityTangent(first, pendingReversed, true);
+        info.endDirection = getEntityTangent(last, pendingReversed, false);
         info.showEndArrow = info.startPoint.distanceTo3D(info.endPoint) >= kOpenEndArrow;
         info.highlighted = true;
         arrows.push_back(info);

@@ -505,17 +505,72 @@ TEST_F(ChainPicking, EngravingArrowsScaleWithTheChainLength)
     EXPECT_TRUE(canvas.chainingArrows().empty());
 }
 
+TEST_F(ChainPicking, GrowthRulesFollowTheToolsOptions)
+{
+    // The contour rules against the pocket's: 0.5 mm joints, no growth from
+    // a clicked circle, growth ends once the loop is closed.
+    cam::ChainPickingOptions pocket;
+    pocket.joinTolerance = 0.5;
+    pocket.growFromCircles = false;
+    pocket.stopWhenClosed = true;
+    struct Case {
+        const char* name;
+        bool pocketRules;
+        std::size_t loopElements;
+        bool loopClosed;
+        std::size_t gapElements;
+        std::size_t circleElements;
+    };
+    const Case cases[] = {
+        // The spur at the loop's start is appended after the loop closes.
+        {"contour", false, 5, false, 1, 2},
+        {"pocket", true, 4, true, 2, 1},
+    };
+    for (const Case& c : cases) {
+        cam::ChainPicker own(&canvas, c.pocketRules ? pocket : cam::ChainPickingOptions{});
+        own.setProjector(std::make_unique<TopViewProjector>());
+        own.setDialogs(&chaining, nullptr);
+        entities().clear();
+        addRectangle();
+        entities().push_back(line(0, 0, -10, 0));            // spur at A's start
+        entities().push_back(line(100, 0, 120, 0));
+        entities().push_back(line(120.4, 0, 140, 0));        // 0.4 mm gap
+        entities().push_back(circle(200, 0, 10));
+        entities().push_back(line(210, 0, 230, 0));          // from the circle's start
+        const auto pick = [&](double x, double y) {
+            auto target = std::make_shared<cam::ContourOperation>();
+            own.setOperation(target);
+            const QPoint at = TopViewProjector::pixel(x, y);
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(at), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            own.mousePress(geom::Point(x, y, 0), &press);
+            return target;
+        };
+        auto loop = pick(10, 0);
+        ASSERT_EQ(loop->chains.size(), 1u) << c.name;
+        EXPECT_EQ(loop->chains[0].elements.size(), c.loopElements) << c.name;
+        EXPECT_EQ(loop->chains[0].isClosed, c.loopClosed) << c.name;
+        auto gap = pick(101, 0);
+        ASSERT_EQ(gap->chains.size(), 1u) << c.name;
+        EXPECT_EQ(gap->chains[0].elements.size(), c.gapElements) << c.name;
+        auto round = pick(190, 0);
+        ASSERT_EQ(round->chains.size(), 1u) << c.name;
+        EXPECT_EQ(round->chains[0].elements.size(), c.circleElements) << c.name;
+        EXPECT_TRUE(round->chains[0].isClosed) << c.name;
+    }
+}
+
 TEST(ChainEntityRules, OwnEndsEqualityAndTangents)
 {
     const geom::Circle c = circle(10, 0, 5);
-    EXPECT_NEAR(cam::chainStartPoint(c).x, 15, 1e-12);
-    EXPECT_NEAR(cam::chainEndPoint(c).x, 15, 1e-12);
+    EXPECT_NEAR(cam::getStartPoint(c).x, 15, 1e-12);
+    EXPECT_NEAR(cam::getEndPoint(c).x, 15, 1e-12);
     const geom::Ellipse e(geom::Point(0, 0, 0), 8, 3, geom::Point(0, 0, 1), geom::Point(0, 1, 0));
-    EXPECT_NEAR(cam::chainStartPoint(e).y, 8, 1e-12);
-    EXPECT_NEAR(cam::chainEndPoint(e).y, 8, 1e-12);
+    EXPECT_NEAR(cam::getStartPoint(e).y, 8, 1e-12);
+    EXPECT_NEAR(cam::getEndPoint(e).y, 8, 1e-12);
     const geom::Dimension d(geom::Horizontal, geom::Point(5, 5, 0), geom::Point(9, 5, 0), geom::Point(7, 8, 0), 4,
                             "");
-    EXPECT_NEAR(cam::chainStartPoint(d).distanceTo3D(geom::Point(0, 0, 0)), 0, 1e-12);
+    EXPECT_NEAR(cam::getStartPoint(d).distanceTo3D(geom::Point(0, 0, 0)), 0, 1e-12);
     EXPECT_FALSE(cam::entitiesEqual(d, d));
 
     // Same ends, count and degree, different middle: the kernel's test
@@ -533,7 +588,7 @@ TEST(ChainEntityRules, OwnEndsEqualityAndTangents)
     EXPECT_DOUBLE_EQ(turned.startAngle, arc.endAngle);
     EXPECT_FALSE(turned.ccw);
     EXPECT_TRUE(cam::entitiesEqual(arc, turned));
-    EXPECT_NEAR(cam::chainStartPoint(turned).y, 10, 1e-9);
+    EXPECT_NEAR(cam::getStartPoint(turned).y, 10, 1e-9);
 
     struct Tangent {
         geom::Entity entity;
@@ -555,7 +610,7 @@ TEST(ChainEntityRules, OwnEndsEqualityAndTangents)
     };
     int i = 0;
     for (const Tangent& t : tangents) {
-        const geom::Point v = cam::entityTangent(t.entity, t.reversed, t.atStart);
+        const geom::Point v = cam::getEntityTangent(t.entity, t.reversed, t.atStart);
         EXPECT_NEAR(v.x, t.x, 1e-9) << i;
         EXPECT_NEAR(v.y, t.y, 1e-9) << i;
         ++i;
