@@ -253,7 +253,6 @@ void MainWindow::createMenus()
     file->addAction(tr("&Open Project..."), this, &MainWindow::onOpenProject)->setShortcut(QKeySequence::Open);
     m_recentFilesMenu = file->addMenu(tr("Recent Projects"));
     updateRecentFilesMenu();
-    file->addSeparator();
     file->addAction(tr("&Save Project"), this, [this] { onSaveProject(); })->setShortcut(QKeySequence::Save);
     file->addAction(tr("Save Project &As..."), this, [this] { onSaveProjectAs(); })
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")));
