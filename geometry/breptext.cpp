@@ -142,9 +142,11 @@ const std::locale& fastNumbers()
 }
 
 // OpenCASCADE's own writer, which switches the stream to the classic locale
-// for the whole shape: its shared geometry (curves, surfaces, polygons and
-// the triangulations, nearly all of a meshed shape's text) is written with
-// the faster facet instead.
+// for the whole shape. From its shared geometry on (curves, surfaces,
+// polygons and the triangulations, nearly all of a meshed shape's text, then
+// the shapes' own records) the numbers go through the faster facet instead.
+// It is left in place: it writes what the classic locale would, and the
+// writer puts the stream's own locale back at its end.
 class ShapeWriter : public BRepTools_ShapeSet {
 public:
     explicit ShapeWriter(bool withTriangles)
@@ -156,14 +158,8 @@ public:
 
     void WriteGeometry(Standard_OStream& stream, const Message_ProgressRange& progress) override
     {
-        const std::locale previous = stream.imbue(fastNumbers());
-        try {
-            BRepTools_ShapeSet::WriteGeometry(stream, progress);
-        } catch (...) {
-            stream.imbue(previous);
-            throw;
-        }
-        stream.imbue(previous);
+        stream.imbue(fastNumbers());
+        BRepTools_ShapeSet::WriteGeometry(stream, progress);
     }
 };
 
@@ -183,7 +179,7 @@ void clearBrepCheckedMarks(const TopoDS_Shape& shape)
 void writeBrepStream(const TopoDS_Shape& shape, std::ostream& stream, bool withTriangles)
 {
     Standard_CLocaleSentry cLocale;
-    stream.imbue(std::locale::classic());
+    stream.imbue(fastNumbers());
     // What BRepTools::Write does, with the faster numbers.
     ShapeWriter writer(withTriangles);
     writer.SetFormatNb(TopTools_FormatVersion_VERSION_3);
