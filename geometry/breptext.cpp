@@ -1,11 +1,15 @@
 #include "geometry/breptext.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <ios>
 #include <locale>
 #include <ostream>
 #include <streambuf>
 
-#include <BRepTools.hxx>
+#include <BRepTools_ShapeSet.hxx>
+#include <Message_ProgressRange.hxx>
 #include <Standard_CLocaleSentry.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
@@ -73,6 +77,92 @@ private:
     char m_area[1 << 16];
 };
 
+// Formats numbers as the classic locale's own facet does, through
+// std::to_chars rather than a printf per number: the standard defines both as
+// printf's output in the C locale, so the text is the same. Anything but the
+// plain forms a shape writer uses (padding, signs, fixed or scientific
+// notation, other bases) is left to the classic facet. Only meant for a
+// locale made from the classic one (a '.' and no digit grouping).
+class NumberFormat : public std::num_put<char> {
+protected:
+    iter_type do_put(iter_type out, std::ios_base& io, char fill, double v) const override
+    {
+        constexpr std::ios_base::fmtflags kOther = std::ios_base::floatfield | std::ios_base::showpos
+                                                   | std::ios_base::showpoint | std::ios_base::uppercase;
+        const std::streamsize precision = io.precision();
+        if ((io.flags() & kOther) || io.width() != 0 || precision < 1 || precision > 40)
+            return std::num_put<char>::do_put(out, io, fill, v);
+        char text[64];
+        const std::to_chars_result r = std::to_chars(text, text + sizeof(text), v, std::chars_format::general,
+                                                     static_cast<int>(precision));
+        return std::copy(text, r.ptr, out);
+    }
+
+    iter_type do_put(iter_type out, std::ios_base& io, char fill, long v) const override
+    {
+        return plainInteger(io) ? integer(out, v) : std::num_put<char>::do_put(out, io, fill, v);
+    }
+
+    iter_type do_put(iter_type out, std::ios_base& io, char fill, unsigned long v) const override
+    {
+        return plainInteger(io) ? integer(out, v) : std::num_put<char>::do_put(out, io, fill, v);
+    }
+
+    iter_type do_put(iter_type out, std::ios_base& io, char fill, long long v) const override
+    {
+        return plainInteger(io) ? integer(out, v) : std::num_put<char>::do_put(out, io, fill, v);
+    }
+
+    iter_type do_put(iter_type out, std::ios_base& io, char fill, unsigned long long v) const override
+    {
+        return plainInteger(io) ? integer(out, v) : std::num_put<char>::do_put(out, io, fill, v);
+    }
+
+private:
+    static bool plainInteger(const std::ios_base& io)
+    {
+        const std::ios_base::fmtflags base = io.flags() & std::ios_base::basefield;
+        return (base == std::ios_base::dec || base == std::ios_base::fmtflags(0))
+               && !(io.flags() & std::ios_base::showpos) && io.width() == 0;
+    }
+
+    template <typename T>
+    static iter_type integer(iter_type out, T v)
+    {
+        char text[32];
+        const std::to_chars_result r = std::to_chars(text, text + sizeof(text), v);
+        return std::copy(text, r.ptr, out);
+    }
+};
+
+const std::locale& fastNumbers()
+{
+    static const std::locale locale(std::locale::classic(), new NumberFormat);
+    return locale;
+}
+
+// OpenCASCADE's own writer, which switches the stream to the classic locale
+// for the whole shape. From its shared geometry on (curves, surfaces,
+// polygons and the triangulations, nearly all of a meshed shape's text, then
+// the shapes' own records) the numbers go through the faster facet instead.
+// It is left in place: it writes what the classic locale would, and the
+// writer puts the stream's own locale back at its end.
+class ShapeWriter : public BRepTools_ShapeSet {
+public:
+    explicit ShapeWriter(bool withTriangles)
+        : BRepTools_ShapeSet(withTriangles ? Standard_True : Standard_False, Standard_False)
+    {
+    }
+
+    using BRepTools_ShapeSet::WriteGeometry;
+
+    void WriteGeometry(Standard_OStream& stream, const Message_ProgressRange& progress) override
+    {
+        stream.imbue(fastNumbers());
+        BRepTools_ShapeSet::WriteGeometry(stream, progress);
+    }
+};
+
 } // namespace
 
 void clearBrepCheckedMarks(const TopoDS_Shape& shape)
@@ -89,9 +179,13 @@ void clearBrepCheckedMarks(const TopoDS_Shape& shape)
 void writeBrepStream(const TopoDS_Shape& shape, std::ostream& stream, bool withTriangles)
 {
     Standard_CLocaleSentry cLocale;
-    stream.imbue(std::locale::classic());
-    BRepTools::Write(shape, stream, withTriangles ? Standard_True : Standard_False, Standard_False,
-                     TopTools_FormatVersion_VERSION_3);
+    stream.imbue(fastNumbers());
+    // What BRepTools::Write does, with the faster numbers.
+    ShapeWriter writer(withTriangles);
+    writer.SetFormatNb(TopTools_FormatVersion_VERSION_3);
+    writer.Add(shape);
+    writer.Write(stream, Message_ProgressRange());
+    writer.Write(shape, stream);
     stream.flush();
 }
 

@@ -21,7 +21,9 @@ void clearBrepCheckedMarks(const TopoDS_Shape& shape);
 
 // The shape as OpenCASCADE BRep text (format 3, without normals), written in
 // the C locale into the stream, the marks left as they are: for readers of
-// the text that need no copy of it, such as a fingerprint.
+// the text that need no copy of it, such as a fingerprint. The text is the
+// modeller's own writer's byte for byte, its numbers formatted faster; the
+// stream is left on a locale that writes numbers as the C locale does.
 void writeBrepStream(const TopoDS_Shape& shape, std::ostream& stream, bool withTriangles);
 
 // The same text straight into a string, the marks left as they are. Only

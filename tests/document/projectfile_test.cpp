@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <locale>
+#include <sstream>
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +17,10 @@
 #include <QUndoStack>
 
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRepTools.hxx>
 #include <gp_Pln.hxx>
 
 #include "cam/model/operations.h"
@@ -231,6 +236,35 @@ TEST_F(ProjectFile, SaveLoadSaveGivesTheSameBytesAndReadsOlderLayouts)
     EXPECT_TRUE(old.getWorkpiece().getPartShape().IsSame(old.getSolids()[0].shape));
     ASSERT_TRUE(old.saveToFile(path("third.zorpa")));
     EXPECT_EQ(readFile(path("third.zorpa")), bytes);
+}
+
+TEST_F(ProjectFile, MeshedSolidsAreSavedAsTheModellerWritesThem)
+{
+    // The meshes are written by our own number formatting: the file must hold
+    // OpenCASCADE's own text for them, through the escaping and the splice.
+    const TopoDS_Shape sphere = BRepPrimAPI_MakeSphere(gp_Pnt(1.0 / 3.0, -2.5e-7, 1e6), 12.75).Shape();
+    const TopoDS_Shape block = box(-1e-3);
+    BRepMesh_IncrementalMesh(sphere, 0.01);
+    BRepMesh_IncrementalMesh(block, 0.5);
+    CadCamDocument doc;
+    doc.setSolids({body(sphere, "Sphere"), body(block, "Box", 2)});
+    const QString first = path("meshed.zorpa");
+    ASSERT_TRUE(doc.saveToFile(first));
+
+    const QJsonArray solids = readRoot(first).value("solids").toArray();
+    ASSERT_EQ(solids.size(), 2);
+    const TopoDS_Shape shapes[] = {sphere, block};
+    for (int i = 0; i < 2; ++i) {
+        std::ostringstream modeller;
+        modeller.imbue(std::locale::classic());
+        BRepTools::Write(shapes[i], modeller, Standard_True, Standard_False, TopTools_FormatVersion_VERSION_3);
+        EXPECT_EQ(solids.at(i).toObject().value("brepData").toString().toStdString(), modeller.str()) << i;
+    }
+
+    CadCamDocument loaded;
+    ASSERT_TRUE(loaded.loadFromFile(first));
+    ASSERT_TRUE(loaded.saveToFile(path("again.zorpa")));
+    EXPECT_EQ(readFile(path("again.zorpa")), readFile(first));
 }
 
 TEST_F(ProjectFile, DamagedMovesOrSolidsAreRefusedAsBefore)
