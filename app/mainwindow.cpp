@@ -260,6 +260,11 @@ void MainWindow::createMenus()
         m_canvas->setTool(Tool_Facing);
         m_managerTabs->setCurrentIndex(1);
     });
+    planar->addAction(tr("Contour"), this, [this] {
+        setCategory(QStringLiteral("Machining"));
+        m_canvas->setTool(Tool_Contour);
+        m_managerTabs->setCurrentIndex(1);
+    });
     machining->addSeparator();
     machining->addAction(tr("Stock Setup..."), this, &MainWindow::onStockSetupRequested);
     machining->addAction(tr("Workpiece..."), this, &MainWindow::onWorkpieceRequested);
