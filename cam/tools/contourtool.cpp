@@ -13,6 +13,7 @@
 #include "cam/generation2d/engravinggenerator.h"
 #include "cam/model/operations.h"
 #include "cam/model/toollibrary.h"
+#include "cam/tools/chainpicking.h"
 #include "canvas/canvaswidget.h"
 #include "ui/prompter.h"
 
@@ -28,12 +29,15 @@ std::shared_ptr<cam::ContourOperation> newOperation(bool engraving)
 } // namespace
 
 ContourTool::ContourTool(CanvasWidget* canvas, bool engraving)
-    : ToolBase(canvas), m_operation(newOperation(engraving))
+    : ToolBase(canvas), m_operation(newOperation(engraving)), m_picker(std::make_unique<cam::ChainPicker>(canvas))
 {
+    m_picker->setOperation(m_operation);
+    connect(m_picker.get(), &cam::ChainPicker::pickingCanceled, this, &ToolBase::toolFinished);
 }
 
 ContourTool::ContourTool(CanvasWidget* canvas, std::shared_ptr<cam::ContourOperation> operation)
-    : ToolBase(canvas), m_editing(true), m_stored(std::move(operation))
+    : ToolBase(canvas), m_editing(true), m_stored(std::move(operation)),
+      m_picker(std::make_unique<cam::ChainPicker>(canvas))
 {
     // Picking and the dialog change the copy only; the stored operation
     // takes it over after a generation succeeded.
@@ -41,12 +45,21 @@ ContourTool::ContourTool(CanvasWidget* canvas, std::shared_ptr<cam::ContourOpera
         m_operation = std::dynamic_pointer_cast<cam::ContourOperation>(m_stored->clone());
     if (!m_operation)
         m_operation = newOperation(false);
+    m_picker->setOperation(m_operation);
+    connect(m_picker.get(), &cam::ChainPicker::pickingCanceled, this, &ToolBase::toolFinished);
 }
 
 ContourTool::~ContourTool()
 {
+    if (m_chainingDialog)
+        m_chainingDialog->deleteLater();
     if (m_operationDialog)
         m_operationDialog->deleteLater();
+}
+
+cam::CamOperationDialog* ContourTool::operationDialog() const
+{
+    return m_operationDialog.data();
 }
 
 bool ContourTool::isEngraving() const
@@ -55,17 +68,19 @@ bool ContourTool::isEngraving() const
            dynamic_cast<const cam::EngravingOperation*>(m_operation.get()) != nullptr;
 }
 
-void ContourTool::mousePressEvent(const geom::Point&, QMouseEvent*)
+void ContourTool::mousePressEvent(const geom::Point& point, QMouseEvent* event)
 {
+    m_picker->mousePress(point, event);
 }
 
-void ContourTool::mouseMoveEvent(const geom::Point&, QMouseEvent*)
+void ContourTool::mouseMoveEvent(const geom::Point& point, QMouseEvent* event)
 {
-    canvas->triggerUpdate();
+    m_picker->mouseMove(point, event);
 }
 
-void ContourTool::mouseReleaseEvent(const geom::Point&, QMouseEvent*)
+void ContourTool::mouseReleaseEvent(const geom::Point& point, QMouseEvent* event)
 {
+    m_picker->mouseRelease(point, event);
 }
 
 void ContourTool::keyPressEvent(QKeyEvent* event)
@@ -81,27 +96,87 @@ QWidget* ContourTool::getPropertiesPanel()
 
 void ContourTool::onActivate()
 {
-    if (!m_operationDialog) {
+    const bool first = !m_chainingDialog;
+    if (first) {
+        m_chainingDialog = new cam::WireframeChainingDialog(canvas);
+        connect(m_chainingDialog, &cam::WireframeChainingDialog::modeChanged, this,
+                &ContourTool::onChainingModeChanged);
+        connect(m_chainingDialog, &cam::WireframeChainingDialog::selectionConfirmed, this,
+                &ContourTool::onChainingConfirmed);
+        connect(m_chainingDialog, &cam::WireframeChainingDialog::selectionCanceled, this,
+                &ContourTool::onChainingCanceled);
+        connect(m_chainingDialog, &cam::WireframeChainingDialog::reverseDirectionClicked, this,
+                &ContourTool::onReverseDirectionClicked);
+    }
+    if (m_operation->type == cam::OperationType::Engraving) {
+        m_chainingDialog->setWindowTitle(tr("Engraving strokes - Window to add, Ctrl+Window to remove"));
+        m_chainingDialog->setMode(cam::ChainingMode::Window);
+    }
+    if (first) {
         m_operationDialog = new cam::CamOperationDialog(m_operation, canvas);
         m_operationDialog->hide();
+        connect(m_operationDialog, &cam::CamOperationDialog::reselectGeometryRequested, this,
+                &ContourTool::onReselectGeometry);
+        connect(m_operationDialog, &cam::CamOperationDialog::addChainRequested, this,
+                &ContourTool::onAddChainRequested);
         connect(m_operationDialog, &cam::CamOperationDialog::generateToolpathRequested, this,
                 &ContourTool::onGenerateToolpath);
         connect(m_operationDialog, &QDialog::rejected, this, &ToolBase::toolFinished);
+        connect(m_operationDialog, &cam::CamOperationDialog::chainModified, this, [this] {
+            m_picker->updateVisualArrows();
+            canvas->triggerUpdate();
+        });
     }
-    if (m_editing)
+    m_picker->setDialogs(m_chainingDialog, m_operationDialog);
+    m_picker->highlightOperationGeometry();
+    if (m_editing) {
         showOperationDialog();
+    } else {
+        m_chainingDialog->show();
+        m_chainingDialog->raise();
+        m_chainingDialog->activateWindow();
+    }
 }
 
 void ContourTool::onDeactivate()
 {
+    if (m_chainingDialog)
+        m_chainingDialog->hide();
     if (m_operationDialog)
         m_operationDialog->hide();
-    canvas->hideRubberBand();
-    canvas->clearSelectedEntities();
-    canvas->clearChainingArrows();
-    if (const opencascade::handle<AIS_InteractiveContext> context = canvas->getAISContext(); !context.IsNull())
-        context->ClearSelected(false);
+    // Rubber band, drag, pending list, the canvas's selection and arrows.
+    m_picker->endPicking();
     canvas->updateToolpathAIS();
+}
+
+void ContourTool::onReselectGeometry()
+{
+    m_picker->onReselectGeometry();
+}
+
+void ContourTool::onChainingConfirmed()
+{
+    m_picker->onChainingConfirmed();
+}
+
+void ContourTool::onChainingCanceled()
+{
+    m_picker->onChainingCanceled();
+}
+
+void ContourTool::onAddChainRequested()
+{
+    m_picker->onAddChainRequested();
+}
+
+void ContourTool::onChainingModeChanged(cam::ChainingMode mode)
+{
+    m_picker->onChainingModeChanged(mode);
+}
+
+void ContourTool::onReverseDirectionClicked()
+{
+    m_picker->onReverseDirectionClicked();
 }
 
 void ContourTool::showOperationDialog()

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+#include "cam/dialogs/wireframechainingdialog.h"
 #include "cam/model/chainoperations.h"
 #include "tools/toolbase.h"
 
@@ -11,7 +12,9 @@ class CanvasWidget;
 
 namespace cam {
 class CamOperationDialog;
-}
+class ChainPicker;
+class Tool;
+} // namespace cam
 
 // Creates or edits a 2D contour (value 42) or engraving (value 43)
 // operation: chains are picked on the canvas with the chaining dialog, the
@@ -40,10 +43,18 @@ public:
     std::shared_ptr<cam::ContourOperation> operation() const { return m_operation; }
     bool isEditing() const { return m_editing; }
     // Null until the first activation.
-    cam::CamOperationDialog* operationDialog() const { return m_operationDialog; }
+    cam::WireframeChainingDialog* chainingDialog() const { return m_chainingDialog; }
+    cam::CamOperationDialog* operationDialog() const;
+    cam::ChainPicker& picker() const { return *m_picker; }
 
 public slots:
+    void onReselectGeometry();
+    void onChainingConfirmed();
+    void onChainingCanceled();
+    void onAddChainRequested();
     void onGenerateToolpath();
+    void onChainingModeChanged(cam::ChainingMode mode);
+    void onReverseDirectionClicked();
 
 private:
     bool isEngraving() const;
@@ -56,5 +67,7 @@ private:
     bool m_editing = false;
     // The operation the canvas and the document hold while it is edited.
     std::shared_ptr<cam::ContourOperation> m_stored;
+    QPointer<cam::WireframeChainingDialog> m_chainingDialog;
     QPointer<cam::CamOperationDialog> m_operationDialog;
+    std::unique_ptr<cam::ChainPicker> m_picker;
 };
