@@ -257,6 +257,27 @@ TEST_F(ContourToolTest, RefusedGenerationsKeepTheToolAndTheNextGoodOneAddsTheOpe
     EXPECT_EQ(canvas.getCamOperations().size(), 1u);
 }
 
+TEST_F(ContourToolTest, NewEngravingGeneratesTheWindowedStrokes)
+{
+    canvas.setTool(Tool_Engraving);
+    ContourTool* tool = contourTool();
+    ASSERT_NE(tool, nullptr);
+    drag(70, 5, 90, 25);
+    ASSERT_EQ(tool->operation()->chains.size(), 1u);
+    EXPECT_EQ(tool->chainingDialog()->windowTitle(), "1 chains - Window adds, Ctrl+Window removes");
+    tool->chainingDialog()->okButton()->click();
+    tool->operation()->toolId = cutter->id;
+    press(tool->operationDialog(), "Generate Toolpath");
+    for (const ui::Prompter::Request& request : requests)
+        ADD_FAILURE() << request.title.toStdString() << ": " << request.text.toStdString();
+    ASSERT_EQ(canvas.getCamOperations().size(), 1u);
+    const auto& op = canvas.getCamOperations()[0];
+    EXPECT_EQ(op->type, cam::OperationType::Engraving);
+    EXPECT_NE(dynamic_cast<cam::EngravingOperation*>(op.get()), nullptr);
+    EXPECT_FALSE(op->toolpath.empty());
+    EXPECT_FALSE(op->isDirty);
+}
+
 TEST_F(ContourToolTest, EscapeReachesOnlyAToolInstalledByTheCaller)
 {
     int finished = 0;
