@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstdint>
 #include <exception>
 #include <limits>
@@ -50,12 +51,12 @@ bool near3D(const geom::Point& a, const geom::Point& b, double tolerance)
 
 geom::Point traversalStart(const geom::ChainElement& element)
 {
-    return element.reversed ? chainEndPoint(element.entity) : chainStartPoint(element.entity);
+    return element.reversed ? getEndPoint(element.entity) : getStartPoint(element.entity);
 }
 
 geom::Point traversalEnd(const geom::ChainElement& element)
 {
-    return element.reversed ? chainStartPoint(element.entity) : chainEndPoint(element.entity);
+    return element.reversed ? getStartPoint(element.entity) : getEndPoint(element.entity);
 }
 
 geom::Point normalised(const geom::Point& v, double minimum)
@@ -159,26 +160,34 @@ std::vector<geom::Point> equalityKeys(const geom::Entity& entity)
         entity);
 }
 
-// A hash of points on a square XY grid; a query returns the ids stored in
-// the 3 x 3 cells around a point, so every id within one cell size is found.
+// Points on a square XY grid, kept as one sorted list of (cell, id); a
+// query returns the ids stored in the 3 x 3 cells around a point, so every
+// id within one cell size is found. Insert everything, then query.
 class PointGrid {
 public:
     explicit PointGrid(double cellSize) : cell(cellSize) {}
 
-    void insert(const geom::Point& p, int id) { cells[key(cellOf(p.x), cellOf(p.y))].push_back(id); }
+    void insert(const geom::Point& p, int id)
+    {
+        entries.emplace_back(key(cellOf(p.x), cellOf(p.y)), id);
+        sorted = false;
+    }
 
     template <typename Visit>
-    void near(const geom::Point& p, Visit&& visit) const
+    void near(const geom::Point& p, Visit&& visit)
     {
+        if (!sorted) {
+            std::sort(entries.begin(), entries.end());
+            sorted = true;
+        }
         const std::int64_t cx = cellOf(p.x);
         const std::int64_t cy = cellOf(p.y);
         for (std::int64_t dx = -1; dx <= 1; ++dx)
             for (std::int64_t dy = -1; dy <= 1; ++dy) {
-                const auto found = cells.find(key(cx + dx, cy + dy));
-                if (found == cells.end())
-                    continue;
-                for (int id : found->second)
-                    visit(id);
+                const std::uint64_t k = key(cx + dx, cy + dy);
+                auto it = std::lower_bound(entries.begin(), entries.end(), std::make_pair(k, INT_MIN));
+                for (; it != entries.end() && it->first == k; ++it)
+                    visit(it->second);
             }
     }
 
@@ -193,13 +202,15 @@ private:
             return 4000000000000000LL;
         return static_cast<std::int64_t>(c);
     }
+    // Distinct cells may share a key; callers check the distance anyway.
     static std::uint64_t key(std::int64_t x, std::int64_t y)
     {
         return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(y);
     }
 
     double cell;
-    std::unordered_map<std::uint64_t, std::vector<int>> cells;
+    std::vector<std::pair<std::uint64_t, int>> entries;
+    bool sorted = true;
 };
 
 // The stored chains' elements, looked up by geometry.
@@ -257,7 +268,7 @@ double strokeLength(const geom::Entity& entity, bool& sampled)
 
 // --- Entity rules -----------------------------------------------------------
 
-geom::Point chainStartPoint(const geom::Entity& entity)
+geom::Point getStartPoint(const geom::Entity& entity)
 {
     return std::visit(
         [](const auto& e) -> geom::Point {
@@ -279,7 +290,7 @@ geom::Point chainStartPoint(const geom::Entity& entity)
         entity);
 }
 
-geom::Point chainEndPoint(const geom::Entity& entity)
+geom::Point getEndPoint(const geom::Entity& entity)
 {
     return std::visit(
         [&entity](const auto& e) -> geom::Point {
@@ -291,7 +302,7 @@ geom::Point chainEndPoint(const geom::Entity& entity)
             else if constexpr (std::is_same_v<T, geom::Spline>)
                 return e.controlPoints.empty() ? geom::Point(0, 0, 0) : e.controlPoints.back();
             else
-                return chainStartPoint(entity);
+                return getStartPoint(entity);
         },
         entity);
 }
@@ -315,7 +326,7 @@ bool entitiesEqual(const geom::Entity& a, const geom::Entity& b, bool sampled)
     return equalWith(a, b, sampled, nullptr);
 }
 
-geom::Point entityTangent(const geom::Entity& entity, bool reversed, bool atStart)
+geom::Point getEntityTangent(const geom::Entity& entity, bool reversed, bool atStart)
 {
     return std::visit(
         [reversed, atStart](const auto& e) -> geom::Point {
@@ -507,27 +518,33 @@ void ChainPicker::growChain(std::vector<int> picked, int stopAt)
     // the list from its start, without the scan.
     PointGrid starts(tolerance > 0.0 ? tolerance : 1e-9);
     PointGrid ends(tolerance > 0.0 ? tolerance : 1e-9);
-    std::vector<geom::Point> startPoints(entities.size()), endPoints(entities.size());
+    struct Xyz {
+        double x, y, z;
+    };
+    std::vector<Xyz> startPoints(entities.size()), endPoints(entities.size());
     for (std::size_t i = 0; i < entities.size(); ++i) {
         if (!geom::isStroke(entities[i]))
             continue;
-        startPoints[i] = chainStartPoint(entities[i]);
-        endPoints[i] = chainEndPoint(entities[i]);
-        starts.insert(startPoints[i], static_cast<int>(i));
-        ends.insert(endPoints[i], static_cast<int>(i));
+        const geom::Point s = getStartPoint(entities[i]);
+        const geom::Point e = getEndPoint(entities[i]);
+        startPoints[i] = {s.x, s.y, s.z};
+        endPoints[i] = {e.x, e.y, e.z};
+        starts.insert(s, static_cast<int>(i));
+        ends.insert(e, static_cast<int>(i));
     }
-    const auto firstWithin = [&](const PointGrid& grid, const std::vector<geom::Point>& points,
-                                 const geom::Point& at) {
+    const auto firstWithin = [&](PointGrid& grid, const std::vector<Xyz>& points, const geom::Point& at) {
         int first = -1;
         grid.near(at, [&](int id) {
-            if (!inSet[id] && (first < 0 || id < first) && near3D(points[id], at, tolerance))
+            const Xyz& p = points[id];
+            const double dx = p.x - at.x, dy = p.y - at.y, dz = p.z - at.z;
+            if (!inSet[id] && (first < 0 || id < first) && std::sqrt(dx * dx + dy * dy + dz * dz) <= tolerance)
                 first = id;
         });
         return first;
     };
 
-    const geom::Point chainStart = chainStartPoint(pending.front());
-    geom::Point current = chainEndPoint(pending.front());
+    const geom::Point chainStart = getStartPoint(pending.front());
+    geom::Point current = getEndPoint(pending.front());
     while (true) {
         if (opts.stopWhenClosed && pending.size() > 1 && near3D(current, chainStart, tolerance))
             break;
@@ -543,7 +560,7 @@ void ChainPicker::growChain(std::vector<int> picked, int stopAt)
         setSelected(entities[next], true);
         setSelected(copy, true);
         inSet[next] = 1;
-        current = chainEndPoint(copy);
+        current = getEndPoint(copy);
         pending.push_back(std::move(copy));
         if (next == stopAt)
             break;
@@ -662,8 +679,8 @@ void ChainPicker::handleChainSelection(const geom::Point& point, QMouseEvent* ev
 
     if (hit >= 0) {
         // A click on a stored chain takes the whole chain away.
-        const geom::GeometryChain removed = op->chains[hit];
-        ElementIndex index({removed}, opts.sampledSplineEquality);
+        const std::vector<geom::GeometryChain> removed{op->chains[hit]};
+        ElementIndex index(removed, opts.sampledSplineEquality);
         for (geom::Entity& e : entities)
             if (index.contains(e))
                 setSelected(e, false);
@@ -676,7 +693,7 @@ void ChainPicker::handleChainSelection(const geom::Point& point, QMouseEvent* ev
         markStoredChainEntities();
         pendingReversed = false;
         geom::Entity copy = entity;
-        if (point.distanceTo3D(chainEndPoint(copy)) < point.distanceTo3D(chainStartPoint(copy)))
+        if (point.distanceTo3D(getEndPoint(copy)) < point.distanceTo3D(getStartPoint(copy)))
             copy = reverseEntity(copy);
         setSelected(entities[picked], true);
         setSelected(copy, true);
@@ -705,7 +722,7 @@ void ChainPicker::handlePartialSelection(const geom::Point& point, QMouseEvent* 
         pendingReversed = false;
         partialFirst = picked;
         geom::Entity copy = entities[picked];
-        if (point.distanceTo3D(chainEndPoint(copy)) < point.distanceTo3D(chainStartPoint(copy)))
+        if (point.distanceTo3D(getEndPoint(copy)) < point.distanceTo3D(getStartPoint(copy)))
             copy = reverseEntity(copy);
         setSelected(entities[picked], true);
         setSelected(copy, true);
@@ -784,8 +801,8 @@ void ChainPicker::handleWindowSelection(const QPoint& press, const QPoint& relea
                                     const std::vector<geom::Point>& sb) {
             if (a.index() != b.index() || !geom::isStroke(a))
                 return false;
-            const geom::Point as = chainStartPoint(a), ae = chainEndPoint(a);
-            const geom::Point bs = chainStartPoint(b), be = chainEndPoint(b);
+            const geom::Point as = getStartPoint(a), ae = getEndPoint(a);
+            const geom::Point bs = getStartPoint(b), be = getEndPoint(b);
             const bool ends = (near3D(as, bs, kSameStroke) && near3D(ae, be, kSameStroke))
                 || (near3D(as, be, kSameStroke) && near3D(ae, bs, kSameStroke));
             return ends && samplesMatch(sa, sb, kSameStroke);
@@ -971,8 +988,8 @@ void ChainPicker::updateVisualArrows()
             CanvasWidget::ChainingArrowInfo info;
             info.startPoint = traversalStart(first);
             info.endPoint = traversalEnd(last);
-            info.startDirection = entityTangent(first.entity, first.reversed, true);
-            info.endDirection = entityTangent(last.entity, last.reversed, false);
+            info.startDirection = getEntityTangent(first.entity, first.reversed, true);
+            info.endDirection = getEntityTangent(last.entity, last.reversed, false);
             info.showEndArrow = !chain.isClosed && info.startPoint.distanceTo3D(info.endPoint) >= kOpenEndArrow;
             info.highlighted = c == highlighted && pending.empty();
             if (engraving) {
@@ -994,10 +1011,10 @@ void ChainPicker::updateVisualArrows()
         const geom::Entity& first = pendingReversed ? pending.back() : pending.front();
         const geom::Entity& last = pendingReversed ? pending.front() : pending.back();
         CanvasWidget::ChainingArrowInfo info;
-        info.startPoint = pendingReversed ? chainEndPoint(first) : chainStartPoint(first);
-        info.endPoint = pendingReversed ? chainStartPoint(last) : chainEndPoint(last);
-        info.startDirection = entityTangent(first, pendingReversed, true);
-        info.endDirection = entityTangent(last, pendingReversed, false);
+        info.startPoint = pendingReversed ? getEndPoint(first) : getStartPoint(first);
+        info.endPoint = pendingReversed ? getStartPoint(last) : getEndPoint(last);
+        info.startDirection = getEntityTangent(first, pendingReversed, true);
+        info.endDirection = getEntityTangent(last, pendingReversed, false);
         info.showEndArrow = info.startPoint.distanceTo3D(info.endPoint) >= kOpenEndArrow;
         info.highlighted = true;
         arrows.push_back(info);

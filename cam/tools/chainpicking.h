@@ -168,14 +168,14 @@ private:
 // The picking rules on single entities. Start and end are the entity's own,
 // whatever chain it sits in: a circle and an ellipse start and end on their
 // x axis, a dimension at the origin.
-geom::Point chainStartPoint(const geom::Entity& entity);
-geom::Point chainEndPoint(const geom::Entity& entity);
+geom::Point getStartPoint(const geom::Entity& entity);
+geom::Point getEndPoint(const geom::Entity& entity);
 // Lines, arcs and splines turn round; the rest stay as they are.
 geom::Entity reverseEntity(const geom::Entity& entity);
 // Same geometry within 1e-4 whatever the direction; dimensions never match.
 // Splines also compare their samples at 0.01 mm unless sampled is false.
 bool entitiesEqual(const geom::Entity& a, const geom::Entity& b, bool sampled = true);
 // Unit direction of travel at the start or the end of an element.
-geom::Point entityTangent(const geom::Entity& entity, bool reversed, bool atStart);
+geom::Point getEntityTangent(const geom::Entity& entity, bool reversed, bool atStart);
 
 } // namespace cam
