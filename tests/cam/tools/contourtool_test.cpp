@@ -375,29 +375,38 @@ TEST_F(ContourToolTest, EditingAContourChangesItOnlyThroughAGoodGeneration)
     EXPECT_TRUE(canvas.getDocument()->isModified());
 }
 
-TEST_F(ContourToolTest, EditingAnEngravingAndCancellingLeavesItAsItWas)
+TEST_F(ContourToolTest, EditingAnEngravingAndLeavingLeavesItAsItWas)
 {
     const auto stored = storedOperation<cam::EngravingOperation>();
     const std::vector<double> chains = chainCoordinates(*stored);
     const std::vector<double> toolpath = moveCoordinates(*stored);
     ASSERT_FALSE(toolpath.empty());
 
-    auto* tool = new ContourTool(&canvas, stored);
-    canvas.setActiveTool(tool);
-    ASSERT_TRUE(tool->operationDialog()->isVisible());
-    press(tool->operationDialog(), "Add Chain...");
-    ASSERT_TRUE(tool->chainingDialog()->isVisible());
-    EXPECT_EQ(tool->picker().mode(), cam::ChainingMode::Window);
-    drag(70, 5, 90, 25);
-    EXPECT_EQ(tool->operation()->chains.size(), 2u) << "the circle joins the copy";
-    tool->chainingDialog()->okButton()->click();
-    press(tool->operationDialog(), "Cancel");
-    canvas.setTool(Tool_Select);
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Cancel");
+        auto* tool = new ContourTool(&canvas, stored);
+        int finished = 0;
+        QObject::connect(tool, &ToolBase::toolFinished, [&finished] { ++finished; });
+        canvas.setActiveTool(tool);
+        ASSERT_TRUE(tool->operationDialog()->isVisible());
+        press(tool->operationDialog(), "Add Chain...");
+        ASSERT_TRUE(tool->chainingDialog()->isVisible());
+        EXPECT_EQ(tool->picker().mode(), cam::ChainingMode::Window);
+        drag(70, 5, 90, 25);
+        EXPECT_EQ(tool->operation()->chains.size(), 2u) << "the circle joins the copy";
+        tool->chainingDialog()->okButton()->click();
+        if (escape)
+            QTest::keyClick(&canvas, Qt::Key_Escape);
+        else
+            press(tool->operationDialog(), "Cancel");
+        EXPECT_EQ(finished, 1);
+        canvas.setTool(Tool_Select);
 
-    EXPECT_EQ(chainCoordinates(*stored), chains);
-    EXPECT_EQ(moveCoordinates(*stored), toolpath);
-    EXPECT_FALSE(stored->isDirty);
-    EXPECT_FALSE(canvas.getDocument()->isModified());
+        EXPECT_EQ(chainCoordinates(*stored), chains);
+        EXPECT_EQ(moveCoordinates(*stored), toolpath);
+        EXPECT_FALSE(stored->isDirty);
+        EXPECT_FALSE(canvas.getDocument()->isModified());
+    }
 }
 
 } // namespace
