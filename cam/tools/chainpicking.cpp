@@ -264,6 +264,67 @@ double strokeLength(const geom::Entity& entity, bool& sampled)
     return 0.0;
 }
 
+// An entity's own start and end, without the plane name and level.
+struct StrokeEnds {
+    double sx, sy, sz, ex, ey, ez;
+
+    // The same ends in the same or in the opposite direction.
+    bool matches(const StrokeEnds& o, double tolerance) const
+    {
+        const auto near = [tolerance](double ax, double ay, double az, double bx, double by, double bz) {
+            const double dx = ax - bx, dy = ay - by, dz = az - bz;
+            return std::sqrt(dx * dx + dy * dy + dz * dz) <= tolerance;
+        };
+        return (near(sx, sy, sz, o.sx, o.sy, o.sz) && near(ex, ey, ez, o.ex, o.ey, o.ez))
+            || (near(sx, sy, sz, o.ex, o.ey, o.ez) && near(ex, ey, ez, o.sx, o.sy, o.sz));
+    }
+};
+
+StrokeEnds strokeEnds(const geom::Entity& entity);
+
+// Strokes by the cell of their start point; a query visits every stroke
+// whose start lies by the query's start or end (either direction), growing
+// as strokes are added.
+class EndIndex {
+public:
+    void insert(const StrokeEnds& ends, std::size_t id) { cells.emplace(key(cellOf(ends.sx), cellOf(ends.sy)), id); }
+
+    template <typename Visit>
+    void candidates(const StrokeEnds& ends, Visit&& visit) const
+    {
+        around(ends.sx, ends.sy, visit);
+        around(ends.ex, ends.ey, visit);
+    }
+
+private:
+    template <typename Visit>
+    void around(double x, double y, Visit& visit) const
+    {
+        const std::int64_t cx = cellOf(x), cy = cellOf(y);
+        for (std::int64_t dx = -1; dx <= 1; ++dx)
+            for (std::int64_t dy = -1; dy <= 1; ++dy) {
+                const auto range = cells.equal_range(key(cx + dx, cy + dy));
+                for (auto it = range.first; it != range.second; ++it)
+                    visit(it->second);
+            }
+    }
+    static std::int64_t cellOf(double v)
+    {
+        const double c = std::floor(v / 0.001);
+        if (!(c > -4e15))
+            return -4000000000000000LL;
+        if (!(c < 4e15))
+            return 4000000000000000LL;
+        return static_cast<std::int64_t>(c);
+    }
+    static std::uint64_t key(std::int64_t x, std::int64_t y)
+    {
+        return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(y);
+    }
+
+    std::unordered_multimap<std::uint64_t, std::size_t> cells;
+};
+
 } // namespace
 
 // --- Entity rules -----------------------------------------------------------
@@ -375,6 +436,17 @@ geom::Point getEntityTangent(const geom::Entity& entity, bool reversed, bool atS
         },
         entity);
 }
+
+namespace {
+
+StrokeEnds strokeEnds(const geom::Entity& entity)
+{
+    const geom::Point s = getStartPoint(entity);
+    const geom::Point e = getEndPoint(entity);
+    return StrokeEnds{s.x, s.y, s.z, e.x, e.y, e.z};
+}
+
+} // namespace
 
 // --- Projectors -------------------------------------------------------------
 
@@ -792,42 +864,55 @@ void ChainPicker::handleWindowSelection(const QPoint& press, const QPoint& relea
         working.insert(working.end(), pending.begin(), pending.end());
 
         // Same kind, ends within 1e-8 either way round and every sample
-        // within 1e-8 of its partner.
+        // within 1e-8 of its partner. Candidates are found by their start
+        // cell, so a large window does not compare every pair.
         std::vector<std::vector<geom::Point>> workingSamples;
-        const auto samplesOf = [](const geom::Entity& e) { return geom::strokePoints(e, kSampleTolerance); };
-        for (const geom::Entity& e : working)
-            workingSamples.push_back(geom::isStroke(e) ? samplesOf(e) : std::vector<geom::Point>{});
-        const auto sameStroke = [&](const geom::Entity& a, const std::vector<geom::Point>& sa, const geom::Entity& b,
-                                    const std::vector<geom::Point>& sb) {
-            if (a.index() != b.index() || !geom::isStroke(a))
-                return false;
-            const geom::Point as = getStartPoint(a), ae = getEndPoint(a);
-            const geom::Point bs = getStartPoint(b), be = getEndPoint(b);
-            const bool ends = (near3D(as, bs, kSameStroke) && near3D(ae, be, kSameStroke))
-                || (near3D(as, be, kSameStroke) && near3D(ae, bs, kSameStroke));
-            return ends && samplesMatch(sa, sb, kSameStroke);
+        std::vector<StrokeEnds> workingEnds;
+        for (const geom::Entity& e : working) {
+            workingSamples.push_back(geom::isStroke(e) ? geom::strokePoints(e, kSampleTolerance)
+                                                       : std::vector<geom::Point>{});
+            workingEnds.push_back(strokeEnds(e));
+        }
+        const auto sameStroke = [](const geom::Entity& a, const StrokeEnds& ea, const std::vector<geom::Point>& sa,
+                                   const geom::Entity& b, const StrokeEnds& eb, const std::vector<geom::Point>& sb) {
+            return a.index() == b.index() && geom::isStroke(a) && ea.matches(eb, kSameStroke)
+                && samplesMatch(sa, sb, kSameStroke);
         };
 
         if (!ctrl) {
+            EndIndex index;
+            for (std::size_t i = 0; i < working.size(); ++i)
+                index.insert(workingEnds[i], i);
             for (const Enclosed& stroke : enclosed) {
+                const StrokeEnds ends = strokeEnds(*stroke.entity);
                 bool present = false;
-                for (std::size_t i = 0; i < working.size() && !present; ++i)
-                    present = sameStroke(working[i], workingSamples[i], *stroke.entity, stroke.samples);
+                index.candidates(ends, [&](std::size_t i) {
+                    present = present
+                        || sameStroke(working[i], workingEnds[i], workingSamples[i], *stroke.entity, ends,
+                                      stroke.samples);
+                });
                 if (present)
                     continue;
+                index.insert(ends, working.size());
                 working.push_back(*stroke.entity);
+                workingEnds.push_back(ends);
                 workingSamples.push_back(stroke.samples);
             }
         } else {
+            EndIndex index;
+            std::vector<StrokeEnds> enclosedEnds;
+            for (std::size_t k = 0; k < enclosed.size(); ++k) {
+                enclosedEnds.push_back(strokeEnds(*enclosed[k].entity));
+                index.insert(enclosedEnds.back(), k);
+            }
             std::vector<geom::Entity> kept;
             for (std::size_t i = 0; i < working.size(); ++i) {
                 bool removed = false;
-                for (const Enclosed& stroke : enclosed) {
-                    if (sameStroke(working[i], workingSamples[i], *stroke.entity, stroke.samples)) {
-                        removed = true;
-                        break;
-                    }
-                }
+                index.candidates(workingEnds[i], [&](std::size_t k) {
+                    removed = removed
+                        || sameStroke(working[i], workingEnds[i], workingSamples[i], *enclosed[k].entity,
+                                      enclosedEnds[k], enclosed[k].samples);
+                });
                 if (!removed)
                     kept.push_back(working[i]);
             }

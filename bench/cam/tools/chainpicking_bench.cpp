@@ -147,6 +147,36 @@ void BM_HighlightSplineChains(benchmark::State& state)
 }
 BENCHMARK(BM_HighlightSplineChains)->Args({2000, 500})->Unit(benchmark::kMillisecond);
 
+// A window round `count` short separate lines, as over a block of
+// engraving text, added to an empty operation.
+void BM_WindowOverStrokes(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    CanvasWidget canvas;
+    for (int k = 0; k < count; ++k) {
+        const double x = -150.0 + 3.0 * (k % 100);
+        const double y = -150.0 + 3.0 * (k / 100);
+        canvas.getEntities().push_back(geom::Line(geom::Point(x, y, 0), geom::Point(x + 1.5, y + 0.5, 0)));
+    }
+    cam::WireframeChainingDialog chaining(&canvas);
+    chaining.show();
+    cam::ChainPicker picker(&canvas);
+    picker.setProjector(std::make_unique<TopViewProjector>());
+    picker.setDialogs(&chaining, nullptr);
+    std::size_t chains = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto op = std::make_shared<cam::ContourOperation>();
+        picker.setOperation(op);
+        state.ResumeTiming();
+        picker.handleWindowSelection(QPoint(0, 0), QPoint(399, 399), false);
+        chains = op->chains.size();
+    }
+    if (chains != static_cast<std::size_t>(count))
+        state.SkipWithError("the window did not take every stroke");
+}
+BENCHMARK(BM_WindowOverStrokes)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 LUMORA_GUI_BENCHMARK_MAIN(QApplication)
