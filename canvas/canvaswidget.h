@@ -31,6 +31,7 @@
 
 #include "canvas/displaychanges.h"
 #include "canvas/viewprojection.h"
+#include "cam/dialogs/operationdialogcanvas.h"
 #include "cam/model/operation.h"
 #include "cam/model/stock.h"
 #include "cam/model/tool.h"
@@ -51,8 +52,9 @@ struct WholeModelState;
 // viewer handles, the presentations it shows, the active tool, the drawing
 // plane and the depths. The 3D view is made on the event-loop turn after the
 // first show, and only on the xcb platform; until then, and without it,
-// everything but the view works.
-class CanvasWidget : public QWidget {
+// everything but the view works. The operation dialogs reach it through
+// cam::OperationDialogCanvas.
+class CanvasWidget : public QWidget, public cam::OperationDialogCanvas {
     Q_OBJECT
 public:
     // What was last applied to one entity's presentation.
@@ -100,13 +102,13 @@ public:
     QPaintEngine* paintEngine() const override;
 
     // The document and its model. The lists are the document's own.
-    std::shared_ptr<core::CadCamDocument> getDocument() const { return m_document; }
+    std::shared_ptr<core::CadCamDocument> getDocument() const override { return m_document; }
     // Switches to another document and rebuilds the display from it; a null
     // document is refused.
     void setDocument(std::shared_ptr<core::CadCamDocument> document);
     std::vector<geom::Entity>& getEntities() { return m_document->getEntities(); }
     std::vector<ImportedSolidBody>& getImportedSolids() { return m_document->getSolids(); }
-    std::vector<std::shared_ptr<cam::Operation>>& getCamOperations() { return m_document->getOperations(); }
+    std::vector<std::shared_ptr<cam::Operation>>& getCamOperations() override { return m_document->getOperations(); }
     const cam::Stock& getStock() const { return m_document->getStock(); }
 
     // Tools.
@@ -149,7 +151,7 @@ public:
     void triggerUpdate();
     void updateAISObject(std::size_t index);
     void setDraftingPreview(const std::vector<geom::Entity>& entities);
-    void clearDraftingPreview();
+    void clearDraftingPreview() override;
     void clear2DAISVisuals();
     QPainterPath printableEntityPath(const geom::Entity& entity, const QString& planeName) const;
     int getHoveredEntity() const { return m_hoveredEntity; }
@@ -317,7 +319,7 @@ public slots:
     void undo();
     void redo();
     void startZCoordinatePicking(const QString& prompt, std::function<void(double)> onPicked,
-                                 std::function<void()> onCancelled);
+                                 std::function<void()> onCancelled) override;
     void cancelZCoordinatePicking();
     bool isPickingZCoordinate() const { return m_pickingZCoordinate; }
     void startXYCoordinatePicking(std::function<void(geom::Point)> onPicked, std::function<void()> onCancelled);
