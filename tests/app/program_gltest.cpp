@@ -76,8 +76,16 @@ int closeLumoraWindows()
             event.type = protocols;
             event.data.data32[0] = deleteWindow;
             event.data.data32[1] = XCB_CURRENT_TIME;
-            xcb_send_event(connection, 0, children[i], XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-            ++sent;
+            // Checked, so the server has handled the request before this
+            // connection closes: a request still unread at the disconnect
+            // is dropped.
+            xcb_generic_error_t* error = xcb_request_check(
+                connection, xcb_send_event_checked(connection, 0, children[i], XCB_EVENT_MASK_NO_EVENT,
+                                                   reinterpret_cast<const char*>(&event)));
+            if (error)
+                std::free(error);
+            else
+                ++sent;
         }
         std::free(tree);
     }
