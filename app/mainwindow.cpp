@@ -465,11 +465,17 @@ bool MainWindow::maybeSave()
         return true;
     const QString name =
         m_currentProjectPath.isEmpty() ? tr("Untitled") : QFileInfo(m_currentProjectPath).fileName();
-    const QMessageBox::StandardButton answer = ui::Prompter::question(
-        this, tr("Save Project - Lumora"),
-        tr("Do you want to save changes to '%1'?").arg(name) + QStringLiteral("\n\n")
-            + tr("If you continue without saving, your changes will be lost permanently."),
-        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    ui::Prompter::Request request;
+    request.kind = ui::Prompter::Kind::Question;
+    request.title = tr("Save Project - Lumora");
+    request.text = tr("Do you want to save changes to '%1'?").arg(name);
+    request.informativeText = tr("If you continue without saving, your changes will be lost permanently.");
+    request.buttons = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
+    request.defaultButton = QMessageBox::Save;
+    request.buttonTexts = {{QMessageBox::Save, tr("Save")},
+                           {QMessageBox::Discard, tr("Don't Save")},
+                           {QMessageBox::Cancel, tr("Cancel")}};
+    const QMessageBox::StandardButton answer = ui::Prompter::message(this, request);
     if (answer == QMessageBox::Save)
         return m_currentProjectPath.isEmpty() ? onSaveProjectAs() : onSaveProject();
     return answer == QMessageBox::Discard;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QAbstractButton>
 #include <QFileDialog>
 #include <QInputDialog>
 
@@ -15,26 +16,48 @@ Prompter::Handler& installedHandler()
     return handler;
 }
 
-QMessageBox::StandardButton messageBox(QWidget* parent, QMessageBox::Icon icon, Prompter::Kind kind,
-                                       const QString& title, const QString& text,
-                                       QMessageBox::StandardButtons buttons,
+QMessageBox::Icon iconOf(Prompter::Kind kind)
+{
+    switch (kind) {
+    case Prompter::Kind::Warning:
+        return QMessageBox::Warning;
+    case Prompter::Kind::Critical:
+        return QMessageBox::Critical;
+    case Prompter::Kind::Question:
+        return QMessageBox::Question;
+    default:
+        return QMessageBox::Information;
+    }
+}
+
+QMessageBox::StandardButton showMessage(QWidget* parent, const Prompter::Request& request)
+{
+    if (const Prompter::Handler& handler = installedHandler())
+        return handler(request).button;
+    QMessageBox box(iconOf(request.kind), request.title, request.text, request.buttons, parent);
+    box.setTextFormat(request.format);
+    if (!request.informativeText.isEmpty())
+        box.setInformativeText(request.informativeText);
+    for (const auto& [button, label] : request.buttonTexts)
+        if (QAbstractButton* shown = box.button(button))
+            shown->setText(label);
+    if (request.defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(request.defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+QMessageBox::StandardButton messageBox(QWidget* parent, Prompter::Kind kind, const QString& title,
+                                       const QString& text, QMessageBox::StandardButtons buttons,
                                        QMessageBox::StandardButton defaultButton, Qt::TextFormat format)
 {
-    if (const Prompter::Handler& handler = installedHandler()) {
-        Prompter::Request request;
-        request.kind = kind;
-        request.title = title;
-        request.text = text;
-        request.format = format;
-        request.buttons = buttons;
-        request.defaultButton = defaultButton;
-        return handler(request).button;
-    }
-    QMessageBox box(icon, title, text, buttons, parent);
-    box.setTextFormat(format);
-    if (defaultButton != QMessageBox::NoButton)
-        box.setDefaultButton(defaultButton);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    Prompter::Request request;
+    request.kind = kind;
+    request.title = title;
+    request.text = text;
+    request.format = format;
+    request.buttons = buttons;
+    request.defaultButton = defaultButton;
+    return showMessage(parent, request);
 }
 
 // A handler's answer to an input request; the value and acceptance as given.
@@ -64,6 +87,11 @@ void setOk(bool* ok, bool value)
 
 } // namespace
 
+QMessageBox::StandardButton Prompter::message(QWidget* parent, const Request& request)
+{
+    return showMessage(parent, request);
+}
+
 Prompter::Handler Prompter::setHandler(Handler handler)
 {
     return std::exchange(installedHandler(), std::move(handler));
@@ -77,7 +105,7 @@ bool Prompter::hasHandler()
 QMessageBox::StandardButton Prompter::information(QWidget* parent, const QString& title, const QString& text,
                                                   QMessageBox::StandardButtons buttons, Qt::TextFormat format)
 {
-    return messageBox(parent, QMessageBox::Information, Kind::Information, title, text, buttons,
+    return messageBox(parent, Kind::Information, title, text, buttons,
                       QMessageBox::NoButton, format);
 }
 
@@ -85,13 +113,13 @@ QMessageBox::StandardButton Prompter::warning(QWidget* parent, const QString& ti
                                               QMessageBox::StandardButtons buttons, Qt::TextFormat format,
                                               QMessageBox::StandardButton defaultButton)
 {
-    return messageBox(parent, QMessageBox::Warning, Kind::Warning, title, text, buttons, defaultButton, format);
+    return messageBox(parent, Kind::Warning, title, text, buttons, defaultButton, format);
 }
 
 QMessageBox::StandardButton Prompter::critical(QWidget* parent, const QString& title, const QString& text,
                                                QMessageBox::StandardButtons buttons, Qt::TextFormat format)
 {
-    return messageBox(parent, QMessageBox::Critical, Kind::Critical, title, text, buttons, QMessageBox::NoButton,
+    return messageBox(parent, Kind::Critical, title, text, buttons, QMessageBox::NoButton,
                       format);
 }
 
@@ -99,7 +127,7 @@ QMessageBox::StandardButton Prompter::question(QWidget* parent, const QString& t
                                                QMessageBox::StandardButtons buttons,
                                                QMessageBox::StandardButton defaultButton, Qt::TextFormat format)
 {
-    return messageBox(parent, QMessageBox::Question, Kind::Question, title, text, buttons, defaultButton, format);
+    return messageBox(parent, Kind::Question, title, text, buttons, defaultButton, format);
 }
 
 QString Prompter::getText(QWidget* parent, const QString& title, const QString& label, const QString& text,

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include <QMessageBox>
 #include <QString>
@@ -33,9 +35,12 @@ public:
         Kind kind = Kind::Information;
         QString title;
         QString text; // message, input label or file dialog caption
+        QString informativeText; // message boxes: the line under the message
         Qt::TextFormat format = Qt::PlainText;
         QMessageBox::StandardButtons buttons = QMessageBox::Ok;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        // Message boxes: labels that replace the standard buttons' own.
+        std::vector<std::pair<QMessageBox::StandardButton, QString>> buttonTexts;
         QString value;      // initial text, number, item or folder
         QString filter;     // file dialogs
         QStringList items;  // item choice
@@ -74,6 +79,11 @@ public:
         QWidget* parent, const QString& title, const QString& text,
         QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton, Qt::TextFormat format = Qt::PlainText);
+
+    // A message box described in full (kind Information, Warning, Critical
+    // or Question), for boxes that need an informative text or their own
+    // button labels.
+    static QMessageBox::StandardButton message(QWidget* parent, const Request& request);
 
     static QString getText(QWidget* parent, const QString& title, const QString& label, const QString& text = {},
                            bool* ok = nullptr);

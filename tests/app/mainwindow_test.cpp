@@ -182,8 +182,14 @@ TEST_F(MainWindowTest, CloseAsksToSaveAnUntitledDrawing)
     EXPECT_FALSE(window.close());
     ASSERT_EQ(prompts.requests.size(), 1u);
     EXPECT_EQ(prompts.requests[0].title, "Save Project - Lumora");
-    EXPECT_TRUE(prompts.requests[0].text.startsWith("Do you want to save changes to 'Untitled'?"));
-    EXPECT_TRUE(prompts.requests[0].text.contains("If you continue without saving, your changes will be lost permanently."));
+    EXPECT_EQ(prompts.requests[0].text, "Do you want to save changes to 'Untitled'?");
+    EXPECT_EQ(prompts.requests[0].informativeText,
+              "If you continue without saving, your changes will be lost permanently.");
+    QStringList labels;
+    for (const auto& [button, label] : prompts.requests[0].buttonTexts)
+        labels << label;
+    EXPECT_EQ(labels, QStringList({"Save", "Don't Save", "Cancel"}));
+    EXPECT_EQ(prompts.requests[0].defaultButton, QMessageBox::Save);
 
     // "Save" on an untitled project opens Save As; cancelling it keeps the window.
     prompts.answers.push_back({QMessageBox::Save, {}, true});

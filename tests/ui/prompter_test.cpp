@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -85,6 +88,38 @@ TEST(PrompterWithoutHandler, ShowsTheToolkitBox)
     EXPECT_EQ(Prompter::information(nullptr, "Export Succeeded", "Written."), QMessageBox::Ok);
     EXPECT_EQ(seenTitle, "Export Succeeded");
     EXPECT_EQ(seenText, "Written.");
+}
+
+// A box described in full shows its informative text and its own button
+// labels in the given order, and Escape answers its Cancel button.
+TEST(PrompterWithoutHandler, FullBoxShowsItsLabelsAndEscapeCancels)
+{
+    Prompter::Request request;
+    request.kind = Prompter::Kind::Question;
+    request.title = "Save Project - Lumora";
+    request.text = "Do you want to save changes to 'Untitled'?";
+    request.informativeText = "If you continue without saving, your changes will be lost permanently.";
+    request.buttons = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
+    request.defaultButton = QMessageBox::Save;
+    request.buttonTexts = {{QMessageBox::Save, "Save"}, {QMessageBox::Discard, "Don't Save"},
+                           {QMessageBox::Cancel, "Cancel"}};
+    QString informative;
+    QStringList labels;
+    QString defaultLabel;
+    QTimer::singleShot(0, [&]() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        informative = box->informativeText();
+        for (QMessageBox::StandardButton b : {QMessageBox::Save, QMessageBox::Discard, QMessageBox::Cancel})
+            labels << (box->button(b) ? box->button(b)->text() : QString());
+        defaultLabel = box->defaultButton() ? box->defaultButton()->text() : QString();
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(box, &escape);
+    });
+    EXPECT_EQ(Prompter::message(nullptr, request), QMessageBox::Cancel);
+    EXPECT_EQ(informative, request.informativeText);
+    EXPECT_EQ(labels, QStringList({"Save", "Don't Save", "Cancel"}));
+    EXPECT_EQ(defaultLabel, "Save");
 }
 
 } // namespace
