@@ -1,5 +1,6 @@
 #include "canvas/canvaswidget.h"
 
+#include <cstddef>
 #include <stdexcept>
 
 #include <Standard_Failure.hxx>
@@ -67,14 +68,22 @@ bool pointNear(const geom::Point& point, const geom::Entity& entity)
     return false;
 }
 
-bool itemMatches(const geom::Entity& item, const std::vector<geom::Entity>& drawing, bool solidsPresent)
+// Whether any drawing entity matches; the scan starts after the previous
+// match (`hint`) and wraps round, so chains stored in drawing order cost one
+// comparison per element instead of a pass over the drawing.
+bool itemMatches(const geom::Entity& item, const std::vector<geom::Entity>& drawing, bool solidsPresent,
+                 std::size_t& hint)
 {
     const auto* point = std::get_if<geom::Point>(&item);
-    for (const geom::Entity& entity : drawing) {
-        if (geom::areEntitiesEqual(item, entity))
+    const std::size_t count = drawing.size();
+    const std::size_t start = hint < count ? hint : 0;
+    for (std::size_t step = 0; step < count; ++step) {
+        const std::size_t i = (start + step) % count;
+        const geom::Entity& entity = drawing[i];
+        if (geom::areEntitiesEqual(item, entity) || (point && pointNear(*point, entity))) {
+            hint = i + 1;
             return true;
-        if (point && pointNear(*point, entity))
-            return true;
+        }
     }
     return point && solidsPresent;
 }
@@ -127,9 +136,10 @@ void CanvasWidget::validateCamOperationsGeometry()
         if (!usesDrawingChains(op->type))
             continue;
         bool matched = true;
+        std::size_t hint = 0;
         for (const geom::GeometryChain& chain : op->chains) {
             for (const geom::ChainElement& element : chain.elements) {
-                if (!itemMatches(element.entity, drawing, solidsPresent)) {
+                if (!itemMatches(element.entity, drawing, solidsPresent, hint)) {
                     matched = false;
                     break;
                 }
@@ -139,7 +149,7 @@ void CanvasWidget::validateCamOperationsGeometry()
         }
         if (matched)
             for (const geom::Entity& entity : op->geometry)
-                if (!itemMatches(entity, drawing, solidsPresent)) {
+                if (!itemMatches(entity, drawing, solidsPresent, hint)) {
                     matched = false;
                     break;
                 }

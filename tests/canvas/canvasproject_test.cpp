@@ -206,6 +206,28 @@ TEST_F(CanvasProject, MovedChainLineMarksTheOperationDirtyOnce)
     EXPECT_EQ(loaded.count(), 1);
 }
 
+// The scan for each element resumes after the previous match: elements
+// stored against the drawing's order, or matching an entity before the last
+// match, still count as matched, and one missing element still counts.
+TEST_F(CanvasProject, ChainElementsMatchInAnyOrderOfTheDrawing)
+{
+    std::vector<geom::Line> lines;
+    for (int i = 0; i < 6; ++i) {
+        lines.emplace_back(geom::Point(i, 0, 0), geom::Point(i + 1, 0, 0));
+        canvas.addModelEntity(lines.back());
+    }
+    auto op = cleanContourOn(lines[4], 3);
+    for (int i : {5, 0, 3, 1, 2, 0})
+        op->chains[0].elements.push_back(geom::ChainElement{lines[i]});
+    canvas.addCamOperation(op);
+    canvas.validateCamOperationsGeometry();
+    EXPECT_FALSE(op->isDirty);
+
+    op->chains[0].elements.push_back(geom::ChainElement{geom::Line(geom::Point(0, 5, 0), geom::Point(1, 5, 0))});
+    canvas.validateCamOperationsGeometry();
+    EXPECT_TRUE(op->isDirty);
+}
+
 TEST_F(CanvasProject, PointItemsMatchNearCentresOrAnySolid)
 {
     canvas.addModelEntity(geom::Circle(geom::Point(0, 0, 0), 3.0, geom::Point(0, 0, 1), geom::Point(1, 0, 0)));
