@@ -22,33 +22,10 @@
 #include "app/recentfilesmanager.h"
 #include "canvas/canvaswidget.h"
 #include "document/document.h"
+#include "tests/app/promptlog.h"
 #include "ui/prompter.h"
 
 namespace {
-
-// Records every prompt and answers it with the queued answers (OK when none
-// is left); `onRequest` may look at the screen while a prompt is up.
-struct PromptLog {
-    std::vector<ui::Prompter::Request> requests;
-    std::vector<ui::Prompter::Answer> answers;
-    std::function<void(const ui::Prompter::Request&)> onRequest;
-    ui::Prompter::Handler previous;
-
-    PromptLog()
-    {
-        previous = ui::Prompter::setHandler([this](const ui::Prompter::Request& request) {
-            requests.push_back(request);
-            if (onRequest)
-                onRequest(request);
-            if (answers.empty())
-                return ui::Prompter::Answer{QMessageBox::Ok, {}, true};
-            ui::Prompter::Answer answer = answers.front();
-            answers.erase(answers.begin());
-            return answer;
-        });
-    }
-    ~PromptLog() { ui::Prompter::setHandler(previous); }
-};
 
 ui::Prompter::Answer path(const QString& value)
 {

@@ -21,29 +21,10 @@
 #include "canvas/canvaswidget.h"
 #include "document/document.h"
 #include "tools/sketch/sketchtools.h"
+#include "tests/app/promptlog.h"
 #include "ui/prompter.h"
 
 namespace {
-
-// Records every prompt and answers it with the queued buttons and paths.
-struct PromptLog {
-    std::vector<ui::Prompter::Request> requests;
-    std::vector<ui::Prompter::Answer> answers;
-    ui::Prompter::Handler previous;
-
-    PromptLog()
-    {
-        previous = ui::Prompter::setHandler([this](const ui::Prompter::Request& request) {
-            requests.push_back(request);
-            if (answers.empty())
-                return ui::Prompter::Answer{QMessageBox::Ok, {}, true};
-            ui::Prompter::Answer answer = answers.front();
-            answers.erase(answers.begin());
-            return answer;
-        });
-    }
-    ~PromptLog() { ui::Prompter::setHandler(previous); }
-};
 
 QAction* findAction(const QList<QAction*>& actions, const QString& text)
 {

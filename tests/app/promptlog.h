@@ -17,15 +17,19 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 // Records every prompt of the program and answers it with the queued
 // answers; with none left it answers OK (accepted, empty value).
+// `onRequest` may look at the screen while a prompt is up.
 struct PromptLog {
     std::vector<ui::Prompter::Request> requests;
     std::vector<ui::Prompter::Answer> answers;
+    std::function<void(const ui::Prompter::Request&)> onRequest;
     ui::Prompter::Handler previous;
 
     PromptLog()
     {
         previous = ui::Prompter::setHandler([this](const ui::Prompter::Request& request) {
             requests.push_back(request);
+            if (onRequest)
+                onRequest(request);
             if (answers.empty())
                 return ui::Prompter::Answer{QMessageBox::Ok, {}, true};
             ui::Prompter::Answer answer = answers.front();
