@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "app/managerpanel.h"
 #include "canvas/canvaswidget.h"
 #include "document/levelsmanager.h"
 #include "ui/integerprompt.h"
@@ -17,15 +18,6 @@
 namespace {
 
 enum Column { ActiveColumn, LevelColumn, NameColumn, VisibleColumn, CountColumn };
-
-const char* const kTitleSheet = "color: #e2e8f0; font-size: 11px; text-transform: uppercase; letter-spacing: 0.5px;";
-
-const char* const kTableSheet =
-    "QTableWidget { background-color: #0f1117; color: #cbd5e1; gridline-color: #2d333f; border: 1px solid #2d333f; "
-    "border-radius: 4px; }"
-    "QHeaderView::section { background-color: #1e293b; color: #94a3b8; font-weight: bold; padding: 4px; "
-    "border: 1px solid #2d333f; }"
-    "QTableWidget::item:selected { background-color: #2563eb; color: white; }";
 
 QString buttonSheet(const char* background, const char* text, const char* border, const char* hoverBackground,
                     const char* hoverText)
@@ -58,25 +50,14 @@ QTableWidgetItem* textItem(const QString& text, Qt::ItemFlags flags, bool centre
 
 LevelsDockWidget::LevelsDockWidget(CanvasWidget* canvas, QWidget* parent) : QWidget(parent), m_canvas(canvas)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 6, 6, 6);
-    layout->setSpacing(8);
-
-    auto* title = new QLabel(tr("<b>Levels Manager</b>"), this);
-    title->setStyleSheet(QString::fromLatin1(kTitleSheet));
-    layout->addWidget(title);
+    QVBoxLayout* layout = managerpanel::makeLayout(this, tr("<b>Levels Manager</b>"));
 
     m_table = new QTableWidget(0, 5, this);
     m_table->setHorizontalHeaderLabels({tr("Active"), tr("Level"), tr("Name"), tr("Visible"), tr("Count")});
     const int widths[] = {50, 45, 110, 50, 45};
     for (int column = 0; column < 5; ++column)
         m_table->setColumnWidth(column, widths[column]);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    m_table->horizontalHeader()->setStretchLastSection(true);
-    m_table->verticalHeader()->setVisible(false);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setStyleSheet(QString::fromLatin1(kTableSheet));
+    managerpanel::styleTable(m_table);
     layout->addWidget(m_table);
 
     auto* buttons = new QHBoxLayout;

@@ -11,6 +11,7 @@
 #include <V3d_TypeOfOrientation.hxx>
 #include <V3d_View.hxx>
 
+#include "app/managerpanel.h"
 #include "canvas/canvaswidget.h"
 
 namespace {
@@ -19,38 +20,18 @@ enum Column { ActiveColumn, NameColumn, ViewColumn };
 
 const char* const kPlanes[] = {"Top", "Front", "Right", "Left", "Back", "Bottom"};
 
-const char* const kTitleSheet = "color: #e2e8f0; font-size: 11px; text-transform: uppercase; letter-spacing: 0.5px;";
-
-const char* const kTableSheet =
-    "QTableWidget { background-color: #0f1117; color: #cbd5e1; gridline-color: #2d333f; border: 1px solid #2d333f; "
-    "border-radius: 4px; }"
-    "QHeaderView::section { background-color: #1e293b; color: #94a3b8; font-weight: bold; padding: 4px; "
-    "border: 1px solid #2d333f; }"
-    "QTableWidget::item:selected { background-color: #2563eb; color: white; }";
-
 } // namespace
 
 PlanesDockWidget::PlanesDockWidget(CanvasWidget* canvas, QWidget* parent) : QWidget(parent), m_canvas(canvas)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 6, 6, 6);
-    layout->setSpacing(8);
-
-    auto* title = new QLabel(tr("<b>Planes Manager</b>"), this);
-    title->setStyleSheet(QString::fromLatin1(kTitleSheet));
-    layout->addWidget(title);
+    QVBoxLayout* layout = managerpanel::makeLayout(this, tr("<b>Planes Manager</b>"));
 
     m_table = new QTableWidget(0, 3, this);
     m_table->setHorizontalHeaderLabels({tr("C-Plane (Active)"), tr("Plane Name"), tr("V-Plane (View)")});
     m_table->setColumnWidth(ActiveColumn, 110);
     m_table->setColumnWidth(NameColumn, 100);
     m_table->setColumnWidth(ViewColumn, 90);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    m_table->horizontalHeader()->setStretchLastSection(true);
-    m_table->verticalHeader()->setVisible(false);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setStyleSheet(QString::fromLatin1(kTableSheet));
+    managerpanel::styleTable(m_table);
     layout->addWidget(m_table);
 
     connect(m_table, &QTableWidget::cellClicked, this, &PlanesDockWidget::onCellClicked);
