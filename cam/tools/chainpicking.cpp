@@ -163,6 +163,24 @@ std::vector<geom::Point> equalityKeys(const geom::Entity& entity)
 // Points on a square XY grid, kept as one sorted list of (cell, id); a
 // query returns the ids stored in the 3 x 3 cells around a point, so every
 // id within one cell size is found. Insert everything, then query.
+// The grid cell of a coordinate; far-off or non-finite coordinates share
+// the outermost cells.
+std::int64_t gridCell(double v, double cell)
+{
+    const double c = std::floor(v / cell);
+    if (!(c > -4e15))
+        return -4000000000000000LL;
+    if (!(c < 4e15))
+        return 4000000000000000LL;
+    return static_cast<std::int64_t>(c);
+}
+
+// Distinct cells may share a key; callers check the distance anyway.
+std::uint64_t key(std::int64_t x, std::int64_t y)
+{
+    return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(y);
+}
+
 class PointGrid {
 public:
     explicit PointGrid(double cellSize) : cell(cellSize) {}
@@ -192,21 +210,7 @@ public:
     }
 
 private:
-    std::int64_t cellOf(double v) const
-    {
-        const double c = std::floor(v / cell);
-        // Far-off or non-finite coordinates share the outermost cells.
-        if (!(c > -4e15))
-            return -4000000000000000LL;
-        if (!(c < 4e15))
-            return 4000000000000000LL;
-        return static_cast<std::int64_t>(c);
-    }
-    // Distinct cells may share a key; callers check the distance anyway.
-    static std::uint64_t key(std::int64_t x, std::int64_t y)
-    {
-        return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(y);
-    }
+    std::int64_t cellOf(double v) const { return gridCell(v, cell); }
 
     double cell;
     std::vector<std::pair<std::uint64_t, int>> entries;
@@ -308,19 +312,7 @@ private:
                     visit(it->second);
             }
     }
-    static std::int64_t cellOf(double v)
-    {
-        const double c = std::floor(v / 0.001);
-        if (!(c > -4e15))
-            return -4000000000000000LL;
-        if (!(c < 4e15))
-            return 4000000000000000LL;
-        return static_cast<std::int64_t>(c);
-    }
-    static std::uint64_t key(std::int64_t x, std::int64_t y)
-    {
-        return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(y);
-    }
+    static std::int64_t cellOf(double v) { return gridCell(v, 0.001); }
 
     std::unordered_multimap<std::uint64_t, std::size_t> cells;
 };
