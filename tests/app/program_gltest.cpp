@@ -15,6 +15,9 @@
 
 #include <xcb/xcb.h>
 
+#include "document/document.h"
+#include "geometry/geometry.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -94,13 +97,9 @@ int closeLumoraWindows()
     return sent;
 }
 
-} // namespace
-
-TEST(ProgramOnScreen, SplashThenMainWindow)
+// The program under its own home, so its settings and log are the test's.
+void startProgram(QProcess& process, const QTemporaryDir& home, const QStringList& arguments)
 {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home.path());
     env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
@@ -110,7 +109,36 @@ TEST(ProgramOnScreen, SplashThenMainWindow)
     // The test main points the log at its own folder; the program must log under this home.
     env.remove("LOCALAPPDATA");
     process.setProcessEnvironment(env);
-    process.start(LUMORAPP_PATH, QStringList{});
+    process.start(LUMORAPP_PATH, arguments);
+}
+
+// Pure green (drawing lines on level 1) inside the canvas area.
+int greenInCanvas(const QImage& screen)
+{
+    int green = 0;
+    for (int y = 100; y < 650; ++y)
+        for (int x = 400; x < 900; ++x)
+            green += near(screen.pixel(x, y), 0, 255, 0, 2) ? 1 : 0;
+    return green;
+}
+
+void stopProgram(QProcess& process)
+{
+    closeLumoraWindows();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+} // namespace
+
+TEST(ProgramOnScreen, SplashThenMainWindow)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcess process;
+    startProgram(process, home, {});
     ASSERT_TRUE(process.waitForStarted());
 
     // The splash: 640 x 350 centred at (320, 337), the blue bar on its left.
@@ -148,6 +176,7 @@ TEST(ProgramOnScreen, SplashThenMainWindow)
         for (int x = 512; x < 1024; ++x)
             accent += near(screen.pixel(x, y), 56, 189, 248, 4) ? 1 : 0;
     EXPECT_GT(accent, 20);
+    EXPECT_EQ(greenInCanvas(screen), 0) << "an empty project draws no line";
 
     // Closed through its window, as a window manager's close button does: an
     // unmodified project asks nothing, the run ends with 0 and logged its
@@ -171,4 +200,28 @@ TEST(ProgramOnScreen, SplashThenMainWindow)
             started += line.endsWith("[INFO] Lumora started: 0.11.8") ? 1 : 0;
     }
     EXPECT_EQ(started, 1);
+}
+
+// The first argument is opened once the window is up.
+TEST(ProgramOnScreen, OpensTheProjectGivenOnTheCommandLine)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString project = home.filePath("line.zorpa");
+    {
+        core::CadCamDocument document;
+        document.addEntity(geom::Line(geom::Point(-200, -150, 0), geom::Point(200, 150, 0)));
+        ASSERT_TRUE(document.saveToFile(project));
+    }
+    QProcess process;
+    startProgram(process, home, {project});
+    ASSERT_TRUE(process.waitForStarted());
+    QThread::msleep(7000);
+    const QImage screen = grab();
+#ifdef LUMORA_GL_SCREENSHOT_DIR
+    QDir().mkpath(LUMORA_GL_SCREENSHOT_DIR);
+    screen.save(QStringLiteral(LUMORA_GL_SCREENSHOT_DIR) + "/program_with_project.png");
+#endif
+    EXPECT_GE(greenInCanvas(screen), 20);
+    stopProgram(process);
 }
