@@ -1,6 +1,8 @@
 #include "canvas/canvaswidget.h"
 
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -69,6 +71,20 @@ QString fixed3(double value)
     return QString::number(value, 'f', 3);
 }
 
+// Tools and presentations run kernel code inside these handlers; a failure
+// there must not leave through Qt's event loop, which would end the program.
+template <class Handler>
+void guarded(const char* what, Handler handler)
+{
+    try {
+        handler();
+    } catch (const Standard_Failure& e) {
+        vortak::core::Logger::instance().error(std::string(what) + " failed: " + e.GetMessageString());
+    } catch (const std::exception& e) {
+        vortak::core::Logger::instance().error(std::string(what) + " failed: " + e.what());
+    }
+}
+
 } // namespace
 
 geom::Point CanvasWidget::toolPoint(const geom::Point& model) const
@@ -78,76 +94,81 @@ geom::Point CanvasWidget::toolPoint(const geom::Point& model) const
 
 void CanvasWidget::mousePressEvent(QMouseEvent* event)
 {
-    m_lastMousePos = event->position().toPoint();
-    m_pressedButton = event->button();
-    const double ratio = devicePixelRatioF();
-    const int px = device(m_lastMousePos.x(), ratio);
-    const int py = device(m_lastMousePos.y(), ratio);
-    if (!m_context.IsNull() && !m_view.IsNull())
-        m_context->MoveTo(px, py, m_view, false);
-    const bool wasDrawing = m_activeTool && m_activeTool->isDrawing();
+    guarded("Mouse press", [&] {
+        m_lastMousePos = event->position().toPoint();
+        m_pressedButton = event->button();
+        const double ratio = devicePixelRatioF();
+        const int px = device(m_lastMousePos.x(), ratio);
+        const int py = device(m_lastMousePos.y(), ratio);
+        if (!m_context.IsNull() && !m_view.IsNull())
+            m_context->MoveTo(px, py, m_view, false);
+        const bool wasDrawing = m_activeTool && m_activeTool->isDrawing();
 
-    if (m_pickingXYCoordinate && event->button() == Qt::LeftButton) {
-        const gp_Pnt hit = intersectRayWithActivePlane(px, py);
-        const geom::Point picked = m_currentSnap.snapped ? m_currentSnap.point : geom::Point(hit.X(), hit.Y(), hit.Z());
-        std::function<void(geom::Point)> callback = m_xyPickCallback;
-        m_pickingXYCoordinate = false;
-        m_xyPickCallback = nullptr;
-        m_xyPickCancelCallback = nullptr;
-        setCursor(Qt::ArrowCursor);
-        if (callback)
-            callback(geom::Point(picked.x, picked.y, 0.0));
-        event->accept();
-        return;
-    }
-    if (m_pickingZCoordinate && event->button() == Qt::LeftButton) {
-        const double z = m_zPickHoverZ;
-        std::function<void(double)> callback = m_zPickCallback;
-        cancelZCoordinatePicking();
-        if (callback)
-            callback(z);
-        event->accept();
-        return;
-    }
-
-    if (event->button() == Qt::LeftButton && m_activeTool) {
-        const bool snapped = m_currentSnap.snapped && m_activeToolType != Tool_Fillet;
-        m_activeTool->mousePressEvent(toolPoint(snapped ? m_currentSnap.point : m_currentWorldPoint), event);
-    }
-    if (m_activeTool) {
-        const bool drawing = m_activeTool->isDrawing();
-        if (drawing && !wasDrawing) {
-            const geom::Point start = m_currentSnap.snapped ? m_currentSnap.point : m_currentWorldPoint;
-            m_drawingDepth = canvas::to2D(start, m_activeDrawingPlane).z;
-        } else if (!drawing && wasDrawing) {
-            m_drawingDepth = m_constructionDepth;
+        if (m_pickingXYCoordinate && event->button() == Qt::LeftButton) {
+            const gp_Pnt hit = intersectRayWithActivePlane(px, py);
+            const geom::Point picked =
+                m_currentSnap.snapped ? m_currentSnap.point : geom::Point(hit.X(), hit.Y(), hit.Z());
+            std::function<void(geom::Point)> callback = m_xyPickCallback;
+            m_pickingXYCoordinate = false;
+            m_xyPickCallback = nullptr;
+            m_xyPickCancelCallback = nullptr;
+            setCursor(Qt::ArrowCursor);
+            if (callback)
+                callback(geom::Point(picked.x, picked.y, 0.0));
+            event->accept();
+            return;
         }
-    }
+        if (m_pickingZCoordinate && event->button() == Qt::LeftButton) {
+            const double z = m_zPickHoverZ;
+            std::function<void(double)> callback = m_zPickCallback;
+            cancelZCoordinatePicking();
+            if (callback)
+                callback(z);
+            event->accept();
+            return;
+        }
+
+        if (event->button() == Qt::LeftButton && m_activeTool) {
+            const bool snapped = m_currentSnap.snapped && m_activeToolType != Tool_Fillet;
+            m_activeTool->mousePressEvent(toolPoint(snapped ? m_currentSnap.point : m_currentWorldPoint), event);
+        }
+        if (m_activeTool) {
+            const bool drawing = m_activeTool->isDrawing();
+            if (drawing && !wasDrawing) {
+                const geom::Point start = m_currentSnap.snapped ? m_currentSnap.point : m_currentWorldPoint;
+                m_drawingDepth = canvas::to2D(start, m_activeDrawingPlane).z;
+            } else if (!drawing && wasDrawing) {
+                m_drawingDepth = m_constructionDepth;
+            }
+        }
+    });
 }
 
 void CanvasWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    m_pressedButton = Qt::NoButton;
-    if (event->button() == Qt::MiddleButton || event->button() == Qt::RightButton) {
-        m_isPanning = false;
-        m_isRotating = false;
-        setCursor(Qt::ArrowCursor);
-        // X11 delivers the context-menu event on the press, before a pan
-        // could start: the menu opens here, after every right release.
-        if (event->button() == Qt::RightButton)
-            showContextMenu(event->globalPosition().toPoint());
-        return;
-    }
-    if (event->button() == Qt::LeftButton && m_isRotating) {
-        m_isRotating = false;
-        setCursor(Qt::ArrowCursor);
-        return;
-    }
-    const bool wasDrawing = m_activeTool && m_activeTool->isDrawing();
-    if (m_activeTool)
-        m_activeTool->mouseReleaseEvent(toolPoint(m_currentWorldPoint), event);
-    if (m_activeTool && wasDrawing && !m_activeTool->isDrawing())
-        m_drawingDepth = m_constructionDepth;
+    guarded("Mouse release", [&] {
+        m_pressedButton = Qt::NoButton;
+        if (event->button() == Qt::MiddleButton || event->button() == Qt::RightButton) {
+            m_isPanning = false;
+            m_isRotating = false;
+            setCursor(Qt::ArrowCursor);
+            // X11 delivers the context-menu event on the press, before a pan
+            // could start: the menu opens here, after every right release.
+            if (event->button() == Qt::RightButton)
+                showContextMenu(event->globalPosition().toPoint());
+            return;
+        }
+        if (event->button() == Qt::LeftButton && m_isRotating) {
+            m_isRotating = false;
+            setCursor(Qt::ArrowCursor);
+            return;
+        }
+        const bool wasDrawing = m_activeTool && m_activeTool->isDrawing();
+        if (m_activeTool)
+            m_activeTool->mouseReleaseEvent(toolPoint(m_currentWorldPoint), event);
+        if (m_activeTool && wasDrawing && !m_activeTool->isDrawing())
+            m_drawingDepth = m_constructionDepth;
+    });
 }
 
 void CanvasWidget::contextMenuEvent(QContextMenuEvent* event)
@@ -160,119 +181,121 @@ void CanvasWidget::contextMenuEvent(QContextMenuEvent* event)
 
 void CanvasWidget::mouseMoveEvent(QMouseEvent* event)
 {
-    const QPoint position = event->position().toPoint();
-    const QPoint delta = position - m_lastMousePos;
-    const double ratio = devicePixelRatioF();
+    guarded("Mouse move", [&] {
+        const QPoint position = event->position().toPoint();
+        const QPoint delta = position - m_lastMousePos;
+        const double ratio = devicePixelRatioF();
 
-    if (m_pressedButton != Qt::NoButton && !m_isPanning && !m_isRotating && delta.manhattanLength() > 3) {
-        if (m_pressedButton == Qt::MiddleButton && (event->modifiers() & Qt::ShiftModifier)) {
-            m_isPanning = true;
-            setCursor(Qt::ClosedHandCursor);
-        } else if (m_pressedButton == Qt::MiddleButton) {
-            if (!m_view.IsNull()) {
-                m_view->StartRotation(device(m_lastMousePos.x(), ratio), device(m_lastMousePos.y(), ratio), 0.0);
-                m_isRotating = true;
-                setCursor(Qt::SizeAllCursor);
+        if (m_pressedButton != Qt::NoButton && !m_isPanning && !m_isRotating && delta.manhattanLength() > 3) {
+            if (m_pressedButton == Qt::MiddleButton && (event->modifiers() & Qt::ShiftModifier)) {
+                m_isPanning = true;
+                setCursor(Qt::ClosedHandCursor);
+            } else if (m_pressedButton == Qt::MiddleButton) {
+                if (!m_view.IsNull()) {
+                    m_view->StartRotation(device(m_lastMousePos.x(), ratio), device(m_lastMousePos.y(), ratio), 0.0);
+                    m_isRotating = true;
+                    setCursor(Qt::SizeAllCursor);
+                }
+            } else if (m_pressedButton == Qt::RightButton) {
+                m_isPanning = true;
+                setCursor(Qt::ClosedHandCursor);
             }
-        } else if (m_pressedButton == Qt::RightButton) {
-            m_isPanning = true;
-            setCursor(Qt::ClosedHandCursor);
         }
-    }
-    if (m_isPanning && !m_view.IsNull()) {
-        m_view->Pan(device(delta.x(), ratio), -device(delta.y(), ratio), 1.0, true);
-        m_lastMousePos = position;
-        update();
-        return;
-    }
-    if (m_isRotating && !m_view.IsNull()) {
-        m_view->Rotation(device(position.x(), ratio), device(position.y(), ratio));
-        m_lastMousePos = position;
-        update();
-        return;
-    }
-
-    m_lastMousePos = position;
-    const int px = device(position.x(), ratio);
-    const int py = device(position.y(), ratio);
-    const ViewProjection* projection = viewProjection();
-    if (projection) {
-        gp_Pnt eye;
-        gp_Dir direction;
-        projection->convertWithProj(px, py, eye, direction);
-        m_currentWorldPoint = rayHit(eye, direction, m_activeDrawingPlane, m_drawingDepth);
-        const QPointF shown = planeCoordinates(m_currentWorldPoint, m_activeDrawingPlane);
-        emit mouseCoordinateChanged(shown.x(), shown.y());
-        if (!m_context.IsNull() && !m_view.IsNull()) {
-            m_context->MoveTo(px, py, m_view, false);
+        if (m_isPanning && !m_view.IsNull()) {
+            m_view->Pan(device(delta.x(), ratio), -device(delta.y(), ratio), 1.0, true);
+            m_lastMousePos = position;
             update();
+            return;
         }
-    }
-
-    if (m_activeToolType == Tool_Fillet && m_activeTool) {
-        m_currentSnap = geom::SnapResult();
-        updateSnapMarker(m_currentSnap);
-        m_activeTool->mouseMoveEvent(m_currentWorldPoint, event);
-        return;
-    }
-
-    try {
-        // Pointers, not copies: a large drawing would be copied on every move.
-        std::vector<const geom::Entity*> candidates;
-        const std::vector<geom::Entity>& entities = getEntities();
-        candidates.reserve(entities.size() + m_solidSnapEntities.size());
-        geom::LevelsManager* levels = geom::LevelsManager::instance();
-        for (const geom::Entity& entity : entities)
-            if (levels->isLevelVisible(canvas::entityLevel(entity)))
-                candidates.push_back(&entity);
-        geom::Point reference(0, 0, 0);
-        const geom::Point* referencePoint = nullptr;
-        bool tangent = false;
-        std::vector<geom::Entity> toolEntities;
-        if (m_activeTool) {
-            toolEntities = m_activeTool->getSnapEntities();
-            for (geom::Entity& entity : toolEntities)
-                if (canvas::isPlaneLocal(canvas::entityPlane(entity)))
-                    entity = canvas::entityTo3D(entity, m_activeDrawingPlane, m_drawingDepth);
-            for (const geom::Entity& entity : toolEntities)
-                candidates.push_back(&entity);
-            if (const geom::Point* ref = m_activeTool->getSnapReferencePoint()) {
-                reference = canvas::isPlaneLocal(ref->plane)
-                                ? canvas::to3D(*ref, m_activeDrawingPlane, m_drawingDepth)
-                                : *ref;
-                referencePoint = &reference;
-            }
-            tangent = m_activeTool->isCircleTangentSnap();
+        if (m_isRotating && !m_view.IsNull()) {
+            m_view->Rotation(device(position.x(), ratio), device(position.y(), ratio));
+            m_lastMousePos = position;
+            update();
+            return;
         }
-        for (const geom::Entity& entity : m_solidSnapEntities)
-            candidates.push_back(&entity);
 
-        geom::SnapResult snap;
+        m_lastMousePos = position;
+        const int px = device(position.x(), ratio);
+        const int py = device(position.y(), ratio);
+        const ViewProjection* projection = viewProjection();
         if (projection) {
-            const geom::Point cursor(position.x() * ratio, position.y() * ratio, 0.0);
-            snap = canvas::screenSnap(*projection, candidates, cursor,
-                                      canvas::snapTolerance(m_snapper.snapRadius, ratio), referencePoint, tangent);
-            if (snap.snapped) {
-                if (snap.type == "origin")
-                    snap.point = geom::Point(0, 0, 0);
-                else if (snap.index >= 0 && snap.index < static_cast<int>(candidates.size()))
-                    snap.point = canvas::get3DSnapPoint(*candidates[snap.index], snap.type, snap.point, projection);
+            gp_Pnt eye;
+            gp_Dir direction;
+            projection->convertWithProj(px, py, eye, direction);
+            m_currentWorldPoint = rayHit(eye, direction, m_activeDrawingPlane, m_drawingDepth);
+            const QPointF shown = planeCoordinates(m_currentWorldPoint, m_activeDrawingPlane);
+            emit mouseCoordinateChanged(shown.x(), shown.y());
+            if (!m_context.IsNull() && !m_view.IsNull()) {
+                m_context->MoveTo(px, py, m_view, false);
+                update();
             }
         }
-        m_currentSnap = snap;
-    } catch (const Standard_Failure& e) {
-        vortak::core::Logger::instance().error(std::string("Snapping failed: ") + e.GetMessageString());
-        m_currentSnap = geom::SnapResult();
-    }
-    updateSnapMarker(m_currentSnap);
 
-    if (m_pickingZCoordinate)
-        updateZPickReadout(position);
+        if (m_activeToolType == Tool_Fillet && m_activeTool) {
+            m_currentSnap = geom::SnapResult();
+            updateSnapMarker(m_currentSnap);
+            m_activeTool->mouseMoveEvent(m_currentWorldPoint, event);
+            return;
+        }
 
-    if (m_activeTool)
-        m_activeTool->mouseMoveEvent(toolPoint(m_currentSnap.snapped ? m_currentSnap.point : m_currentWorldPoint),
-                                     event);
-    triggerUpdate();
+        try {
+            // Pointers, not copies: a large drawing would be copied on every move.
+            std::vector<const geom::Entity*> candidates;
+            const std::vector<geom::Entity>& entities = getEntities();
+            candidates.reserve(entities.size() + m_solidSnapEntities.size());
+            geom::LevelsManager* levels = geom::LevelsManager::instance();
+            for (const geom::Entity& entity : entities)
+                if (levels->isLevelVisible(canvas::entityLevel(entity)))
+                    candidates.push_back(&entity);
+            geom::Point reference(0, 0, 0);
+            const geom::Point* referencePoint = nullptr;
+            bool tangent = false;
+            std::vector<geom::Entity> toolEntities;
+            if (m_activeTool) {
+                toolEntities = m_activeTool->getSnapEntities();
+                for (geom::Entity& entity : toolEntities)
+                    if (canvas::isPlaneLocal(canvas::entityPlane(entity)))
+                        entity = canvas::entityTo3D(entity, m_activeDrawingPlane, m_drawingDepth);
+                for (const geom::Entity& entity : toolEntities)
+                    candidates.push_back(&entity);
+                if (const geom::Point* ref = m_activeTool->getSnapReferencePoint()) {
+                    reference = canvas::isPlaneLocal(ref->plane)
+                                    ? canvas::to3D(*ref, m_activeDrawingPlane, m_drawingDepth)
+                                    : *ref;
+                    referencePoint = &reference;
+                }
+                tangent = m_activeTool->isCircleTangentSnap();
+            }
+            for (const geom::Entity& entity : m_solidSnapEntities)
+                candidates.push_back(&entity);
+
+            geom::SnapResult snap;
+            if (projection) {
+                const geom::Point cursor(position.x() * ratio, position.y() * ratio, 0.0);
+                snap = canvas::screenSnap(*projection, candidates, cursor,
+                                          canvas::snapTolerance(m_snapper.snapRadius, ratio), referencePoint, tangent);
+                if (snap.snapped) {
+                    if (snap.type == "origin")
+                        snap.point = geom::Point(0, 0, 0);
+                    else if (snap.index >= 0 && snap.index < static_cast<int>(candidates.size()))
+                        snap.point = canvas::get3DSnapPoint(*candidates[snap.index], snap.type, snap.point, projection);
+                }
+            }
+            m_currentSnap = snap;
+        } catch (const Standard_Failure& e) {
+            vortak::core::Logger::instance().error(std::string("Snapping failed: ") + e.GetMessageString());
+            m_currentSnap = geom::SnapResult();
+        }
+        updateSnapMarker(m_currentSnap);
+
+        if (m_pickingZCoordinate)
+            updateZPickReadout(position);
+
+        if (m_activeTool)
+            m_activeTool->mouseMoveEvent(toolPoint(m_currentSnap.snapped ? m_currentSnap.point : m_currentWorldPoint),
+                                         event);
+        triggerUpdate();
+    });
 }
 
 void CanvasWidget::updateSnapMarker(const geom::SnapResult& snap)
@@ -373,70 +396,74 @@ void CanvasWidget::updateZPickReadout(const QPoint& position)
 
 void CanvasWidget::wheelEvent(QWheelEvent* event)
 {
-    if (m_view.IsNull())
-        return;
-    const double ratio = devicePixelRatioF();
-    const int px = device(event->position().x(), ratio);
-    const int py = device(event->position().y(), ratio);
-    const int d = event->angleDelta().y();
-    m_view->StartZoomAtPoint(px, py);
-    m_view->ZoomAtPoint(px, py, px, py + d / 2);
-    update();
+    guarded("Wheel", [&] {
+        if (m_view.IsNull())
+            return;
+        const double ratio = devicePixelRatioF();
+        const int px = device(event->position().x(), ratio);
+        const int py = device(event->position().y(), ratio);
+        const int d = event->angleDelta().y();
+        m_view->StartZoomAtPoint(px, py);
+        m_view->ZoomAtPoint(px, py, px, py + d / 2);
+        update();
+    });
 }
 
 void CanvasWidget::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Delete) {
-        deleteSelection();
-        event->accept();
-        return;
-    }
-    if (event->key() == Qt::Key_F9) {
-        m_axesVisible = !m_axesVisible;
-        updateAxesVisibility();
-        update();
-        event->accept();
-        return;
-    }
-    const bool wasDrawing = m_activeTool && m_activeTool->isDrawing();
-    if (event->key() == Qt::Key_Escape) {
-        if (m_pickingXYCoordinate) {
-            cancelXYCoordinatePicking();
+    guarded("Key press", [&] {
+        if (event->key() == Qt::Key_Delete) {
+            deleteSelection();
             event->accept();
             return;
         }
-        if (m_pickingZCoordinate) {
-            cancelZCoordinatePicking();
+        if (event->key() == Qt::Key_F9) {
+            m_axesVisible = !m_axesVisible;
+            updateAxesVisibility();
+            update();
             event->accept();
             return;
         }
-        m_hoveredEntity = -1;
-        if (!m_context.IsNull() && !m_view.IsNull())
-            m_context->ClearDetected(false);
-        if (m_activeToolType == Tool_Select) {
-            bool changed = false;
-            for (geom::Entity& entity : getEntities()) {
-                std::visit(
-                    [&changed](auto& v) {
-                        changed = changed || v.selected;
-                        v.selected = false;
-                    },
-                    entity);
+        const bool wasDrawing = m_activeTool && m_activeTool->isDrawing();
+        if (event->key() == Qt::Key_Escape) {
+            if (m_pickingXYCoordinate) {
+                cancelXYCoordinatePicking();
+                event->accept();
+                return;
             }
-            syncAISEntities();
-            if (changed)
-                emit selectionChanged();
-            m_orderedChainIndices.clear();
-            clearChainingArrows();
-            triggerUpdate();
-        } else {
-            setTool(Tool_Select);
+            if (m_pickingZCoordinate) {
+                cancelZCoordinatePicking();
+                event->accept();
+                return;
+            }
+            m_hoveredEntity = -1;
+            if (!m_context.IsNull() && !m_view.IsNull())
+                m_context->ClearDetected(false);
+            if (m_activeToolType == Tool_Select) {
+                bool changed = false;
+                for (geom::Entity& entity : getEntities()) {
+                    std::visit(
+                        [&changed](auto& v) {
+                            changed = changed || v.selected;
+                            v.selected = false;
+                        },
+                        entity);
+                }
+                syncAISEntities();
+                if (changed)
+                    emit selectionChanged();
+                m_orderedChainIndices.clear();
+                clearChainingArrows();
+                triggerUpdate();
+            } else {
+                setTool(Tool_Select);
+            }
         }
-    }
-    if (m_activeTool)
-        m_activeTool->keyPressEvent(event);
-    if (m_activeTool && wasDrawing && !m_activeTool->isDrawing())
-        m_drawingDepth = m_constructionDepth;
+        if (m_activeTool)
+            m_activeTool->keyPressEvent(event);
+        if (m_activeTool && wasDrawing && !m_activeTool->isDrawing())
+            m_drawingDepth = m_constructionDepth;
+    });
 }
 
 void CanvasWidget::leaveEvent(QEvent* event)

@@ -7,7 +7,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QSignalSpy>
+
+#include <Standard_Failure.hxx>
+
+#include <stdexcept>
 
 #include <memory>
 
@@ -253,6 +259,52 @@ TEST(ToolValues, DrawingToolsGetPlanePoints)
     for (int v = 0; v <= 60; ++v) {
         const bool expected = std::find(drawing.begin(), drawing.end(), v) != drawing.end();
         EXPECT_EQ(isDrawingTool(static_cast<ToolType>(v)), expected) << v;
+    }
+}
+
+
+// A kernel or library failure inside a tool's handler stays in the canvas:
+// Qt's event loop would end the program on an exception leaving a handler.
+class ThrowingTool : public ToolBase {
+public:
+    using ToolBase::ToolBase;
+    bool kernel = true;
+    int calls = 0;
+    void fail()
+    {
+        ++calls;
+        if (kernel)
+            throw Standard_Failure("kernel refused");
+        throw std::runtime_error("library refused");
+    }
+    void mousePressEvent(const geom::Point&, QMouseEvent*) override { fail(); }
+    void mouseReleaseEvent(const geom::Point&, QMouseEvent*) override { fail(); }
+    void mouseMoveEvent(const geom::Point&, QMouseEvent*) override { fail(); }
+    void keyPressEvent(QKeyEvent*) override { fail(); }
+};
+
+TEST_F(CanvasTools, FailuresInsideAToolsHandlersStayInTheCanvas)
+{
+    CanvasWidget canvas;
+    canvas.resize(200, 200);
+    for (bool kernel : {true, false}) {
+        SCOPED_TRACE(kernel ? "Standard_Failure" : "std::exception");
+        auto* tool = new ThrowingTool(&canvas);
+        tool->kernel = kernel;
+        canvas.setActiveTool(tool);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(50, 50), QPointF(50, 50), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(60, 60), QPointF(60, 60), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(60, 60), QPointF(60, 60), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        EXPECT_NO_THROW(QCoreApplication::sendEvent(&canvas, &press));
+        EXPECT_NO_THROW(QCoreApplication::sendEvent(&canvas, &move));
+        EXPECT_NO_THROW(QCoreApplication::sendEvent(&canvas, &release));
+        EXPECT_NO_THROW(QCoreApplication::sendEvent(&canvas, &key));
+        EXPECT_EQ(tool->calls, 4);
+        EXPECT_EQ(canvas.getActiveTool(), tool);
     }
 }
 
