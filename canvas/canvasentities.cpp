@@ -397,36 +397,42 @@ void CanvasWidget::updateLevelCounts()
         visibility.emplace_back(level.id, level.visible);
     const bool visibilityChanged = visibility != m_appliedLevelVisibility;
     m_appliedLevelVisibility = std::move(visibility);
-    if (!m_context.IsNull()) {
-        const std::vector<geom::Entity>& entities = getEntities();
-        for (auto& [key, object] : m_aisEntities) {
-            if (!visibilityChanged)
-                break;
-            if (key >= entities.size())
-                continue;
-            const bool visible = entityLevelVisible(entities[key]);
-            if (visible != m_context->IsDisplayed(object)) {
-                if (visible)
-                    displayUnselectable(object);
-                else
-                    m_context->Erase(object, false);
+    // A display refresh: a kernel failure leaves the counts right and the
+    // shown set as far as it got.
+    try {
+        if (!m_context.IsNull()) {
+            const std::vector<geom::Entity>& entities = getEntities();
+            for (auto& [key, object] : m_aisEntities) {
+                if (!visibilityChanged)
+                    break;
+                if (key >= entities.size())
+                    continue;
+                const bool visible = entityLevelVisible(entities[key]);
+                if (visible != m_context->IsDisplayed(object)) {
+                    if (visible)
+                        displayUnselectable(object);
+                    else
+                        m_context->Erase(object, false);
+                }
+                if (auto label = m_aisTextLabels.find(key); label != m_aisTextLabels.end()) {
+                    if (!visible && m_context->IsDisplayed(label->second))
+                        m_context->Erase(label->second, false);
+                    else if (visible && !m_context->IsDisplayed(label->second))
+                        displayUnselectable(label->second);
+                }
             }
-            if (auto label = m_aisTextLabels.find(key); label != m_aisTextLabels.end()) {
-                if (!visible && m_context->IsDisplayed(label->second))
-                    m_context->Erase(label->second, false);
-                else if (visible && !m_context->IsDisplayed(label->second))
-                    displayUnselectable(label->second);
+            for (ImportedSolidBody& body : getImportedSolids()) {
+                if (body.aisShape.IsNull())
+                    continue;
+                const bool visible = levels->isLevelVisible(body.level);
+                if (!visible && m_context->IsDisplayed(body.aisShape))
+                    m_context->Erase(body.aisShape, false);
+                else if (visible && !m_context->IsDisplayed(body.aisShape))
+                    m_context->Display(body.aisShape, false);
             }
         }
-        for (ImportedSolidBody& body : getImportedSolids()) {
-            if (body.aisShape.IsNull())
-                continue;
-            const bool visible = levels->isLevelVisible(body.level);
-            if (!visible && m_context->IsDisplayed(body.aisShape))
-                m_context->Erase(body.aisShape, false);
-            else if (visible && !m_context->IsDisplayed(body.aisShape))
-                m_context->Display(body.aisShape, false);
-        }
+    } catch (const Standard_Failure& e) {
+        vortak::core::Logger::instance().error(std::string("Level visibility failed: ") + e.GetMessageString());
     }
     emit levels->levelsChanged();
     update();
