@@ -42,6 +42,7 @@
 #include "canvas/canvaswidget.h"
 #include "document/document.h"
 #include "post/postmanagerdialog.h"
+#include "services/logger.h"
 #include "tools/tooltype.h"
 #include "ui/calculatorspinbox.h"
 #include "ui/prompter.h"
@@ -297,8 +298,12 @@ void MainWindow::createMenus()
         const opencascade::handle<V3d_View> view3d = m_canvas->getAISView();
         if (view3d.IsNull())
             return;
-        orient(view3d);
-        view3d->FitAll(0.01, true);
+        try {
+            orient(view3d);
+            view3d->FitAll(0.01, true);
+        } catch (const Standard_Failure& e) {
+            vortak::core::Logger::instance().error(std::string("Camera view failed: ") + e.GetMessageString());
+        }
         m_canvas->update();
     };
     const auto projection = [orientAndFit](V3d_TypeOfOrientation orientation) {
