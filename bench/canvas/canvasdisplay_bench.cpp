@@ -3,11 +3,11 @@
 // cases; elsewhere they run against a fixed projection without a view.
 #include "canvas/canvaswidget.h"
 #include "canvas/entitypresentation.h"
+#include "bench/support/benchcanvas.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
@@ -121,14 +121,7 @@ int main(int argc, char** argv)
     Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
     CanvasWidget canvas;
     gCanvas = &canvas;
-    canvas.resize(1024, 768);
-    canvas.show();
-    QElapsedTimer timer;
-    timer.start();
-    while (canvas.getAISView().IsNull() && QGuiApplication::platformName() == "xcb" && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (canvas.getAISView().IsNull())
-        canvas.setViewProjection(std::make_unique<FixedProjection>(1.0, 1024, 768));
+    bench::showBenchCanvas(canvas);
     canvas.getEntities() = drawing();
     canvas.triggerUpdate();
     canvas.setCameraView(0);

@@ -6,8 +6,8 @@
 #include "cam/model/operations.h"
 #include "cam/tools/chainpicking.h"
 #include "canvas/canvaswidget.h"
-#include "canvas/hittesting.h"
 #include "canvas/viewprojection.h"
+#include "tests/cam/tools/topviewprojector.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,20 +21,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-class TopViewProjector : public cam::ChainProjector {
-public:
-    double entityScreenDistance(const geom::Entity& entity, const QPoint& widgetPoint) const override
-    {
-        return canvas::entityScreenDistance(view, 1.0, entity, widgetPoint);
-    }
-    std::optional<QPoint> projectToWidget(const geom::Point& point) const override
-    {
-        return canvas::projectToWidget(view, 1.0, point);
-    }
-
-private:
-    FixedProjection view{1.0, 400, 400};
-};
+using chaintest::TopViewProjector;
 
 void setSelected(geom::Entity& entity, bool selected)
 {

@@ -6,11 +6,11 @@
 #include "document/levelsmanager.h"
 #include "tools/sketch/selecttool.h"
 #include "tools/sketch/sketchtools.h"
+#include "bench/support/benchcanvas.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QUndoStack>
 
@@ -156,14 +156,7 @@ int main(int argc, char** argv)
     registerSketchTools();
     CanvasWidget canvas;
     gCanvas = &canvas;
-    canvas.resize(1024, 768);
-    canvas.show();
-    QElapsedTimer timer;
-    timer.start();
-    while (canvas.getAISView().IsNull() && QGuiApplication::platformName() == "xcb" && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (canvas.getAISView().IsNull())
-        canvas.setViewProjection(std::make_unique<FixedProjection>(1.0, 1024, 768));
+    bench::showBenchCanvas(canvas);
     canvas.getEntities() = drawing(20000);
     canvas.triggerUpdate();
     canvas.setCameraView(0);
