@@ -272,6 +272,7 @@ SimulationWorker::~SimulationWorker()
 
 void SimulationWorker::setVisibleOperations(const QList<std::shared_ptr<Operation>>& visible)
 {
+    QMutexLocker lock(&mutex);
     visibleMask.clear();
     if (visible.isEmpty())
         return;
@@ -286,7 +287,9 @@ void SimulationWorker::setVisibleOperations(const QList<std::shared_ptr<Operatio
 
 void SimulationWorker::setTargetShape(const TopoDS_Shape& target)
 {
-    targetShape = copyShape(target);
+    TopoDS_Shape copy = copyShape(target);
+    QMutexLocker lock(&mutex);
+    targetShape = std::move(copy);
 }
 
 void SimulationWorker::play()
@@ -392,6 +395,11 @@ bool SimulationWorker::clampHit(const Move& prev, const Move& cur, const Bnd_Box
 
 void SimulationWorker::run()
 {
+    // Declared first, so it runs after every other access of this run.
+    struct RunEnd {
+        QMutex& mutex;
+        ~RunEnd() { QMutexLocker lock(&mutex); }
+    } runEnd{mutex};
     preparationCancelled = false;
     budgetExceeded = false;
     try {

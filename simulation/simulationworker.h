@@ -48,13 +48,27 @@ public:
                      const QList<TopoDS_Shape>& checkShapes, QObject* parent = nullptr);
     ~SimulationWorker() override;
 
-    // Set-up, between runs only.
+    // Set-up, between runs only. The setters and the end of every run take
+    // the mutex, so a run's last writes are handed to the next set-up and
+    // run explicitly rather than through QThread's own join.
     void setVisibleOperations(const QList<std::shared_ptr<Operation>>& visible);
     void setTargetShape(const TopoDS_Shape& target);
-    void setContourMode(bool contour) { contourMode = contour; }
-    void setQualityMode(QualityMode mode) { qualityMode = mode; }
+    void setContourMode(bool contour)
+    {
+        QMutexLocker lock(&mutex);
+        contourMode = contour;
+    }
+    void setQualityMode(QualityMode mode)
+    {
+        QMutexLocker lock(&mutex);
+        qualityMode = mode;
+    }
     void setComparisonTolerance(double tolerance) { comparisonTolerance.store(tolerance); }
-    void setStockMemoryBudget(std::size_t bytes) { stockMemoryBudget = bytes; }
+    void setStockMemoryBudget(std::size_t bytes)
+    {
+        QMutexLocker lock(&mutex);
+        stockMemoryBudget = bytes;
+    }
 
     // Controls, from the GUI thread at any time.
     void play();
