@@ -13,6 +13,7 @@
 #include "app/startup.h"
 #include "cam/tools/camtools.h"
 #include "services/logger.h"
+#include "tools/edit/edittools.h"
 #include "tools/sketch/sketchtools.h"
 #include "ui/wheelinputguard.h"
 
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
     QApplication::processEvents();
 
     registerSketchTools();
+    registerEditTools();
     registerCamTools();
     QElapsedTimer buildClock;
     buildClock.start();

@@ -96,7 +96,8 @@ void CanvasWidget::triggerUpdate()
             const std::vector<geom::Entity> preview =
                 m_draftingPreview.empty() ? m_activeTool->getPreviewEntities() : m_draftingPreview;
             updatePreviewAIS(preview, m_activeDrawingPlane, m_drawingDepth, m_activeTool->getPreviewColor(),
-                             m_activeTool->getPreviewLineType());
+                             m_activeTool->getPreviewLineType(),
+                             m_draftingPreview.empty() && m_activeTool->previewInModelCoordinates());
         }
     } catch (const Standard_Failure& e) {
         vortak::core::Logger::instance().error(std::string("Display refresh failed: ") + e.GetMessageString());
@@ -266,7 +267,8 @@ void CanvasWidget::updateAISObject(std::size_t index)
 }
 
 void CanvasWidget::updatePreviewAIS(const std::vector<geom::Entity>& entities, const QString& plane, double depth,
-                                    Quantity_NameOfColor color, Aspect_TypeOfLine lineType)
+                                    Quantity_NameOfColor color, Aspect_TypeOfLine lineType,
+                                    bool modelCoordinates)
 {
     if (!m_context.IsNull())
         for (const auto& object : m_previewObjects)
@@ -277,7 +279,8 @@ void CanvasWidget::updatePreviewAIS(const std::vector<geom::Entity>& entities, c
 
     for (const geom::Entity& entity : entities) {
         const std::string& name = canvas::entityPlane(entity);
-        const geom::Entity placed = canvas::isPlaneLocal(name) ? canvas::entityTo3D(entity, plane, depth) : entity;
+        const geom::Entity placed =
+            !modelCoordinates && canvas::isPlaneLocal(name) ? canvas::entityTo3D(entity, plane, depth) : entity;
         Quantity_Color look(color);
         double width = 1.5;
         if (name == "X_Gizmo" || name == "Y_Gizmo" || name == "Z_Gizmo") {

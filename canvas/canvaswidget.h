@@ -364,7 +364,7 @@ private:
     void displayUnselectable(const opencascade::handle<AIS_InteractiveObject>& object);
     void syncDimensionTextLabel(std::size_t index, const geom::Dimension& dimension);
     void updatePreviewAIS(const std::vector<geom::Entity>& entities, const QString& plane, double depth,
-                          Quantity_NameOfColor color, Aspect_TypeOfLine lineType);
+                          Quantity_NameOfColor color, Aspect_TypeOfLine lineType, bool modelCoordinates = false);
     void removeEntityPresentations();
     void connectUndoStack();
     void appendEntity(geom::Entity entity, bool remember = true);

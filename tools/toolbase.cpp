@@ -50,5 +50,10 @@ bool ToolBase::isDrawing() const
     return false;
 }
 
+bool ToolBase::previewInModelCoordinates() const
+{
+    return false;
+}
+
 void ToolBase::onActivate() {}
 void ToolBase::onDeactivate() {}

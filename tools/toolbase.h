@@ -41,6 +41,10 @@ public:
     virtual const geom::Point* getSnapReferencePoint() const;
     virtual bool isCircleTangentSnap() const;
     virtual bool isDrawing() const;
+    // True for tools whose previews are already model geometry (the edit and
+    // transform tools): the canvas shows them as given instead of lifting
+    // plane-local entities into the active plane.
+    virtual bool previewInModelCoordinates() const;
     virtual void onActivate();
     virtual void onDeactivate();
 

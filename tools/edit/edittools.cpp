@@ -1,0 +1,5 @@
+#include "tools/edit/edittools.h"
+
+#include "tools/toolregistry.h"
+
+void registerEditTools() {}
