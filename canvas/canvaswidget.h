@@ -173,6 +173,10 @@ public:
     void addModelEntity(geom::Entity entity);
     // Appends all, then recounts and rebuilds once.
     void addModelEntities(std::vector<geom::Entity> entities);
+    // The plane-local twin of addModelEntities: each entity is lifted and
+    // tagged as addEntity does, then all are appended with one recount and
+    // one refresh.
+    void addEntities(std::vector<geom::Entity> entities);
     void removeEntity(int index);
     std::vector<geom::Entity> getSelectedEntities() const;
     void clearSelectedEntities();
@@ -368,6 +372,10 @@ private:
     void removeEntityPresentations();
     void connectUndoStack();
     void appendEntity(geom::Entity entity, bool remember = true);
+    void appendEntities(std::vector<geom::Entity> entities);
+    // An entity as addEntity stores it: lifted when plane-local, on the
+    // active plane and level.
+    geom::Entity placedEntity(geom::Entity entity) const;
     void afterEntitiesAdded();
     void afterEntitiesRemoved(const std::vector<std::size_t>& removed);
     void deleteSelection();
