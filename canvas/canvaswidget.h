@@ -160,6 +160,9 @@ public:
     opencascade::handle<AIS_InteractiveObject> entityPresentation(std::size_t index) const;
     opencascade::handle<AIS_InteractiveObject> dimensionLabel(std::size_t index) const;
     const std::vector<opencascade::handle<AIS_InteractiveObject>>& previewObjects() const { return m_previewObjects; }
+    // Previews of more entities than this show their plain line work as one
+    // presentation.
+    static constexpr std::size_t kGroupedPreviewSize = 300;
     // Refreshes that found the drawing, a selection flag or (with dimensions)
     // the view scale changed, and entity presentations built so far.
     int displayChangeCount() const { return m_displayChanges; }
