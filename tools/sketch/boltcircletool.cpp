@@ -15,19 +15,12 @@
 #include "canvas/canvaswidget.h"
 #include "geometry/mathutils.h"
 #include "tools/sketch/linetool.h"
+#include "tools/sketch/toolfields.h"
 #include "ui/calculatorspinbox.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-ui::CalculatorDoubleSpinBox* field(double minimum, double maximum)
-{
-    auto* box = new ui::CalculatorDoubleSpinBox();
-    box->setRange(minimum, maximum);
-    box->setDecimals(3);
-    return box;
-}
 
 QHBoxLayout* withLock(QWidget* box, QCheckBox* lock)
 {
@@ -158,15 +151,15 @@ QWidget* BoltCircleTool::getPropertiesPanel()
 
     auto* group = new QGroupBox(tr("Parameters"));
     auto* form = new QFormLayout(group);
-    m_pitchField = field(0.001, 1000000.0);
+    m_pitchField = decimalField(0.001, 1000000.0);
     m_pitchLock = new QCheckBox(tr("Lock"));
     form->addRow(tr("PCD:"), withLock(m_pitchField, m_pitchLock));
-    m_holeField = field(0.001, 1000000.0);
+    m_holeField = decimalField(0.001, 1000000.0);
     form->addRow(tr("Hole Dia:"), m_holeField);
     m_countField = new ui::CalculatorSpinBox();
     m_countField->setRange(1, 1000);
     form->addRow(tr("Holes Count:"), m_countField);
-    m_angleField = field(-720.0, 720.0);
+    m_angleField = decimalField(-720.0, 720.0);
     m_angleLock = new QCheckBox(tr("Lock"));
     form->addRow(tr("Start Angle:"), withLock(m_angleField, m_angleLock));
     layout->addWidget(group);

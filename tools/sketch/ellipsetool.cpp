@@ -14,19 +14,12 @@
 
 #include "canvas/canvaswidget.h"
 #include "document/levelsmanager.h"
+#include "tools/sketch/toolfields.h"
 #include "ui/calculatorspinbox.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-ui::CalculatorDoubleSpinBox* field(double minimum, double maximum)
-{
-    auto* box = new ui::CalculatorDoubleSpinBox();
-    box->setRange(minimum, maximum);
-    box->setDecimals(3);
-    return box;
-}
 
 QPushButton* button(const QString& text, const QString& colour, const QString& tip)
 {
@@ -251,9 +244,9 @@ QWidget* EllipseTool::getPropertiesPanel()
 
     auto* dimensions = new QGroupBox(tr("Dimensions"));
     auto* form = new QFormLayout(dimensions);
-    m_majorField = field(0.001, 100000.0);
-    m_minorField = field(0.001, 100000.0);
-    m_rotationField = field(-360.0, 360.0);
+    m_majorField = decimalField(0.001, 100000.0);
+    m_minorField = decimalField(0.001, 100000.0);
+    m_rotationField = decimalField(-360.0, 360.0);
     form->addRow(tr("Major Radius:"), m_majorField);
     form->addRow(tr("Minor Radius:"), m_minorField);
     form->addRow(tr("Rotation (\u00b0):"), m_rotationField);
