@@ -239,6 +239,20 @@ TEST_F(TextToolTest, ChainLayoutPicksVisibleCurvesOfThisPlane)
     clickAbove(30, 0, 5);
     ASSERT_FALSE(tool->isPicking());
     EXPECT_EQ(statusText(), kPlaced);
+    // Side, direction, start and rotation keep the chain; a layout change drops it.
+    number("Chain start (mm)")->setValue(70);
+    EXPECT_EQ(statusText(),
+              "Select a chain long enough for the text, or reduce height / spacing / start offset.");
+    number("Chain start (mm)")->setValue(0);
+    number("Rotation (\u00b0)")->setValue(5);
+    number("Rotation (\u00b0)")->setValue(0);
+    EXPECT_EQ(tool->getPreviewEntities().size(), 42u);
+    EXPECT_EQ(tool->textSettings().chain.size(), 2);
+    combo("Layout")->setCurrentText("Horizontal");
+    combo("Layout")->setCurrentText("Chain");
+    EXPECT_TRUE(tool->textSettings().chain.isEmpty());
+    EXPECT_TRUE(tool->isPicking());
+    clickAbove(30, 0, 5);
     entities() = {};
     create();
     EXPECT_EQ(lineCount(), 42);
@@ -337,6 +351,23 @@ TEST_F(TextToolTest, EscapeInThePanelEndsTheToolAndKeepsTheText)
     QCoreApplication::processEvents();
     EXPECT_NE(dynamic_cast<SelectTool*>(canvas.getActiveTool()), nullptr);
     EXPECT_EQ(entities().size(), 42u);
+}
+
+TEST_F(TextToolTest, APanelItsOwnerDestroyedIsBuiltAgain)
+{
+    chooseFont("Single-line / Classic");
+    EXPECT_EQ(tool->getPropertiesPanel(), panel.get());
+    panel.reset();
+    moveTo(2, 2);
+    click(0, 0);
+    EXPECT_EQ(tool->getPreviewEntities().size(), 42u) << "the tool works on without its panel";
+    panel.reset(tool->getPropertiesPanel());
+    ASSERT_TRUE(panel);
+    ASSERT_NE(status(), nullptr);
+    EXPECT_EQ(labelled<QLineEdit>("Text")->text(), "PART-001");
+    create();
+    EXPECT_EQ(statusText(), "First click to set the base point or select the chain.")
+        << "the new panel starts waiting for a base point";
 }
 
 TEST_F(TextToolTest, TextOnTheFrontPlane)
