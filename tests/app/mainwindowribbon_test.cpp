@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 
 #include "cam/tools/camtools.h"
 #include "canvas/canvaswidget.h"
+#include "app/toolicons.h"
 #include "post/postmanagerdialog.h"
 #include "tests/app/promptlog.h"
 #include "tests/app/standintools.h"
@@ -410,4 +412,42 @@ TEST_F(RibbonTest, DimensionSettingsShowTheCanvasStyleClampedAndWriteItOnOk)
         EXPECT_DOUBLE_EQ(canvas->m_dimLineThickness, ok ? 1.5 : 3.0);
         EXPECT_EQ(canvas->m_dimDecimalPlaces, ok ? 2 : 20);
     }
+}
+
+TEST_F(RibbonTest, ButtonsShowTheIconsOfTheirKeys)
+{
+    const auto image = [](const QIcon& icon) {
+        return icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    // Labels whose key differs; every other button's key is its label.
+    const std::map<QString, QString> keys = {
+        {"Move to Origin", "Translate"}, {"Smart", "Smart Dimension"},   {"Ordinate", "Point"},
+        {"Symmetric (Ø)", "Smart Dimension"}, {"Radius Callout", "Circular"}, {"Chamfer Callout", "Chamfer"},
+        {"Auto Dimension", "Smart Dimension"}, {"Print / PDF", "Settings"}, {"Thread Mill", "Thread"},
+        {"Workpiece", "Stock Setup"},   {"Tool Manager", "Settings"},     {"Toolpath Transform", "Rotate"},
+        {"Verify (3D Sim)", "Settings"}, {"Post Process", "Settings"},    {"Setup Sheet", "Settings"},
+        {"Extrude", "Rectangle"},       {"Revolve", "Circle"},            {"Sheet Surface", "Rectangle"},
+    };
+    int checked = 0;
+    for (QAction* action : ribbon::buttons(window)->actions()) {
+        const QString label = action->text();
+        if (label.isEmpty() || label == "Text")
+            continue;
+        const auto found = keys.find(label);
+        const QString key = found == keys.end() ? label : found->second;
+        EXPECT_EQ(image(action->icon()), image(createIconForTool(key))) << label.toStdString();
+        ++checked;
+    }
+    EXPECT_EQ(checked, kDraw.size() - 1 + kModify.size() + kDrafting.size() + 3 + kPlanar.size() + kContour.size() +
+                           kCommon.size());
+
+    // The "A" of Text, painted by the ribbon, in the accent blue.
+    ribbon::tabs(window)->setCurrentIndex(0);
+    const QImage text = image(ribbon::button(window, "Text")->icon());
+    int blue = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            blue += text.pixel(x, y) == qRgba(56, 189, 248, 255);
+    EXPECT_GT(blue, 20);
+    EXPECT_EQ(qAlpha(text.pixel(0, 0)), 0);
 }
