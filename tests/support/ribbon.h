@@ -62,6 +62,8 @@ inline bool clickTab(QMainWindow& window, const QString& category)
     if (index < 0)
         return false;
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
+    // The tool bar lays the shown buttons out on a later turn.
+    QTest::qWait(50);
     return bar->currentIndex() == index;
 }
 
