@@ -139,64 +139,75 @@ void MainWindow::createToolbars()
         });
         return action;
     };
-    const auto tool = [this](ToolType type, const QString& label) {
-        return [this, type, label] { startTool(type, label); };
+    // Tool buttons: the label, the icon key, the tool value, the tooltip
+    // (may be null). Machining tools then show the Toolpaths tab.
+    struct ToolButton {
+        const char* label;
+        const char* key;
+        ToolType type;
+        const char* tooltip;
     };
-    const auto machiningTool = [this](ToolType type, const QString& label) {
-        return [this, type, label] {
-            if (startTool(type, label))
-                m_managerTabs->setCurrentIndex(1);
-        };
-    };
-    const auto addTool = [&](QList<QAction*>& list, const QString& label, const QString& key, ToolType type,
-                             const QString& tooltip = QString()) {
-        return add(list, label, createIconForTool(key), tooltip, tool(type, label));
-    };
-    const auto addMachining = [&](QList<QAction*>& list, const QString& label, const QString& key, ToolType type,
-                                  const QString& tooltip = QString()) {
-        return add(list, label, createIconForTool(key), tooltip, machiningTool(type, label));
+    const auto addTools = [&](QList<QAction*>& list, std::initializer_list<ToolButton> buttons, bool machining) {
+        for (const ToolButton& button : buttons) {
+            const QString label = tr(button.label);
+            QAction* action = add(list, label, createIconForTool(QString::fromUtf8(button.key)),
+                                  button.tooltip ? tr(button.tooltip) : QString(),
+                                  [this, type = button.type, label, machining] {
+                                      if (startTool(type, label) && machining)
+                                          m_managerTabs->setCurrentIndex(1);
+                                  });
+            if (button.type == Tool_BoundingBox)
+                m_boundingBoxAction = action;
+        }
     };
 
-    addTool(m_drawActions, tr("Line"), QStringLiteral("Line"), Tool_Line);
-    addTool(m_drawActions, tr("Circle"), QStringLiteral("Circle"), Tool_Circle);
-    addTool(m_drawActions, tr("Rectangle"), QStringLiteral("Rectangle"), Tool_Rect);
-    addTool(m_drawActions, tr("Arc"), QStringLiteral("Arc"), Tool_Arc);
-    addTool(m_drawActions, tr("Polygon"), QStringLiteral("Polygon"), Tool_Polygon);
-    addTool(m_drawActions, tr("Point"), QStringLiteral("Point"), Tool_Point);
-    addTool(m_drawActions, tr("Spline"), QStringLiteral("Spline"), Tool_Spline);
-    addTool(m_drawActions, tr("Ellipse"), QStringLiteral("Ellipse"), Tool_Ellipse);
-    addTool(m_drawActions, tr("Bolt Circle"), QStringLiteral("Bolt Circle"), Tool_BoltCircle);
-    m_boundingBoxAction = addTool(m_drawActions, tr("Bounding Box"), QStringLiteral("Bounding Box"), Tool_BoundingBox);
-    add(m_drawActions, tr("Text"), textIcon(), tr("Create single-line engraving text"), tool(Tool_Text, tr("Text")));
+    addTools(m_drawActions,
+             {{QT_TR_NOOP("Line"), "Line", Tool_Line, nullptr},
+              {QT_TR_NOOP("Circle"), "Circle", Tool_Circle, nullptr},
+              {QT_TR_NOOP("Rectangle"), "Rectangle", Tool_Rect, nullptr},
+              {QT_TR_NOOP("Arc"), "Arc", Tool_Arc, nullptr},
+              {QT_TR_NOOP("Polygon"), "Polygon", Tool_Polygon, nullptr},
+              {QT_TR_NOOP("Point"), "Point", Tool_Point, nullptr},
+              {QT_TR_NOOP("Spline"), "Spline", Tool_Spline, nullptr},
+              {QT_TR_NOOP("Ellipse"), "Ellipse", Tool_Ellipse, nullptr},
+              {QT_TR_NOOP("Bolt Circle"), "Bolt Circle", Tool_BoltCircle, nullptr},
+              {QT_TR_NOOP("Bounding Box"), "Bounding Box", Tool_BoundingBox, nullptr}},
+             false);
+    add(m_drawActions, tr("Text"), textIcon(), tr("Create single-line engraving text"), [this] {
+        startTool(Tool_Text, tr("Text"));
+    });
 
-    addTool(m_modifyActions, tr("Trim"), QStringLiteral("Trim"), Tool_Trim);
-    addTool(m_modifyActions, tr("Extend"), QStringLiteral("Extend"), Tool_Extend);
-    addTool(m_modifyActions, tr("Offset"), QStringLiteral("Offset"), Tool_Offset);
-    addTool(m_modifyActions, tr("Fillet"), QStringLiteral("Fillet"), Tool_Fillet);
-    addTool(m_modifyActions, tr("Chamfer"), QStringLiteral("Chamfer"), Tool_Chamfer);
-    addTool(m_modifyActions, tr("Mirror"), QStringLiteral("Mirror"), Tool_Mirror);
-    addTool(m_modifyActions, tr("Scale"), QStringLiteral("Scale"), Tool_Scale,
-            tr("Uniformly scale selected drawing entities only"));
-    addTool(m_modifyActions, tr("Rotate"), QStringLiteral("Rotate"), Tool_Rotate);
-    addTool(m_modifyActions, tr("Translate"), QStringLiteral("Translate"), Tool_Translate);
-    addTool(m_modifyActions, tr("Delete"), QStringLiteral("Delete"), Tool_Delete);
-    addTool(m_modifyActions, tr("Close Arc"), QStringLiteral("Close Arc"), Tool_CloseArc);
-    addTool(m_modifyActions, tr("Curve on Edge"), QStringLiteral("Curve on Edge"), Tool_CurveOnEdge);
-    addTool(m_modifyActions, tr("Move to Origin"), QStringLiteral("Translate"), Tool_MoveToOrigin);
+    addTools(m_modifyActions,
+             {{QT_TR_NOOP("Trim"), "Trim", Tool_Trim, nullptr},
+              {QT_TR_NOOP("Extend"), "Extend", Tool_Extend, nullptr},
+              {QT_TR_NOOP("Offset"), "Offset", Tool_Offset, nullptr},
+              {QT_TR_NOOP("Fillet"), "Fillet", Tool_Fillet, nullptr},
+              {QT_TR_NOOP("Chamfer"), "Chamfer", Tool_Chamfer, nullptr},
+              {QT_TR_NOOP("Mirror"), "Mirror", Tool_Mirror, nullptr},
+              {QT_TR_NOOP("Scale"), "Scale", Tool_Scale, QT_TR_NOOP("Uniformly scale selected drawing entities only")},
+              {QT_TR_NOOP("Rotate"), "Rotate", Tool_Rotate, nullptr},
+              {QT_TR_NOOP("Translate"), "Translate", Tool_Translate, nullptr},
+              {QT_TR_NOOP("Delete"), "Delete", Tool_Delete, nullptr},
+              {QT_TR_NOOP("Close Arc"), "Close Arc", Tool_CloseArc, nullptr},
+              {QT_TR_NOOP("Curve on Edge"), "Curve on Edge", Tool_CurveOnEdge, nullptr},
+              {QT_TR_NOOP("Move to Origin"), "Translate", Tool_MoveToOrigin, nullptr}},
+             false);
 
-    addTool(m_draftingActions, tr("Smart"), QStringLiteral("Smart Dimension"), Tool_SmartDimension);
-    addTool(m_draftingActions, tr("Horizontal"), QStringLiteral("Horizontal"), Tool_HorizontalDimension);
-    addTool(m_draftingActions, tr("Vertical"), QStringLiteral("Vertical"), Tool_VerticalDimension);
-    addTool(m_draftingActions, tr("Circular"), QStringLiteral("Circular"), Tool_CircularDimension);
-    addTool(m_draftingActions, tr("Point"), QStringLiteral("Point"), Tool_PointDimension);
-    addTool(m_draftingActions, tr("Angular"), QStringLiteral("Angular"), Tool_AngularDimension);
-    addTool(m_draftingActions, tr("Parallel"), QStringLiteral("Parallel"), Tool_ParallelDimension);
-    addTool(m_draftingActions, tr("Ordinate"), QStringLiteral("Point"), Tool_OrdinateDimension);
-    addTool(m_draftingActions, tr("Symmetric (\xC3\x98)"), QStringLiteral("Smart Dimension"), Tool_SymmetricDimension);
-    addTool(m_draftingActions, tr("Radius Callout"), QStringLiteral("Circular"), Tool_RadiusCallout);
-    addTool(m_draftingActions, tr("Chamfer Callout"), QStringLiteral("Chamfer"), Tool_ChamferCallout);
-    addTool(m_draftingActions, tr("Auto Dimension"), QStringLiteral("Smart Dimension"), Tool_AutoDimension);
-    addTool(m_draftingActions, tr("Analyze 3D"), QStringLiteral("Analyze 3D"), Tool_Measure3D);
+    addTools(m_draftingActions,
+             {{QT_TR_NOOP("Smart"), "Smart Dimension", Tool_SmartDimension, nullptr},
+              {QT_TR_NOOP("Horizontal"), "Horizontal", Tool_HorizontalDimension, nullptr},
+              {QT_TR_NOOP("Vertical"), "Vertical", Tool_VerticalDimension, nullptr},
+              {QT_TR_NOOP("Circular"), "Circular", Tool_CircularDimension, nullptr},
+              {QT_TR_NOOP("Point"), "Point", Tool_PointDimension, nullptr},
+              {QT_TR_NOOP("Angular"), "Angular", Tool_AngularDimension, nullptr},
+              {QT_TR_NOOP("Parallel"), "Parallel", Tool_ParallelDimension, nullptr},
+              {QT_TR_NOOP("Ordinate"), "Point", Tool_OrdinateDimension, nullptr},
+              {QT_TR_NOOP("Symmetric (\xC3\x98)"), "Smart Dimension", Tool_SymmetricDimension, nullptr},
+              {QT_TR_NOOP("Radius Callout"), "Circular", Tool_RadiusCallout, nullptr},
+              {QT_TR_NOOP("Chamfer Callout"), "Chamfer", Tool_ChamferCallout, nullptr},
+              {QT_TR_NOOP("Auto Dimension"), "Smart Dimension", Tool_AutoDimension, nullptr},
+              {QT_TR_NOOP("Analyze 3D"), "Analyze 3D", Tool_Measure3D, nullptr}},
+             false);
     add(m_draftingActions, tr("Settings"), createIconForTool(QStringLiteral("Settings")), QString(),
         [this] { showDimensionSettings(); });
     add(m_draftingActions, tr("Print / PDF"), createIconForTool(QStringLiteral("Settings")), QString(),
@@ -227,38 +238,43 @@ void MainWindow::createToolbars()
     }
     m_machiningModeAction = bar->addWidget(modes);
 
-    addMachining(m_machining2DActions, tr("Facing"), QStringLiteral("Facing"), Tool_Facing);
-    addMachining(m_machining2DActions, tr("Contour"), QStringLiteral("Contour"), Tool_Contour);
-    addMachining(m_machining2DActions, tr("Engraving"), QStringLiteral("Engraving"), Tool_Engraving,
-                 tr("Fixed-depth engraving on selected strokes; window-select text or curves"));
-    addMachining(m_machining2DActions, tr("Pocket"), QStringLiteral("Pocket"), Tool_Pocket);
-    addMachining(m_machining2DActions, tr("Drill"), QStringLiteral("Drill"), Tool_Drill);
-    addMachining(m_machining2DActions, tr("Taper Contour"), QStringLiteral("Taper Contour"), Tool_TaperContour);
-    addMachining(m_machining2DActions, tr("Thread Mill"), QStringLiteral("Thread"), Tool_Thread);
-    addMachining(m_machining2DActions, tr("3D Chamfer"), QStringLiteral("3D Chamfer"), Tool_Contour3D,
-                 tr("3D Wireframe Chamfer"));
+    addTools(m_machining2DActions,
+             {{QT_TR_NOOP("Facing"), "Facing", Tool_Facing, nullptr},
+              {QT_TR_NOOP("Contour"), "Contour", Tool_Contour, nullptr},
+              {QT_TR_NOOP("Engraving"), "Engraving", Tool_Engraving,
+               QT_TR_NOOP("Fixed-depth engraving on selected strokes; window-select text or curves")},
+              {QT_TR_NOOP("Pocket"), "Pocket", Tool_Pocket, nullptr},
+              {QT_TR_NOOP("Drill"), "Drill", Tool_Drill, nullptr},
+              {QT_TR_NOOP("Taper Contour"), "Taper Contour", Tool_TaperContour, nullptr},
+              {QT_TR_NOOP("Thread Mill"), "Thread", Tool_Thread, nullptr},
+              {QT_TR_NOOP("3D Chamfer"), "3D Chamfer", Tool_Contour3D, QT_TR_NOOP("3D Wireframe Chamfer")}},
+             true);
 
     add(m_machining3DActions, tr("Workpiece"), createIconForTool(QStringLiteral("Stock Setup")),
         tr("Workpiece Setup: specify the part, blank and check geometry"), [this] { onWorkpieceRequested(); });
-    addMachining(m_machining3DActions, tr("Cavity Mill"), QStringLiteral("Cavity Mill"), Tool_CavityMill,
-                 tr("3D Cavity Mill (3D Volume Roughing)"));
-    addMachining(m_machining3DActions, tr("Rest Mill"), QStringLiteral("Rest Mill"), Tool_RestMill,
-                 tr("3D Rest Milling (Secondary Corner Roughing)"));
-    addMachining(m_machining3DActions, tr("Z-Level"), QStringLiteral("Z-Level"), Tool_ZLevel,
-                 tr("3D Z-Level Profile (Steep Wall Finishing 45\xC2\xB0-90\xC2\xB0)"));
-    addMachining(m_machining3DActions, tr("Contour Area"), QStringLiteral("Contour Area"), Tool_ContourArea,
-                 tr("3D Contour Area (Shallow & Floor Finishing 0\xC2\xB0-45\xC2\xB0)"));
-    addMachining(m_machining3DActions, tr("Flowcut"), QStringLiteral("Flowcut"), Tool_Flowcut,
-                 tr("3D Flowcut / Pencil (Fillet & Valley Cleanup)"));
-    addMachining(m_machining3DActions, tr("Flowline"), QStringLiteral("Flowline"), Tool_Flowline,
-                 tr("3D Surface Flowline (UV Surface Finish)"));
+    addTools(m_machining3DActions,
+             {{QT_TR_NOOP("Cavity Mill"), "Cavity Mill", Tool_CavityMill,
+               QT_TR_NOOP("3D Cavity Mill (3D Volume Roughing)")},
+              {QT_TR_NOOP("Rest Mill"), "Rest Mill", Tool_RestMill,
+               QT_TR_NOOP("3D Rest Milling (Secondary Corner Roughing)")},
+              {QT_TR_NOOP("Z-Level"), "Z-Level", Tool_ZLevel,
+               QT_TR_NOOP("3D Z-Level Profile (Steep Wall Finishing 45\xC2\xB0-90\xC2\xB0)")},
+              {QT_TR_NOOP("Contour Area"), "Contour Area", Tool_ContourArea,
+               QT_TR_NOOP("3D Contour Area (Shallow & Floor Finishing 0\xC2\xB0-45\xC2\xB0)")},
+              {QT_TR_NOOP("Flowcut"), "Flowcut", Tool_Flowcut,
+               QT_TR_NOOP("3D Flowcut / Pencil (Fillet & Valley Cleanup)")},
+              {QT_TR_NOOP("Flowline"), "Flowline", Tool_Flowline,
+               QT_TR_NOOP("3D Surface Flowline (UV Surface Finish)")}},
+             true);
 
     // Extrude and Revolve start the solid tools once these are registered.
-    addTool(m_solidActions, tr("Extrude"), QStringLiteral("Rectangle"), Tool_Extrude);
-    addTool(m_solidActions, tr("Revolve"), QStringLiteral("Circle"), Tool_Revolve);
-    addTool(m_solidActions, tr("Sheet Surface"), QStringLiteral("Rectangle"), Tool_SheetSurface,
-            tr("Select a closed sketch chain, then Complete to create a zero-thickness planar surface. Original "
-               "geometry is preserved."));
+    addTools(m_solidActions,
+             {{QT_TR_NOOP("Extrude"), "Rectangle", Tool_Extrude, nullptr},
+              {QT_TR_NOOP("Revolve"), "Circle", Tool_Revolve, nullptr},
+              {QT_TR_NOOP("Sheet Surface"), "Rectangle", Tool_SheetSurface,
+               QT_TR_NOOP("Select a closed sketch chain, then Complete to create a zero-thickness planar surface. "
+                          "Original geometry is preserved.")}},
+             false);
 
     // The spacer pushes the buttons of both machining modes to the right end.
     auto* spacer = new QWidget(bar);

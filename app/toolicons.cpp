@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QPolygonF>
+#include <QTransform>
 
 #include <cmath>
 #include <functional>
@@ -319,15 +320,12 @@ void horizontalIcon(QPainter& p)
     head(p, 26, 16, 22, 12, 22, 20);
 }
 
+// The horizontal dimension turned by 90 degrees: mirrored across x = y.
 void verticalIcon(QPainter& p)
 {
-    pen(p, kSlate, 1.5);
-    line(p, 8, 6, 24, 6);
-    line(p, 8, 26, 24, 26);
-    pen(p, kBlue, 2.0);
-    line(p, 16, 6, 16, 26);
-    head(p, 16, 6, 12, 10, 20, 10);
-    head(p, 16, 26, 12, 22, 20, 22);
+    p.setTransform(QTransform(0, 1, 1, 0, 0, 0));
+    horizontalIcon(p);
+    p.resetTransform();
 }
 
 void circularIcon(QPainter& p)
