@@ -1,5 +1,6 @@
 // The spline, bolt circle, text and ellipse tools in the real main window:
-// drawn with pointer clicks on a fixed view, checked on the screen.
+// started from their ribbon buttons, drawn with pointer clicks on a fixed
+// view, checked on the screen.
 #include "app/mainwindow.h"
 
 #include <QComboBox>
@@ -15,6 +16,7 @@
 
 #include "canvas/canvaswidget.h"
 #include "tests/support/glcanvas.h"
+#include "tests/support/ribbon.h"
 #include "tools/sketch/boltcircletool.h"
 #include "tools/sketch/ellipsetool.h"
 #include "tools/sketch/sketchtools.h"
@@ -94,7 +96,7 @@ TEST_F(DrawToolsTest, SplineBoltCircleTextAndEllipse)
     QUndoStack* undo = canvas->getDocument()->getUndoStack();
     const int before = undo->count();
 
-    canvas->setTool(Tool_Spline);
+    ASSERT_TRUE(ribbon::clickButton(window, "Draw", "Spline"));
     ASSERT_NE(dynamic_cast<SplineTool*>(canvas->getActiveTool()), nullptr);
     clickAt(-40, 0);
     clickAt(-30, 10);
@@ -102,7 +104,7 @@ TEST_F(DrawToolsTest, SplineBoltCircleTextAndEllipse)
     QTest::keyClick(canvas, Qt::Key_Return);
     ASSERT_EQ(count<geom::Spline>(), 1);
 
-    canvas->setTool(Tool_BoltCircle);
+    ASSERT_TRUE(ribbon::clickButton(window, "Draw", "Bolt Circle"));
     ASSERT_NE(dynamic_cast<BoltCircleTool*>(canvas->getActiveTool()), nullptr);
     clickAt(40, 40);
     moveTo(60, 40);
@@ -113,7 +115,7 @@ TEST_F(DrawToolsTest, SplineBoltCircleTextAndEllipse)
     QCoreApplication::processEvents();
     ASSERT_EQ(count<geom::Circle>(), 6);
 
-    canvas->setTool(Tool_Text);
+    ASSERT_TRUE(ribbon::clickButton(window, "Draw", "Text"));
     ASSERT_NE(dynamic_cast<TextTool*>(canvas->getActiveTool()), nullptr);
     QCoreApplication::processEvents();
     QComboBox* font = nullptr;
@@ -143,7 +145,7 @@ TEST_F(DrawToolsTest, SplineBoltCircleTextAndEllipse)
     canvas->setActiveDrawingPlane("Front");
     canvas->setConstructionDepth(2);
     fixView(V3d_Yneg);
-    canvas->setTool(Tool_Ellipse);
+    ASSERT_TRUE(ribbon::clickButton(window, "Draw", "Ellipse"));
     ASSERT_NE(dynamic_cast<EllipseTool*>(canvas->getActiveTool()), nullptr);
     clickAt(10, 2, 10);
     clickAt(16, 2, 18);
