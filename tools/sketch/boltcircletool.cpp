@@ -15,7 +15,7 @@
 #include "canvas/canvaswidget.h"
 #include "geometry/mathutils.h"
 #include "tools/sketch/linetool.h"
-#include "tools/sketch/toolfields.h"
+#include "tools/sketch/toolpanel.h"
 #include "ui/calculatorspinbox.h"
 
 namespace {
@@ -176,7 +176,8 @@ QWidget* BoltCircleTool::getPropertiesPanel()
 
     auto* finishButton = new QPushButton(QStringLiteral("\u2714 ") + tr("Finish"));
     finishButton->setToolTip(tr("Commit the holes and exit the tool"));
-    connect(finishButton, &QPushButton::clicked, this, &BoltCircleTool::finish);
+    connect(finishButton, &QPushButton::clicked, this,
+            [this] { guardedSlot("Adding a bolt circle", [this] { finish(); }); });
     layout->addWidget(finishButton);
     updateUIFromState();
     return panel;

@@ -14,7 +14,7 @@
 
 #include "canvas/canvaswidget.h"
 #include "document/levelsmanager.h"
-#include "tools/sketch/toolfields.h"
+#include "tools/sketch/toolpanel.h"
 #include "ui/calculatorspinbox.h"
 
 namespace {
@@ -262,8 +262,10 @@ QWidget* EllipseTool::getPropertiesPanel()
                             tr("Commit this ellipse and exit tool (or press Escape)"));
     m_cancelButton = button(QStringLiteral("\u2716 ") + tr("Cancel"), QStringLiteral("#475569"),
                             tr("Discard current ellipse and exit tool"));
-    connect(m_applyButton, &QPushButton::clicked, this, &EllipseTool::applyNext);
-    connect(m_finishButton, &QPushButton::clicked, this, &EllipseTool::finish);
+    connect(m_applyButton, &QPushButton::clicked, this,
+            [this] { guardedSlot("Adding an ellipse", [this] { applyNext(); }); });
+    connect(m_finishButton, &QPushButton::clicked, this,
+            [this] { guardedSlot("Adding an ellipse", [this] { finish(); }); });
     connect(m_cancelButton, &QPushButton::clicked, this, &EllipseTool::cancel);
     layout->addWidget(m_applyButton);
     layout->addWidget(m_finishButton);

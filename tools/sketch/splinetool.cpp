@@ -15,6 +15,7 @@
 
 #include "canvas/canvaswidget.h"
 #include "document/levelsmanager.h"
+#include "tools/sketch/toolpanel.h"
 
 SplineTool::SplineTool(CanvasWidget* canvas) : ToolBase(canvas)
 {
@@ -143,7 +144,8 @@ QWidget* SplineTool::getPropertiesPanel()
     row->addWidget(m_clearButton);
     layout->addLayout(row);
     layout->addStretch();
-    connect(m_finishButton, &QPushButton::clicked, this, &SplineTool::onFinishClicked);
+    connect(m_finishButton, &QPushButton::clicked, this,
+            [this] { guardedSlot("Adding a spline", [this] { onFinishClicked(); }); });
     connect(m_clearButton, &QPushButton::clicked, this, &SplineTool::onClearClicked);
     updateButtons();
     return m_panel;

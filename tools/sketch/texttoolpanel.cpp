@@ -1,8 +1,6 @@
 // The text tool's panel: its form, the font list and the font file loader.
 #include "tools/sketch/texttool.h"
 
-#include <exception>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -14,13 +12,11 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include <Standard_Failure.hxx>
-
 #include "canvas/canvaswidget.h"
-#include "services/logger.h"
 #include "tools/sketch/lettering/cxffont.h"
 #include "tools/sketch/lettering/outlinefont.h"
 #include "tools/sketch/lettering/strokefont.h"
+#include "tools/sketch/toolpanel.h"
 #include "ui/calculatorspinbox.h"
 #include "ui/prompter.h"
 
@@ -37,20 +33,6 @@ ui::CalculatorDoubleSpinBox* field(double minimum, double maximum, double value)
     box->setRange(minimum, maximum);
     box->setValue(value);
     return box;
-}
-
-// Panel actions run from the event loop: a kernel or library failure ends
-// the action, never the program.
-template <typename Action>
-void guarded(const char* what, Action action)
-{
-    try {
-        action();
-    } catch (const Standard_Failure& e) {
-        vortak::core::Logger::instance().error(std::string(what) + " failed: " + e.GetMessageString());
-    } catch (const std::exception& e) {
-        vortak::core::Logger::instance().error(std::string(what) + " failed: " + e.what());
-    }
 }
 
 } // namespace
@@ -150,7 +132,7 @@ void TextTool::buildPanel()
     statusLabel->setWordWrap(true);
     form->addRow(statusLabel);
     auto* createButton = new QPushButton(QStringLiteral("Create text geometry"));
-    connect(createButton, &QPushButton::clicked, this, [this] { guarded("Creating text", [this] { place(); }); });
+    connect(createButton, &QPushButton::clicked, this, [this] { guardedSlot("Creating text", [this] { place(); }); });
     form->addRow(createButton);
 
     auto* finishButton = new QPushButton(QStringLiteral("Finish / Close text"));
@@ -162,11 +144,14 @@ void TextTool::buildPanel()
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &TextTool::toolFinished);
 
-    connect(fontTypeBox, &QComboBox::currentIndexChanged, this, [this] { refillFonts(); });
-    connect(fontBox, &QComboBox::currentIndexChanged, this, [this] { refreshStyles(); });
-    connect(styleBox, &QComboBox::currentIndexChanged, this, [this] { applyFont(); });
+    connect(fontTypeBox, &QComboBox::currentIndexChanged, this,
+            [this] { guardedSlot("Listing fonts", [this] { refillFonts(); }); });
+    connect(fontBox, &QComboBox::currentIndexChanged, this,
+            [this] { guardedSlot("Choosing a font", [this] { refreshStyles(); }); });
+    connect(styleBox, &QComboBox::currentIndexChanged, this,
+            [this] { guardedSlot("Choosing a style", [this] { applyFont(); }); });
     connect(loadButton, &QPushButton::clicked, this,
-            [this] { guarded("Loading a font file", [this] { loadFontFile(); }); });
+            [this] { guardedSlot("Loading a font file", [this] { loadFontFile(); }); });
     connect(layoutBox, &QComboBox::currentIndexChanged, this, &TextTool::applyLayout);
 
     refillFonts();
