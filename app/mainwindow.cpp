@@ -32,6 +32,7 @@
 #include "app/changelevelsdialog.h"
 #include "app/customdockwidget.h"
 #include "app/levelsdockwidget.h"
+#include "app/menutext.h"
 #include "app/planesdockwidget.h"
 #include "app/recentfilesmanager.h"
 #include "app/release.h"
@@ -339,7 +340,7 @@ void MainWindow::createMenus()
 
     QMenu* machining = menuBar()->addMenu(tr("&Machining"));
     const auto addTool = [this](QMenu* menu, const QString& text, ToolType type) {
-        menu->addAction(text, this, [this, type] {
+        menu->addAction(literalMenuText(text), this, [this, type] {
             setCategory(QStringLiteral("Machining"));
             m_canvas->setTool(type);
             m_managerTabs->setCurrentIndex(1);
@@ -868,7 +869,9 @@ void MainWindow::updateRecentFilesMenu()
         const RecentFileInfo& record = records[static_cast<std::size_t>(i)];
         const QString path = record.filePath;
         QAction* entry = m_recentFilesMenu->addAction(
-            QStringLiteral("&%1  %2  (%3)").arg(i + 1).arg(record.fileName, record.directory));
+            QStringLiteral("&%1  %2  (%3)")
+                .arg(i + 1)
+                .arg(literalMenuText(record.fileName), literalMenuText(record.directory)));
         connect(entry, &QAction::triggered, this, [this, path] { openFileByPath(path); }, Qt::QueuedConnection);
     }
     m_recentFilesMenu->addSeparator();
