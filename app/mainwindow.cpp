@@ -640,6 +640,10 @@ bool MainWindow::openFileByPath(const QString& path)
         m_currentProjectPath = info.absoluteFilePath();
         rememberRecentFile(m_currentProjectPath);
         updateWindowTitle();
+        if (const int damaged = m_document->damagedEntityCount(); damaged > 0)
+            ui::Prompter::warning(
+                this, tr("Damaged entities skipped"),
+                tr("%1 drawing entities in this project were damaged and were not loaded.").arg(damaged));
         return true;
     }
     if (suffix == QLatin1String("dxf")) {

@@ -206,6 +206,12 @@ bool CanvasWidget::loadProject(const QString& path)
     const bool loaded = m_document->loadFromFile(path);
     if (loaded)
         syncVisualsFromDocument();
+    if (loaded && m_document->damagedEntityCount() > 0) {
+        // Chains naming a skipped entity no longer match the drawing; the
+        // skip itself is no edit of the user's.
+        validateCamOperationsGeometry();
+        m_document->setModified(false);
+    }
     return loaded;
 }
 
