@@ -554,9 +554,9 @@ void MainWindow::showStock(const cam::Stock& stock)
     m_canvas->setStock(stock);
 }
 
-bool MainWindow::importSolidFile(const QString& path)
+bool MainWindow::importSolidFile(const QString& path, bool replaceModel)
 {
-    return handOver([&] { return m_canvas->importStepOrIges(path); });
+    return handOver([&] { return m_canvas->importStepOrIges(path, replaceModel); });
 }
 
 void MainWindow::onNewProject()
@@ -656,12 +656,13 @@ bool MainWindow::openFileByPath(const QString& path)
     }
     if (suffix == QLatin1String("step") || suffix == QLatin1String("stp") || suffix == QLatin1String("iges")
         || suffix == QLatin1String("igs")) {
-        m_canvas->clearAll();
-        unbindProject();
-        if (!importSolidFile(path)) {
+        // Read and built aside first: a file that fails leaves the open
+        // project, its path and its history as they were.
+        if (!importSolidFile(path, true)) {
             ui::Prompter::critical(this, tr("Import Error"), tr("Failed to import STEP/IGES file:\n%1").arg(path));
             return false;
         }
+        unbindProject();
         rememberRecentFile(path);
         m_document->setModified(true);
         updateWindowTitle();

@@ -237,8 +237,11 @@ public:
     bool saveProject(const QString& path);
     bool loadProject(const QString& path);
     // Reads a STEP or IGES file into the drawing as one undo step; false
-    // when nothing was read or added. Shows no message.
-    bool importStepOrIges(const QString& path);
+    // when nothing was read or added. Shows no message. With replaceModel
+    // the file opens as a new model instead: the open model and its undo
+    // history are cleared only right before the commit, so a file that
+    // fails leaves them as they were.
+    bool importStepOrIges(const QString& path, bool replaceModel = false);
     // Reads a DXF drawing through its review dialog and commits it as one
     // undo step; with replaceDrawing the model is cleared only right before
     // that commit. False when cancelled or refused (the import shows its own

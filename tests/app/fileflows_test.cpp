@@ -195,11 +195,11 @@ TEST_F(FileFlowsTest, ARefusedDxfOpenKeepsDrawingPathAndTitle)
     EXPECT_EQ(window.windowTitle(), title);
 }
 
-TEST_F(FileFlowsTest, AFailedStepOrIgesOpenLeavesAnEmptyUntitledModel)
+TEST_F(FileFlowsTest, AFailedStepOrIgesOpenKeepsTheProject)
 {
+    drawLine();
+    saveAs("job.zorpa");
     for (const QString& name : {QStringLiteral("part.STP"), QStringLiteral("part.iges")}) {
-        drawLine();
-        saveAs("job.zorpa");
         writeFile(path(name), "not a model");
         PromptLog prompts;
         EXPECT_FALSE(window.openFileByPath(path(name)));
@@ -207,9 +207,11 @@ TEST_F(FileFlowsTest, AFailedStepOrIgesOpenLeavesAnEmptyUntitledModel)
         EXPECT_EQ(prompts.requests[0].kind, ui::Prompter::Kind::Critical);
         EXPECT_EQ(prompts.requests[0].title, "Import Error");
         EXPECT_EQ(prompts.requests[0].text, "Failed to import STEP/IGES file:\n" + path(name));
-        EXPECT_TRUE(canvas()->getEntities().empty());
-        EXPECT_TRUE(window.currentProjectPath().isEmpty());
-        EXPECT_EQ(titleEnd(), " [Untitled]");
+        EXPECT_EQ(canvas()->getEntities().size(), 1u);
+        EXPECT_EQ(window.currentProjectPath(), path("job.zorpa"));
+        EXPECT_EQ(titleEnd(), " [job.zorpa]");
+        EXPECT_FALSE(window.isProjectModified());
+        EXPECT_TRUE(canvas()->canUndo());
     }
 }
 
