@@ -179,6 +179,7 @@ void CanvasWidget::clearAll()
     if (QUndoStack* stack = m_document->getUndoStack())
         stack->clear();
     m_orderedChainIndices.clear();
+    m_geometryFlags.clear();
     m_hoveredEntity = -1;
     m_displayStale = true;
     geom::LevelsManager::instance()->reset();

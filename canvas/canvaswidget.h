@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include <QByteArray>
 #include <QImage>
 #include <QPainterPath>
 #include <QPoint>
@@ -399,6 +400,17 @@ private:
     TopoDS_Shape m_nativeImportedShape;
     QMetaObject::Connection m_undoIndexConnection;
     bool m_inUndoStep = false;
+    // Operations the geometry check flagged while their toolpath was
+    // current, by id, with a print of the operation at that moment: an undo
+    // or redo that makes their chains match again makes them current again
+    // when nothing else of them changed.
+    struct GeometryFlag {
+        std::weak_ptr<cam::Operation> operation;
+        QByteArray print;
+    };
+    std::map<QString, GeometryFlag> m_geometryFlags;
+    // After an undo or redo step; true when an operation became current.
+    bool clearMatchedGeometryFlags();
 
     // Viewer, released in reverse order.
     opencascade::handle<Aspect_DisplayConnection> m_displayConnection;

@@ -215,6 +215,45 @@ TEST_F(PanelTest, TheSummaryListsTheCausesOfFailedOperations)
     }
 }
 
+// Undoing the delete of a chained line takes the contour back to current:
+// its row reads as before the delete and it posts; a redo flags it again.
+TEST_F(PanelTest, UndoOfAChainedLineDeleteMakesTheContourCurrentAgain)
+{
+    generated();
+    QObject::connect(&canvas, &CanvasWidget::camOperationsLoaded, &panel, &cam::ToolpathManagerWidget::setOperations);
+    const QString before = rows()[0];
+    ASSERT_EQ(before, "[1] 📐 [2D Contour] C1");
+    const std::size_t moves = c1->toolpath.size();
+
+    canvas.removeEntity(0);
+    EXPECT_EQ(rows()[0], "[1] 📐 [2D Contour] C1 ⚠️ [Geometry Modified - Re-chain Required]");
+    for (int round = 0; round < 2; ++round) {
+        canvas.undo();
+        EXPECT_EQ(rows()[0], before) << "round " << round;
+        EXPECT_FALSE(c1->isDirty);
+        EXPECT_EQ(c1->toolpath.size(), moves);
+        canvas.redo();
+        EXPECT_TRUE(c1->isDirty) << "round " << round;
+        EXPECT_TRUE(rows()[0].endsWith("[Geometry Modified - Re-chain Required]")) << rows()[0].toStdString();
+    }
+    canvas.undo();
+
+    std::vector<std::shared_ptr<cam::Operation>> posted;
+    panel.setPostDialogOpener([&](const std::vector<std::shared_ptr<cam::Operation>>& ops, QWidget*) { posted = ops; });
+    select({0});
+    panel.postProcessOperation();
+    EXPECT_TRUE(asked.isEmpty()) << asked.join("|").toStdString();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0]->name, "C1");
+
+    // An operation edited after the delete stays to be regenerated.
+    canvas.removeEntity(0);
+    c1->depth = -2.0;
+    canvas.undo();
+    EXPECT_TRUE(c1->isDirty);
+    EXPECT_EQ(rows()[0], "[1] 📐 [2D Contour] C1 ❌ [Needs Regen]");
+}
+
 TEST_F(PanelTest, PressingDuringAHeldRunCancels)
 {
     std::mutex gate;
