@@ -23,24 +23,14 @@
 #include "canvas/canvaswidget.h"
 #include "document/document.h"
 #include "tests/app/promptlog.h"
+#include "tests/app/testfiles.h"
 #include "tools/sketch/sketchtools.h"
 
 namespace {
 
 using apptest::PromptLog;
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
+using apptest::readAll;
+using apptest::writeFile;
 
 int solidCount(const TopoDS_Shape& shape)
 {

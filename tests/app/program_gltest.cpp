@@ -18,7 +18,6 @@
 #include "document/document.h"
 #include "geometry/geometry.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <vector>
 #include <cstring>
@@ -137,6 +136,30 @@ QList<QByteArray> logLines(const QTemporaryDir& home)
     return lines;
 }
 
+// How many log lines under `home` end with `text`.
+int logLinesEndingWith(const QTemporaryDir& home, const QByteArray& text)
+{
+    int count = 0;
+    for (const QByteArray& line : logLines(home))
+        count += line.endsWith(text) ? 1 : 0;
+    return count;
+}
+
+// Waits for the program to end; true for a normal end with exit code 0. A
+// program still running after 10 s is killed.
+::testing::AssertionResult endedCleanly(QProcess& process, const char* what)
+{
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return ::testing::AssertionFailure() << what << " did not end the program";
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return ::testing::AssertionFailure() << what << ": exit status " << int(process.exitStatus()) << ", code "
+                                             << process.exitCode();
+    return ::testing::AssertionSuccess();
+}
+
 // The program under its own home, so its settings and log are the test's.
 void startProgram(QProcess& process, const QTemporaryDir& home, const QStringList& arguments)
 {
@@ -222,19 +245,8 @@ TEST(ProgramOnScreen, SplashThenMainWindow)
     // unmodified project asks nothing, the run ends with 0 and logged its
     // start once.
     EXPECT_EQ(closeLumoraWindows(), 1);
-    const bool finished = process.waitForFinished(10000);
-    EXPECT_TRUE(finished) << "the close message did not end the program";
-    if (!finished) {
-        process.kill();
-        process.waitForFinished(5000);
-        return;
-    }
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0);
-    int started = 0;
-    for (const QByteArray& line : logLines(home))
-        started += line.endsWith("[INFO] Lumora started: 0.11.8") ? 1 : 0;
-    EXPECT_EQ(started, 1);
+    ASSERT_TRUE(endedCleanly(process, "the close message"));
+    EXPECT_EQ(logLinesEndingWith(home, "[INFO] Lumora started: 0.11.8"), 1);
 }
 
 // A logout, `timeout` or kill sends SIGTERM: the program leaves through its
@@ -249,22 +261,9 @@ TEST(ProgramOnScreen, SigtermEndsTheRunNormallyAndTheLogKeepsStartAndStop)
     const bool shown = waitForLumoraWindow(15000);
     EXPECT_TRUE(shown);
     process.terminate();
-    const bool finished = process.waitForFinished(10000);
-    EXPECT_TRUE(finished) << "SIGTERM did not end the program";
-    if (!finished) {
-        process.kill();
-        process.waitForFinished(5000);
-        return;
-    }
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0);
-    const QList<QByteArray> lines = logLines(home);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const QByteArray& l) { return l.endsWith("[INFO] Lumora started: 0.11.8"); }),
-              1);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const QByteArray& l) { return l.endsWith("[INFO] Lumora stopped: exit code 0"); }),
-              1);
+    ASSERT_TRUE(endedCleanly(process, "SIGTERM"));
+    EXPECT_EQ(logLinesEndingWith(home, "[INFO] Lumora started: 0.11.8"), 1);
+    EXPECT_EQ(logLinesEndingWith(home, "[INFO] Lumora stopped: exit code 0"), 1);
 }
 
 // The first argument is opened once the window is up.

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -25,25 +23,16 @@
 #include "canvas/canvaswidget.h"
 #include "document/document.h"
 #include "tests/app/promptlog.h"
+#include "tests/app/shownwindow.h"
+#include "tests/app/testfiles.h"
 #include "tests/canvas/stepfixtures.h"
 #include "tools/sketch/sketchtools.h"
 
 namespace {
 
 using apptest::PromptLog;
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
+using apptest::readAll;
+using apptest::writeFile;
 
 // What an open that fails must leave exactly as it was.
 struct ProjectState {
@@ -71,15 +60,8 @@ protected:
         registerSketchTools();
         // The kernel's coloured console messages would fill the test log.
         Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
-        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         ASSERT_TRUE(folder.isValid());
-        window.showMaximized();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QElapsedTimer clock;
-        clock.start();
-        while (canvas()->getAISView().IsNull() && clock.elapsed() < 5000)
-            QTest::qWait(20);
-        ASSERT_FALSE(canvas()->getAISView().IsNull()) << "no 3D view within 5 s";
+        ASSERT_NO_FATAL_FAILURE(apptest::showWithView(window));
     }
     CanvasWidget* canvas() { return window.canvas(); }
     QString path(const QString& name) const { return folder.filePath(name); }
