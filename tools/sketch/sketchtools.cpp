@@ -2,7 +2,12 @@
 
 #include <memory>
 
+#include "tools/sketch/arctool.h"
+#include "tools/sketch/circletool.h"
 #include "tools/sketch/linetool.h"
+#include "tools/sketch/pointtool.h"
+#include "tools/sketch/polygontool.h"
+#include "tools/sketch/recttool.h"
 #include "tools/sketch/selecttool.h"
 #include "tools/toolregistry.h"
 
@@ -11,4 +16,9 @@ void registerSketchTools()
     registerToolFactory(Tool_Select,
                         [](CanvasWidget* canvas) { return std::make_unique<SelectTool>(canvas); });
     registerToolFactory(Tool_Line, [](CanvasWidget* canvas) { return std::make_unique<LineTool>(canvas); });
+    registerToolFactory(Tool_Circle, [](CanvasWidget* canvas) { return std::make_unique<CircleTool>(canvas); });
+    registerToolFactory(Tool_Rect, [](CanvasWidget* canvas) { return std::make_unique<RectTool>(canvas); });
+    registerToolFactory(Tool_Arc, [](CanvasWidget* canvas) { return std::make_unique<ArcTool>(canvas); });
+    registerToolFactory(Tool_Polygon, [](CanvasWidget* canvas) { return std::make_unique<PolygonTool>(canvas); });
+    registerToolFactory(Tool_Point, [](CanvasWidget* canvas) { return std::make_unique<PointTool>(canvas); });
 }
