@@ -133,6 +133,14 @@ TEST_F(RectToolTest, ARectangleWithoutHeightAddsNothing)
     ASSERT_EQ(tool->state(), RectTool::AnchorPlaced);
     EXPECT_DOUBLE_EQ(tool->getSnapReferencePoint()->x, 30.0);
     EXPECT_DOUBLE_EQ(tool->getSnapReferencePoint()->y, 30.0);
+
+    // A sliver below the smallest length the canvas keeps, from the hooks.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(), QPointF(), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    tool->mousePressEvent(geom::Point(50, 30.00005, 0), &press);
+    tool->finish();
+    EXPECT_TRUE(entities().empty());
+    EXPECT_EQ(steps(), 0);
 }
 
 } // namespace
