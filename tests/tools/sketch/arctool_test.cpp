@@ -128,9 +128,7 @@ TEST_F(ArcToolTest, ASecondClickOnTheStartGivesNoArc)
     tool = install<ArcTool>(Tool_Arc);
 
     click(30, 30);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(), QPointF(), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    tool->mousePressEvent(geom::Point(30.0005, 30, 0), &press);
+    pressOn(tool, 30.0005, 30);
     EXPECT_EQ(tool->state(), ArcTool::StartPlaced);
     moveTo(33, 30);
     ASSERT_EQ(tool->getPreviewEntities().size(), 1u);

@@ -105,10 +105,13 @@ TEST_F(CircleToolTest, TypedRadiusHoldsUntilTheCursorMovesUnlessFixed)
     EXPECT_DOUBLE_EQ(circleAt(0).radius, 7.0);
 }
 
-TEST_F(CircleToolTest, SwitchingTheModeCommitsTheFixedCircle)
+TEST_F(CircleToolTest, ReturnWaitsButSwitchingTheModeCommits)
 {
     click(0, 0);
     click(3, 4);
+    QTest::keyClick(&canvas, Qt::Key_Return);
+    EXPECT_TRUE(entities().empty()) << "keys do nothing in this tool";
+    EXPECT_EQ(tool->state(), CircleTool::RadiusFixed);
     QRadioButton* diameterMode = nullptr;
     for (QRadioButton* button : panel->findChildren<QRadioButton*>())
         if (button->text() == "Center-Diameter")
@@ -148,9 +151,7 @@ TEST_F(CircleToolTest, ACircleOfNoSizeAddsNothing)
     EXPECT_DOUBLE_EQ(tool->getSnapReferencePoint()->x, 9.0);
 
     // Below the smallest length the canvas keeps, straight from the hooks.
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(), QPointF(), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    tool->mousePressEvent(geom::Point(9.00005, 9, 0), &press);
+    pressOn(tool, 9.00005, 9);
     ASSERT_EQ(tool->state(), CircleTool::RadiusFixed);
     tool->finish();
     EXPECT_TRUE(entities().empty());

@@ -135,9 +135,7 @@ TEST_F(RectToolTest, ARectangleWithoutHeightAddsNothing)
     EXPECT_DOUBLE_EQ(tool->getSnapReferencePoint()->y, 30.0);
 
     // A sliver below the smallest length the canvas keeps, from the hooks.
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(), QPointF(), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    tool->mousePressEvent(geom::Point(50, 30.00005, 0), &press);
+    pressOn(tool, 50, 30.00005);
     tool->finish();
     EXPECT_TRUE(entities().empty());
     EXPECT_EQ(steps(), 0);

@@ -19,6 +19,7 @@
 #include "canvas/viewprojection.h"
 #include "document/levelsmanager.h"
 #include "tools/sketch/sketchtools.h"
+#include "tools/toolbase.h"
 
 namespace sketchtest {
 
@@ -76,6 +77,13 @@ protected:
     {
         moveTo(x, y);
         QTest::mouseClick(&canvas, Qt::LeftButton, Qt::NoModifier, pixel(x, y));
+    }
+    // A left press straight to the tool, for points finer than a pixel.
+    static void pressOn(ToolBase* tool, double x, double y)
+    {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(), QPointF(), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        tool->mousePressEvent(geom::Point(x, y, 0), &press);
     }
     std::vector<geom::Entity>& entities() { return canvas.getEntities(); }
     int steps() { return canvas.getDocument()->getUndoStack()->count(); }
