@@ -1,5 +1,6 @@
 // The drawing tools in the real main window: every shape drawn with moves
-// and clicks on the 3D view, finished from its panel, and seen on screen.
+// and clicks on the 3D view after a click on its ribbon button, finished
+// from its panel, and seen on screen.
 #include "app/mainwindow.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 
 #include "canvas/canvaswidget.h"
 #include "tests/support/glcanvas.h"
+#include "tests/support/ribbon.h"
 #include "tools/sketch/sketchtools.h"
 
 namespace {
@@ -59,10 +61,12 @@ protected:
         moveAt(x, y, z);
         QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, widgetPoint(x, y, z));
     }
-    void start(ToolType type)
+    // A click on the "Draw" button, then the tool it installed.
+    void start(const QString& button, ToolType type)
     {
-        canvas->setTool(type);
+        ASSERT_TRUE(ribbon::clickButton(*window, "Draw", button)) << button.toStdString();
         QCoreApplication::processEvents();
+        ASSERT_EQ(canvas->getActiveToolType(), type) << button.toStdString();
     }
     // The Finish button of the panel on show.
     void finish()
@@ -102,26 +106,26 @@ TEST_F(SketchShapesTest, ShapesDrawnWithTheMouseShowOnTopAndFront)
 {
     fixView(V3d_Zpos);
 
-    start(Tool_Circle);
+    start("Circle", Tool_Circle);
     clickAt(0, 0);
     clickAt(6, 8);
     finish();
-    start(Tool_Rect);
+    start("Rectangle", Tool_Rect);
     clickAt(20, -20);
     clickAt(40, -10);
     finish();
-    start(Tool_Arc);
+    start("Arc", Tool_Arc);
     clickAt(-30, 0);
     clickAt(-20, 0);
     clickAt(-25, -2);
     finish();
-    start(Tool_Polygon);
+    start("Polygon", Tool_Polygon);
     clickAt(0, -30);
     clickAt(8, -30);
     finish();
-    start(Tool_Point);
+    start("Point", Tool_Point);
     clickAt(-20, 20);
-    start(Tool_Select);
+    QTest::keyClick(canvas, Qt::Key_Escape);
 
     const std::vector<geom::Entity>& entities = canvas->getEntities();
     ASSERT_EQ(entities.size(), 13u);
@@ -148,11 +152,11 @@ TEST_F(SketchShapesTest, ShapesDrawnWithTheMouseShowOnTopAndFront)
     canvas->setConstructionDepth(5);
     canvas->setCameraView(1);
     fixView(V3d_Yneg);
-    start(Tool_Circle);
+    start("Circle", Tool_Circle);
     clickAt(10, 5, 20);
     clickAt(15, 5, 20);
     finish();
-    start(Tool_Rect);
+    start("Rectangle", Tool_Rect);
     clickAt(30, 5, 20);
     clickAt(50, 5, 30);
     finish();
