@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 
 #include <QAction>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QUndoStack>
@@ -51,10 +52,14 @@ protected:
         const double ratio = canvas->devicePixelRatioF();
         return QPoint(static_cast<int>(device.x() / ratio), static_cast<int>(device.y() / ratio));
     }
+    // Sent straight to the canvas: a move through the window system may
+    // arrive after the click, which then lands where the cursor was before.
     void moveAt(double x, double y, double z = 0)
     {
-        QTest::mouseMove(canvas, widgetPoint(x, y, z));
-        QCoreApplication::processEvents();
+        const QPoint at = widgetPoint(x, y, z);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(canvas->mapToGlobal(at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(canvas, &move);
     }
     void clickAt(double x, double y, double z = 0)
     {
@@ -126,6 +131,8 @@ TEST_F(SketchShapesTest, ShapesDrawnWithTheMouseShowOnTopAndFront)
     start("Point", Tool_Point);
     clickAt(-20, 20);
     QTest::keyClick(canvas, Qt::Key_Escape);
+    // Off the point, or the selection tool would show it hovered.
+    moveAt(-45, 45);
 
     const std::vector<geom::Entity>& entities = canvas->getEntities();
     ASSERT_EQ(entities.size(), 13u);
