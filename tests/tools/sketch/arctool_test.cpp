@@ -1,5 +1,6 @@
 #include "tools/sketch/arctool.h"
 
+#include <QCheckBox>
 #include <QSignalSpy>
 
 #include "geometry/planemapping.h"
@@ -104,6 +105,15 @@ TEST_F(ArcToolTest, TheFourthClickCommitsAndStartsTheNextArc)
 TEST_F(ArcToolTest, FieldsSetRadiusAndAngles)
 {
     placeChord();
+    QCheckBox* direction = panel->findChild<QCheckBox*>();
+    ASSERT_NE(direction, nullptr);
+    ASSERT_EQ(direction->text(), "Counter-Clockwise");
+    direction->setChecked(false);
+    EXPECT_FALSE(tool->arc().ccw);
+    EXPECT_DOUBLE_EQ(tool->arc().radius, 7.5);
+    expectNear(tool->arc().center, 5, -5.590);
+    expectNear(tool->arc().pointAt(0.5), 5, 1.910);
+
     type(radiusField, 3.0);
     EXPECT_DOUBLE_EQ(tool->arc().radius, 5.0) << "at least half the chord";
     expectNear(tool->arc().center, 5, 0, 1e-9);
