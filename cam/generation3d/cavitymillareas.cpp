@@ -227,18 +227,24 @@ CavityShadow::CavityShadow(const TopoDS_Shape& shape, double tolerance) : m_tole
 {
     if (shape.IsNull())
         return;
-    for (TopExp_Explorer ex(shape, TopAbs_SOLID); ex.More(); ex.Next()) {
+    // The quick box says where sections are taken, the exact one where a
+    // missing section means a fault: the quick one of a round body can
+    // reach well below its bottom tangent.
+    const auto addPiece = [this](const TopoDS_Shape& solid) {
         Piece piece;
-        piece.shape = ex.Current();
-        if (zBounds(piece.shape, piece.zmin, piece.zmax, false))
+        piece.shape = solid;
+        if (zBounds(solid, piece.zmin, piece.zmax, false)) {
+            if (!zBounds(solid, piece.innerMin, piece.innerMax)) {
+                piece.innerMin = piece.zmin;
+                piece.innerMax = piece.zmax;
+            }
             m_pieces.push_back(piece);
-    }
-    if (m_pieces.empty()) {
-        Piece piece;
-        piece.shape = shape;
-        if (zBounds(shape, piece.zmin, piece.zmax, false))
-            m_pieces.push_back(piece);
-    }
+        }
+    };
+    for (TopExp_Explorer ex(shape, TopAbs_SOLID); ex.More(); ex.Next())
+        addPiece(ex.Current());
+    if (m_pieces.empty())
+        addPiece(shape);
     for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next())
         downwardFaceHeights(TopoDS::Face(ex.Current()), m_faceHeights);
     std::sort(m_faceHeights.begin(), m_faceHeights.end(), std::greater<double>());
@@ -247,19 +253,33 @@ CavityShadow::CavityShadow(const TopoDS_Shape& shape, double tolerance) : m_tole
                         m_faceHeights.end());
 }
 
-bool CavityShadow::addSectionAt(double h, double& failedZ)
+bool CavityShadow::addSectionAt(double h, bool faceHeight, double& failedZ)
 {
     for (const Piece& piece : m_pieces) {
         if (h < piece.zmin - 0.001 || h > piece.zmax + 0.001)
             continue;
         ++m_sections;
-        const clip::Paths section = normalised(ModelSlicer::sliceShapeAtZ(piece.shape, h, m_tolerance));
+        clip::Paths section = normalised(ModelSlicer::sliceShapeAtZ(piece.shape, h, m_tolerance));
+        if (section.empty() && faceHeight) {
+            // Just under a downward face the material can be a sliver the
+            // slicer finds no outline for (an end fillet of a shaft); a
+            // little lower it has one. Thinner still, it shadows nothing a
+            // level's own section would miss.
+            for (const double lower : {0.01, 0.05}) {
+                ++m_sections;
+                section = normalised(ModelSlicer::sliceShapeAtZ(piece.shape, h - lower, m_tolerance));
+                if (!section.empty())
+                    break;
+            }
+            if (section.empty())
+                continue;
+        }
         if (section.empty()) {
             // Inside the solid a section must exist; an empty one means the
             // section failed or did not close, and cutting on would go
             // through the material. A loop too small for the slicer to keep
             // (a tip) has a short raw section and is let through.
-            if (h > piece.zmin + 0.01 && h < piece.zmax - 0.01) {
+            if (h > piece.innerMin + 0.01 && h < piece.innerMax - 0.01) {
                 const double length = rawSectionLength(piece.shape, h);
                 if (length < 0.0 || length >= 1.2) {
                     failedZ = h;
@@ -275,10 +295,10 @@ bool CavityShadow::addSectionAt(double h, double& failedZ)
 
 bool CavityShadow::extendDownTo(double h, double& failedZ)
 {
-    if (!addSectionAt(h, failedZ))
+    if (!addSectionAt(h, false, failedZ))
         return false;
     while (m_nextFaceHeight < m_faceHeights.size() && m_faceHeights[m_nextFaceHeight] >= h) {
-        if (!addSectionAt(m_faceHeights[m_nextFaceHeight], failedZ))
+        if (!addSectionAt(m_faceHeights[m_nextFaceHeight], true, failedZ))
             return false;
         ++m_nextFaceHeight;
     }

@@ -51,8 +51,9 @@ public:
     CavityShadow(const TopoDS_Shape& shape, double tolerance);
 
     // Adds the material at h and at the pending face heights at or above h.
-    // False, with `failedZ` set, when a height well inside the Z range of a
-    // solid gives no section.
+    // False, with `failedZ` set, when h, well inside the Z range of a solid,
+    // gives no section; a face height that gives none is tried a little
+    // lower and otherwise adds nothing.
     bool extendDownTo(double h, double& failedZ);
     const clip::Paths& region() const { return m_region; }
     // Sections taken so far.
@@ -63,8 +64,10 @@ private:
         TopoDS_Shape shape;
         double zmin = 0.0;
         double zmax = 0.0;
+        double innerMin = 0.0; // the exact Z range
+        double innerMax = 0.0;
     };
-    bool addSectionAt(double h, double& failedZ);
+    bool addSectionAt(double h, bool faceHeight, double& failedZ);
 
     std::vector<Piece> m_pieces;
     std::vector<double> m_faceHeights; // descending

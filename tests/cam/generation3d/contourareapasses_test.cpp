@@ -9,10 +9,16 @@
 #include <cmath>
 #include <functional>
 
+#include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRep_Tool.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <gp_Ax2.hxx>
 
 #include "cam/generation3d/contourareasignature.h"
 #include "cam/model/stock.h"
@@ -404,6 +410,75 @@ TEST(ContourAreaSteep, RefusalsOfTheLevelsPassOn)
                   c.message);
         EXPECT_TRUE(op->toolpath.empty());
         EXPECT_EQ(op->contourAreaEngineVersion, 0);
+    }
+}
+
+// A boss whose foot fillet has the ball's radius: the ball cannot be rolled
+// round it, and the steep passes say so in this operation's words.
+TEST(ContourAreaSteep, OffsetFailureNamesContourArea)
+{
+    const TopoDS_Shape fused = BRepAlgoAPI_Fuse(box(0, 0, 0, 40, 40, 10),
+                                                BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(20, 20, 10), gp_Dir(0, 0, 1)),
+                                                                         10, 10).Shape()).Shape();
+    BRepFilletAPI_MakeFillet fillet(fused);
+    for (TopExp_Explorer ex(fused, TopAbs_EDGE); ex.More(); ex.Next()) {
+        BRepAdaptor_Curve curve(TopoDS::Edge(ex.Current()));
+        if (curve.GetType() == GeomAbs_Circle && std::abs(curve.Circle().Location().Z() - 10) < 1e-6)
+            fillet.Add(3.0, TopoDS::Edge(ex.Current()));
+    }
+    const TopoDS_Shape part = fillet.Shape();
+    int wall = 0;
+    for (TopExp_Explorer ex(part, TopAbs_FACE); ex.More(); ex.Next(), ++wall) {
+        if (BRepAdaptor_Surface(TopoDS::Face(ex.Current())).GetType() == GeomAbs_Cylinder)
+            break;
+    }
+    auto op = bossOperation({body(part)});
+    op->selectedFaceIndices = {{0, wall}};
+    cam::rebindContourAreaGeometry(*op, {body(part)});
+    op->topOfStock = 19.0;
+    op->depth = 12.0;
+    op->areaSteepStepdown = 1.0;
+    op->toolpath.push_back({});
+    EXPECT_EQ(messageOf([&] { cam::ContourAreaGenerator::generate(op, ballMill(), part, cam::Stock(), {}, {}); }),
+              "Contour Area 3D cutter offset failed; no toolpath was generated.");
+    EXPECT_TRUE(op->toolpath.empty());
+}
+
+// The rows and rings run on worker threads: one thread and eight give the
+// same moves bit for bit, and count the same drops.
+TEST(ContourAreaPasses, ThreadCountLeavesTheMovesAsTheyAre)
+{
+    for (const int pattern : {0, 1}) {
+        SCOPED_TRACE(pattern);
+        auto op = domeOperation({body(domePart())});
+        op->areaShallowPattern = pattern;
+        op->stepover = 1.0;
+        op->tolerance = 0.05;
+        op->areaEntryLeadLength = 0.0;
+        op->useMachiningBoundary = true;
+        op->machiningBoundary.isClosed = true;
+        const auto line = [](double x0, double y0, double x1, double y1) {
+            geom::ChainElement e;
+            e.entity = geom::Line(geom::Point(x0, y0, 0), geom::Point(x1, y1, 0));
+            return e;
+        };
+        op->machiningBoundary.elements = {line(-9, -9, 9, -9), line(9, -9, 9, 9), line(9, 9, -9, 9),
+                                          line(-9, 9, -9, -9)};
+        cam::Toolpath moves[2];
+        long drops[2] = {0, 0};
+        for (const int threads : {1, 8}) {
+            Context ctx(*op, *ballMill());
+            ctx.target = op->targetShape;
+            ctx.threads = threads;
+            cam::contourarea::prepare(ctx, {});
+            ctx.buildShallowPasses();
+            ctx.linkStrokes();
+            moves[threads == 8] = ctx.moves;
+            drops[threads == 8] = ctx.dropCount;
+        }
+        EXPECT_GT(moves[0].size(), 200u);
+        EXPECT_TRUE(sameMoves(moves[0], moves[1]));
+        EXPECT_EQ(drops[0], drops[1]);
     }
 }
 
