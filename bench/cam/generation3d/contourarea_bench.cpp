@@ -72,7 +72,7 @@ void runArea(benchmark::State& state, const TopoDS_Shape& part, double stepover,
     int faceIndex = 0;
     const TopoDS_Face face = sphericalFace(part, faceIndex);
     const auto tool = ballMill();
-    double ms = 0.0, drops = 0.0, strokes = 0.0, moves = 0.0;
+    double ms = 0.0, passMs = 0.0, drops = 0.0, strokes = 0.0, moves = 0.0;
     for (auto _ : state) {
         cam::ContourAreaOperation op;
         op.areaMethod = 0;
@@ -91,7 +91,9 @@ void runArea(benchmark::State& state, const TopoDS_Shape& part, double stepover,
         cam::contourarea::Context ctx(op, *tool);
         ctx.target = part;
         cam::contourarea::prepare(ctx, {});
+        const auto passStart = std::chrono::steady_clock::now();
         ctx.buildShallowPasses();
+        passMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - passStart).count();
         ctx.linkStrokes();
         const cam::MovePoint last = ctx.moves.back().position;
         ctx.appendMove(cam::MovePoint(last.x, last.y, op.clearanceHeight), true, false, false);
@@ -103,6 +105,7 @@ void runArea(benchmark::State& state, const TopoDS_Shape& part, double stepover,
         moves = static_cast<double>(op.toolpath.size());
     }
     state.counters["ms"] = ms / static_cast<double>(state.iterations());
+    state.counters["pass_ms"] = passMs / static_cast<double>(state.iterations());
     state.counters["uncached_drops"] = drops;
     state.counters["planned_strokes"] = strokes;
     state.counters["moves"] = moves;
@@ -136,7 +139,7 @@ void BM_DomePeriphery(benchmark::State& state)
     int faceIndex = 0;
     const TopoDS_Face face = sphericalFace(part, faceIndex);
     const auto tool = ballMill();
-    double ms = 0.0, triangles = 0.0, rings = 0.0, samples = 0.0, drops = 0.0, moves = 0.0;
+    double ms = 0.0, passMs = 0.0, triangles = 0.0, rings = 0.0, samples = 0.0, drops = 0.0, moves = 0.0;
     for (auto _ : state) {
         cam::ContourAreaOperation op;
         op.areaMethod = 0;
@@ -155,7 +158,9 @@ void BM_DomePeriphery(benchmark::State& state)
         cam::contourarea::Context ctx(op, *tool);
         ctx.target = part;
         cam::contourarea::prepare(ctx, {});
+        const auto passStart = std::chrono::steady_clock::now();
         ctx.buildShallowPasses();
+        passMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - passStart).count();
         ctx.linkStrokes();
         ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         triangles = static_cast<double>(ctx.peripheryTriangles);
@@ -165,6 +170,7 @@ void BM_DomePeriphery(benchmark::State& state)
         moves = static_cast<double>(ctx.moves.size() + 1);
     }
     state.counters["ms"] = ms / static_cast<double>(state.iterations());
+    state.counters["pass_ms"] = passMs / static_cast<double>(state.iterations());
     state.counters["triangles"] = triangles;
     state.counters["rings"] = rings;
     state.counters["samples"] = samples;
