@@ -114,6 +114,24 @@ void downwardFaceHeights(const TopoDS_Face& face, std::vector<double>& heights)
     heights.push_back(zmax - 0.001);
 }
 
+// The part's shadow grown by d. It was sectioned at `tolerance`, so it is
+// grown at that tolerance too: arcs finer than the outline they round, and
+// vertices closer than a tenth of it, only multiply the work.
+clip::Paths shadowOffset(const clip::Paths& shadow, double d, double tolerance)
+{
+    if (shadow.empty() || std::abs(d) < 1e-9)
+        return shadow;
+    const double arcTolerance = std::max(tolerance, 0.002) * kScale;
+    clip::Paths cleaned = shadow;
+    clip::CleanPolygons(cleaned, 0.1 * arcTolerance);
+    clip::ClipperOffset offset(2.0, arcTolerance);
+    offset.AddPaths(cleaned, clip::jtRound, clip::etClosedPolygon);
+    clip::Paths out;
+    offset.Execute(out, d * kScale);
+    clip::CleanPolygons(out, 1000.0);
+    return out;
+}
+
 } // namespace
 
 clip::Paths cavityXYLimitRegion(const CavityMillOperation& op, double r)
@@ -253,7 +271,7 @@ CavityShadow::CavityShadow(const TopoDS_Shape& shape, double tolerance) : m_tole
                         m_faceHeights.end());
 }
 
-bool CavityShadow::addSectionAt(double h, bool faceHeight, double& failedZ)
+bool CavityShadow::addSectionAt(double h, bool faceHeight, double& failedZ, clip::Paths& found)
 {
     for (const Piece& piece : m_pieces) {
         if (h < piece.zmin - 0.001 || h > piece.zmax + 0.001)
@@ -288,20 +306,27 @@ bool CavityShadow::addSectionAt(double h, bool faceHeight, double& failedZ)
             }
             continue;
         }
-        m_region = unionRegions(m_region, section);
+        found.insert(found.end(), section.begin(), section.end());
     }
     return true;
 }
 
 bool CavityShadow::extendDownTo(double h, double& failedZ)
 {
-    if (!addSectionAt(h, false, failedZ))
+    // Every section of the call is united with the shadow at once: outers
+    // run positive and holes negative, so a non-zero union is their union.
+    clip::Paths found;
+    if (!addSectionAt(h, false, failedZ, found))
         return false;
     while (m_nextFaceHeight < m_faceHeights.size() && m_faceHeights[m_nextFaceHeight] >= h) {
-        if (!addSectionAt(m_faceHeights[m_nextFaceHeight], true, failedZ))
+        if (!addSectionAt(m_faceHeights[m_nextFaceHeight], true, failedZ, found))
             return false;
         ++m_nextFaceHeight;
     }
+    if (found.empty())
+        return true;
+    found.insert(found.end(), m_region.begin(), m_region.end());
+    m_region = clip::Clipper::Union(found);
     return true;
 }
 
@@ -331,7 +356,7 @@ CavityLevelAreas buildCavityLevelAreas(const CavityLevelInput& in)
         A = Bx;
         M = B;
     } else {
-        const clip::Paths W = cavityOffset(P, in.wall);
+        const clip::Paths W = shadowOffset(P, in.wall, in.shadowTolerance);
         A = clip::Clipper::Difference(Bx, W);
         M = clip::Clipper::Difference(B, W);
     }
@@ -369,7 +394,7 @@ CavityLevelAreas buildCavityLevelAreas(const CavityLevelInput& in)
     clip::Paths zone;
     if (!floorRegion) {
         zone = clip::Clipper::Difference(cavityOffset(B, 2.0 * in.cutterRadius * 2.0),
-                                         cavityOffset(P, r + in.wall + linkMargin));
+                                         shadowOffset(P, r + in.wall + linkMargin, in.shadowTolerance));
         if (!C.empty())
             zone = clip::Clipper::Difference(zone, cavityOffset(C, r + 0.03));
     } else {

@@ -49,6 +49,7 @@ class CavityShadow {
 public:
     // `tolerance` is the section chord tolerance.
     CavityShadow(const TopoDS_Shape& shape, double tolerance);
+    double tolerance() const { return m_tolerance; }
 
     // Adds the material at h and at the pending face heights at or above h.
     // False, with `failedZ` set, when h, well inside the Z range of a solid,
@@ -67,7 +68,7 @@ private:
         double innerMin = 0.0; // the exact Z range
         double innerMax = 0.0;
     };
-    bool addSectionAt(double h, bool faceHeight, double& failedZ);
+    bool addSectionAt(double h, bool faceHeight, double& failedZ, clip::Paths& found);
 
     std::vector<Piece> m_pieces;
     std::vector<double> m_faceHeights; // descending
@@ -85,6 +86,7 @@ struct CavityLevelInput {
     double floor = 0.0;
     clip::Paths blankSlice;   // B
     clip::Paths partShadow;   // P
+    double shadowTolerance = 0.002; // its section chord tolerance
     clip::Paths checkRegion;  // C, already grown by the fixture clearance
     const CavityFaceSelection* faces = nullptr; // null without selected faces
     bool strictSelectedArea = false;

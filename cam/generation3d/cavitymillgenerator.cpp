@@ -293,6 +293,7 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
         in.floor = floorAllowance;
         in.blankSlice = ModelSlicer::sliceBlankAtZ(stock, blank, z);
         in.partShadow = partShadow.region();
+        in.shadowTolerance = partShadow.tolerance();
         in.checkRegion = cavityOffset(checkRaw, fixtureClearance);
         in.faces = hasFaces ? &faces : nullptr;
         in.strictSelectedArea = op.strictSelectedArea;
@@ -313,7 +314,8 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
         residualFound = residualFound || areas.residualFound;
         if (areas.skip)
             continue;
-        const clip::Paths& zone = areas.cutZone;
+        const CutZone zone(areas.cutZone);
+        const CutZone prevZone(prevCentreZone);
 
         clip::Paths loops;
         std::size_t rings = 0, vertices = 0;
@@ -355,7 +357,7 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
         auto entryStartHeight = [&](const Pt2& p, const Pt2& q, bool helix) {
             double h = entryCeiling;
             if (!helix) {
-                if (prevLevelCut && linkStaysInCutZone(p, q, prevCentreZone))
+                if (prevLevelCut && linkStaysInCutZone(p, q, prevZone))
                     h = std::min(h, prevCutZ);
             } else {
                 if (footprintAlreadyCut(p))

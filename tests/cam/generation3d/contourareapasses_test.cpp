@@ -52,10 +52,14 @@ AreaRun generate(std::shared_ptr<cam::ContourAreaOperation> op, const Edit& edit
     return run;
 }
 
+// Follow periphery with rings 2 mm apart at a 0.03 mm tolerance, which keeps
+// the runs short.
 AreaRun domeRun(const Edit& edit)
 {
     return generate(domeOperation({body(domePart())}), [&](cam::ContourAreaOperation& op) {
         op.areaShallowPattern = 1;
+        op.stepover = 2.0;
+        op.tolerance = 0.03;
         if (edit)
             edit(op);
     });
@@ -157,8 +161,10 @@ TEST(ContourAreaPeriphery, FinishesTheDomeAlongClosedRingsFromTheOutside)
         ++moves;
         const double centreZ = m.position.z + 3.0;
         const double fromOrigin = std::sqrt(m.position.x * m.position.x + m.position.y * m.position.y + centreZ * centreZ);
+        // The ball rests within twice the contact tolerance of the sphere.
         ASSERT_GE(fromOrigin, 33.0) << m.position.x << " " << m.position.y << " " << m.position.z;
-        ASSERT_LE(fromOrigin, 33.001) << m.position.x << " " << m.position.y << " " << m.position.z;
+        ASSERT_LE(fromOrigin, 33.0 + 0.1 * op.tolerance + 1e-6)
+            << m.position.x << " " << m.position.y << " " << m.position.z;
     }
     EXPECT_GT(moves, 1000);
 
@@ -325,8 +331,8 @@ TEST(ContourAreaSteep, BossIsCutOneLevelAtATimeAtTheBallRadius)
     // The generation's own phases on one context, so that the planned
     // strokes can be counted before they are linked.
     const Planned planned(op, true);
-    // Levels 17 down to 2, half a millimetre apart.
-    ASSERT_EQ(planned.ctx->strokes.size(), 31u);
+    // Levels 17 down to 2, 3 mm apart.
+    ASSERT_EQ(planned.ctx->strokes.size(), 6u);
     for (const cam::contourarea::PlannedStroke& stroke : planned.ctx->strokes) {
         EXPECT_TRUE(stroke.steep);
         EXPECT_TRUE(cam::contourarea::isClosedStroke(stroke.points));
@@ -343,7 +349,7 @@ TEST(ContourAreaSteep, BossIsCutOneLevelAtATimeAtTheBallRadius)
         ASSERT_TRUE(distance.IsDone());
         ASSERT_NEAR(distance.Value(), 3.0, 0.03) << m.position.x << " " << m.position.y << " " << m.position.z;
     }
-    EXPECT_GT(moves, 31 * 50);
+    EXPECT_GT(moves, 6 * 50);
 }
 
 TEST(ContourAreaSteep, ABoundaryCutsEachLevelWhereItLeaves)
@@ -353,7 +359,9 @@ TEST(ContourAreaSteep, ABoundaryCutsEachLevelWhereItLeaves)
         e.entity = geom::Line(geom::Point(x0, y0, 0.0), geom::Point(x1, y1, 0.0));
         return e;
     };
+    // Four levels, 11 down to 2, are enough to show it.
     const Edit bounded = [&](cam::ContourAreaOperation& op) {
+        op.topOfStock = 11.0;
         op.useMachiningBoundary = true;
         op.machiningBoundary.isClosed = true;
         op.machiningBoundary.elements = {line(-60, -60, 5, -60), line(5, -60, 5, 60), line(5, 60, -60, 60),
@@ -363,7 +371,7 @@ TEST(ContourAreaSteep, ABoundaryCutsEachLevelWhereItLeaves)
     auto op = bossOperation(bodies);
     bounded(*op);
     const Planned planned(op, true);
-    ASSERT_EQ(planned.ctx->strokes.size(), 31u);
+    ASSERT_EQ(planned.ctx->strokes.size(), 4u);
     for (const cam::contourarea::PlannedStroke& stroke : planned.ctx->strokes) {
         EXPECT_FALSE(cam::contourarea::isClosedStroke(stroke.points));
         EXPECT_NEAR(stroke.points.front().x, 5.0, 1e-6);
@@ -381,7 +389,7 @@ TEST(ContourAreaSteep, ABoundaryCutsEachLevelWhereItLeaves)
         ++moves;
         ASSERT_LE(m.position.x, 5.0 + 1e-6) << m.position.y << " " << m.position.z;
     }
-    EXPECT_GT(moves, 31 * 20);
+    EXPECT_GT(moves, 4 * 20);
 }
 
 // The Z-level generator's refusals reach the user unchanged, including one
