@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 #include <BRepBuilderAPI_Copy.hxx>
@@ -103,8 +104,14 @@ void Context::runInBatches(std::size_t count, const std::function<void(std::size
         };
         std::vector<std::thread> pool;
         const std::size_t used = std::min(threadsUsed, size);
-        for (std::size_t t = 1; t < used; ++t)
-            pool.emplace_back(loop, workers[t].get());
+        for (std::size_t t = 1; t < used; ++t) {
+            // Without another thread the calling one takes its share.
+            try {
+                pool.emplace_back(loop, workers[t].get());
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
         loop(workers[0].get());
         for (std::thread& thread : pool)
             thread.join();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
@@ -418,6 +419,40 @@ TEST(ContourAreaSteep, RefusalsOfTheLevelsPassOn)
                   c.message);
         EXPECT_TRUE(op->toolpath.empty());
         EXPECT_EQ(op->contourAreaEngineVersion, 0);
+    }
+}
+
+// The workers never ask: the calling thread asks once before each batch of
+// rows (two threads take eight rows a batch), and a stop there ends the run.
+TEST(ContourAreaPasses, CancelIsAskedBetweenBatches)
+{
+    auto op = domeOperation({body(domePart())});
+    op->stepover = 1.5;
+    op->tolerance = 0.1;
+    for (const int stopAt : {0, 2}) {
+        SCOPED_TRACE(stopAt);
+        int asked = 0;
+        bool elsewhere = false;
+        const std::thread::id caller = std::this_thread::get_id();
+        const std::function<bool()> cancel = [&] {
+            elsewhere = elsewhere || std::this_thread::get_id() != caller;
+            return ++asked != stopAt;
+        };
+        Context ctx(*op, *ballMill());
+        ctx.target = op->targetShape;
+        ctx.threads = 2;
+        cam::contourarea::prepare(ctx, {});
+        ctx.cancel = &cancel;
+        const std::string error = messageOf([&] { ctx.buildShallowPasses(); });
+        EXPECT_FALSE(elsewhere);
+        if (stopAt == 0) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(asked, (ctx.nV + 1 + 7) / 8);
+            EXPECT_FALSE(ctx.strokes.empty());
+        } else {
+            EXPECT_EQ(error, "Generation cancelled; no partial toolpath was retained.");
+            EXPECT_EQ(asked, 2);
+        }
     }
 }
 
