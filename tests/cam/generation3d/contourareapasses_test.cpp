@@ -438,7 +438,8 @@ TEST(ContourAreaPasses, CancelIsAskedBetweenBatches)
             elsewhere = elsewhere || std::this_thread::get_id() != caller;
             return ++asked != stopAt;
         };
-        Context ctx(*op, *ballMill());
+        const auto tool = ballMill();
+        Context ctx(*op, *tool);
         ctx.target = op->targetShape;
         ctx.threads = 2;
         cam::contourarea::prepare(ctx, {});
@@ -510,7 +511,8 @@ TEST(ContourAreaPasses, ThreadCountLeavesTheMovesAsTheyAre)
         cam::Toolpath moves[2];
         long drops[2] = {0, 0};
         for (const int threads : {1, 8}) {
-            Context ctx(*op, *ballMill());
+            const auto tool = ballMill();
+            Context ctx(*op, *tool);
             ctx.target = op->targetShape;
             ctx.threads = threads;
             cam::contourarea::prepare(ctx, {});
