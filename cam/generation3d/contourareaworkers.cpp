@@ -8,11 +8,8 @@
 #include <thread>
 
 #include <BRepBuilderAPI_Copy.hxx>
-#include <BRep_Builder.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
-#include <TopoDS_Compound.hxx>
-#include <TopoDS_Iterator.hxx>
 
 #include "cam/generation3d/contourareacontext.h"
 
@@ -42,18 +39,15 @@ void Context::loadProbe(Probe& p, bool copy) const
     p.region = machiningRegion;
     p.regionFaces = regionFaces;
     if (copy) {
-        // One copy of both keeps the region's faces those of the target.
-        BRep_Builder builder;
-        TopoDS_Compound both;
-        builder.MakeCompound(both);
-        builder.Add(both, target);
-        builder.Add(both, machiningRegion);
-        BRepBuilderAPI_Copy copier(both, Standard_True, Standard_False);
-        require(copier.IsDone(), "Contour Area calculation failed; no path was kept.");
-        TopoDS_Iterator it(copier.Shape());
-        p.target = it.Value();
-        it.Next();
-        p.region = it.Value();
+        // Each copied on its own: putting the document's shapes into a new
+        // compound would mark them as no longer free, which their
+        // fingerprint records. The region's faces need not be the target's:
+        // they are only measured against.
+        BRepBuilderAPI_Copy targetCopy(target, Standard_True, Standard_False);
+        BRepBuilderAPI_Copy regionCopy(machiningRegion, Standard_True, Standard_False);
+        require(targetCopy.IsDone() && regionCopy.IsDone(), "Contour Area calculation failed; no path was kept.");
+        p.target = targetCopy.Shape();
+        p.region = regionCopy.Shape();
         p.regionFaces.clear();
         for (TopExp_Explorer ex(p.region, TopAbs_FACE); ex.More(); ex.Next())
             p.regionFaces.push_back(TopoDS::Face(ex.Current()));

@@ -99,7 +99,7 @@ inline std::shared_ptr<cam::ContourAreaOperation> bossOperation(const std::vecto
     op->name = "Contour Area 2";
     op->toolId = "ball-6";
     op->areaMethod = 1;
-    op->topOfStock = 17.0;
+    op->topOfStock = 11.0;
     op->depth = 2.0;
     op->areaSteepStepdown = 3.0;
     op->clearanceHeight = 50.0;

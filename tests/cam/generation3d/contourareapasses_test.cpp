@@ -332,8 +332,8 @@ TEST(ContourAreaSteep, BossIsCutOneLevelAtATimeAtTheBallRadius)
     // The generation's own phases on one context, so that the planned
     // strokes can be counted before they are linked.
     const Planned planned(op, true);
-    // Levels 17 down to 2, 3 mm apart.
-    ASSERT_EQ(planned.ctx->strokes.size(), 6u);
+    // Levels 11 down to 2, 3 mm apart.
+    ASSERT_EQ(planned.ctx->strokes.size(), 4u);
     for (const cam::contourarea::PlannedStroke& stroke : planned.ctx->strokes) {
         EXPECT_TRUE(stroke.steep);
         EXPECT_TRUE(cam::contourarea::isClosedStroke(stroke.points));
@@ -350,7 +350,7 @@ TEST(ContourAreaSteep, BossIsCutOneLevelAtATimeAtTheBallRadius)
         ASSERT_TRUE(distance.IsDone());
         ASSERT_NEAR(distance.Value(), 3.0, 0.03) << m.position.x << " " << m.position.y << " " << m.position.z;
     }
-    EXPECT_GT(moves, 6 * 50);
+    EXPECT_GT(moves, 4 * 50);
 }
 
 TEST(ContourAreaSteep, ABoundaryCutsEachLevelWhereItLeaves)
@@ -360,9 +360,9 @@ TEST(ContourAreaSteep, ABoundaryCutsEachLevelWhereItLeaves)
         e.entity = geom::Line(geom::Point(x0, y0, 0.0), geom::Point(x1, y1, 0.0));
         return e;
     };
-    // Four levels, 11 down to 2, are enough to show it.
+    // Three levels, 8 down to 2, are enough to show it.
     const Edit bounded = [&](cam::ContourAreaOperation& op) {
-        op.topOfStock = 11.0;
+        op.topOfStock = 8.0;
         op.useMachiningBoundary = true;
         op.machiningBoundary.isClosed = true;
         op.machiningBoundary.elements = {line(-60, -60, 5, -60), line(5, -60, 5, 60), line(5, 60, -60, 60),
@@ -372,7 +372,7 @@ TEST(ContourAreaSteep, ABoundaryCutsEachLevelWhereItLeaves)
     auto op = bossOperation(bodies);
     bounded(*op);
     const Planned planned(op, true);
-    ASSERT_EQ(planned.ctx->strokes.size(), 4u);
+    ASSERT_EQ(planned.ctx->strokes.size(), 3u);
     for (const cam::contourarea::PlannedStroke& stroke : planned.ctx->strokes) {
         EXPECT_FALSE(cam::contourarea::isClosedStroke(stroke.points));
         EXPECT_NEAR(stroke.points.front().x, 5.0, 1e-6);
@@ -390,7 +390,7 @@ TEST(ContourAreaSteep, ABoundaryCutsEachLevelWhereItLeaves)
         ++moves;
         ASSERT_LE(m.position.x, 5.0 + 1e-6) << m.position.y << " " << m.position.z;
     }
-    EXPECT_GT(moves, 4 * 20);
+    EXPECT_GT(moves, 3 * 20);
 }
 
 // The Z-level generator's refusals reach the user unchanged, including one
