@@ -1,9 +1,12 @@
 // Drop-cutter queries on a part surface of about 200,000 triangles, the
-// inner loop of the holder clearance check.
+// inner loop of the holder clearance check; and on a fine surface of some
+// 15,000 triangles (3 per mm²) with the index cell chosen per cutter
+// against the fixed 10 mm cell.
 #include "services/mesh.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -43,23 +46,46 @@ const Mesh3D& dome()
     return mesh;
 }
 
-std::vector<std::pair<double, double>> queryPoints()
+// A wavy 61 x 61 mm surface of 0.7 mm squares: 15,138 triangles. Index:
+// 0 the fixed 10 mm cell, 1 a cell per cutter.
+Mesh3D fineSurface(int index)
+{
+    Mesh3D m;
+    const int n = 87;
+    const double step = 0.7;
+    auto z = [](double x, double y) { return 4.0 * std::sin(x / 6.0) * std::cos(y / 4.0) + 0.05 * x; };
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const double x0 = i * step, y0 = j * step, x1 = x0 + step, y1 = y0 + step;
+            const Vec3 a(x0, y0, z(x0, y0)), b(x1, y0, z(x1, y0)), c(x1, y1, z(x1, y1)), d(x0, y1, z(x0, y1));
+            m.addTriangle(Triangle3D(a, b, c));
+            m.addTriangle(Triangle3D(a, c, d));
+        }
+    }
+    if (index == 0)
+        m.buildIndex(10.0);
+    else
+        m.buildIndex();
+    return m;
+}
+
+std::vector<std::pair<double, double>> queryPoints(double size = 400.0)
 {
     std::mt19937 random(11);
-    std::uniform_real_distribution<double> coord(0.0, 400.0);
+    std::uniform_real_distribution<double> coord(0.0, size);
     std::vector<std::pair<double, double>> points(4096);
     for (auto& p : points)
         p = {coord(random), coord(random)};
     return points;
 }
 
-void run(benchmark::State& state, const Mesh3D& mesh)
+void run(benchmark::State& state, const Mesh3D& mesh, double size = 400.0)
 {
     vortak::model::Tool tool;
     tool.type = static_cast<int>(state.range(0));
     tool.diameter = static_cast<double>(state.range(1));
-    tool.cornerRadius = tool.type == 2 ? 2.0 : 0.0;
-    const auto points = queryPoints();
+    tool.cornerRadius = tool.type == 2 ? std::min(2.0, tool.diameter / 4.0) : 0.0;
+    const auto points = queryPoints(size);
     std::size_t i = 0;
     for (auto _ : state) {
         const auto& [x, y] = points[i++ & (points.size() - 1)];
@@ -79,7 +105,27 @@ void BM_DropCutterDome(benchmark::State& state)
     run(state, dome());
 }
 
+// Arguments: cutter type, diameter, index (0 fixed 10 mm, 1 per cutter).
+void BM_DropCutterFine(benchmark::State& state)
+{
+    static const Mesh3D fixed = fineSurface(0);
+    static const Mesh3D perCutter = fineSurface(1);
+    const Mesh3D& mesh = state.range(2) == 0 ? fixed : perCutter;
+    run(state, mesh, 61.0);
+    vortak::model::Tool tool;
+    tool.type = static_cast<int>(state.range(0));
+    tool.diameter = static_cast<double>(state.range(1));
+    state.counters["cell_mm"] = state.range(2) == 0 ? 10.0 : mesh.indexCellFor(tool.diameter / 2.0);
+}
+
 } // namespace
+
+BENCHMARK(BM_DropCutterFine)
+    ->Args({1, 3, 0})->Args({1, 3, 1})
+    ->Args({0, 3, 0})->Args({0, 3, 1})
+    ->Args({2, 3, 0})->Args({2, 3, 1})
+    ->Args({0, 10, 0})->Args({0, 10, 1})
+    ->Args({2, 10, 0})->Args({2, 10, 1});
 
 // Arguments: cutter type (0 flat, 1 ball, 2 bull nose) and diameter in mm;
 // 14 and 44 mm are the holder check's shank and holder probes.
