@@ -56,6 +56,12 @@ constexpr double kAngularDeflection = 0.5;
 
 std::atomic<double> estimateOverride{0.0};
 
+std::function<void()>& readStartHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 // Hands OCCT's progress to the window and its cancel back to OCCT.
 class Indicator : public Message_ProgressIndicator {
 public:
@@ -350,9 +356,6 @@ double displayDeflection(const TopoDS_Shape& shape)
 
 double estimateTriangles(const TopoDS_Shape& shape, double deflection)
 {
-    const double forced = estimateOverride.load();
-    if (forced > 0.0)
-        return forced;
     double total = 0.0;
     for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
         const TopoDS_Face& face = TopoDS::Face(it.Current());
@@ -392,6 +395,13 @@ double estimateTriangles(const TopoDS_Shape& shape, double deflection)
     return total;
 }
 
+std::function<void()> setReadStartHook(std::function<void()> hook)
+{
+    std::function<void()> previous = std::move(readStartHook());
+    readStartHook() = std::move(hook);
+    return previous;
+}
+
 double setTriangleEstimateOverride(double triangles)
 {
     return estimateOverride.exchange(triangles);
@@ -412,6 +422,8 @@ bool readStepOrIges(const QString& path, int activeLevel, const std::set<int>& u
     // The plain read reports nothing; the stages after it share the rest.
     Message_ProgressScope stages(indicator->Start(), "Import", 100);
     auto cancelled = [&]() { return watch.cancelled(); };
+    if (readStartHook())
+        readStartHook()();
 
     const bool step = isStepPath(path);
     const QByteArray file = QFile::encodeName(path);
@@ -493,6 +505,8 @@ bool readStepOrIges(const QString& path, int activeLevel, const std::set<int>& u
             merging.Next();
         }
     }
+    if (estimateOverride.load() > 0.0)
+        triangles = estimateOverride.load();
     // Refused before any triangle is made: a model this large would exhaust
     // memory long before it showed.
     if (triangles > kMaxDisplayTriangles) {

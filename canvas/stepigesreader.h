@@ -65,9 +65,13 @@ double displayDeflection(const TopoDS_Shape& shape);
 // 0.5) gives, from its faces' areas and curvature radii.
 double estimateTriangles(const TopoDS_Shape& shape, double deflection);
 
-// Test seam: a positive value replaces every estimate; returns the one it
-// replaces (0: none).
+// Test seam: a positive value replaces the estimate of a whole read;
+// returns the one it replaces (0: none).
 double setTriangleEstimateOverride(double triangles);
+
+// Test seam: runs on the reading thread before the file is opened, so a
+// test can hold a read in progress. Returns the hook it replaces.
+std::function<void()> setReadStartHook(std::function<void()> hook);
 
 // ".step" and ".stp" in any letter case; everything else is read as IGES.
 bool isStepPath(const QString& path);
