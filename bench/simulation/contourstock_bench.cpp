@@ -301,6 +301,7 @@ void programRun(benchmark::State& state, double spacing, double curvedSpacing)
         }
         seconds = std::chrono::duration<double>(Clock::now() - start).count();
     }
+    state.counters["cutPeakRSS_MB"] = bench::statusMegabytes("VmHWM:");
     double area = 0.0;
     for (const auto& layer : e.getLayers())
         for (const clip::Path& p : layer.stock)
