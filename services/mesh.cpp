@@ -203,8 +203,38 @@ namespace {
 // contacts that cannot beat the floor are not worked out.
 double dropOnTriangle(const Triangle3D& triangle, const Cutter& c, double x, double y, double floor)
 {
-    const core::Vec3* corners[3] = {&triangle.a, &triangle.b, &triangle.c};
+    // Face contact. Coming from above, the cutter meets a face on its upper
+    // side whatever order its corners were given in: meshes from outside
+    // are rarely wound consistently. A vertical face touches only by its
+    // edges. On a sloped face a flat or bull-nose cutter rests on the uphill
+    // side of its rim, not at its centre.
+    const core::Vec3 n = triangle.normal.z < 0.0 ? triangle.normal * -1.0 : triangle.normal;
+    const bool faceUp = n.z > 1e-4;
+    double tip = kNoContact;
+    core::Vec3 contact;
+    if (faceUp) {
+        const double d = n.dot(triangle.a);
+        if (c.shape == 1) {
+            const double zc = (d + c.r - n.x * x - n.y * y) / n.z;
+            tip = zc - c.r;
+            contact = core::Vec3(x, y, zc) - n * c.r;
+        } else {
+            const double nh = std::hypot(n.x, n.y);
+            const double ux = nh > 1e-12 ? n.x / nh : 0.0;
+            const double uy = nh > 1e-12 ? n.y / nh : 0.0;
+            // Flat cutters are the case rc = 0.
+            const double zc = (d + c.rc + c.rf * nh - n.x * x - n.y * y) / n.z;
+            tip = zc - c.rc;
+            contact = core::Vec3(x - c.rf * ux, y - c.rf * uy, zc) - n * c.rc;
+        }
+        // Resting on the face's whole plane the cutter stands at least as
+        // high as on any part of it: a plane no higher than the floor (with
+        // room for rounding) holds nothing to work out.
+        if (tip + 1e-9 * (1.0 + std::fabs(tip)) <= floor)
+            return floor;
+    }
 
+    const core::Vec3* corners[3] = {&triangle.a, &triangle.b, &triangle.c};
     double best = floor;
     for (int k = 0; k < 3; ++k) {
         const core::Vec3& p = *corners[k];
@@ -214,33 +244,9 @@ double dropOnTriangle(const Triangle3D& triangle, const Cutter& c, double x, dou
         if (std::max(p.z, q.z) > best)
             best = std::max(best, edgeDrop(c, p, q, x, y, best));
     }
-
-    // Face contact. Coming from above, the cutter meets a face on its upper
-    // side whatever order its corners were given in: meshes from outside
-    // are rarely wound consistently. A vertical face touches only by its
-    // edges. On a sloped face a flat or bull-nose cutter rests on the uphill
-    // side of its rim, not at its centre.
-    const core::Vec3 n = triangle.normal.z < 0.0 ? triangle.normal * -1.0 : triangle.normal;
-    if (n.z > 1e-4 && triangle.maxZ() > best) {
-        const double d = n.dot(triangle.a);
-        const double nh = std::hypot(n.x, n.y);
-        const double ux = nh > 1e-12 ? n.x / nh : 0.0;
-        const double uy = nh > 1e-12 ? n.y / nh : 0.0;
-        double tip = kNoContact;
-        core::Vec3 contact;
-        if (c.shape == 1) {
-            const double zc = (d + c.r - n.x * x - n.y * y) / n.z;
-            tip = zc - c.r;
-            contact = core::Vec3(x, y, zc) - n * c.r;
-        } else {
-            // Flat cutters are the case rc = 0.
-            const double zc = (d + c.rc + c.rf * nh - n.x * x - n.y * y) / n.z;
-            tip = zc - c.rc;
-            contact = core::Vec3(x - c.rf * ux, y - c.rf * uy, zc) - n * c.rc;
-        }
-        if (tip > best && isPointInTriangleBarycentric(contact, triangle.a, triangle.b, triangle.c))
-            best = tip;
-    }
+    if (faceUp && triangle.maxZ() > best && tip > best
+        && isPointInTriangleBarycentric(contact, triangle.a, triangle.b, triangle.c))
+        best = tip;
     return best;
 }
 
@@ -438,14 +444,14 @@ double Mesh3D::dropCutter(double x, double y, const model::Tool& tool, double al
             // Nothing of a triangle lies above its highest corner.
             if (box.maxZ <= best)
                 continue;
+            // A triangle listed in several cells under the cutter is tested
+            // only in the first of them.
+            if (ix != std::max(box.ix0, qx0) || iy != std::max(box.iy0, qy0))
+                continue;
             const double dx = std::max({0.0, box.minX - x, x - box.maxX});
             const double dy = std::max({0.0, box.minY - y, y - box.maxY});
             const double d2 = dx * dx + dy * dy;
             if (d2 > r * r)
-                continue;
-            // A triangle listed in several cells under the cutter is tested
-            // only in the first of them.
-            if (ix != std::max(box.ix0, qx0) || iy != std::max(box.iy0, qy0))
                 continue;
             // Its nearest point is at least this far out, so the cutter's
             // surface is at least this far up there.

@@ -39,11 +39,16 @@ const Mesh3D& terrain()
     return mesh;
 }
 
-const Mesh3D& dome()
+// 448 sectors and 224 rings: 200,704 triangles; index as fineSurface's.
+const Mesh3D& dome(int index)
 {
-    // 448 sectors and 224 rings: 200,704 triangles.
-    static const Mesh3D mesh = Mesh3D::createHemisphere(Vec3(200, 200, 0), 150.0, 448);
-    return mesh;
+    static const Mesh3D perCutter = Mesh3D::createHemisphere(Vec3(200, 200, 0), 150.0, 448);
+    static const Mesh3D fixed = [] {
+        Mesh3D m = perCutter;
+        m.buildIndex(10.0);
+        return m;
+    }();
+    return index == 0 ? fixed : perCutter;
 }
 
 // A wavy 61 x 61 mm surface of 0.7 mm squares: 15,138 triangles. Index:
@@ -102,7 +107,7 @@ void BM_DropCutterTerrain(benchmark::State& state)
 
 void BM_DropCutterDome(benchmark::State& state)
 {
-    run(state, dome());
+    run(state, dome(static_cast<int>(state.range(2))));
 }
 
 // Arguments: cutter type, diameter, index (0 fixed 10 mm, 1 per cutter).
@@ -128,8 +133,12 @@ BENCHMARK(BM_DropCutterFine)
     ->Args({2, 10, 0})->Args({2, 10, 1});
 
 // Arguments: cutter type (0 flat, 1 ball, 2 bull nose) and diameter in mm;
-// 14 and 44 mm are the holder check's shank and holder probes.
+// 14 and 44 mm are the holder check's shank and holder probes. The dome's
+// third is its index, as the fine surface's.
 BENCHMARK(BM_DropCutterTerrain)->Args({0, 10})->Args({1, 10})->Args({2, 10})->Args({0, 14})->Args({0, 44});
-BENCHMARK(BM_DropCutterDome)->Args({0, 10})->Args({1, 10})->Args({2, 10});
+BENCHMARK(BM_DropCutterDome)
+    ->Args({0, 10, 0})->Args({0, 10, 1})
+    ->Args({1, 10, 0})->Args({1, 10, 1})
+    ->Args({2, 10, 0})->Args({2, 10, 1});
 
 BENCHMARK_MAIN();
