@@ -95,6 +95,24 @@ double triangles(const std::vector<canvas::ReadSolidBody>& bodies)
     return count;
 }
 
+// Reads the file once per iteration; false (with the error given) when it
+// cannot be read.
+bool readEach(benchmark::State& state, const QString& path, canvas::StepIgesContent& content)
+{
+    bench::resetPeak();
+    for (auto _ : state) {
+        content = {};
+        if (!canvas::readStepOrIges(path, 1, {}, {}, content)) {
+            state.SkipWithError("cannot read the file");
+            return false;
+        }
+    }
+    state.counters["bodies"] = static_cast<double>(content.bodies.size());
+    state.counters["triangles"] = triangles(content.bodies);
+    state.counters["peak_MB"] = bench::statusMegabytes("VmHWM:");
+    return true;
+}
+
 void BM_ReadStepAssembly(benchmark::State& state)
 {
     Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
@@ -105,18 +123,8 @@ void BM_ReadStepAssembly(benchmark::State& state)
         return;
     }
     canvas::StepIgesContent content;
-    bench::resetPeak();
-    for (auto _ : state) {
-        content = {};
-        if (!canvas::readStepOrIges(path, 1, {}, {}, content)) {
-            state.SkipWithError("cannot read the assembly");
-            return;
-        }
-    }
-    state.counters["bodies"] = static_cast<double>(content.bodies.size());
-    state.counters["triangles"] = triangles(content.bodies);
-    state.counters["file_kB"] = static_cast<double>(QFileInfo(path).size()) / 1024.0;
-    state.counters["peak_MB"] = bench::statusMegabytes("VmHWM:");
+    if (readEach(state, path, content))
+        state.counters["file_kB"] = static_cast<double>(QFileInfo(path).size()) / 1024.0;
 }
 
 void BM_ReadHammerIges(benchmark::State& state)
@@ -128,17 +136,7 @@ void BM_ReadHammerIges(benchmark::State& state)
         return;
     }
     canvas::StepIgesContent content;
-    bench::resetPeak();
-    for (auto _ : state) {
-        content = {};
-        if (!canvas::readStepOrIges(path, 1, {}, {}, content)) {
-            state.SkipWithError("cannot read hammer.iges");
-            return;
-        }
-    }
-    state.counters["bodies"] = static_cast<double>(content.bodies.size());
-    state.counters["triangles"] = triangles(content.bodies);
-    state.counters["peak_MB"] = bench::statusMegabytes("VmHWM:");
+    readEach(state, path, content);
 }
 
 } // namespace

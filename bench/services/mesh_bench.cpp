@@ -17,22 +17,29 @@ using vortak::core::Vec3;
 using vortak::toolpath::Mesh3D;
 using vortak::toolpath::Triangle3D;
 
+// A wavy surface of n x n squares of `step`, two triangles each.
+template <typename Height>
+Mesh3D wavySurface(int n, double step, Height z)
+{
+    Mesh3D m;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const double x0 = i * step, y0 = j * step, x1 = x0 + step, y1 = y0 + step;
+            const Vec3 a(x0, y0, z(x0, y0)), b(x1, y0, z(x1, y0)), c(x1, y1, z(x1, y1)), d(x0, y1, z(x0, y1));
+            m.addTriangle(Triangle3D(a, b, c));
+            m.addTriangle(Triangle3D(a, c, d));
+        }
+    }
+    return m;
+}
+
 // A wavy 400 x 400 mm surface of 316 x 316 squares, two triangles each.
 const Mesh3D& terrain()
 {
     static const Mesh3D mesh = [] {
-        Mesh3D m;
-        const int n = 316;
-        const double step = 400.0 / n;
-        auto z = [](double x, double y) { return 10.0 * std::sin(x / 23.0) * std::cos(y / 17.0) + 0.02 * x; };
-        for (int i = 0; i < n; ++i) {
-            for (int j = 0; j < n; ++j) {
-                const double x0 = i * step, y0 = j * step, x1 = x0 + step, y1 = y0 + step;
-                const Vec3 a(x0, y0, z(x0, y0)), b(x1, y0, z(x1, y0)), c(x1, y1, z(x1, y1)), d(x0, y1, z(x0, y1));
-                m.addTriangle(Triangle3D(a, b, c));
-                m.addTriangle(Triangle3D(a, c, d));
-            }
-        }
+        Mesh3D m = wavySurface(316, 400.0 / 316, [](double x, double y) {
+            return 10.0 * std::sin(x / 23.0) * std::cos(y / 17.0) + 0.02 * x;
+        });
         m.buildIndex(10.0);
         return m;
     }();
@@ -55,18 +62,9 @@ const Mesh3D& dome(int index)
 // 0 the fixed 10 mm cell, 1 a cell per cutter.
 Mesh3D fineSurface(int index)
 {
-    Mesh3D m;
-    const int n = 87;
-    const double step = 0.7;
-    auto z = [](double x, double y) { return 4.0 * std::sin(x / 6.0) * std::cos(y / 4.0) + 0.05 * x; };
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            const double x0 = i * step, y0 = j * step, x1 = x0 + step, y1 = y0 + step;
-            const Vec3 a(x0, y0, z(x0, y0)), b(x1, y0, z(x1, y0)), c(x1, y1, z(x1, y1)), d(x0, y1, z(x0, y1));
-            m.addTriangle(Triangle3D(a, b, c));
-            m.addTriangle(Triangle3D(a, c, d));
-        }
-    }
+    Mesh3D m = wavySurface(87, 0.7, [](double x, double y) {
+        return 4.0 * std::sin(x / 6.0) * std::cos(y / 4.0) + 0.05 * x;
+    });
     if (index == 0)
         m.buildIndex(10.0);
     else
