@@ -198,7 +198,8 @@ TEST_F(StepIgesReader, UnreadableFilesAreRefused)
 // under 1 GB of data in a child process where more would fail.
 //
 // In a child process of its own: writes the plate, caps the data memory at
-// 1 GB and reads it; exits 0 when it read one body.
+// 1 GB and reads it; exits 0 when it read one body with every face meshed.
+// At 0.01 mm the plate takes some 24 million triangles and 4 GB.
 void readPlateUnderCap(const QString& path)
 {
     if (!stepfixtures::writeStep(path, stepfixtures::filletedPlate()))
@@ -213,7 +214,15 @@ void readPlateUnderCap(const QString& path)
     } catch (...) {
         _exit(3);
     }
-    _exit(ok && content.bodies.size() == 1 ? 0 : 4);
+    if (!ok || content.bodies.size() != 1)
+        _exit(4);
+    // A mesher out of memory drops faces silently: every face must be shown.
+    for (TopExp_Explorer it(content.bodies.front().shape, TopAbs_FACE); it.More(); it.Next()) {
+        TopLoc_Location location;
+        if (BRep_Tool::Triangulation(TopoDS::Face(it.Current()), location).IsNull())
+            _exit(5);
+    }
+    _exit(0);
 }
 
 TEST_F(StepIgesReader, LargeModelImportsUnderAMemoryCap)
