@@ -9,10 +9,12 @@
 
 #include "app/contourareaselftest.h"
 #include "app/mainwindow.h"
+#include "app/quitonsignal.h"
 #include "app/release.h"
 #include "app/startup.h"
 #include "cam/tools/camtools.h"
 #include "services/logger.h"
+#include "tools/dimension/dimensiontools.h"
 #include "tools/edit/edittools.h"
 #include "tools/sketch/sketchtools.h"
 #include "ui/wheelinputguard.h"
@@ -43,6 +45,7 @@ int main(int argc, char** argv)
 
     qInstallMessageHandler(startup::diagnosticMessageHandler);
     vortak::core::Logger::instance().info(("Lumora started: " + release::version()).toStdString());
+    startup::quitOnTerminationSignals(&app);
 
     const QString family = startup::registerUiFonts();
     QFont font(family, 9);
@@ -59,6 +62,7 @@ int main(int argc, char** argv)
 
     registerSketchTools();
     registerEditTools();
+    registerDimensionTools();
     registerCamTools();
     QElapsedTimer buildClock;
     buildClock.start();
@@ -76,5 +80,7 @@ int main(int argc, char** argv)
             QTimer::singleShot(0, &window, [&window, path] { window.openFileByPath(path); });
         }
     });
-    return app.exec();
+    const int code = app.exec();
+    vortak::core::Logger::instance().info(("Lumora stopped: exit code " + QString::number(code)).toStdString());
+    return code;
 }

@@ -32,9 +32,11 @@
 #include "app/changelevelsdialog.h"
 #include "app/customdockwidget.h"
 #include "app/levelsdockwidget.h"
+#include "app/menutext.h"
 #include "app/planesdockwidget.h"
 #include "app/recentfilesmanager.h"
 #include "app/release.h"
+#include "app/toolicons.h"
 #include "cam/model/toollibrary.h"
 #include "cam/model/toolusage.h"
 #include "cam/panels/toolmanagerdialog.h"
@@ -240,11 +242,11 @@ void MainWindow::createMenus()
         "font-weight: bold;  font-size: 12px;}QMenuBar::item:hover {  background-color: #2f3743;  color: "
         "#d8dee9;}QMenuBar::item:selected {  background-color: #2f3743;  color: #d8dee9;}"));
 
-    m_undoAction = new QAction(tr("&Undo"), this);
+    m_undoAction = new QAction(createIconForTool(QStringLiteral("Undo")), tr("&Undo"), this);
     m_undoAction->setShortcuts(QKeySequence::Undo);
     m_undoAction->setEnabled(false);
     connect(m_undoAction, &QAction::triggered, m_canvas, &CanvasWidget::undo);
-    m_redoAction = new QAction(tr("&Redo"), this);
+    m_redoAction = new QAction(createIconForTool(QStringLiteral("Redo")), tr("&Redo"), this);
     m_redoAction->setShortcuts(QKeySequence::Redo);
     m_redoAction->setEnabled(false);
     connect(m_redoAction, &QAction::triggered, m_canvas, &CanvasWidget::redo);
@@ -339,10 +341,10 @@ void MainWindow::createMenus()
 
     QMenu* machining = menuBar()->addMenu(tr("&Machining"));
     const auto addTool = [this](QMenu* menu, const QString& text, ToolType type) {
-        menu->addAction(text, this, [this, type] {
+        menu->addAction(literalMenuText(text), this, [this, text, type] {
             setCategory(QStringLiteral("Machining"));
-            m_canvas->setTool(type);
-            m_managerTabs->setCurrentIndex(1);
+            if (startTool(type, text))
+                m_managerTabs->setCurrentIndex(1);
         });
     };
     QMenu* planar = machining->addMenu(tr("Mill &Planar (2D)"));
@@ -553,9 +555,9 @@ void MainWindow::showStock(const cam::Stock& stock)
     m_canvas->setStock(stock);
 }
 
-bool MainWindow::importSolidFile(const QString& path)
+bool MainWindow::importSolidFile(const QString& path, bool replaceModel)
 {
-    return handOver([&] { return m_canvas->importStepOrIges(path); });
+    return handOver([&] { return m_canvas->importStepOrIges(path, replaceModel); });
 }
 
 void MainWindow::onNewProject()
@@ -639,6 +641,10 @@ bool MainWindow::openFileByPath(const QString& path)
         m_currentProjectPath = info.absoluteFilePath();
         rememberRecentFile(m_currentProjectPath);
         updateWindowTitle();
+        if (const int damaged = m_document->damagedEntityCount(); damaged > 0)
+            ui::Prompter::warning(
+                this, tr("Damaged entities skipped"),
+                tr("%1 drawing entities in this project were damaged and were not loaded.").arg(damaged));
         return true;
     }
     if (suffix == QLatin1String("dxf")) {
@@ -651,12 +657,13 @@ bool MainWindow::openFileByPath(const QString& path)
     }
     if (suffix == QLatin1String("step") || suffix == QLatin1String("stp") || suffix == QLatin1String("iges")
         || suffix == QLatin1String("igs")) {
-        m_canvas->clearAll();
-        unbindProject();
-        if (!importSolidFile(path)) {
+        // Read and built aside first: a file that fails leaves the open
+        // project, its path and its history as they were.
+        if (!importSolidFile(path, true)) {
             ui::Prompter::critical(this, tr("Import Error"), tr("Failed to import STEP/IGES file:\n%1").arg(path));
             return false;
         }
+        unbindProject();
         rememberRecentFile(path);
         m_document->setModified(true);
         updateWindowTitle();
@@ -868,7 +875,9 @@ void MainWindow::updateRecentFilesMenu()
         const RecentFileInfo& record = records[static_cast<std::size_t>(i)];
         const QString path = record.filePath;
         QAction* entry = m_recentFilesMenu->addAction(
-            QStringLiteral("&%1  %2  (%3)").arg(i + 1).arg(record.fileName, record.directory));
+            QStringLiteral("&%1  %2  (%3)")
+                .arg(i + 1)
+                .arg(literalMenuText(record.fileName), literalMenuText(record.directory)));
         connect(entry, &QAction::triggered, this, [this, path] { openFileByPath(path); }, Qt::QueuedConnection);
     }
     m_recentFilesMenu->addSeparator();

@@ -2,12 +2,15 @@
 
 #include <cmath>
 
+#include <AIS_Shape.hxx>
 #include <Standard_Failure.hxx>
 #include <TCollection_ExtendedString.hxx>
+#include <TopAbs_ShapeEnum.hxx>
 
 #include "canvas/dimensionlabels.h"
 #include "canvas/entitypresentation.h"
 #include "canvas/planecoordinates.h"
+#include "canvas/previewsegments.h"
 #include "canvas/printablepath.h"
 #include "document/levelsmanager.h"
 #include "services/logger.h"
@@ -136,10 +139,26 @@ void CanvasWidget::syncAISEntities()
         }
         if (!m_context->IsDisplayed(body.aisShape))
             m_context->Display(body.aisShape, false);
-        m_context->Deactivate(body.aisShape);
-        m_context->Activate(body.aisShape, m_activeToolType == Tool_CurveOnEdge ? 2 : 0);
     }
+    applySolidSelectionModes();
     update();
+}
+
+void CanvasWidget::applySolidSelectionModes()
+{
+    if (m_context.IsNull())
+        return;
+    const std::vector<int> modes = m_activeTool ? m_activeTool->solidSelectionModes() : std::vector<int>{0};
+    for (ImportedSolidBody& body : getImportedSolids()) {
+        if (body.aisShape.IsNull() || !m_context->IsDisplayed(body.aisShape))
+            continue;
+        m_context->Deactivate(body.aisShape);
+        for (const int mode : modes)
+            m_context->Activate(body.aisShape, mode);
+        // A Z pick under way keeps its face picks whatever the tool asks.
+        if (m_pickingZCoordinate)
+            m_context->Activate(body.aisShape, AIS_Shape::SelectionMode(TopAbs_FACE));
+    }
 }
 
 void CanvasWidget::presentEntity(std::size_t index, const geom::Entity& entity, double scale)
@@ -277,6 +296,10 @@ void CanvasWidget::updatePreviewAIS(const std::vector<geom::Entity>& entities, c
     if (m_context.IsNull())
         return;
 
+    // A large preview (a long text) shows its plain line work as one
+    // presentation: one per entity would make it trail the cursor.
+    const bool grouped = entities.size() > kGroupedPreviewSize;
+    Handle(canvas::PreviewSegments) segments = grouped ? new canvas::PreviewSegments() : nullptr;
     for (const geom::Entity& entity : entities) {
         const std::string& name = canvas::entityPlane(entity);
         const geom::Entity placed =
@@ -292,6 +315,8 @@ void CanvasWidget::updatePreviewAIS(const std::vector<geom::Entity>& entities, c
         const auto* dimension = std::get_if<geom::Dimension>(&placed);
         if (dimension)
             width = dimension->lineThickness;
+        if (segments && !dimension && width == 1.5 && segments->add(placed))
+            continue;
         const opencascade::handle<AIS_InteractiveObject> object = canvas::createAISObject(placed);
         if (!object.IsNull()) {
             canvas::setAISObjectAspects(object, look, lineType, width);
@@ -305,6 +330,11 @@ void CanvasWidget::updatePreviewAIS(const std::vector<geom::Entity>& entities, c
             displayUnselectable(label);
             m_previewObjects.push_back(label);
         }
+    }
+    if (segments && !segments->isEmpty()) {
+        canvas::setAISObjectAspects(segments, Quantity_Color(color), lineType, 1.5);
+        displayUnselectable(segments);
+        m_previewObjects.push_back(segments);
     }
 }
 

@@ -93,16 +93,20 @@ std::function<void()> canvas::setImportCommitHook(std::function<void()> hook)
 // the bodies, the levels and the undo history change on this thread, in one
 // go, only once nothing can fail any more, so a failing, refused or
 // cancelled import leaves no trace.
-bool CanvasWidget::importStepOrIges(const QString& path)
+bool CanvasWidget::importStepOrIges(const QString& path, bool replaceModel)
 {
     if (m_context.IsNull())
         return false;
     geom::LevelsManager* levels = geom::LevelsManager::instance();
+    // A replacing open reads onto the levels of an empty model.
+    const int activeLevel = replaceModel ? geom::LevelsManager().activeLevel() : levels->activeLevel();
     std::set<int> used;
-    for (const geom::Entity& entity : getEntities())
-        used.insert(canvas::entityLevel(entity));
-    for (const ImportedSolidBody& body : getImportedSolids())
-        used.insert(body.level);
+    if (!replaceModel) {
+        for (const geom::Entity& entity : getEntities())
+            used.insert(canvas::entityLevel(entity));
+        for (const ImportedSolidBody& body : getImportedSolids())
+            used.insert(body.level);
+    }
     // One layer name keeps its level for the whole run.
     static canvas::LayerLevels layerMap;
 
@@ -113,7 +117,7 @@ bool CanvasWidget::importStepOrIges(const QString& path)
     QString failure;
     canvas::ReadProgress progress;
     try {
-        if (!readAside(this, path, levels->activeLevel(), used, layerMap, content, progress)) {
+        if (!readAside(this, path, activeLevel, used, layerMap, content, progress)) {
             if (!progress.refusal.isEmpty())
                 ui::Prompter::warning(this, tr("Import Error"), progress.refusal);
             return false;
@@ -129,9 +133,11 @@ bool CanvasWidget::importStepOrIges(const QString& path)
             added.push_back(std::move(body));
             presentRestoredBody(added.back());
         }
-        entities = getEntities();
+        if (!replaceModel) {
+            entities = getEntities();
+            solids = getImportedSolids();
+        }
         entities.insert(entities.end(), content.entities.begin(), content.entities.end());
-        solids = getImportedSolids();
         solids.insert(solids.end(), added.begin(), added.end());
         if (commitHook())
             commitHook()();
@@ -150,7 +156,11 @@ bool CanvasWidget::importStepOrIges(const QString& path)
         return false;
     }
 
-    pushUndoState();
+    // The old model goes only now; the new one starts its own history.
+    if (replaceModel)
+        clearAll();
+    else
+        pushUndoState();
     {
         core::CadCamDocument::CommandScope scope(m_document.get());
         m_document->setEntities(entities);
