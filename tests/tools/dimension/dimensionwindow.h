@@ -3,7 +3,9 @@
 // The real main window under Xvfb for the dimension tools: tools started
 // from the ribbon's "Drafting" buttons, real clicks at model points.
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTabWidget>
 #include <QTest>
 #include <QUndoStack>
@@ -61,15 +63,23 @@ protected:
         const double ratio = canvas->devicePixelRatioF();
         return QPoint(static_cast<int>(device.x() / ratio), static_cast<int>(device.y() / ratio));
     }
+    // The move goes straight to the canvas: a pointer warp on the X server
+    // may arrive after the click that follows it.
+    static void moveTo(CanvasWidget* canvas, const QPoint& at)
+    {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(canvas->mapToGlobal(at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(canvas, &move);
+    }
     static void hover(CanvasWidget* canvas, double x, double y, double z = 0)
     {
-        QTest::mouseMove(canvas, widgetPoint(canvas, x, y, z));
-        QTest::qWait(20);
+        moveTo(canvas, widgetPoint(canvas, x, y, z));
+        QCoreApplication::processEvents();
     }
     static void clickAt(CanvasWidget* canvas, double x, double y, double z = 0)
     {
         const QPoint at = widgetPoint(canvas, x, y, z);
-        QTest::mouseMove(canvas, at);
+        moveTo(canvas, at);
         QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, at);
     }
 
