@@ -46,6 +46,7 @@ void CalloutToolBase::resetTool()
 void CalloutToolBase::onActivate()
 {
     resetTool();
+    prepare();
 }
 
 void CalloutToolBase::onDeactivate()
@@ -225,6 +226,11 @@ ChamferCalloutTool::ChamferCalloutTool(CanvasWidget* canvas) : CalloutToolBase(c
 {
     connect(canvas->getDocument().get(), &core::CadCamDocument::entitiesChanged, this,
             [this] { m_profileStale = true; });
+}
+
+void ChamferCalloutTool::prepare()
+{
+    refreshProfile();
 }
 
 void ChamferCalloutTool::refreshProfile()

@@ -38,6 +38,8 @@ protected:
     virtual QString title() const = 0;
     virtual QString hint() const = 0;
     virtual QString status() const = 0;
+    // Work done once on activation.
+    virtual void prepare() {}
 
     void resetTool();
     void refreshStatus();
@@ -98,6 +100,7 @@ protected:
     QString title() const override;
     QString hint() const override;
     QString status() const override;
+    void prepare() override;
 
 private:
     // The profile in the plane's frame and its chamfer index, rebuilt when

@@ -24,6 +24,35 @@ namespace {
 
 const char* const kTitleSheet = "font-weight: bold; color: #38bdf8; font-size: 12px;";
 
+// In-plane coordinates as geom::to2D gives them, without copying points.
+struct Flat {
+    double x;
+    double y;
+};
+
+enum class Frame { Top, Side, Front };
+
+Frame frameOf(const std::string& plane)
+{
+    if (plane == "Right" || plane == "Left")
+        return Frame::Side;
+    if (plane == "Front" || plane == "Back")
+        return Frame::Front;
+    return Frame::Top;
+}
+
+Flat flat(const geom::Point& p, Frame frame)
+{
+    switch (frame) {
+    case Frame::Side:
+        return {p.y, p.z};
+    case Frame::Front:
+        return {p.x, p.z};
+    default:
+        return {p.x, p.y};
+    }
+}
+
 geom::Line planeLine(double x1, double y1, double x2, double y2)
 {
     geom::Line line(geom::Point(x1, y1, 0.0), geom::Point(x2, y2, 0.0));
@@ -88,13 +117,12 @@ int OrdinateDimensionTool::findHoverEntity(const geom::Point& p) const
         const geom::Entity& entity = entities[i];
         if (!levels->isLevelVisible(canvas::entityLevel(entity)))
             continue;
-        const std::string& name = canvas::entityPlane(entity);
-        const std::string plane = name.empty() ? std::string("Top") : name;
-        const geom::Point q = geom::to2D(model, plane);
+        const Frame frame = frameOf(canvas::entityPlane(entity));
+        const Flat q = flat(model, frame);
         double distance = best;
         if (const auto* line = std::get_if<geom::Line>(&entity)) {
-            const geom::Point a = geom::to2D(line->start, plane);
-            const geom::Point b = geom::to2D(line->end, plane);
+            const Flat a = flat(line->start, frame);
+            const Flat b = flat(line->end, frame);
             const double dx = b.x - a.x, dy = b.y - a.y;
             const double length2 = dx * dx + dy * dy;
             double t = 0.0;
@@ -102,17 +130,18 @@ int OrdinateDimensionTool::findHoverEntity(const geom::Point& p) const
                 t = std::clamp(((q.x - a.x) * dx + (q.y - a.y) * dy) / length2, 0.0, 1.0);
             distance = std::hypot(q.x - (a.x + t * dx), q.y - (a.y + t * dy));
         } else if (const auto* circle = std::get_if<geom::Circle>(&entity)) {
-            const geom::Point c = geom::to2D(circle->center, plane);
+            const Flat c = flat(circle->center, frame);
             distance = std::abs(std::hypot(q.x - c.x, q.y - c.y) - circle->radius);
         } else if (const auto* arc = std::get_if<geom::Arc>(&entity)) {
-            const geom::Point c = geom::to2D(arc->center, plane);
+            const Flat c = flat(arc->center, frame);
             if (!arc->containsAngle(std::atan2(q.y - c.y, q.x - c.x)))
                 continue;
             distance = std::abs(std::hypot(q.x - c.x, q.y - c.y) - arc->radius);
         } else if (std::holds_alternative<geom::Spline>(entity) || std::holds_alternative<geom::Ellipse>(entity)) {
             if (i >= m_hoverSamples.size())
                 continue;
-            distance = geom::distanceToCurveSamples(model, m_hoverSamples[i], plane);
+            const std::string& name = canvas::entityPlane(entity);
+            distance = geom::distanceToCurveSamples(model, m_hoverSamples[i], name.empty() ? "Top" : name);
         } else {
             continue;
         }

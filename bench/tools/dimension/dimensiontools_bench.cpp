@@ -4,7 +4,10 @@
 // QT_QPA_PLATFORM=xcb for the view; elsewhere a fixed projection stands in.
 #include "bench/support/benchcanvas.h"
 #include "canvas/canvaswidget.h"
+#include "tools/dimension/callouttools.h"
 #include "tools/dimension/dimensiontools.h"
+#include "tools/dimension/ordinatedimensiontool.h"
+#include "tools/dimension/smartdimensiontool.h"
 #include "tools/dimension/profilechamfer.h"
 
 #include <benchmark/benchmark.h>
@@ -42,28 +45,62 @@ std::vector<geom::Entity> staircase()
     return list;
 }
 
-// Times each move on its own and reports the median and the maximum.
+// Runs `run` at points along the middle of the staircase, on and beside the
+// chamfers, timing each call on its own: reports the median and the maximum.
+template <class Run>
+void timeEach(benchmark::State& state, Run run)
+{
+    std::vector<double> samples;
+    int step = 0;
+    for (auto _ : state) {
+        const int i = 2000 + (step * 37) % 1000;
+        const double offset = (step % 3) * 0.3;
+        ++step;
+        const geom::Point at(i * 5.0 + 4.5 + offset, i * 5.0 + 0.5, 0);
+        const auto start = std::chrono::steady_clock::now();
+        run(at);
+        samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(samples.begin(), samples.end());
+    state.counters["median_ms"] = samples[samples.size() / 2];
+    state.counters["max_ms"] = samples.back();
+}
+
+// The tool's whole move handler, the canvas refresh it asks for included.
 void timeMoves(benchmark::State& state, ToolType type)
 {
     gCanvas->setTool(type);
     ToolBase* tool = gCanvas->getActiveTool();
     QMouseEvent event(QEvent::MouseMove, QPointF(10, 10), QPointF(10, 10), Qt::NoButton, Qt::NoButton,
                       Qt::NoModifier);
-    std::vector<double> samples;
-    int step = 0;
-    for (auto _ : state) {
-        // Along the middle of the staircase, on and beside the chamfers.
-        const int i = 2000 + (step * 37) % 1000;
-        const double offset = (step % 3) * 0.3;
-        ++step;
-        const geom::Point at(i * 5.0 + 4.5 + offset, i * 5.0 + 0.5, 0);
-        const auto start = std::chrono::steady_clock::now();
-        tool->mouseMoveEvent(at, &event);
-        samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(samples.begin(), samples.end());
-    state.counters["median_ms"] = samples[samples.size() / 2];
-    state.counters["max_ms"] = samples.back();
+    timeEach(state, [&](const geom::Point& at) { tool->mouseMoveEvent(at, &event); });
+    gCanvas->setTool(Tool_Select);
+}
+
+// The hover searches alone.
+void BM_SmartDimensionSearch(benchmark::State& state)
+{
+    gCanvas->setTool(Tool_SmartDimension);
+    auto* tool = dynamic_cast<SmartDimensionTool*>(gCanvas->getActiveTool());
+    const double tolerance = 15.0 / gCanvas->getZoom();
+    timeEach(state, [&](const geom::Point& at) { benchmark::DoNotOptimize(tool->findEntityNear(at, tolerance)); });
+    gCanvas->setTool(Tool_Select);
+}
+
+void BM_OrdinateDimensionSearch(benchmark::State& state)
+{
+    gCanvas->setTool(Tool_OrdinateDimension);
+    auto* tool = dynamic_cast<OrdinateDimensionTool*>(gCanvas->getActiveTool());
+    timeEach(state, [&](const geom::Point& at) { benchmark::DoNotOptimize(tool->findHoverEntity(at)); });
+    gCanvas->setTool(Tool_Select);
+}
+
+void BM_ChamferCalloutSearch(benchmark::State& state)
+{
+    gCanvas->setTool(Tool_ChamferCallout);
+    auto* tool = dynamic_cast<ChamferCalloutTool*>(gCanvas->getActiveTool());
+    const double tolerance = 15.0 * gCanvas->getWorldUnitsPerPixel();
+    timeEach(state, [&](const geom::Point& at) { benchmark::DoNotOptimize(tool->findChamferNear(at, tolerance)); });
     gCanvas->setTool(Tool_Select);
 }
 
@@ -80,6 +117,13 @@ void BM_OrdinateDimensionMove(benchmark::State& state)
 void BM_ChamferCalloutMove(benchmark::State& state)
 {
     timeMoves(state, Tool_ChamferCallout);
+}
+
+// What every move above includes: the canvas's refresh with nothing changed.
+void BM_CanvasRefreshAlone(benchmark::State& state)
+{
+    for (auto _ : state)
+        gCanvas->triggerUpdate();
 }
 
 // The chamfer test over every line: the full rescan per line, then the index.
@@ -115,6 +159,10 @@ void BM_ProfileChamferIndexAllLines(benchmark::State& state)
 BENCHMARK(BM_SmartDimensionMove)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_OrdinateDimensionMove)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_ChamferCalloutMove)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_SmartDimensionSearch)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_OrdinateDimensionSearch)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_ChamferCalloutSearch)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_CanvasRefreshAlone)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_IsProfileChamferAllLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ProfileChamferIndexAllLines)->Unit(benchmark::kMillisecond)->Iterations(5);
 
