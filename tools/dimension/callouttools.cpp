@@ -20,8 +20,7 @@ constexpr double kPi = 3.14159265358979323846;
 } // namespace
 
 CalloutToolBase::CalloutToolBase(CanvasWidget* canvas)
-    : ToolBase(canvas), m_textHeight(canvas->m_dimTextHeight), m_arrowSize(canvas->m_dimArrowSize),
-      m_lineThickness(canvas->m_dimLineThickness), m_decimals(canvas->m_dimDecimalPlaces)
+    : ToolBase(canvas), m_style(DimensionStyle::fromCanvas(*canvas))
 {
 }
 
@@ -84,7 +83,7 @@ void CalloutToolBase::placeElbow(const geom::Point& p)
     const double dx = p.x - a.x;
     const double s = dx < 0.0 ? -1.0 : 1.0;
     const double shoulder =
-        std::min(std::abs(dx) * 0.5, canvas->getWorldUnitsPerPixel() * std::max(4.0, 2.0 * m_arrowSize));
+        std::min(std::abs(dx) * 0.5, canvas->getWorldUnitsPerPixel() * std::max(4.0, 2.0 * m_style.arrowSize));
     m_elbowPoint = geom::Point(p.x - s * shoulder, p.y, a.z);
 }
 
@@ -102,11 +101,7 @@ void CalloutToolBase::mouseMoveEvent(const geom::Point& p, QMouseEvent*)
 geom::Dimension CalloutToolBase::styled(geom::Dimension dimension) const
 {
     dimension.leaderDogleg = m_elbowPoint;
-    dimension.textHeight = m_textHeight;
-    dimension.arrowSize = m_arrowSize;
-    dimension.lineThickness = m_lineThickness;
-    dimension.decimalPlaces = m_decimals;
-    dimension.plane = "";
+    m_style.applyTo(dimension);
     return dimension;
 }
 
@@ -140,7 +135,7 @@ QWidget* CalloutToolBase::getPropertiesPanel()
     hintLabel->setWordWrap(true);
     hintLabel->setStyleSheet(QStringLiteral("color: #94a3b8; font-size: 11px;"));
     layout->addWidget(hintLabel);
-    addDimensionStylePanel(layout, this, canvas, m_textHeight, m_arrowSize, m_lineThickness, m_decimals);
+    addDimensionStylePanel(layout, this, canvas, m_style);
     layout->addStretch();
     return scrollDimensionProperties(panel);
 }
@@ -219,7 +214,8 @@ QString RadiusCalloutTool::status() const
 {
     if (m_step == 0)
         return tr("Next: click the highlighted arc or circle.");
-    return tr("Next: move to preview R %1 and click to place. Esc cancels.").arg(m_measuredValue, 0, 'f', m_decimals);
+    return tr("Next: move to preview R %1 and click to place. Esc cancels.")
+        .arg(m_measuredValue, 0, 'f', m_style.decimals);
 }
 
 ChamferCalloutTool::ChamferCalloutTool(CanvasWidget* canvas) : CalloutToolBase(canvas)

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "tools/dimension/profilechamfer.h"
+#include "tools/dimension/dimensionstylepanel.h"
 #include "tools/toolbase.h"
 
 class QLabel;
@@ -51,10 +52,7 @@ protected:
     int m_step = 0;
     geom::Point m_elbowPoint{0.0, 0.0, 0.0};
     geom::Point m_mousePoint{0.0, 0.0, 0.0};
-    double m_textHeight;
-    double m_arrowSize;
-    double m_lineThickness;
-    int m_decimals;
+    DimensionStyle m_style;
     QPointer<QLabel> m_statusLabel;
 };
 

@@ -9,6 +9,20 @@
 #include "canvas/canvaswidget.h"
 #include "ui/calculatorspinbox.h"
 
+DimensionStyle DimensionStyle::fromCanvas(const CanvasWidget& canvas)
+{
+    return {canvas.m_dimTextHeight, canvas.m_dimArrowSize, canvas.m_dimLineThickness, canvas.m_dimDecimalPlaces};
+}
+
+void DimensionStyle::applyTo(geom::Dimension& dimension) const
+{
+    dimension.textHeight = textHeight;
+    dimension.arrowSize = arrowSize;
+    dimension.lineThickness = lineThickness;
+    dimension.decimalPlaces = decimals;
+    dimension.plane = "";
+}
+
 void addDimensionStylePanel(QVBoxLayout* layout, QObject* context, CanvasWidget* canvas, double& textHeight,
                             double& arrowSize, double& lineThickness, int& decimals)
 {

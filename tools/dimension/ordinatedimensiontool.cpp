@@ -63,8 +63,7 @@ geom::Line planeLine(double x1, double y1, double x2, double y2)
 } // namespace
 
 OrdinateDimensionTool::OrdinateDimensionTool(CanvasWidget* canvas)
-    : ToolBase(canvas), m_textHeight(canvas->m_dimTextHeight), m_arrowSize(canvas->m_dimArrowSize),
-      m_lineThickness(canvas->m_dimLineThickness), m_decimals(canvas->m_dimDecimalPlaces)
+    : ToolBase(canvas), m_style(DimensionStyle::fromCanvas(*canvas))
 {
 }
 
@@ -284,11 +283,7 @@ geom::Dimension OrdinateDimensionTool::buildDimension() const
     dimension.leaderDogleg = m_leaderPoint;
     dimension.secondaryValue = m_secondaryValue;
     dimension.hasRelativeCoordinates = true;
-    dimension.textHeight = m_textHeight;
-    dimension.arrowSize = m_arrowSize;
-    dimension.lineThickness = m_lineThickness;
-    dimension.decimalPlaces = m_decimals;
-    dimension.plane = "";
+    m_style.applyTo(dimension);
     return dimension;
 }
 
@@ -322,8 +317,9 @@ std::vector<geom::Entity> OrdinateDimensionTool::getPreviewEntities() const
 void OrdinateDimensionTool::refreshReferences()
 {
     if (m_statusLabel) {
-        QString text = tr("Datum: X %1, Y %2").arg(m_datum.x, 0, 'f', m_decimals).arg(m_datum.y, 0, 'f', m_decimals);
-        text += QLatin1Char('\n') + tr("Turning centerline coordinate: %1").arg(m_centerlineCoord, 0, 'f', m_decimals);
+        const int places = m_style.decimals;
+        QString text = tr("Datum: X %1, Y %2").arg(m_datum.x, 0, 'f', places).arg(m_datum.y, 0, 'f', places);
+        text += QLatin1Char('\n') + tr("Turning centerline coordinate: %1").arg(m_centerlineCoord, 0, 'f', places);
         QString next;
         switch (m_step) {
         case PickDatum:
@@ -449,7 +445,7 @@ QWidget* OrdinateDimensionTool::getPropertiesPanel()
     turningLayout->addWidget(switchTurning);
     layout->addWidget(turning);
 
-    addDimensionStylePanel(layout, this, canvas, m_textHeight, m_arrowSize, m_lineThickness, m_decimals);
+    addDimensionStylePanel(layout, this, canvas, m_style);
     refreshReferences();
     layout->addStretch();
     return scrollDimensionProperties(panel);

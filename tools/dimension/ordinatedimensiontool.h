@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "tools/dimension/dimensionstylepanel.h"
 #include "tools/toolbase.h"
 
 class QComboBox;
@@ -54,10 +55,7 @@ private:
     geom::DimensionType m_dimType = geom::OrdinateX;
     double m_measuredValue = 0.0;
     double m_secondaryValue = 0.0;
-    double m_textHeight;
-    double m_arrowSize;
-    double m_lineThickness;
-    int m_decimals;
+    DimensionStyle m_style;
     QPointer<QLabel> m_statusLabel;
     QPointer<QComboBox> m_directionCombo;
     std::vector<std::vector<geom::Point>> m_hoverSamples;

@@ -65,9 +65,7 @@ geom::Point fromGp(const gp_Pnt& p)
 } // namespace
 
 SmartDimensionTool::SmartDimensionTool(CanvasWidget* canvas, geom::DimensionType baseType)
-    : ToolBase(canvas), m_baseType(baseType), m_dimType(baseType), m_textHeight(canvas->m_dimTextHeight),
-      m_arrowSize(canvas->m_dimArrowSize), m_lineThickness(canvas->m_dimLineThickness),
-      m_decimals(canvas->m_dimDecimalPlaces)
+    : ToolBase(canvas), m_baseType(baseType), m_dimType(baseType), m_style(DimensionStyle::fromCanvas(*canvas))
 {
 }
 
@@ -511,12 +509,8 @@ geom::Dimension SmartDimensionTool::buildDimension() const
         break;
     }
     geom::Dimension dimension(m_dimType, first, second, m_mousePoint, value, "");
-    dimension.textHeight = m_textHeight;
-    dimension.arrowSize = m_arrowSize;
-    dimension.lineThickness = m_lineThickness;
+    m_style.applyTo(dimension);
     dimension.displayAsDiameter = m_displayAsDiameter;
-    dimension.decimalPlaces = m_decimals;
-    dimension.plane = "";
     return dimension;
 }
 
@@ -551,9 +545,9 @@ QWidget* SmartDimensionTool::getPropertiesPanel()
         double minimum;
         double maximum;
         double step;
-    } rows[] = {{QT_TR_NOOP("Text Font Size:"), &m_textHeight, 4.0, 30.0, 1.0},
-                {QT_TR_NOOP("Arrowhead Size:"), &m_arrowSize, 2.0, 20.0, 1.0},
-                {QT_TR_NOOP("Line Thickness:"), &m_lineThickness, 0.5, 5.0, 0.1}};
+    } rows[] = {{QT_TR_NOOP("Text Font Size:"), &m_style.textHeight, 4.0, 30.0, 1.0},
+                {QT_TR_NOOP("Arrowhead Size:"), &m_style.arrowSize, 2.0, 20.0, 1.0},
+                {QT_TR_NOOP("Line Thickness:"), &m_style.lineThickness, 0.5, 5.0, 0.1}};
     for (const auto& row : rows) {
         layout->addWidget(new QLabel(tr(row.label)));
         auto* field = new ui::CalculatorDoubleSpinBox();
@@ -574,11 +568,11 @@ QWidget* SmartDimensionTool::getPropertiesPanel()
     places->addItem(tr("2 Places (x.xx)"), 2);
     places->addItem(tr("3 Places (x.xxx)"), 3);
     places->addItem(tr("4 Places (x.xxxx)"), 4);
-    places->setCurrentIndex(m_decimals - 1);
+    places->setCurrentIndex(m_style.decimals - 1);
     connect(places, &QComboBox::currentIndexChanged, this, [this, places](int index) {
         if (index < 0)
             return;
-        m_decimals = places->itemData(index).toInt();
+        m_style.decimals = places->itemData(index).toInt();
         canvas->triggerUpdate();
     });
     layout->addWidget(places);

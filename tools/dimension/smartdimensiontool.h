@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "tools/dimension/dimensionstylepanel.h"
 #include "tools/toolbase.h"
 
 
@@ -38,8 +39,8 @@ public:
     geom::DimensionType baseType() const { return m_baseType; }
     geom::DimensionType dimType() const { return m_dimType; }
     int firstEntity() const { return m_firstEntity; }
-    double textHeight() const { return m_textHeight; }
-    int decimals() const { return m_decimals; }
+    double textHeight() const { return m_style.textHeight; }
+    int decimals() const { return m_style.decimals; }
     bool displayAsDiameter() const { return m_displayAsDiameter; }
     // The panel title of a base kind ("Smart Dimension", ...).
     static QString panelTitle(geom::DimensionType baseType);
@@ -79,10 +80,7 @@ private:
     double m_sectorSweep = 0.0;
     geom::Point m_edgeStart{0.0, 0.0, 0.0};
     geom::Point m_edgeEnd{0.0, 0.0, 0.0};
-    double m_textHeight;
-    double m_arrowSize;
-    double m_lineThickness;
     bool m_displayAsDiameter = false;
-    int m_decimals;
+    DimensionStyle m_style;
     std::vector<std::vector<geom::Point>> m_hoverSamples;
 };

@@ -13,8 +13,7 @@
 #include "tools/dimension/dimensionstylepanel.h"
 
 SymmetricDimensionTool::SymmetricDimensionTool(CanvasWidget* canvas)
-    : ToolBase(canvas), m_textHeight(canvas->m_dimTextHeight), m_arrowSize(canvas->m_dimArrowSize),
-      m_lineThickness(canvas->m_dimLineThickness), m_decimals(canvas->m_dimDecimalPlaces)
+    : ToolBase(canvas), m_style(DimensionStyle::fromCanvas(*canvas))
 {
 }
 
@@ -103,13 +102,9 @@ geom::Dimension SymmetricDimensionTool::buildDimension() const
     const geom::Point foot = m_axisVertical ? geom::Point(m_centerlineCoord, f.y, f.z)
                                             : geom::Point(f.x, m_centerlineCoord, f.z);
     geom::Dimension dimension(geom::SymmetricDiameter, f, foot, m_mousePoint, m_measuredValue, "");
-    dimension.textHeight = m_textHeight;
-    dimension.arrowSize = m_arrowSize;
-    dimension.lineThickness = m_lineThickness;
-    dimension.decimalPlaces = m_decimals;
+    m_style.applyTo(dimension);
     dimension.isDiameterSymmetric = true;
     dimension.symmetryAxisVertical = m_axisVertical;
-    dimension.plane = "";
     return dimension;
 }
 
@@ -147,7 +142,7 @@ void SymmetricDimensionTool::refreshStatus()
         next = tr("Next: click a snapped profile feature.");
     m_statusLabel->setText(tr("Centerline %1 = %2")
                                .arg(m_axisVertical ? QStringLiteral("X") : QStringLiteral("Y"))
-                               .arg(m_centerlineCoord, 0, 'f', m_decimals) +
+                               .arg(m_centerlineCoord, 0, 'f', m_style.decimals) +
                            QLatin1Char('\n') + next);
 }
 
@@ -197,7 +192,7 @@ QWidget* SymmetricDimensionTool::getPropertiesPanel()
     });
     layout->addWidget(pick);
 
-    addDimensionStylePanel(layout, this, canvas, m_textHeight, m_arrowSize, m_lineThickness, m_decimals);
+    addDimensionStylePanel(layout, this, canvas, m_style);
     layout->addStretch();
     return scrollDimensionProperties(panel);
 }

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "tools/dimension/dimensionstylepanel.h"
 #include "tools/toolbase.h"
 
 class QLabel;
@@ -44,9 +45,6 @@ private:
     geom::Point m_featurePoint{0.0, 0.0, 0.0};
     geom::Point m_mousePoint{0.0, 0.0, 0.0};
     double m_measuredValue = 0.0;
-    double m_textHeight;
-    double m_arrowSize;
-    double m_lineThickness;
-    int m_decimals;
+    DimensionStyle m_style;
     QPointer<QLabel> m_statusLabel;
 };

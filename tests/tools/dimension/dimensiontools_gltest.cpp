@@ -6,6 +6,7 @@
 #include <Bnd_Box.hxx>
 
 #include "canvas/dimensionlabels.h"
+#include "tests/support/dimensioncompare.h"
 #include "tests/tools/dimension/dimensionwindow.h"
 #include "tools/dimension/smartdimensiontool.h"
 
@@ -65,32 +66,6 @@ protected:
         return d;
     }
 };
-
-void expectSameDimension(const geom::Dimension& a, const geom::Dimension& b)
-{
-    EXPECT_EQ(a.dimType, b.dimType);
-    for (const auto& [p, q] : {std::pair{a.p1, b.p1}, std::pair{a.p2, b.p2}, std::pair{a.textPosition, b.textPosition},
-                               std::pair{a.datumPoint, b.datumPoint}, std::pair{a.leaderDogleg, b.leaderDogleg}}) {
-        EXPECT_NEAR(p.x, q.x, 1e-9);
-        EXPECT_NEAR(p.y, q.y, 1e-9);
-        EXPECT_NEAR(p.z, q.z, 1e-9);
-    }
-    EXPECT_DOUBLE_EQ(a.value, b.value);
-    EXPECT_EQ(a.label, b.label);
-    EXPECT_EQ(a.plane, b.plane);
-    EXPECT_EQ(a.level, b.level);
-    EXPECT_EQ(a.hasRelativeCoordinates, b.hasRelativeCoordinates);
-    EXPECT_DOUBLE_EQ(a.secondaryValue, b.secondaryValue);
-    EXPECT_DOUBLE_EQ(a.chamferDistance, b.chamferDistance);
-    EXPECT_DOUBLE_EQ(a.chamferAngle, b.chamferAngle);
-    EXPECT_EQ(a.isDiameterSymmetric, b.isDiameterSymmetric);
-    EXPECT_EQ(a.symmetryAxisVertical, b.symmetryAxisVertical);
-    EXPECT_DOUBLE_EQ(a.textHeight, b.textHeight);
-    EXPECT_DOUBLE_EQ(a.arrowSize, b.arrowSize);
-    EXPECT_DOUBLE_EQ(a.lineThickness, b.lineThickness);
-    EXPECT_EQ(a.displayAsDiameter, b.displayAsDiameter);
-    EXPECT_EQ(a.decimalPlaces, b.decimalPlaces);
-}
 
 TEST_F(DimensionToolsWindowTest, OneDrawingEveryTool)
 {
@@ -244,7 +219,7 @@ TEST_F(DimensionToolsWindowTest, OneDrawingEveryTool)
             continue;
         ++dimensions;
         SCOPED_TRACE(i);
-        expectSameDimension(*a, *b);
+        testsupport::expectSameDimension(*a, *b);
     }
     EXPECT_EQ(dimensions, 7);
 }

@@ -75,7 +75,8 @@ TEST_F(SmartDimensionToolTest, SnappedPressStartsAPointToPointDimension)
 
 TEST_F(SmartDimensionToolTest, HorizontalAndVerticalIgnoreThePickOrder)
 {
-    for (const auto& [type, value] : {std::pair{Tool_HorizontalDimension, 40.0}, std::pair{Tool_VerticalDimension, 25.0}})
+    for (const auto& [type, value] :
+         {std::pair{Tool_HorizontalDimension, 40.0}, std::pair{Tool_VerticalDimension, 25.0}})
         for (const bool reversed : {false, true}) {
             auto* tool = start<SmartDimensionTool>(type);
             ASSERT_NE(tool, nullptr);
