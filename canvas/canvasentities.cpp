@@ -187,51 +187,57 @@ void CanvasWidget::afterEntitiesRemoved(const std::vector<std::size_t>& removed)
     m_hoveredEntity = renumberIndex(m_hoveredEntity, removed);
 }
 
+void CanvasWidget::eraseEntities(std::vector<std::size_t> indices)
+{
+    std::vector<geom::Entity>& entities = getEntities();
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    indices.erase(std::lower_bound(indices.begin(), indices.end(), entities.size()), indices.end());
+    if (indices.empty())
+        return;
+    const bool current = !m_displayStale && m_displayCache.entityCount == entities.size();
+    std::vector<geom::Entity> kept;
+    kept.reserve(entities.size() - indices.size());
+    for (std::size_t i = 0, next = 0; i < entities.size(); ++i) {
+        if (next < indices.size() && indices[next] == i)
+            ++next;
+        else
+            kept.push_back(std::move(entities[i]));
+    }
+    if (!m_context.IsNull()) {
+        for (std::size_t key : indices) {
+            if (auto it = m_aisEntities.find(key); it != m_aisEntities.end()) {
+                m_context->Remove(it->second, false);
+                m_aisEntities.erase(it);
+            }
+            if (auto it = m_aisTextLabels.find(key); it != m_aisTextLabels.end()) {
+                m_context->Remove(it->second, false);
+                m_aisTextLabels.erase(it);
+            }
+        }
+    }
+    m_document->setEntities(kept);
+    afterEntitiesRemoved(indices);
+    // The other presentations are still right, only renumbered: the next
+    // refresh need not rebuild them.
+    if (current)
+        canvas::rememberDisplayed(m_displayCache, getEntities(), canvas::getEntityPoints(getEntities()));
+    else
+        m_displayStale = true;
+    update();
+}
+
 void CanvasWidget::deleteSelection()
 {
     pushUndoState();
-    std::vector<geom::Entity>& entities = getEntities();
     std::vector<std::size_t> removed;
-    std::vector<geom::Entity> kept;
-    kept.reserve(entities.size());
-    for (std::size_t i = 0; i < entities.size(); ++i) {
+    const std::vector<geom::Entity>& entities = getEntities();
+    for (std::size_t i = 0; i < entities.size(); ++i)
         if (canvas::entitySelected(entities[i]))
             removed.push_back(i);
-        else
-            kept.push_back(entities[i]);
-    }
-    if (!removed.empty()) {
-        if (!m_context.IsNull()) {
-            for (std::size_t key : removed) {
-                if (auto it = m_aisEntities.find(key); it != m_aisEntities.end()) {
-                    m_context->Remove(it->second, false);
-                    m_aisEntities.erase(it);
-                }
-                if (auto it = m_aisTextLabels.find(key); it != m_aisTextLabels.end()) {
-                    m_context->Remove(it->second, false);
-                    m_aisTextLabels.erase(it);
-                }
-            }
-        }
-        m_document->setEntities(kept);
-        afterEntitiesRemoved(removed);
-        m_displayStale = true;
-    }
+    eraseEntities(removed);
 
-    bool solidsRemoved = false;
-    if (!m_context.IsNull()) {
-        std::vector<ImportedSolidBody>& solids = getImportedSolids();
-        for (int i = static_cast<int>(solids.size()) - 1; i >= 0; --i) {
-            const opencascade::handle<AIS_Shape> shape = solids[i].aisShape;
-            if (shape.IsNull() || !m_context->IsSelected(shape))
-                continue;
-            m_context->Remove(shape, true);
-            m_document->removeSolid(i);
-            solidsRemoved = true;
-        }
-        if (solidsRemoved && getImportedSolids().empty())
-            m_nativeImportedShape.Nullify();
-    }
+    const bool solidsRemoved = eraseSelectedSolidBodies();
 
     if (!removed.empty() || solidsRemoved) {
         rebuildSolidSnapEntities();
@@ -240,6 +246,35 @@ void CanvasWidget::deleteSelection()
         emit selectionChanged();
         triggerUpdate();
     }
+}
+
+void CanvasWidget::eraseSolidBody(int index)
+{
+    std::vector<ImportedSolidBody>& solids = getImportedSolids();
+    if (index < 0 || index >= static_cast<int>(solids.size()))
+        return;
+    const opencascade::handle<AIS_Shape> shape = solids[index].aisShape;
+    if (!m_context.IsNull() && !shape.IsNull())
+        m_context->Remove(shape, true);
+    m_document->removeSolid(index);
+    if (getImportedSolids().empty())
+        m_nativeImportedShape.Nullify();
+}
+
+bool CanvasWidget::eraseSelectedSolidBodies()
+{
+    if (m_context.IsNull())
+        return false;
+    bool removed = false;
+    // From the back, so the indices still to visit stay put.
+    for (int i = static_cast<int>(getImportedSolids().size()) - 1; i >= 0; --i) {
+        const opencascade::handle<AIS_Shape> shape = getImportedSolids()[i].aisShape;
+        if (shape.IsNull() || !m_context->IsSelected(shape))
+            continue;
+        eraseSolidBody(i);
+        removed = true;
+    }
+    return removed;
 }
 
 std::vector<geom::Entity> CanvasWidget::getSelectedEntities() const
