@@ -222,6 +222,11 @@ void ChamferTool::applyChamfer()
     if (!m_result.ok || !picksCurrent() || !m_first.isSet() || !m_second.isSet())
         return;
     canvas->pushUndoState();
+    geom::Line chamfer = m_result.chamferLine;
+    chamfer.selected = false;
+    canvas->addModelEntity(chamfer);
+    // After the append, which takes the display as current: the refresh
+    // sees these two change.
     std::vector<geom::Entity>& entities = canvas->getEntities();
     if (m_trimEntities) {
         geom::Entity first = m_result.trimmed1;
@@ -232,9 +237,6 @@ void ChamferTool::applyChamfer()
         entities[m_second.index] = second;
     }
     edit::setSelected(entities[m_first.index], false);
-    geom::Line chamfer = m_result.chamferLine;
-    chamfer.selected = false;
-    canvas->addModelEntity(chamfer);
     m_step = PickFirst;
     m_first.clear();
     m_second.clear();

@@ -311,6 +311,11 @@ void FilletTool::applyFillet()
             --m_second.index;
         break;
     }
+    geom::Arc arc = m_result.arc;
+    arc.selected = false;
+    canvas->addModelEntity(arc);
+    // After the append, which takes the display as current: the refresh
+    // sees these two change.
     if (m_trimEntities) {
         geom::Entity first = m_result.trimmed1;
         geom::Entity second = m_result.trimmed2;
@@ -320,9 +325,6 @@ void FilletTool::applyFillet()
         entities[m_second.index] = second;
     }
     edit::setSelected(entities[m_first.index], false);
-    geom::Arc arc = m_result.arc;
-    arc.selected = false;
-    canvas->addModelEntity(arc);
     m_step = PickFirst;
     m_first.clear();
     m_second.clear();
