@@ -13,6 +13,7 @@
 #include "canvas/canvaswidget.h"
 #include "document/levelsmanager.h"
 #include "tests/support/glcanvas.h"
+#include "tests/support/ribbon.h"
 #include "tools/edit/deletetool.h"
 #include "tools/edit/edittools.h"
 #include "tools/sketch/sketchtools.h"
@@ -84,10 +85,12 @@ protected:
         QCoreApplication::processEvents();
         ASSERT_NEAR(canvas->getWorldUnitsPerPixel(), 0.25, 0.01);
     }
-    void useTool(ToolType type)
+    // As the user starts it: the ribbon's Modify button.
+    void useTool(const QString& label, ToolType type)
     {
-        canvas->setTool(type);
+        ASSERT_TRUE(ribbon::clickButton(*window, QStringLiteral("Modify"), label)) << label.toStdString();
         QCoreApplication::processEvents();
+        ASSERT_EQ(canvas->getActiveToolType(), type);
     }
     QPoint at(double x, double y, double z = 0)
     {
@@ -182,7 +185,7 @@ protected:
 TEST_F(EditToolsGlTest, TrimShowsTheSpanInRedAndRemovesIt)
 {
     show({line(20, 20, 120, 20), line(50, 5, 50, 40), line(90, 5, 90, 40)}, 70, 22);
-    useTool(Tool_Trim);
+    useTool(QStringLiteral("Trim"), Tool_Trim);
     moveTo(70, 21);
     QImage image = shot("trim-hover", true);
     EXPECT_GT(colourAlong(image, 55, 85, 20, 255, 0, 0), 8) << "the red dashed span";
@@ -206,7 +209,7 @@ TEST_F(EditToolsGlTest, TrimShowsTheSpanInRedAndRemovesIt)
 TEST_F(EditToolsGlTest, ExtendShowsTheAddedPieceInOrangeAndMovesTheEnd)
 {
     show({line(30, 20, 70, 20), line(10, 5, 10, 40)}, 40, 22);
-    useTool(Tool_Extend);
+    useTool(QStringLiteral("Extend"), Tool_Extend);
     clickAt(32, 20);
     ASSERT_TRUE(std::get<geom::Line>(entities()[0]).selected);
     QImage image = shot("extend-source");
@@ -226,7 +229,7 @@ TEST_F(EditToolsGlTest, ExtendShowsTheAddedPieceInOrangeAndMovesTheEnd)
 TEST_F(EditToolsGlTest, OffsetByWindowSideAndApply)
 {
     show({line(20, 20, 120, 20), line(120, 20, 120, 70), line(120, 70, 20, 70), line(20, 70, 20, 20)}, 70, 45);
-    useTool(Tool_Offset);
+    useTool(QStringLiteral("Offset"), Tool_Offset);
     dragBox(10, 10, 130, 80);
     EXPECT_TRUE(showsLabel("Selected: <b>4</b> entities"));
     press(QStringLiteral("\u2714 Accept Selection"));
@@ -256,7 +259,7 @@ TEST_F(EditToolsGlTest, DeleteByClickByWindowAndABody)
     canvas->getImportedSolids().push_back(body);
     canvas->updateLevelCounts();
     canvas->applySolidSelectionModes();
-    useTool(Tool_Delete);
+    useTool(QStringLiteral("Delete"), Tool_Delete);
 
     moveTo(40, 20);
     QImage image = shot("delete-hover", true);
@@ -298,7 +301,7 @@ TEST_F(EditToolsGlTest, DeleteSelectedTakesEntitiesAndTheSelectedBodyInOneStep)
     body.aisShape = new AIS_Shape(body.shape);
     canvas->getImportedSolids().push_back(body);
     canvas->updateLevelCounts();
-    useTool(Tool_Delete);
+    useTool(QStringLiteral("Delete"), Tool_Delete);
     for (int i : {1, 2, 4})
         std::get<geom::Line>(entities()[i]).selected = true;
     canvas->getAISContext()->AddOrRemoveSelected(body.aisShape, false);
@@ -316,7 +319,7 @@ TEST_F(EditToolsGlTest, DeleteSelectedTakesEntitiesAndTheSelectedBodyInOneStep)
 TEST_F(EditToolsGlTest, ChamferTwoLinesAndFinish)
 {
     show({line(20, 20, 80, 20), line(20, 20, 20, 80)}, 40, 40);
-    useTool(Tool_Chamfer);
+    useTool(QStringLiteral("Chamfer"), Tool_Chamfer);
     clickAt(50, 21);
     clickAt(21, 50);
     press(QStringLiteral("\u2714 Apply & Finish"));
@@ -335,7 +338,7 @@ TEST_F(EditToolsGlTest, ChamferTwoLinesAndFinish)
 TEST_F(EditToolsGlTest, FilletAndRefilletOneStepEach)
 {
     show({line(20, 20, 80, 20), line(20, 20, 20, 80)}, 40, 40);
-    useTool(Tool_Fillet);
+    useTool(QStringLiteral("Fillet"), Tool_Fillet);
     clickAt(50, 21);
     clickAt(21, 50);
     press(QStringLiteral("\u2714 Apply"));
@@ -382,7 +385,7 @@ TEST_F(EditToolsGlTest, CloseArcPreviewsTheCircleAndReplacesTheArc)
     arc.level = 3;
     arc.plane = "Top";
     show({line(-20, 90, -10, 90), arc}, 50, 50);
-    useTool(Tool_CloseArc);
+    useTool(QStringLiteral("Close Arc"), Tool_CloseArc);
     const double m = 50 + 20 * std::cos(kPi / 4);
     moveTo(m, m);
     const QImage image = shot("closearc-hover", true);
