@@ -12,13 +12,15 @@
 #include "canvas/canvaswidget.h"
 #include "canvas/entitypresentation.h"
 #include "document/levelsmanager.h"
+#include "geometry/trimengine.h"
 #include "services/logger.h"
 
 namespace edit {
 
 bool onReferencePlane(const geom::Entity& entity)
 {
-    return canvas::entityPlane(entity) == "Reference";
+    static const std::string reference("Reference");
+    return canvas::entityPlane(entity) == reference;
 }
 
 bool onVisibleLevel(const geom::Entity& entity)
@@ -64,6 +66,34 @@ double arcOrEndDistance(const geom::Point& p, const geom::Arc& arc)
     if (arc.containsAngle(std::atan2(p.y - arc.center.y, p.x - arc.center.x)))
         return std::abs(p.distanceTo(arc.center) - arc.radius);
     return std::min(p.distanceTo(arc.startPoint()), p.distanceTo(arc.endPoint()));
+}
+
+PlaneFrame::PlaneFrame(const std::string& plane) : m_name(plane)
+{
+    // The names geom::to2D permutes coordinates for.
+    m_keeps = plane != "Right" && plane != "Left" && plane != "Front" && plane != "Back";
+}
+
+const geom::Point& PlaneFrame::map(const geom::Point& p, geom::Point& store) const
+{
+    if (m_keeps)
+        return p;
+    store = geom::to2D(p, m_name);
+    return store;
+}
+
+double pickDistance(const geom::Point& p, const geom::Entity& entity, const PlaneFrame& frame)
+{
+    geom::Point a, b;
+    if (const auto* point = std::get_if<geom::Point>(&entity))
+        return p.distanceTo(frame.map(*point, a));
+    if (const auto* line = std::get_if<geom::Line>(&entity))
+        return geom::distanceToLineSegment(p, frame.map(line->start, a), frame.map(line->end, b));
+    if (const auto* circle = std::get_if<geom::Circle>(&entity))
+        return std::abs(p.distanceTo(frame.map(circle->center, a)) - circle->radius);
+    if (std::holds_alternative<geom::Arc>(entity))
+        return arcOrEndDistance(p, std::get<geom::Arc>(geom::entityTo2D(entity, frame.name())));
+    return -1.0;
 }
 
 std::string activePlane(const CanvasWidget* canvas)

@@ -32,6 +32,25 @@ void takeOver(geom::Entity& result, const geom::Entity& picked);
 // In a plane's 2D frame (p and the arc already mapped): the radial distance
 // within the sweep, else the nearer end's.
 double arcOrEndDistance(const geom::Point& p, const geom::Arc& arc);
+// geom::to2D for one plane with its name looked at once: a pointer move maps
+// points of every entity of the drawing. On the planes that keep
+// coordinates (Top, Bottom, "3D") the points are used as they are.
+class PlaneFrame {
+public:
+    explicit PlaneFrame(const std::string& plane);
+    const std::string& name() const { return m_name; }
+    // p itself, or its mapped copy kept in `store`.
+    const geom::Point& map(const geom::Point& p, geom::Point& store) const;
+
+private:
+    std::string m_name;
+    bool m_keeps;
+};
+
+// The trim and extend pick distance of p (already in the plane) to a point,
+// a line segment, a circle or an arc mapped into the plane; negative for the
+// other kinds.
+double pickDistance(const geom::Point& p, const geom::Entity& entity, const PlaneFrame& frame);
 
 // The active plane's name as the engines take it.
 std::string activePlane(const CanvasWidget* canvas);

@@ -9,7 +9,6 @@
 #include <QWidget>
 
 #include "canvas/canvaswidget.h"
-#include "geometry/trimengine.h"
 #include "tools/edit/editsupport.h"
 
 namespace {
@@ -22,18 +21,6 @@ geom::Point cross(const geom::Point& a, const geom::Point& b)
 double dot(const geom::Point& a, const geom::Point& b)
 {
     return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-// Negative for kinds that are never picked.
-double pickDistance(const geom::Point& p, const geom::Entity& entity)
-{
-    if (const auto* line = std::get_if<geom::Line>(&entity))
-        return geom::distanceToLineSegment(p, line->start, line->end);
-    if (const auto* circle = std::get_if<geom::Circle>(&entity))
-        return std::abs(p.distanceTo(circle->center) - circle->radius);
-    if (const auto* arc = std::get_if<geom::Arc>(&entity))
-        return edit::arcOrEndDistance(p, *arc);
-    return -1.0;
 }
 
 } // namespace
@@ -75,6 +62,7 @@ void ExtendTool::updateHoverState(const geom::Point& point)
     if (m_source.isSet() && !m_source.matches(entities))
         dropSource();
     const std::string plane = edit::activePlane(canvas);
+    const edit::PlaneFrame frame(plane);
     const double tolerance = 15.0 / static_cast<double>(canvas->getZoom());
     const geom::Point p = geom::to2D(point, plane);
     const bool picking = !m_source.isSet();
@@ -87,7 +75,7 @@ void ExtendTool::updateHoverState(const geom::Point& point)
         const bool sourceKind = std::holds_alternative<geom::Line>(entity) || std::holds_alternative<geom::Arc>(entity);
         if (picking ? !sourceKind : static_cast<int>(i) == m_source.index)
             continue;
-        const double d = pickDistance(p, geom::entityTo2D(entity, plane));
+        const double d = edit::pickDistance(p, entity, frame);
         if (d >= 0.0 && d < tolerance && d < bestDistance) {
             best = static_cast<int>(i);
             bestDistance = d;

@@ -38,6 +38,7 @@ public:
     bool copyMode() const { return m_copyMode; }
     void setCopyMode(bool copy) { m_copyMode = copy; }
     const geom::Point& sidePoint() const { return m_sidePoint; }
+    void setSidePoint(const geom::Point& point) { m_sidePoint = point; }
     const std::vector<geom::Entity>& selectedEntities() const { return m_selectedEntities; }
 
     // Whether the offset hit test takes the entity at this model point.

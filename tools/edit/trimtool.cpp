@@ -13,19 +13,40 @@
 
 namespace {
 
-// The in-plane distance a candidate is ranked by; negative for kinds that
-// are never trimmed.
-double pickDistance(const geom::Point& p, const geom::Entity& entity)
+// The in-plane bounds of a line, circle or arc (an arc's whole circle); false
+// for the kinds that never cut.
+struct Bounds {
+    double minX, minY, maxX, maxY;
+    bool overlaps(const Bounds& o, double margin) const
+    {
+        return minX <= o.maxX + margin && o.minX <= maxX + margin && minY <= o.maxY + margin &&
+               o.minY <= maxY + margin;
+    }
+};
+
+bool planeBounds(const geom::Entity& entity, const edit::PlaneFrame& frame, Bounds& bounds)
 {
-    if (const auto* point = std::get_if<geom::Point>(&entity))
-        return p.distanceTo(*point);
-    if (const auto* line = std::get_if<geom::Line>(&entity))
-        return geom::distanceToLineSegment(p, line->start, line->end);
-    if (const auto* circle = std::get_if<geom::Circle>(&entity))
-        return std::abs(p.distanceTo(circle->center) - circle->radius);
-    if (const auto* arc = std::get_if<geom::Arc>(&entity))
-        return edit::arcOrEndDistance(p, *arc);
-    return -1.0;
+    geom::Point storeA, storeB;
+    if (const auto* line = std::get_if<geom::Line>(&entity)) {
+        const geom::Point& a = frame.map(line->start, storeA);
+        const geom::Point& b = frame.map(line->end, storeB);
+        bounds = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+        return true;
+    }
+    const geom::Point* centre = nullptr;
+    double radius = 0.0;
+    if (const auto* circle = std::get_if<geom::Circle>(&entity)) {
+        centre = &circle->center;
+        radius = circle->radius;
+    } else if (const auto* arc = std::get_if<geom::Arc>(&entity)) {
+        centre = &arc->center;
+        radius = arc->radius;
+    } else {
+        return false;
+    }
+    const geom::Point& c = frame.map(*centre, storeA);
+    bounds = {c.x - radius, c.y - radius, c.x + radius, c.y + radius};
+    return true;
 }
 
 } // namespace
@@ -50,6 +71,7 @@ void TrimTool::updateHoverState(const geom::Point& point)
 {
     const std::vector<geom::Entity>& entities = canvas->getEntities();
     const std::string plane = edit::activePlane(canvas);
+    const edit::PlaneFrame frame(plane);
     const double tolerance = 15.0 / static_cast<double>(canvas->getZoom());
     const geom::Point p = geom::to2D(point, plane);
     int best = -1;
@@ -58,7 +80,7 @@ void TrimTool::updateHoverState(const geom::Point& point)
         const geom::Entity& entity = entities[i];
         if (!edit::onVisibleLevel(entity) || edit::onReferencePlane(entity))
             continue;
-        const double d = pickDistance(p, geom::entityTo2D(entity, plane));
+        const double d = edit::pickDistance(p, entity, frame);
         if (d >= 0.0 && d < tolerance && d < bestDistance) {
             best = static_cast<int>(i);
             bestDistance = d;
@@ -68,12 +90,20 @@ void TrimTool::updateHoverState(const geom::Point& point)
     if (best < 0)
         return;
     m_hover.set(entities, best);
-    // Reference geometry cuts although it is never trimmed itself.
+    // Reference geometry cuts although it is never trimmed itself. Only
+    // lines, circles and arcs cut, and only where their bounds meet the
+    // candidate's: the engine is handed just those.
     std::vector<geom::Entity> boundaries;
-    boundaries.reserve(entities.size());
-    for (std::size_t i = 0; i < entities.size(); ++i)
-        if (static_cast<int>(i) != best && edit::onVisibleLevel(entities[i]))
-            boundaries.push_back(entities[i]);
+    Bounds reach{};
+    if (planeBounds(entities[best], frame, reach)) {
+        constexpr double kMargin = 0.01;
+        for (std::size_t i = 0; i < entities.size(); ++i) {
+            Bounds other{};
+            if (static_cast<int>(i) != best && planeBounds(entities[i], frame, other) &&
+                reach.overlaps(other, kMargin) && edit::onVisibleLevel(entities[i]))
+                boundaries.push_back(entities[i]);
+        }
+    }
     m_result = geom::calculateTrim(entities[best], point, boundaries, canvas->getZoom(), plane);
 }
 
