@@ -175,7 +175,14 @@ void CanvasWidget::afterEntitiesRemoved(const std::vector<std::size_t>& removed)
 {
     renumber(m_aisEntities, removed);
     renumber(m_aisTextLabels, removed);
-    m_visualStates.clear();
+    // The looks applied to the others still hold and move down with them:
+    // the next refresh restyles only what changed.
+    std::vector<VisualState> states;
+    states.reserve(m_visualStates.size());
+    for (std::size_t i = 0; i < m_visualStates.size(); ++i)
+        if (!std::binary_search(removed.begin(), removed.end(), i))
+            states.push_back(m_visualStates[i]);
+    m_visualStates.swap(states);
     // Chain order and hover name entities by index: they follow the list.
     std::vector<int> chain;
     for (int i : m_orderedChainIndices) {
