@@ -152,7 +152,21 @@ void CanvasWidget::removeEntity(int index)
     pushUndoState();
     const std::size_t key = static_cast<std::size_t>(index);
     const bool current = !m_displayStale && m_displayCache.entityCount == getEntities().size();
-    if (!m_context.IsNull()) {
+    dropPresentations({key});
+    m_document->removeEntity(index);
+    afterEntitiesRemoved({key});
+    if (current)
+        canvas::rememberDisplayed(m_displayCache, getEntities(), canvas::getEntityPoints(getEntities()));
+    validateCamOperationsGeometry();
+    updateLevelCounts();
+    update();
+}
+
+void CanvasWidget::dropPresentations(const std::vector<std::size_t>& keys)
+{
+    if (m_context.IsNull())
+        return;
+    for (std::size_t key : keys) {
         if (auto it = m_aisEntities.find(key); it != m_aisEntities.end()) {
             m_context->Remove(it->second, false);
             m_aisEntities.erase(it);
@@ -162,13 +176,6 @@ void CanvasWidget::removeEntity(int index)
             m_aisTextLabels.erase(it);
         }
     }
-    m_document->removeEntity(index);
-    afterEntitiesRemoved({key});
-    if (current)
-        canvas::rememberDisplayed(m_displayCache, getEntities(), canvas::getEntityPoints(getEntities()));
-    validateCamOperationsGeometry();
-    updateLevelCounts();
-    update();
 }
 
 void CanvasWidget::afterEntitiesRemoved(const std::vector<std::size_t>& removed)
@@ -211,18 +218,7 @@ void CanvasWidget::eraseEntities(std::vector<std::size_t> indices)
         else
             kept.push_back(std::move(entities[i]));
     }
-    if (!m_context.IsNull()) {
-        for (std::size_t key : indices) {
-            if (auto it = m_aisEntities.find(key); it != m_aisEntities.end()) {
-                m_context->Remove(it->second, false);
-                m_aisEntities.erase(it);
-            }
-            if (auto it = m_aisTextLabels.find(key); it != m_aisTextLabels.end()) {
-                m_context->Remove(it->second, false);
-                m_aisTextLabels.erase(it);
-            }
-        }
-    }
+    dropPresentations(indices);
     m_document->setEntities(kept);
     afterEntitiesRemoved(indices);
     // The other presentations are still right, only renumbered: the next

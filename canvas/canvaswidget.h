@@ -384,6 +384,8 @@ private:
     void connectUndoStack();
     void appendEntity(geom::Entity entity, bool remember = true);
     void afterEntitiesAdded();
+    // Takes the presentations and labels of these entities off the view.
+    void dropPresentations(const std::vector<std::size_t>& keys);
     void afterEntitiesRemoved(const std::vector<std::size_t>& removed);
     void deleteSelection();
     void presentRestoredBody(ImportedSolidBody& body);

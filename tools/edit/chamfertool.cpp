@@ -26,54 +26,12 @@ bool isReturn(const QKeyEvent* key)
 
 } // namespace
 
-ChamferTool::ChamferTool(CanvasWidget* canvas) : ToolBase(canvas) {}
-
-void ChamferTool::onActivate()
-{
-    m_step = PickFirst;
-    m_first.clear();
-    m_second.clear();
-    m_hover.clear();
-    m_result.ok = false;
-    canvas->setHoveredEntity(-1);
-    edit::clearSelection(canvas->getEntities());
-    canvas->triggerUpdate();
-}
-
-void ChamferTool::reissuePanel()
-{
-    emit propertiesPanelChanged(getPropertiesPanel());
-}
-
-void ChamferTool::dropPicks()
-{
-    std::vector<geom::Entity>& entities = canvas->getEntities();
-    if (m_first.matches(entities))
-        edit::setSelected(entities[m_first.index], false);
-    m_first.clear();
-    m_second.clear();
-    m_hover.clear();
-    m_result.ok = false;
-    m_step = PickFirst;
-    canvas->setHoveredEntity(-1);
-}
-
-bool ChamferTool::picksCurrent()
-{
-    const std::vector<geom::Entity>& entities = canvas->getEntities();
-    if ((!m_first.isSet() || m_first.matches(entities)) && (!m_second.isSet() || m_second.matches(entities)))
-        return true;
-    dropPicks();
-    reissuePanel();
-    canvas->triggerUpdate();
-    return false;
-}
+ChamferTool::ChamferTool(CanvasWidget* canvas) : PairPickTool(canvas) {}
 
 void ChamferTool::updateHoverState(const geom::Point& point)
 {
     if (m_step == Adjust) {
-        m_hover.clear();
-        canvas->setHoveredEntity(-1);
+        clearHover();
         return;
     }
     const std::vector<geom::Entity>& entities = canvas->getEntities();
@@ -124,17 +82,8 @@ void ChamferTool::mousePressEvent(const geom::Point& point, QMouseEvent* event)
     if (m_hover.isSet() && !m_hover.matches(entities))
         updateHoverState(point);
     if (m_step == PickFirst) {
-        if (!m_hover.isSet())
-            return;
-        m_first = m_hover;
-        m_firstPick = point;
-        edit::setSelected(entities[m_first.index], true);
-        m_hover.clear();
-        canvas->setHoveredEntity(-1);
-        m_step = PickSecond;
-        reissuePanel();
-        updateHoverState(point);
-        canvas->triggerUpdate();
+        if (m_hover.isSet())
+            pickFirst(point);
     } else if (m_step == PickSecond) {
         if (!m_hover.isSet() || !m_result.ok)
             return;
@@ -150,8 +99,6 @@ void ChamferTool::mousePressEvent(const geom::Point& point, QMouseEvent* event)
     }
 }
 
-void ChamferTool::mouseReleaseEvent(const geom::Point&, QMouseEvent*) {}
-
 void ChamferTool::keyPressEvent(QKeyEvent* event)
 {
     if (!isReturn(event) || m_step != Adjust || !picksCurrent() || !m_result.ok)
@@ -164,16 +111,8 @@ void ChamferTool::keyPressEvent(QKeyEvent* event)
 bool ChamferTool::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
-        return ToolBase::eventFilter(watched, event);
+        return PairPickTool::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Escape) {
-        std::vector<geom::Entity>& entities = canvas->getEntities();
-        if (m_first.matches(entities))
-            edit::setSelected(entities[m_first.index], false);
-        canvas->triggerUpdate();
-        emit toolFinished();
-        return true;
-    }
     if (isReturn(key) && m_step == Adjust) {
         edit::guarded("Chamfer", [&] {
             // A value typed but not yet committed counts: the field takes
@@ -190,7 +129,7 @@ bool ChamferTool::eventFilter(QObject* watched, QEvent* event)
         });
         return true;
     }
-    return ToolBase::eventFilter(watched, event);
+    return PairPickTool::eventFilter(watched, event);
 }
 
 void ChamferTool::recompute()
@@ -222,28 +161,7 @@ void ChamferTool::applyChamfer()
     if (!m_result.ok || !picksCurrent() || !m_first.isSet() || !m_second.isSet())
         return;
     canvas->pushUndoState();
-    geom::Line chamfer = m_result.chamferLine;
-    chamfer.selected = false;
-    canvas->addModelEntity(chamfer);
-    // After the append, which takes the display as current: the refresh
-    // sees these two change.
-    std::vector<geom::Entity>& entities = canvas->getEntities();
-    if (m_trimEntities) {
-        geom::Entity first = m_result.trimmed1;
-        geom::Entity second = m_result.trimmed2;
-        edit::takeOver(first, entities[m_first.index]);
-        edit::takeOver(second, entities[m_second.index]);
-        entities[m_first.index] = first;
-        entities[m_second.index] = second;
-    }
-    edit::setSelected(entities[m_first.index], false);
-    m_step = PickFirst;
-    m_first.clear();
-    m_second.clear();
-    m_hover.clear();
-    m_result.ok = false;
-    canvas->updateLevelCounts();
-    canvas->triggerUpdate();
+    commitPair(m_result.chamferLine, m_result.trimmed1, m_result.trimmed2, m_trimEntities);
 }
 
 void ChamferTool::finishTool()
@@ -251,9 +169,7 @@ void ChamferTool::finishTool()
     edit::guarded("Chamfer", [this] {
         if (m_step == Adjust && picksCurrent() && m_result.ok)
             applyChamfer();
-        std::vector<geom::Entity>& entities = canvas->getEntities();
-        if (m_first.matches(entities))
-            edit::setSelected(entities[m_first.index], false);
+        deselectFirst();
         canvas->triggerUpdate();
     });
     emit toolFinished();

@@ -69,7 +69,7 @@ void filletUnavailable(CanvasWidget* canvas, const QString& text)
 
 } // namespace
 
-FilletTool::FilletTool(CanvasWidget* canvas) : ToolBase(canvas) {}
+FilletTool::FilletTool(CanvasWidget* canvas) : PairPickTool(canvas) {}
 
 bool FilletTool::isFilletOf(const geom::Arc& arc, const geom::Entity& first, const geom::Entity& second,
                             const std::string& plane)
@@ -84,23 +84,6 @@ bool FilletTool::isFilletOf(const geom::Arc& arc, const geom::Entity& first, con
     return endsOnBoth && tangentTo(local.center, local.radius, e1) && tangentTo(local.center, local.radius, e2);
 }
 
-void FilletTool::onActivate()
-{
-    m_step = PickFirst;
-    m_first.clear();
-    m_second.clear();
-    m_hover.clear();
-    m_result.ok = false;
-    canvas->setHoveredEntity(-1);
-    edit::clearSelection(canvas->getEntities());
-    canvas->triggerUpdate();
-}
-
-void FilletTool::reissuePanel()
-{
-    emit propertiesPanelChanged(getPropertiesPanel());
-}
-
 bool FilletTool::hasValidPair() const
 {
     const std::vector<geom::Entity>& entities = canvas->getEntities();
@@ -108,42 +91,16 @@ bool FilletTool::hasValidPair() const
            filletKind(entities[m_first.index]) && filletKind(entities[m_second.index]);
 }
 
-void FilletTool::dropPicks()
-{
-    std::vector<geom::Entity>& entities = canvas->getEntities();
-    if (m_first.matches(entities))
-        edit::setSelected(entities[m_first.index], false);
-    m_first.clear();
-    m_second.clear();
-    m_hover.clear();
-    m_result.ok = false;
-    m_step = PickFirst;
-    canvas->setHoveredEntity(-1);
-}
-
-bool FilletTool::picksCurrent()
-{
-    const std::vector<geom::Entity>& entities = canvas->getEntities();
-    if ((!m_first.isSet() || m_first.matches(entities)) && (!m_second.isSet() || m_second.matches(entities)))
-        return true;
-    dropPicks();
-    reissuePanel();
-    canvas->triggerUpdate();
-    return false;
-}
-
 void FilletTool::updateHoverState(const geom::Point& point)
 {
     if (m_step == Adjust) {
-        m_hover.clear();
-        canvas->setHoveredEntity(-1);
+        clearHover();
         return;
     }
     const std::vector<geom::Entity>& entities = canvas->getEntities();
     if (m_step == PickSecond && !m_first.matches(entities)) {
         m_result.ok = false;
-        m_hover.clear();
-        canvas->setHoveredEntity(-1);
+        clearHover();
         return;
     }
     const std::string plane = edit::activePlane(canvas);
@@ -181,8 +138,7 @@ void FilletTool::updateHoverState(const geom::Point& point)
         }
     }
     if (best < 0) {
-        m_hover.clear();
-        canvas->setHoveredEntity(-1);
+        clearHover();
         m_result.ok = false;
         return;
     }
@@ -220,17 +176,8 @@ void FilletTool::handlePress(const geom::Point& point)
     if (m_step != Adjust && m_hover.isSet() && !m_hover.matches(entities))
         updateHoverState(point);
     if (m_step == PickFirst) {
-        if (!m_hover.isSet())
-            return;
-        m_first = m_hover;
-        m_firstPick = point;
-        edit::setSelected(entities[m_first.index], true);
-        m_hover.clear();
-        canvas->setHoveredEntity(-1);
-        m_step = PickSecond;
-        reissuePanel();
-        updateHoverState(point);
-        canvas->triggerUpdate();
+        if (m_hover.isSet())
+            pickFirst(point);
     } else if (m_step == PickSecond) {
         if (!m_hover.isSet())
             return;
@@ -247,25 +194,10 @@ void FilletTool::handlePress(const geom::Point& point)
     }
 }
 
-void FilletTool::mouseReleaseEvent(const geom::Point&, QMouseEvent*) {}
-
 void FilletTool::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         onDimensionUIChanged();
-}
-
-bool FilletTool::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        std::vector<geom::Entity>& entities = canvas->getEntities();
-        if (m_first.matches(entities))
-            edit::setSelected(entities[m_first.index], false);
-        canvas->triggerUpdate();
-        emit toolFinished();
-        return true;
-    }
-    return ToolBase::eventFilter(watched, event);
 }
 
 void FilletTool::onDimensionUIChanged()
@@ -311,27 +243,7 @@ void FilletTool::applyFillet()
             --m_second.index;
         break;
     }
-    geom::Arc arc = m_result.arc;
-    arc.selected = false;
-    canvas->addModelEntity(arc);
-    // After the append, which takes the display as current: the refresh
-    // sees these two change.
-    if (m_trimEntities) {
-        geom::Entity first = m_result.trimmed1;
-        geom::Entity second = m_result.trimmed2;
-        edit::takeOver(first, entities[m_first.index]);
-        edit::takeOver(second, entities[m_second.index]);
-        entities[m_first.index] = first;
-        entities[m_second.index] = second;
-    }
-    edit::setSelected(entities[m_first.index], false);
-    m_step = PickFirst;
-    m_first.clear();
-    m_second.clear();
-    m_hover.clear();
-    m_result.ok = false;
-    canvas->updateLevelCounts();
-    canvas->triggerUpdate();
+    commitPair(m_result.arc, m_result.trimmed1, m_result.trimmed2, m_trimEntities);
 }
 
 void FilletTool::applyAndContinue()
@@ -349,9 +261,7 @@ void FilletTool::finishTool()
     edit::guarded("Fillet", [this] {
         if (m_step == Adjust && m_result.ok)
             applyFillet();
-        std::vector<geom::Entity>& entities = canvas->getEntities();
-        if (m_first.matches(entities))
-            edit::setSelected(entities[m_first.index], false);
+        deselectFirst();
         canvas->triggerUpdate();
     });
     emit toolFinished();
