@@ -152,7 +152,9 @@ void ChamferTool::onDimensionUIChanged()
         m_angle = m_angleField->value();
     if (!m_first.isSet() || !m_second.isSet() || !picksCurrent())
         return;
-    recompute();
+    // A panel slot: nothing the computation raises may leave it.
+    if (!edit::guarded("Chamfer preview", [this] { recompute(); }))
+        m_result.ok = false;
     canvas->triggerUpdate();
 }
 
