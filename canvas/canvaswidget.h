@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include <QByteArray>
 #include <QImage>
 #include <QPainterPath>
 #include <QPoint>
@@ -164,6 +165,9 @@ public:
     opencascade::handle<AIS_InteractiveObject> entityPresentation(std::size_t index) const;
     opencascade::handle<AIS_InteractiveObject> dimensionLabel(std::size_t index) const;
     const std::vector<opencascade::handle<AIS_InteractiveObject>>& previewObjects() const { return m_previewObjects; }
+    // Previews of more entities than this show their plain line work as one
+    // presentation.
+    static constexpr std::size_t kGroupedPreviewSize = 300;
     // Refreshes that found the drawing, a selection flag or (with dimensions)
     // the view scale changed, and entity presentations built so far.
     int displayChangeCount() const { return m_displayChanges; }
@@ -177,6 +181,10 @@ public:
     void addModelEntity(geom::Entity entity);
     // Appends all, then recounts and rebuilds once.
     void addModelEntities(std::vector<geom::Entity> entities);
+    // The plane-local twin of addModelEntities: each entity is lifted and
+    // tagged as addEntity does, then all are appended with one recount and
+    // one refresh.
+    void addEntities(std::vector<geom::Entity> entities);
     void removeEntity(int index);
     // Erases the entities at these indices (any order, repeats and indices
     // out of range ignored) without an undo snapshot: only their
@@ -252,8 +260,11 @@ public:
     bool saveProject(const QString& path);
     bool loadProject(const QString& path);
     // Reads a STEP or IGES file into the drawing as one undo step; false
-    // when nothing was read or added. Shows no message.
-    bool importStepOrIges(const QString& path);
+    // when nothing was read or added. Shows no message. With replaceModel
+    // the file opens as a new model instead: the open model and its undo
+    // history are cleared only right before the commit, so a file that
+    // fails leaves them as they were.
+    bool importStepOrIges(const QString& path, bool replaceModel = false);
     // Reads a DXF drawing through its review dialog and commits it as one
     // undo step; with replaceDrawing the model is cleared only right before
     // that commit. False when cancelled or refused (the import shows its own
@@ -383,6 +394,10 @@ private:
     void removeEntityPresentations();
     void connectUndoStack();
     void appendEntity(geom::Entity entity, bool remember = true);
+    void appendEntities(std::vector<geom::Entity> entities);
+    // An entity as addEntity stores it: lifted when plane-local, on the
+    // active plane and level.
+    geom::Entity placedEntity(geom::Entity entity) const;
     void afterEntitiesAdded();
     // Takes the presentations and labels of these entities off the view.
     void dropPresentations(const std::vector<std::size_t>& keys);
@@ -413,6 +428,17 @@ private:
     TopoDS_Shape m_nativeImportedShape;
     QMetaObject::Connection m_undoIndexConnection;
     bool m_inUndoStep = false;
+    // Operations the geometry check flagged while their toolpath was
+    // current, by id, with a print of the operation at that moment: an undo
+    // or redo that makes their chains match again makes them current again
+    // when nothing else of them changed.
+    struct GeometryFlag {
+        std::weak_ptr<cam::Operation> operation;
+        QByteArray print;
+    };
+    std::map<QString, GeometryFlag> m_geometryFlags;
+    // After an undo or redo step; true when an operation became current.
+    bool clearMatchedGeometryFlags();
 
     // Viewer, released in reverse order.
     opencascade::handle<Aspect_DisplayConnection> m_displayConnection;

@@ -42,14 +42,15 @@ inline int tabIndex(QMainWindow& window, const QString& category)
     return -1;
 }
 
-// The visible button with that label ("Point" is in Draw and in Drafting).
+// The visible button with that label as shown ("Point" is in Draw and in
+// Drafting); a literal '&' stands doubled in the action text.
 inline QAction* button(QMainWindow& window, const QString& label)
 {
     QToolBar* bar = buttons(window);
     if (!bar)
         return nullptr;
     for (QAction* action : bar->actions())
-        if (action->isVisible() && action->text() == label)
+        if (action->isVisible() && QString(action->text()).replace(QStringLiteral("&&"), QStringLiteral("&")) == label)
             return action;
     return nullptr;
 }
