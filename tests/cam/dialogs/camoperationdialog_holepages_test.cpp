@@ -128,6 +128,90 @@ TEST_F(HolePagesTest, DrillRoundTripPecksToTheCompensatedDepth)
     }
 }
 
+TEST_F(HolePagesTest, EveryDrillOptionReachesTheGenerator)
+{
+    auto op = makeOperation(OperationType::Drill);
+    op->toolId = cutter(ToolType::Drill, 6)->id;
+    auto drill = std::static_pointer_cast<cam::DrillOperation>(op);
+    drill->holePoints = {geom::Point(0, 0, 0), geom::Point(30, 5, 0), geom::Point(10, 20, 0), geom::Point(20, 0, 0)};
+    const Edit base = [](cam::CamOperationDialog& d) {
+        choose(combo(d, "Cycle Type:"), "G83 - Deep Hole Peck Drilling");
+        heights(d, 10, 2, NAN, 0, -12);
+    };
+    auto tip = [](const Edit& edit) {
+        return [edit](cam::CamOperationDialog& d) {
+            check(d, "Calculate Tip Length Compensation")->setChecked(true);
+            if (edit)
+                edit(d);
+        };
+    };
+    const std::vector<Option> options{
+        {"cycle", [](cam::CamOperationDialog& d) { choose(combo(d, "Cycle Type:"), "G81 - Standard Drilling"); }},
+        {"peck", [](cam::CamOperationDialog& d) { number(d, "Peck Depth:")->setValue(5); }},
+        {"retract",
+         [](cam::CamOperationDialog& d) { choose(combo(d, "Retract Reference:"), "G99 - Return to R Retract Plane"); }},
+        {"sorting", [](cam::CamOperationDialog& d) { choose(combo(d, "Hole Sorting:"), "As Selected (Manual Order)"); }},
+        {"tip compensation", tip({})},
+        {"tip angle", tip([](cam::CamOperationDialog& d) { number(d, "Drill Tip Angle:")->setValue(90); })},
+        {"breakthrough", [](cam::CamOperationDialog& d) { number(d, "Breakthrough Amount:")->setValue(2); }}};
+    const std::shared_ptr<cam::Tool> tool = canvas.document->getDocumentTool(op->toolId);
+    expectEveryOptionChangesThePath(op, base, options, [&](const std::shared_ptr<cam::Operation>& done) {
+        cam::DrillGenerator::generate(std::static_pointer_cast<cam::DrillOperation>(done), tool);
+    });
+}
+
+TEST_F(HolePagesTest, EveryThreadOptionReachesTheGenerator)
+{
+    const std::shared_ptr<cam::Tool> tool = cutter(ToolType::ThreadMill, 6);
+    auto op = makeOperation(OperationType::Thread);
+    op->toolId = tool->id;
+    std::static_pointer_cast<cam::ThreadOperation>(op)->holeCenters = {geom::Point(0, 0, 0)};
+    const Edit base = [](cam::CamOperationDialog& d) { heights(d, 20, 10, 5, 0, -6); };
+    auto pick = [](const char* label, const char* text) {
+        return [label, text](cam::CamOperationDialog& d) { choose(combo(d, label), text); };
+    };
+    auto value = [](const char* label, double v) {
+        return [label, v](cam::CamOperationDialog& d) { number(d, label)->setValue(v); };
+    };
+    auto count = [](const char* label, int v) {
+        return [label, v](cam::CamOperationDialog& d) { cut<QSpinBox>(d, label)->setValue(v); };
+    };
+    const std::vector<Option> options{
+        {"type", pick("Thread Type:", "External Thread (OD)")},
+        {"style", pick("Thread Style:", "Custom Taper")},
+        {"taper",
+         [](cam::CamOperationDialog& d) {
+             choose(combo(d, "Thread Style:"), "Custom Taper");
+             number(d, "Taper Angle:")->setValue(5);
+         }},
+        {"hand", pick("Hand of Thread:", "Left Hand (LH)")},
+        {"direction", pick("Axial Direction:", "Top to Bottom")},
+        {"compensation type", pick("Compensation Type:", "Computer")},
+        {"diameter", value("Major / Nominal Diameter:", 12)},
+        {"pitch", value("Thread Pitch:", 1)},
+        {"passes", count("Radial Roughing Passes:", 3)},
+        {"spring passes", count("Spring Passes (Clean-up):", 1)}};
+    auto run = [&](const std::shared_ptr<cam::Operation>& done) {
+        cam::ThreadGenerator::generate(std::static_pointer_cast<cam::ThreadOperation>(done), tool);
+    };
+    expectEveryOptionChangesThePath(op, base, options, run);
+    // The allowance spreads the radial passes.
+    const Edit roughing = [](cam::CamOperationDialog& d) {
+        heights(d, 20, 10, 5, 0, -6);
+        cut<QSpinBox>(d, "Radial Roughing Passes:")->setValue(3);
+    };
+    expectEveryOptionChangesThePath(op, roughing, {{"radial stock", value("Radial Stock Allowance:", 0.5)}}, run);
+
+    // "Off (G40)" is kept; another side follows the helix direction.
+    const std::shared_ptr<cam::Operation> off = op->clone();
+    cam::CamOperationDialog dialog(off, &canvas);
+    choose(combo(dialog, "Compensation Direction:"), "Off (G40)");
+    heights(dialog, 20, 10, 5, 0, -6);
+    generate(dialog);
+    run(off);
+    EXPECT_EQ(std::static_pointer_cast<cam::ThreadOperation>(off)->compensation, 0);
+}
+
 TEST_F(HolePagesTest, DrillRefusesARetractAboveTheClearance)
 {
     auto op = makeOperation(OperationType::Drill);

@@ -371,6 +371,91 @@ TEST_F(MillPagesTest, FloorAllowanceEndsEveryLevelAboveTheFloor)
     }
 }
 
+TEST_F(MillPagesTest, EveryFacingOptionReachesTheGenerator)
+{
+    auto op = withCutter(OperationType::Facing, 40, 20);
+    const Edit base = [](cam::CamOperationDialog& d) {
+        choose(combo(d, "Cutting method:"), "One way");
+        heights(d, 20, 10, 5, 0, -1);
+    };
+    auto percent = [](const char* label, double value) {
+        return [label, value](cam::CamOperationDialog& d) {
+            showPage(d, "Adjustments");
+            field<QDoubleSpinBox>(d, label)->setValue(value);
+        };
+    };
+    const std::vector<Option> options{
+        {"method", [](cam::CamOperationDialog& d) { choose(combo(d, "Cutting method:"), "Zigzag"); }},
+        {"angle", [](cam::CamOperationDialog& d) { number(d, "Roughing angle:")->setValue(90); }},
+        {"stepover", [](cam::CamOperationDialog& d) { number(d, "Stepover distance:")->setValue(40); }},
+        {"floors", [](cam::CamOperationDialog& d) { number(d, "Stock to leave on floors:")->setValue(0.5); }},
+        {"across", percent("Across overlap:", 10)},
+        {"along", percent("Along overlap:", 10)},
+        {"approach", percent("Approach distance:", 200)},
+        {"exit", percent("Exit distance:", 200)}};
+    const std::shared_ptr<cam::Tool> cutter = canvas.document->getDocumentTool(op->toolId);
+    expectEveryOptionChangesThePath(op, base, options, [&](const std::shared_ptr<cam::Operation>& done) {
+        cam::FacingGenerator::generate(std::static_pointer_cast<cam::FacingOperation>(done), cutter, cam::Stock());
+    });
+}
+
+TEST_F(MillPagesTest, EveryPocketOptionReachesTheGenerator)
+{
+    auto op = withCutter(OperationType::Pocket, 60, 40);
+    const Edit base = [](cam::CamOperationDialog& d) { heights(d, 20, 10, 5, 0, -2); };
+    auto style = [](const char* text) {
+        return [text](cam::CamOperationDialog& d) { choose(combo(d, "Cutting Method / Style:"), text); };
+    };
+    auto value = [](const char* label, double v) {
+        return [label, v](cam::CamOperationDialog& d) { number(d, label)->setValue(v); };
+    };
+    const std::vector<Option> options{
+        {"style", style("True Spiral (Continuous)")},
+        {"pass angle",
+         [](cam::CamOperationDialog& d) {
+             choose(combo(d, "Cutting Method / Style:"), "Zig-Zag (Parallel Linear)");
+             number(d, "Pass Angle:")->setValue(90);
+         }},
+        {"stepover", value("Stepover Percentage:", 30)},
+        {"direction", [](cam::CamOperationDialog& d) { choose(combo(d, "Cut Direction:"), "Conventional"); }},
+        {"walls", value("Stock to leave on walls:", 1)},
+        {"floors", value("Stock to leave on floors:", 0.5)},
+        {"finish on", [](cam::CamOperationDialog& d) { check(d, "Enable Wall Finish Pass")->setChecked(true); }}};
+    const std::shared_ptr<cam::Tool> cutter = canvas.document->getDocumentTool(op->toolId);
+    auto run = [&](const std::shared_ptr<cam::Operation>& done) {
+        cam::PocketGenerator::generate(std::static_pointer_cast<cam::PocketOperation>(done), cutter);
+    };
+    expectEveryOptionChangesThePath(op, base, options, run);
+
+    // Trochoidal settings under Dynamic Motion.
+    const Edit dynamic = [](cam::CamOperationDialog& d) {
+        heights(d, 20, 10, 5, 0, -2);
+        choose(combo(d, "Cutting Method / Style:"), "Dynamic Motion (High-Speed Trochoidal)");
+    };
+    expectEveryOptionChangesThePath(op, dynamic,
+                                    {{"trochoidal step", value("Trochoidal Step (%):", 30)},
+                                     {"trochoidal width", value("Trochoidal Width (%):", 80)}},
+                                    run);
+
+    // Wall finish rows, with the finish pass on.
+    const Edit finishing = [](cam::CamOperationDialog& d) {
+        heights(d, 20, 10, 5, 0, -4);
+        check(d, "Enable Depth Cuts")->setChecked(true);
+        check(d, "Enable Wall Finish Pass")->setChecked(true);
+    };
+    expectEveryOptionChangesThePath(
+        op, finishing,
+        {{"allowance", value("Finish Allowance / Stepover:", 0.1)},
+         {"passes", [](cam::CamOperationDialog& d) { cut<QSpinBox>(d, "Number of Finish Passes:")->setValue(2); }},
+         {"final depth only",
+          [](cam::CamOperationDialog& d) { check(d, "Finish at Final Depth Only")->setChecked(false); }},
+         {"leads", [](cam::CamOperationDialog& d) { check(d, "Use Lead In / Lead Out for Finish")->setChecked(false); }},
+         {"lead radius", value("Finish Lead Arc Radius:", 20)},
+         {"compensation",
+          [](cam::CamOperationDialog& d) { choose(combo(d, "Finish Compensation Method:"), "Computer (Pre-offset)"); }}},
+        run);
+}
+
 TEST_F(MillPagesTest, EngravingOpensWithItsNoteAndOwnRows)
 {
     cam::CamOperationDialog dialog(makeOperation(OperationType::Engraving), &canvas);

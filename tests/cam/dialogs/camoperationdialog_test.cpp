@@ -319,6 +319,19 @@ TEST_F(DialogTest, CutterGeometryEditMarksEveryUserDirty)
     EXPECT_DOUBLE_EQ(std::static_pointer_cast<cam::BullNoseMill>(bull)->cornerRadius, 0.0);
 }
 
+// The field labelled `label` on the Cut Parameters page only: the Tool page
+// has a "Thread Pitch:" of its own.
+template <typename Field>
+Field* cutPageField(QWidget& dialog, const QString& label)
+{
+    QWidget* page = dialog.findChild<QStackedWidget*>()->widget(2);
+    for (QLabel* candidate : page->findChildren<QLabel*>()) {
+        if (candidate->text() == label)
+            return qobject_cast<Field*>(candidate->buddy());
+    }
+    return nullptr;
+}
+
 TEST_F(DialogTest, PitchEditsOnTheToolPageReachTheCutPagePitchFields)
 {
     const auto mill = std::static_pointer_cast<cam::ThreadMill>(addProjectTool(ToolType::ThreadMill, 1));
@@ -338,8 +351,7 @@ TEST_F(DialogTest, PitchEditsOnTheToolPageReachTheCutPagePitchFields)
     auto stored = std::dynamic_pointer_cast<cam::ThreadMill>(canvas.document->getDocumentTool(mill->id));
     EXPECT_DOUBLE_EQ(stored->pitch, 1.25);
     EXPECT_EQ(stored->numberOfTeeth, 3);
-    list->setCurrentRow(2);
-    EXPECT_DOUBLE_EQ(field<ui::CalculatorDoubleSpinBox>(threadDialog, "Thread Pitch:")->value(), 1.25);
+    EXPECT_DOUBLE_EQ(cutPageField<ui::CalculatorDoubleSpinBox>(threadDialog, "Thread Pitch:")->value(), 1.25);
 
     auto drill = makeOperation(OperationType::Drill);
     drill->toolId = tap->id;
@@ -350,8 +362,7 @@ TEST_F(DialogTest, PitchEditsOnTheToolPageReachTheCutPagePitchFields)
     size->setText(" M8 ");
     EXPECT_EQ(std::dynamic_pointer_cast<cam::Tap>(canvas.document->getDocumentTool(tap->id))->threadSize, "M8");
     field<ui::CalculatorDoubleSpinBox>(drillDialog, "Thread Pitch:")->setValue(1.25);
-    drillDialog.findChild<QListWidget*>()->setCurrentRow(2);
-    EXPECT_DOUBLE_EQ(field<ui::CalculatorDoubleSpinBox>(drillDialog, "Thread Pitch (Tapping):")->value(), 1.25);
+    EXPECT_DOUBLE_EQ(cutPageField<ui::CalculatorDoubleSpinBox>(drillDialog, "Thread Pitch (Tapping):")->value(), 1.25);
     button(drillDialog, "Generate Toolpath")->click();
     ASSERT_TRUE(requests.empty()) << requests.front().text.toStdString();
     EXPECT_DOUBLE_EQ(std::static_pointer_cast<cam::DrillOperation>(drill)->threadPitch, 1.25);

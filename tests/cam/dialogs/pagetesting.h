@@ -10,6 +10,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "dialogfixture.h"
@@ -42,11 +43,20 @@ protected:
         return names;
     }
 
+    // A field of the Cut Parameters page only (the Tool page has its own
+    // "Thread Pitch:").
     template <typename Field>
     static Field* cut(cam::CamOperationDialog& dialog, const QString& label)
     {
         showPage(dialog, "Cut Parameters");
-        return field<Field>(dialog, label);
+        QWidget* page = dialog.findChild<QStackedWidget*>()->widget(2);
+        for (QLabel* candidate : page->findChildren<QLabel*>()) {
+            if (candidate->text() == label) {
+                if (auto* found = qobject_cast<Field*>(candidate->buddy()))
+                    return found;
+            }
+        }
+        return nullptr;
     }
 
     static QComboBox* combo(cam::CamOperationDialog& dialog, const QString& label)
@@ -127,6 +137,51 @@ protected:
                 levels.push_back(z);
         }
         return levels;
+    }
+
+    static bool samePath(const cam::Toolpath& a, const cam::Toolpath& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const cam::ToolpathMove& m = a[i];
+            const cam::ToolpathMove& n = b[i];
+            if (std::abs(m.position.x - n.position.x) > 1e-9 || std::abs(m.position.y - n.position.y) > 1e-9 ||
+                std::abs(m.position.z - n.position.z) > 1e-9 || m.rapid != n.rapid || m.isArc != n.isArc ||
+                m.isCW != n.isCW || m.compStart != n.compStart || m.compEnd != n.compEnd)
+                return false;
+        }
+        return true;
+    }
+
+    using Edit = std::function<void(cam::CamOperationDialog&)>;
+    struct Option {
+        const char* name;
+        Edit edit;
+    };
+
+    // Every option, changed alone from the settings `base` leaves on the
+    // page, changes what the generator makes of the operation.
+    template <typename Run>
+    void expectEveryOptionChangesThePath(const std::shared_ptr<cam::Operation>& original, const Edit& base,
+                                         const std::vector<Option>& options, Run run)
+    {
+        auto pathWith = [&](const Edit& edit) {
+            const std::shared_ptr<cam::Operation> op = original->clone();
+            cam::CamOperationDialog dialog(op, &canvas);
+            base(dialog);
+            if (edit)
+                edit(dialog);
+            requests.clear();
+            generate(dialog);
+            EXPECT_TRUE(requests.empty()) << (requests.empty() ? "" : requests.front().text.toStdString());
+            run(op);
+            return op->toolpath;
+        };
+        const cam::Toolpath reference = pathWith({});
+        ASSERT_FALSE(reference.empty());
+        for (const Option& option : options)
+            EXPECT_FALSE(samePath(reference, pathWith(option.edit))) << option.name;
     }
 
     // The refusal box: its title and text, nothing else asked.
