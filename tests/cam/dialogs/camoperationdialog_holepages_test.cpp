@@ -7,6 +7,7 @@
 
 #include "cam/generation2d/drillgenerator.h"
 #include "cam/generation2d/threadgenerator.h"
+#include "post/postfactory.h"
 #include "ui/calculatorspinbox.h"
 
 using namespace dialogtest;
@@ -158,6 +159,44 @@ TEST_F(HolePagesTest, EveryDrillOptionReachesTheGenerator)
     expectEveryOptionChangesThePath(op, base, options, [&](const std::shared_ptr<cam::Operation>& done) {
         cam::DrillGenerator::generate(std::static_pointer_cast<cam::DrillOperation>(done), tool);
     });
+}
+
+TEST_F(HolePagesTest, DrillDwellAndTappingSettingsReachThePostedWords)
+{
+    auto op = makeOperation(OperationType::Drill);
+    op->toolId = cutter(ToolType::Drill, 6)->id;
+    std::static_pointer_cast<cam::DrillOperation>(op)->holePoints = {geom::Point(5, 5, 0)};
+    const std::shared_ptr<cam::Tool> tool = canvas.document->getDocumentTool(op->toolId);
+    auto posted = [&](const char* cycle, const Edit& edit) {
+        const std::shared_ptr<cam::Operation> done = op->clone();
+        cam::CamOperationDialog dialog(done, &canvas);
+        choose(combo(dialog, "Cycle Type:"), cycle);
+        heights(dialog, 10, 2, NAN, 0, -12);
+        if (edit)
+            edit(dialog);
+        requests.clear();
+        generate(dialog);
+        EXPECT_TRUE(requests.empty());
+        cam::DrillGenerator::generate(std::static_pointer_cast<cam::DrillOperation>(done), tool);
+        return cam::PostProcessorFactory::create(cam::MachineDialect::Fanuc, cam::PostConfig())->formatOperation(done);
+    };
+    struct Case {
+        const char* name;
+        const char* cycle;
+        Edit edit;
+    };
+    const Case cases[] = {
+        {"dwell", "G82 - Counter Bore / Dwell", [](cam::CamOperationDialog& d) { number(d, "Dwell Time:")->setValue(2.5); }},
+        {"tapping pitch", "G84 - Right Hand Rigid Tapping",
+         [](cam::CamOperationDialog& d) { number(d, "Thread Pitch (Tapping):")->setValue(1.25); }},
+        {"tapping feed mode", "G84 - Right Hand Rigid Tapping",
+         [](cam::CamOperationDialog& d) {
+             choose(combo(d, "Tapping Feed Mode:"), "Feed per Revolution (G95: F = Pitch)");
+         }},
+        {"tapping peck", "G84 - Right Hand Rigid Tapping",
+         [](cam::CamOperationDialog& d) { number(d, "Peck Depth:")->setValue(4); }}};
+    for (const Case& c : cases)
+        EXPECT_NE(posted(c.cycle, {}), posted(c.cycle, c.edit)) << c.name;
 }
 
 TEST_F(HolePagesTest, EveryThreadOptionReachesTheGenerator)
