@@ -660,7 +660,9 @@ bool MainWindow::openFileByPath(const QString& path)
         // Read and built aside first: a file that fails leaves the open
         // project, its path and its history as they were.
         if (!importSolidFile(path, true)) {
-            ui::Prompter::critical(this, tr("Import Error"), tr("Failed to import STEP/IGES file:\n%1").arg(path));
+            if (!m_canvas->lastImportAnswered())
+                ui::Prompter::critical(this, tr("Import Error"),
+                                       tr("Failed to import STEP/IGES file:\n%1").arg(path));
             return false;
         }
         unbindProject();
@@ -707,7 +709,8 @@ void MainWindow::onImportStepIges()
     if (path.isEmpty())
         return;
     if (!importSolidFile(path)) {
-        ui::Prompter::critical(this, tr("Import Error"), tr("Failed to import STEP/IGES file."));
+        if (!m_canvas->lastImportAnswered())
+            ui::Prompter::critical(this, tr("Import Error"), tr("Failed to import STEP/IGES file."));
         return;
     }
     rememberRecentFile(path);

@@ -95,6 +95,7 @@ std::function<void()> canvas::setImportCommitHook(std::function<void()> hook)
 // cancelled import leaves no trace.
 bool CanvasWidget::importStepOrIges(const QString& path, bool replaceModel)
 {
+    m_lastImportAnswered = false;
     if (m_context.IsNull())
         return false;
     geom::LevelsManager* levels = geom::LevelsManager::instance();
@@ -120,6 +121,7 @@ bool CanvasWidget::importStepOrIges(const QString& path, bool replaceModel)
         if (!readAside(this, path, activeLevel, used, layerMap, content, progress)) {
             if (!progress.refusal.isEmpty())
                 ui::Prompter::warning(this, tr("Import Error"), progress.refusal);
+            m_lastImportAnswered = !progress.refusal.isEmpty() || progress.cancelled();
             return false;
         }
         if (content.bodies.empty() && content.entities.empty())

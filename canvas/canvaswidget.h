@@ -260,11 +260,15 @@ public:
     bool saveProject(const QString& path);
     bool loadProject(const QString& path);
     // Reads a STEP or IGES file into the drawing as one undo step; false
-    // when nothing was read or added. Shows no message. With replaceModel
+    // when nothing was read or added. Shows no message of its own but the
+    // refusal of a model too large to display. With replaceModel
     // the file opens as a new model instead: the open model and its undo
     // history are cleared only right before the commit, so a file that
     // fails leaves them as they were.
     bool importStepOrIges(const QString& path, bool replaceModel = false);
+    // True when the last import ended by the user's Cancel or by a refusal
+    // already shown: the caller then adds no failure box of its own.
+    bool lastImportAnswered() const { return m_lastImportAnswered; }
     // Reads a DXF drawing through its review dialog and commits it as one
     // undo step; with replaceDrawing the model is cleared only right before
     // that commit. False when cancelled or refused (the import shows its own
@@ -492,6 +496,7 @@ private:
 
     // Coordinate picks for dialog fields.
     bool m_pickingZCoordinate = false;
+    bool m_lastImportAnswered = false;
     QString m_zPickPrompt;
     std::function<void(double)> m_zPickCallback;
     std::function<void()> m_zPickCancelCallback;

@@ -8,19 +8,26 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <Message_PrinterOStream.hxx>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "cam/model/chainoperations.h"
 #include "canvas/canvaswidget.h"
+#include "canvas/stepigesreader.h"
 #include "document/document.h"
 #include "tests/app/promptlog.h"
 #include "tests/app/shownwindow.h"
@@ -176,4 +183,48 @@ TEST_F(StepOpenOnScreen, AFailedOpenKeepsTheProjectAGoodOneReplacesIt)
     EXPECT_TRUE(std::abs(qRed(middle) - qBlue(middle)) < 20 && qRed(middle) > 120)
         << std::hex << middle;
     EXPECT_EQ(readAll(path("job.zorpa")), saved);
+}
+
+// A model refused as too large shows its one refusal, a Cancel shows
+// nothing more: the window adds no failure box to what the user already
+// has, and the project stays as it was.
+TEST_F(StepOpenOnScreen, ARefusedOrCancelledOpenShowsNoSecondBox)
+{
+    canvas()->pushUndoState();
+    canvas()->addEntity(geom::Line(geom::Point(-200, -150, 0), geom::Point(200, 150, 0)));
+    {
+        PromptLog prompts;
+        prompts.choosePath(path("job.zorpa"));
+        ASSERT_TRUE(window.onSaveProjectAs());
+    }
+    ASSERT_TRUE(stepfixtures::writeStep(path("cube.step"), stepfixtures::cube(0, 0, 0, 40)));
+    const ProjectState before = state();
+
+    {
+        PromptLog prompts;
+        canvas::setTriangleEstimateOverride(21e6);
+        EXPECT_FALSE(window.openFileByPath(path("cube.step")));
+        canvas::setTriangleEstimateOverride(0.0);
+        ASSERT_EQ(prompts.requests.size(), 1u) << prompts.titles().join(", ").toStdString();
+        EXPECT_TRUE(prompts.requests[0].text.startsWith("This model is too large to display"));
+        EXPECT_TRUE(state() == before);
+    }
+
+    // The read waits on its thread until the progress dialog's Cancel.
+    std::atomic<bool> cancelled{false};
+    canvas::setReadStartHook([&cancelled] {
+        while (!cancelled.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    QTimer::singleShot(50, [&] {
+        if (auto* dialog = window.findChild<QProgressDialog*>())
+            if (auto* cancel = dialog->findChild<QPushButton*>())
+                cancel->click();
+        cancelled.store(true);
+    });
+    PromptLog prompts;
+    EXPECT_FALSE(window.openFileByPath(path("cube.step")));
+    canvas::setReadStartHook({});
+    EXPECT_TRUE(prompts.requests.empty()) << prompts.titles().join(", ").toStdString();
+    EXPECT_TRUE(state() == before);
 }
