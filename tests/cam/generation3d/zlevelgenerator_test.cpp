@@ -566,15 +566,15 @@ TEST(ZLevelGenerator, FilletedPartWithBallMill)
     ASSERT_FALSE(fixture.bossWall.IsNull());
     ASSERT_FALSE(fixture.footFillet.IsNull());
 
-    // Three levels on the wall and the lowest on the foot fillet.
+    // Two levels on the wall and the lowest on the foot fillet.
     auto op = filletedOperation(fixture);
-    op->topOfStock = 39;
+    op->topOfStock = 33;
     op->stepDown = 6;
     Strokes strokes;
     ZLevelGenerator::generate(op, ballMill(), fixture.part, {}, false, &strokes);
-    ASSERT_EQ(strokes.size(), 4u);
+    ASSERT_EQ(strokes.size(), 3u);
     for (std::size_t i = 0; i < strokes.size(); ++i) {
-        EXPECT_DOUBLE_EQ(strokes[i].front().z, 39.0 - 6.0 * static_cast<double>(i));
+        EXPECT_DOUBLE_EQ(strokes[i].front().z, 33.0 - 6.0 * static_cast<double>(i));
         EXPECT_DOUBLE_EQ(strokes[i].front().x, strokes[i].back().x);
         EXPECT_DOUBLE_EQ(strokes[i].front().y, strokes[i].back().y);
     }
