@@ -270,10 +270,15 @@ bool linkFromInsideStays(const Pt2& a, const Pt2& b, const CutZone& zone)
             continue;
         const clip::Path& path = paths[k];
         const std::size_t n = path.size();
-        Pt2 w = n > 0 ? toMm(path[0]) : Pt2();
         for (std::size_t i = 0; i < n; ++i) {
-            const Pt2 v = w;
-            w = toMm(path[(i + 1) % n]);
+            // Likewise for each edge: most of a long outline lies off the link.
+            const clip::IntPoint& p = path[i];
+            const clip::IntPoint& q = path[(i + 1) % n];
+            if (std::max(p.X, q.X) < lx0 || std::min(p.X, q.X) > lx1 || std::max(p.Y, q.Y) < ly0
+                || std::min(p.Y, q.Y) > ly1)
+                continue;
+            const Pt2 v = toMm(p);
+            const Pt2 w = toMm(q);
             const double ex = w.x - v.x, ey = w.y - v.y;
             const double den = dx * ey - dy * ex;
             if (std::abs(den) < 1e-12)
