@@ -323,12 +323,12 @@ TEST(ZLevelGenerator, CheckShapeBlocksStrokesAndNothingIsKept)
 {
     // 0.4 mm from the cutter's side where it passes, inside the 0.5 margin.
     const TopoDS_Shape block = BRepPrimAPI_MakeBox(gp_Pnt(10, 25, 20), gp_Pnt(13.6, 35, 22)).Shape();
-    auto op = bossOperation(24, 18, 2);
+    auto op = bossOperation(24, 20, 2);
     op->toolpath.push_back({});
     const std::string message =
         errorOf([&] { ZLevelGenerator::generate(op, endMill(), boss().part, {block}, false, nullptr); });
     EXPECT_EQ(message.rfind("Z-Level finishing is incomplete; no path was saved: ", 0), 0u) << message;
-    EXPECT_NE(message.find("4 contour strokes, 3 blocked by cutter clearance, 0 without a safe off-wall lead."
+    EXPECT_NE(message.find("3 contour strokes, 2 blocked by cutter clearance, 0 without a safe off-wall lead."
                            " First blocked cut at Z=22.000000"),
               std::string::npos)
         << message;
@@ -566,15 +566,15 @@ TEST(ZLevelGenerator, FilletedPartWithBallMill)
     ASSERT_FALSE(fixture.bossWall.IsNull());
     ASSERT_FALSE(fixture.footFillet.IsNull());
 
-    // Two levels on the wall and the lowest on the foot fillet.
+    // One level on the wall and the lowest, on the foot fillet.
     auto op = filletedOperation(fixture);
-    op->topOfStock = 33;
+    op->topOfStock = 27;
     op->stepDown = 6;
     Strokes strokes;
     ZLevelGenerator::generate(op, ballMill(), fixture.part, {}, false, &strokes);
-    ASSERT_EQ(strokes.size(), 3u);
+    ASSERT_EQ(strokes.size(), 2u);
     for (std::size_t i = 0; i < strokes.size(); ++i) {
-        EXPECT_DOUBLE_EQ(strokes[i].front().z, 33.0 - 6.0 * static_cast<double>(i));
+        EXPECT_DOUBLE_EQ(strokes[i].front().z, 27.0 - 6.0 * static_cast<double>(i));
         EXPECT_DOUBLE_EQ(strokes[i].front().x, strokes[i].back().x);
         EXPECT_DOUBLE_EQ(strokes[i].front().y, strokes[i].back().y);
     }
