@@ -249,9 +249,12 @@ bool linkStaysInCutZone(const Pt2& a, const Pt2& b, const clip::Paths& zone)
     return linkStaysInCutZone(a, b, CutZone(zone));
 }
 
-bool linkStaysInCutZone(const Pt2& a, const Pt2& b, const CutZone& zone)
+namespace {
+
+// The link check once `a` is known to lie in the zone.
+bool linkFromInsideStays(const Pt2& a, const Pt2& b, const CutZone& zone)
 {
-    if (!inCentreZone(a, zone) || !inCentreZone(b, zone))
+    if (!inCentreZone(b, zone))
         return false;
     std::vector<double> ts{0.0, 1.0};
     const double dx = b.x - a.x, dy = b.y - a.y;
@@ -268,8 +271,14 @@ bool linkStaysInCutZone(const Pt2& a, const Pt2& b, const CutZone& zone)
         const clip::Path& path = paths[k];
         const std::size_t n = path.size();
         for (std::size_t i = 0; i < n; ++i) {
-            const Pt2 v = toMm(path[i]);
-            const Pt2 w = toMm(path[(i + 1) % n]);
+            // Likewise for each edge: most of a long outline lies off the link.
+            const clip::IntPoint& p = path[i];
+            const clip::IntPoint& q = path[(i + 1) % n];
+            if (std::max(p.X, q.X) < lx0 || std::min(p.X, q.X) > lx1 || std::max(p.Y, q.Y) < ly0
+                || std::min(p.Y, q.Y) > ly1)
+                continue;
+            const Pt2 v = toMm(p);
+            const Pt2 w = toMm(q);
             const double ex = w.x - v.x, ey = w.y - v.y;
             const double den = dx * ey - dy * ex;
             if (std::abs(den) < 1e-12)
@@ -287,6 +296,13 @@ bool linkStaysInCutZone(const Pt2& a, const Pt2& b, const CutZone& zone)
             return false;
     }
     return true;
+}
+
+} // namespace
+
+bool linkStaysInCutZone(const Pt2& a, const Pt2& b, const CutZone& zone)
+{
+    return inCentreZone(a, zone) && linkFromInsideStays(a, b, zone);
 }
 
 bool helixFits(const Pt2& c, double r, const clip::Paths& zone) { return helixFits(c, r, CutZone(zone)); }
@@ -311,8 +327,11 @@ bool rotateLoopToSafeLink(clip::Path& loop, const Pt2& from, const clip::Paths& 
 
 bool rotateLoopToSafeLink(clip::Path& loop, const Pt2& from, const CutZone& zone)
 {
+    // Every link starts at `from`: outside the zone none stays in it.
+    if (loop.empty() || !inCentreZone(from, zone))
+        return false;
     for (std::size_t i = 0; i < loop.size(); ++i) {
-        if (linkStaysInCutZone(from, toMm(loop[i]), zone)) {
+        if (linkFromInsideStays(from, toMm(loop[i]), zone)) {
             std::rotate(loop.begin(), loop.begin() + static_cast<std::ptrdiff_t>(i), loop.end());
             return true;
         }

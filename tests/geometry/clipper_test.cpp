@@ -67,6 +67,22 @@ TEST(ClipperAdapter, PointInPolygonGivesInsideOutsideBoundary)
     EXPECT_EQ(clip::Clipper::PointInPolygon({5000000, 5000000}, sq), 1);
     EXPECT_EQ(clip::Clipper::PointInPolygon({15000000, 5000000}, sq), 0);
     EXPECT_EQ(clip::Clipper::PointInPolygon({10000000, 5000000}, sq), -1);
+
+    // A notched outline in small units, either winding: rays through
+    // vertices, points on horizontal, slanted and closing edges, the notch.
+    const clip::Path notch{{0, 0}, {10, 0}, {10, 10}, {5, 4}, {0, 10}};
+    struct Case { clip::IntPoint p; int where; };
+    const Case cases[] = {
+        {{2, 2}, 1}, {{5, 6}, 0}, {{5, 3}, 1}, {{5, 4}, -1}, {{10, 10}, -1},
+        {{4, 0}, -1}, {{0, 5}, -1}, {{10, 7}, -1}, {{-1, 4}, 0}, {{2, 4}, 1},
+        {{-3, 10}, 0}, {{12, 0}, 0}, {{8, 4}, 1}, {{0, 11}, 0}, {{3, 7}, 0},
+        {{2, 8}, 0}, {{8, 8}, 0}, {{9, 9}, 0}, {{1, 9}, 0}, {{5, 0}, -1},
+    };
+    for (const clip::Path& path : {notch, reversed(notch)})
+        for (const Case& c : cases)
+            EXPECT_EQ(clip::Clipper::PointInPolygon(c.p, path), c.where) << c.p.X << "," << c.p.Y;
+    // Fewer than three points enclose nothing, not even their own vertices.
+    EXPECT_EQ(clip::Clipper::PointInPolygon({0, 0}, clip::Path{{0, 0}, {4, 4}}), 0);
 }
 
 TEST(ClipperAdapter, DifferenceMakesHoleAndEvenOddCancelsDuplicate)

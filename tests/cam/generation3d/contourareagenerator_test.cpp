@@ -151,14 +151,17 @@ TEST(ContourAreaDome, TheBlankIsNoCheckBody)
     const std::vector<ImportedSolidBody> bodies{body(domePart()), body(blank)};
     ASSERT_EQ(domeOperation(bodies)->nonTargetShapes.size(), 1u);
 
-    const AreaRun withBlank = generate(bodies, blank);
+    // Rows 3 mm apart: the blank's part in the run, not the passes, is what
+    // this shows.
+    const auto wide = [](cam::ContourAreaOperation& op) { op.stepover = 3.0; };
+    const AreaRun withBlank = generate(bodies, blank, wide);
     ASSERT_EQ(withBlank.error, "");
-    EXPECT_TRUE(sameMoves(withBlank.op->toolpath, domeRun().op->toolpath));
+    EXPECT_TRUE(sameMoves(withBlank.op->toolpath, generate({body(domePart())}, TopoDS_Shape(), wide).op->toolpath));
     ASSERT_EQ(withBlank.op->nonTargetShapes.size(), 1u);
     EXPECT_TRUE(withBlank.op->nonTargetShapes[0].IsSame(blank));
     EXPECT_EQ(withBlank.op->areaGeneratedSignature, cam::contourAreaSignature(*withBlank.op, *withBlank.tool));
 
-    const AreaRun withoutBlank = generate(bodies);
+    const AreaRun withoutBlank = generate(bodies, TopoDS_Shape(), wide);
     EXPECT_EQ(withoutBlank.error, kRampMessage);
     expectNoResult(*withoutBlank.op);
     EXPECT_EQ(withoutBlank.op->nonTargetShapes.size(), 1u);

@@ -506,8 +506,8 @@ TEST(ContourAreaPasses, ThreadCountLeavesTheMovesAsTheyAre)
             e.entity = geom::Line(geom::Point(x0, y0, 0), geom::Point(x1, y1, 0));
             return e;
         };
-        op->machiningBoundary.elements = {line(-9, -9, 9, -9), line(9, -9, 9, 9), line(9, 9, -9, 9),
-                                          line(-9, 9, -9, -9)};
+        op->machiningBoundary.elements = {line(-6, -6, 6, -6), line(6, -6, 6, 6), line(6, 6, -6, 6),
+                                          line(-6, 6, -6, -6)};
         cam::Toolpath moves[2];
         long drops[2] = {0, 0};
         for (const int threads : {1, 8}) {

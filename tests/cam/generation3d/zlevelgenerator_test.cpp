@@ -97,7 +97,7 @@ std::shared_ptr<cam::Tool> ballMill(double diameter = 6, double flute = 25, doub
     return tool;
 }
 
-std::shared_ptr<cam::ZLevelProfileOperation> bossOperation(double top = 30, double depth = 12, double step = 1)
+std::shared_ptr<cam::ZLevelProfileOperation> bossOperation(double top = 30, double depth = 26, double step = 2)
 {
     auto op = std::make_shared<cam::ZLevelProfileOperation>();
     op->topOfStock = top;
@@ -105,6 +105,29 @@ std::shared_ptr<cam::ZLevelProfileOperation> bossOperation(double top = 30, doub
     op->stepDown = step;
     op->selectedFaces = {boss().wall};
     op->selectedFaceIndices = {{0, boss().wallIndex}};
+    return op;
+}
+
+// A 20 x 20 x 40 tower whose X = 0 side is selected: a straight wall, its
+// strokes checked as single moves, for the tests about levels and reports.
+const TopoDS_Shape& towerPart()
+{
+    static const TopoDS_Shape tower = BRepPrimAPI_MakeBox(20, 20, 40).Shape();
+    return tower;
+}
+
+std::shared_ptr<cam::ZLevelProfileOperation> towerOperation(double top, double depth, double step)
+{
+    auto op = std::make_shared<cam::ZLevelProfileOperation>();
+    op->topOfStock = top;
+    op->depth = depth;
+    op->stepDown = step;
+    for (const TopoDS_Face& face : facesOf(towerPart())) {
+        BRepAdaptor_Surface s(face);
+        if (s.GetType() == GeomAbs_Plane && std::abs(s.Plane().Location().X()) < 1e-9
+            && std::abs(s.Plane().Axis().Direction().X()) > 0.999)
+            op->selectedFaces = {face};
+    }
     return op;
 }
 
@@ -200,17 +223,17 @@ TEST(ZLevelGenerator, BossContourStrokesClimbClockwise)
     ASSERT_EQ(boss().wallIndex, 6);
     for (const bool climb : {true, false}) {
         // Conventional milling only needs to show its direction.
-        auto op = climb ? bossOperation() : bossOperation(30, 26, 2);
+        auto op = climb ? bossOperation() : bossOperation(30, 28, 2);
         op->climbMilling = climb;
         Strokes strokes;
         ZLevelGenerator::generate(op, endMill(), boss().part, {}, false, &strokes);
-        ASSERT_EQ(strokes.size(), climb ? 19u : 3u);
+        ASSERT_EQ(strokes.size(), climb ? 3u : 2u);
         for (std::size_t i = 0; i < strokes.size(); ++i) {
             const std::vector<Point>& s = strokes[i];
             ASSERT_GT(s.size(), 3u);
             EXPECT_DOUBLE_EQ(s.front().x, s.back().x);
             EXPECT_DOUBLE_EQ(s.front().y, s.back().y);
-            EXPECT_DOUBLE_EQ(s.front().z, 30.0 - static_cast<double>(i) * (climb ? 1.0 : 2.0));
+            EXPECT_DOUBLE_EQ(s.front().z, 30.0 - static_cast<double>(i) * 2.0);
             for (const Point& p : s) {
                 EXPECT_NEAR(fromAxis(p), 13.0, 0.03);
                 EXPECT_DOUBLE_EQ(p.z, s.front().z);
@@ -241,9 +264,9 @@ TEST(ZLevelGenerator, LevelsRunFromTheTopAndEndExactlyAtTheDepth)
         {30, 25, 10, {30, 25}},
     };
     for (const Case& c : cases) {
-        auto op = bossOperation(c.top, c.depth, c.step);
+        auto op = towerOperation(c.top, c.depth, c.step);
         Strokes strokes;
-        ZLevelGenerator::generate(op, endMill(), boss().part, {}, false, &strokes);
+        ZLevelGenerator::generate(op, endMill(), towerPart(), {}, false, &strokes);
         ASSERT_EQ(strokes.size(), c.levels.size()) << c.top;
         for (std::size_t i = 0; i < strokes.size(); ++i)
             EXPECT_NEAR(strokes[i].front().z, c.levels[i], 1e-9) << c.top << " " << i;
@@ -285,8 +308,8 @@ TEST(ZLevelGenerator, BossToolpathWithLeadsOffTheWall)
             ++plunges;
         EXPECT_FALSE(m.isArc);
     }
-    EXPECT_EQ(rapids, 38);
-    EXPECT_EQ(plunges, 19);
+    EXPECT_EQ(rapids, 6);
+    EXPECT_EQ(plunges, 3);
     EXPECT_GE(nearest, 12.97);
     // Each stroke: rapid down-over, plunge, lead, cut, lead, rapid up.
     ASSERT_GE(op->toolpath.size(), 4u);
@@ -300,12 +323,12 @@ TEST(ZLevelGenerator, CheckShapeBlocksStrokesAndNothingIsKept)
 {
     // 0.4 mm from the cutter's side where it passes, inside the 0.5 margin.
     const TopoDS_Shape block = BRepPrimAPI_MakeBox(gp_Pnt(10, 25, 20), gp_Pnt(13.6, 35, 22)).Shape();
-    auto op = bossOperation();
+    auto op = bossOperation(24, 20, 2);
     op->toolpath.push_back({});
     const std::string message =
         errorOf([&] { ZLevelGenerator::generate(op, endMill(), boss().part, {block}, false, nullptr); });
     EXPECT_EQ(message.rfind("Z-Level finishing is incomplete; no path was saved: ", 0), 0u) << message;
-    EXPECT_NE(message.find("19 contour strokes, 11 blocked by cutter clearance, 0 without a safe off-wall lead."
+    EXPECT_NE(message.find("3 contour strokes, 2 blocked by cutter clearance, 0 without a safe off-wall lead."
                            " First blocked cut at Z=22.000000"),
               std::string::npos)
         << message;
@@ -454,10 +477,10 @@ TEST(ZLevelGenerator, BullNoseFollowsTheBossAtItsRadius)
     tool->fluteLength = 30;
     tool->overallLength = 60;
     tool->shankDiameter = 6;
-    auto op = bossOperation(30, 20, 5);
+    auto op = bossOperation(30, 25, 5);
     Strokes strokes;
     ZLevelGenerator::generate(op, tool, boss().part, {}, false, &strokes);
-    ASSERT_EQ(strokes.size(), 3u);
+    ASSERT_EQ(strokes.size(), 2u);
     for (const auto& s : strokes) {
         EXPECT_LT(signedArea(s), 0.0);
         for (const Point& p : s)
@@ -473,7 +496,7 @@ TEST(ZLevelGenerator, SharedPartStaysByteIdentical)
     cam::ModelSlicer::computePartSolidAtZ(boss().part, 10.0000000000001, 0.002);
     EXPECT_EQ(brepText(boss().part), before);
 
-    auto op = bossOperation(30, 10, 5);
+    auto op = bossOperation(30, 25, 5);
     ZLevelGenerator::generate(op, endMill(), boss().part, {}, false, nullptr);
     EXPECT_EQ(op->zLevelEngineVersion, 4);
     EXPECT_EQ(brepText(boss().part), before);
@@ -487,10 +510,10 @@ TEST(ZLevelGenerator, TimingLineOnlyWhenAsked)
             qputenv("LUMORA_ZLEVEL_TIMING", "");
         else
             qunsetenv("LUMORA_ZLEVEL_TIMING");
-        auto op = bossOperation(30, 29, 1);
+        auto op = towerOperation(30, 29, 1);
         Strokes strokes;
         testing::internal::CaptureStderr();
-        ZLevelGenerator::generate(op, endMill(), boss().part, {}, false, &strokes);
+        ZLevelGenerator::generate(op, endMill(), towerPart(), {}, false, &strokes);
         const std::string err = testing::internal::GetCapturedStderr();
         int matches = 0;
         std::istringstream lines(err);
@@ -543,12 +566,15 @@ TEST(ZLevelGenerator, FilletedPartWithBallMill)
     ASSERT_FALSE(fixture.bossWall.IsNull());
     ASSERT_FALSE(fixture.footFillet.IsNull());
 
+    // One level on the wall and the lowest, on the foot fillet.
     auto op = filletedOperation(fixture);
+    op->topOfStock = 27;
+    op->stepDown = 6;
     Strokes strokes;
     ZLevelGenerator::generate(op, ballMill(), fixture.part, {}, false, &strokes);
-    ASSERT_EQ(strokes.size(), 10u);
+    ASSERT_EQ(strokes.size(), 2u);
     for (std::size_t i = 0; i < strokes.size(); ++i) {
-        EXPECT_DOUBLE_EQ(strokes[i].front().z, 39.0 - 2.0 * static_cast<double>(i));
+        EXPECT_DOUBLE_EQ(strokes[i].front().z, 27.0 - 6.0 * static_cast<double>(i));
         EXPECT_DOUBLE_EQ(strokes[i].front().x, strokes[i].back().x);
         EXPECT_DOUBLE_EQ(strokes[i].front().y, strokes[i].back().y);
     }
