@@ -723,8 +723,9 @@ void ToolpathManagerWidget::startToolpathGeneration(const std::vector<std::share
     m_progress->show();
 
     const WorkpieceManager workpiece = m_canvas ? m_canvas->workpiece() : WorkpieceManager();
-    auto* worker = new ToolpathWorker(run, m_stock, m_canvas ? workpiece.getCheckShapes() : std::vector<TopoDS_Shape>(),
-                                      this);
+    // The document's stock, not the line's copy, which may lag behind it.
+    auto* worker = new ToolpathWorker(run, m_canvas ? workpiece.getStock() : m_stock,
+                                      m_canvas ? workpiece.getCheckShapes() : std::vector<TopoDS_Shape>(), this);
     worker->setOperationHistory(list);
     if (m_canvas)
         worker->setCavityWorkpiece(workpiece.getStock(), workpiece.getBlankShape());
