@@ -178,6 +178,7 @@ void MainWindow::createDockWindows()
             [this] { m_toolpathManager->updateStockStatus(m_document->getStock()); });
     connect(m_document.get(), &core::CadCamDocument::documentCleared, m_toolpathManager,
             [this] { m_toolpathManager->updateStockStatus(m_document->getStock()); });
+    m_toolpathManager->updateStockStatus(m_document->getStock());
     connect(m_toolpathManager, &cam::ToolpathManagerWidget::requestNewOperation, this, [this](int toolType) {
         setCategory(QStringLiteral("Machining"));
         m_canvas->setTool(static_cast<ToolType>(toolType));

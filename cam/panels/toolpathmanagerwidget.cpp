@@ -91,6 +91,11 @@ bool hasGeometry(const Operation& op)
     if (!op.chains.empty() || !op.geometry.empty())
         return true;
     switch (op.type) {
+    case OperationType::Facing:
+        // Facing over the stock box needs no picked geometry.
+        if (auto* f = dynamic_cast<const FacingOperation*>(&op))
+            return f->useStockBoundingBox;
+        break;
     case OperationType::Drill:
         if (auto* d = dynamic_cast<const DrillOperation*>(&op))
             return !d->holePoints.empty();
@@ -511,6 +516,9 @@ void ToolpathManagerWidget::updateStockStatus(const Stock& stock)
         m_stockLabel->setText(tr("Stock: Not Configured"));
         break;
     }
+    // The eye mirrors the stock here; echoing it back would store the stock
+    // again and mark the project modified.
+    const QSignalBlocker quiet(m_stockVisible);
     m_stockVisible->setChecked(stock.isVisible);
 }
 
