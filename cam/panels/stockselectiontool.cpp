@@ -40,39 +40,51 @@ int device(int value, double ratio)
     return int(std::lround(value * ratio));
 }
 
-// The sample points by which a window decides whether it encloses an entity.
-std::vector<geom::Point> samplePoints(const geom::Entity& entity)
+// Hands each sample point by which a window decides whether it encloses an
+// entity to `visit` until it returns false; false when it was stopped.
+// Lines, circles and arcs are sampled in place: a release over a large
+// drawing visits millions of points.
+template <typename Visit>
+bool forEachSample(const geom::Entity& entity, Visit&& visit)
 {
     return std::visit(
-        [](const auto& e) -> std::vector<geom::Point> {
+        [&](const auto& e) -> bool {
             using T = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<T, geom::Line>) {
-                return {e.start, e.end};
+                return visit(e.start.x, e.start.y, e.start.z) && visit(e.end.x, e.end.y, e.end.z);
             } else if constexpr (std::is_same_v<T, geom::Circle>) {
                 const gp_Vec x(e.xDir.x, e.xDir.y, e.xDir.z);
                 const gp_Vec n(e.normal.x, e.normal.y, e.normal.z);
                 const gp_Vec y = n.Crossed(x);
-                std::vector<geom::Point> points;
-                points.reserve(128);
                 for (int i = 0; i < 128; ++i) {
                     const double t = 2.0 * M_PI * i / 128.0;
                     const gp_Vec p = x * (e.radius * std::cos(t)) + y * (e.radius * std::sin(t));
-                    points.emplace_back(e.center.x + p.X(), e.center.y + p.Y(), e.center.z + p.Z());
+                    if (!visit(e.center.x + p.X(), e.center.y + p.Y(), e.center.z + p.Z()))
+                        return false;
                 }
-                return points;
+                return true;
             } else if constexpr (std::is_same_v<T, geom::Arc>) {
-                std::vector<geom::Point> points;
-                points.reserve(129);
-                for (int i = 0; i <= 128; ++i)
-                    points.push_back(e.pointAt(i / 128.0));
-                return points;
+                for (int i = 0; i <= 128; ++i) {
+                    const geom::Point p = e.pointAt(i / 128.0);
+                    if (!visit(p.x, p.y, p.z))
+                        return false;
+                }
+                return true;
             } else if constexpr (std::is_same_v<T, geom::Spline> || std::is_same_v<T, geom::Ellipse>) {
-                return e.samplePoints(128);
+                for (const geom::Point& p : e.samplePoints(128))
+                    if (!visit(p.x, p.y, p.z))
+                        return false;
+                return true;
             } else {
-                return {};
+                return true;
             }
         },
         entity);
+}
+
+bool hasSamples(const geom::Entity& entity)
+{
+    return !std::holds_alternative<geom::Point>(entity) && !std::holds_alternative<geom::Dimension>(entity);
 }
 
 } // namespace
@@ -445,32 +457,36 @@ void StockSelectionTool::selectDrawingBounds()
     double maxY = -minX;
     bool enclosed = false;
     for (const geom::Entity& entity : canvas->getEntities()) {
-        if (!levels->isLevelVisible(::canvas::entityLevel(entity)))
+        if (!hasSamples(entity) || !levels->isLevelVisible(::canvas::entityLevel(entity)))
             continue;
-        const std::vector<geom::Point> points = samplePoints(entity);
-        if (points.empty())
-            continue;
-        bool inside = true;
-        for (const geom::Point& p : points) {
+        // The entity's extent counts only once every sample lies inside.
+        double lowX = std::numeric_limits<double>::infinity();
+        double lowY = lowX;
+        double highX = -lowX;
+        double highY = -lowX;
+        bool any = false;
+        const bool inside = forEachSample(entity, [&](double x, double y, double z) {
             int px = 0;
             int py = 0;
-            projection->convert(gp_Pnt(p.x, p.y, p.z), px, py);
-            const double x = px / ratio;
-            const double y = py / ratio;
-            if (x < left || x > right || y < top || y > bottom) {
-                inside = false;
-                break;
-            }
-        }
-        if (!inside)
+            projection->convert(gp_Pnt(x, y, z), px, py);
+            const double sx = px / ratio;
+            const double sy = py / ratio;
+            if (sx < left || sx > right || sy < top || sy > bottom)
+                return false;
+            any = true;
+            lowX = std::min(lowX, x);
+            highX = std::max(highX, x);
+            lowY = std::min(lowY, y);
+            highY = std::max(highY, y);
+            return true;
+        });
+        if (!inside || !any)
             continue;
         enclosed = true;
-        for (const geom::Point& p : points) {
-            minX = std::min(minX, p.x);
-            maxX = std::max(maxX, p.x);
-            minY = std::min(minY, p.y);
-            maxY = std::max(maxY, p.y);
-        }
+        minX = std::min(minX, lowX);
+        maxX = std::max(maxX, highX);
+        minY = std::min(minY, lowY);
+        maxY = std::max(maxY, highY);
     }
     if (enclosed && minX < maxX && minY < maxY) {
         emit drawingBoundsSelected(maxX - minX, maxY - minY, minX, minY);
