@@ -32,6 +32,7 @@
 #include "canvas/canvaswidget.h"
 #include "document/document.h"
 #include "tests/app/promptlog.h"
+#include "tests/app/stockbodies.h"
 #include "tests/support/glcanvas.h"
 #include "tests/support/ribbon.h"
 #include "tools/sketch/sketchtools.h"
@@ -110,15 +111,7 @@ protected:
     }
     void addBoxes()
     {
-        ImportedSolidBody a;
-        a.shape = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(40, 30, 10)).Shape();
-        a.name = "A";
-        a.level = 1;
-        ImportedSolidBody b;
-        b.shape = BRepPrimAPI_MakeBox(gp_Pnt(50, -10, 0), gp_Pnt(70, 20, 25)).Shape();
-        b.name = "B";
-        b.level = 3;
-        canvas->getImportedSolids() = {a, b};
+        canvas->getImportedSolids() = stocktest::twoBoxes();
         canvas->syncVisualsFromDocument();
         canvas->setCameraView(2);
         QTest::qWait(100);

@@ -26,6 +26,7 @@
 #include "canvas/canvaswidget.h"
 #include "document/document.h"
 #include "tests/app/promptlog.h"
+#include "tests/app/stockbodies.h"
 #include "tests/cam/panels/panelstesting.h"
 #include "tools/sketch/sketchtools.h"
 #include "ui/calculatorspinbox.h"
@@ -99,15 +100,7 @@ protected:
     }
     void addBoxes()
     {
-        ImportedSolidBody a;
-        a.shape = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(40, 30, 10)).Shape();
-        a.name = "A";
-        a.level = 1;
-        ImportedSolidBody b;
-        b.shape = BRepPrimAPI_MakeBox(gp_Pnt(50, -10, 0), gp_Pnt(70, 20, 25)).Shape();
-        b.name = "B";
-        b.level = 3;
-        canvas->getImportedSolids() = {a, b};
+        canvas->getImportedSolids() = stocktest::twoBoxes();
     }
     void generateAll()
     {
