@@ -41,6 +41,7 @@
 #include "cam/model/toolusage.h"
 #include "cam/panels/toolmanagerdialog.h"
 #include "cam/panels/toolpathmanagerwidget.h"
+#include "cam/panels/workpiecedialog.h"
 #include "canvas/canvaswidget.h"
 #include "document/document.h"
 #include "post/postmanagerdialog.h"
@@ -167,7 +168,18 @@ void MainWindow::createDockWindows()
         cam::Stock stock = m_canvas->getStock();
         stock.isVisible = visible;
         showStock(stock);
+        if (m_workpieceDialog)
+            m_workpieceDialog->setWorkpieceStock(m_canvas->getStock());
     });
+    // The stock line follows the document's stock through every change:
+    // dialogs, moves, undo, open and new.
+    connect(m_document.get(), &core::CadCamDocument::stockChanged, m_toolpathManager,
+            &cam::ToolpathManagerWidget::updateStockStatus);
+    connect(m_document.get(), &core::CadCamDocument::documentLoaded, m_toolpathManager,
+            [this] { m_toolpathManager->updateStockStatus(m_document->getStock()); });
+    connect(m_document.get(), &core::CadCamDocument::documentCleared, m_toolpathManager,
+            [this] { m_toolpathManager->updateStockStatus(m_document->getStock()); });
+    m_toolpathManager->updateStockStatus(m_document->getStock());
     connect(m_toolpathManager, &cam::ToolpathManagerWidget::requestNewOperation, this, [this](int toolType) {
         setCategory(QStringLiteral("Machining"));
         m_canvas->setTool(static_cast<ToolType>(toolType));
@@ -825,16 +837,6 @@ void MainWindow::onEditOperationRequested(std::shared_ptr<cam::Operation>)
 }
 
 void MainWindow::onRechainOperationRequested(std::shared_ptr<cam::Operation>)
-{
-    showStillInDevelopment();
-}
-
-void MainWindow::onStockSetupRequested()
-{
-    showStillInDevelopment();
-}
-
-void MainWindow::onWorkpieceRequested()
 {
     showStillInDevelopment();
 }

@@ -17,7 +17,9 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QTabBar;
+class QDialog;
 class QTabWidget;
+class ToolBase;
 enum ToolType : int;
 
 namespace core {
@@ -26,7 +28,10 @@ class CadCamDocument;
 namespace cam {
 class Operation;
 struct Stock;
+class StockSetupDialog;
 class ToolpathManagerWidget;
+class WorkpieceDialog;
+class WorkpieceManager;
 } // namespace cam
 namespace ui {
 class CalculatorDoubleSpinBox;
@@ -57,6 +62,10 @@ public:
     CanvasWidget* canvas() const { return m_canvas; }
     QTabWidget* managerTabs() const { return m_managerTabs; }
     QString currentProjectPath() const { return m_currentProjectPath; }
+    // Null until first requested.
+    cam::StockSetupDialog* stockDialog() const { return m_stockDialog; }
+    cam::WorkpieceDialog* workpieceDialog() const { return m_workpieceDialog; }
+    cam::ToolpathManagerWidget* toolpathManager() const { return m_toolpathManager; }
 
 public slots:
     void onPropertiesPanelRequested(QWidget* panel);
@@ -76,7 +85,16 @@ public slots:
     void onEditOperationRequested(std::shared_ptr<cam::Operation> operation);
     void onRechainOperationRequested(std::shared_ptr<cam::Operation> operation);
     void onStockSetupRequested();
+    void onStockManualRectangleRequested();
+    void onStockAutoRectangleRequested();
+    void onStockDrawingRectangleRequested();
+    void onStockAutoCylinderRequested();
+    void onStockSolidRequested();
+    void onStockOriginRequested();
     void onWorkpieceRequested();
+    void onWorkpieceSpecifyPartRequested();
+    void onWorkpieceSpecifyBlankRequested();
+    void onWorkpieceSpecifyCheckRequested();
     void onSetupSheet();
     void onBackplotOperationsRequested(std::vector<std::shared_ptr<cam::Operation>> operations);
     void onSimulateOperationsRequested(std::vector<std::shared_ptr<cam::Operation>> operations);
@@ -108,6 +126,16 @@ private:
     // current tool. False when nothing was started.
     bool startTool(ToolType type, const QString& label);
     void showDimensionSettings();
+    // Stock and workpiece flows.
+    void onStockDialogAccepted();
+    void onWorkpieceDialogAccepted();
+    void onWorkpieceDialogRejected();
+    // Installs a pick tool over the selection tool; when it finishes, the
+    // selection tool comes back and so does the dialog.
+    void installPickTool(ToolBase* tool, QDialog* dialog);
+    // Stores a workpiece (and its stock) as one undo step named `text`.
+    void pushWorkpieceChange(const cam::WorkpieceManager& before, const cam::WorkpieceManager& after,
+                             const QString& text);
 
     CanvasWidget* m_canvas = nullptr;
     CustomDockWidget* m_managerDock = nullptr;
@@ -137,4 +165,10 @@ private:
     ui::CalculatorDoubleSpinBox* m_depthSpinBox = nullptr;
     QString m_currentProjectPath;
     std::shared_ptr<core::CadCamDocument> m_document;
+    cam::StockSetupDialog* m_stockDialog = nullptr;
+    cam::WorkpieceDialog* m_workpieceDialog = nullptr;
+    // The document's workpiece when the workpiece dialog opened: what Cancel
+    // restores and what its OK (or a stock OK meanwhile) undoes to. Null
+    // while the dialog is closed.
+    std::shared_ptr<cam::WorkpieceManager> m_workpieceBaseline;
 };

@@ -91,6 +91,11 @@ bool hasGeometry(const Operation& op)
     if (!op.chains.empty() || !op.geometry.empty())
         return true;
     switch (op.type) {
+    case OperationType::Facing:
+        // Facing over the stock box needs no picked geometry.
+        if (auto* f = dynamic_cast<const FacingOperation*>(&op))
+            return f->useStockBoundingBox;
+        break;
     case OperationType::Drill:
         if (auto* d = dynamic_cast<const DrillOperation*>(&op))
             return !d->holePoints.empty();
@@ -511,6 +516,9 @@ void ToolpathManagerWidget::updateStockStatus(const Stock& stock)
         m_stockLabel->setText(tr("Stock: Not Configured"));
         break;
     }
+    // The eye mirrors the stock here; echoing it back would store the stock
+    // again and mark the project modified.
+    const QSignalBlocker quiet(m_stockVisible);
     m_stockVisible->setChecked(stock.isVisible);
 }
 
@@ -723,8 +731,9 @@ void ToolpathManagerWidget::startToolpathGeneration(const std::vector<std::share
     m_progress->show();
 
     const WorkpieceManager workpiece = m_canvas ? m_canvas->workpiece() : WorkpieceManager();
-    auto* worker = new ToolpathWorker(run, m_stock, m_canvas ? workpiece.getCheckShapes() : std::vector<TopoDS_Shape>(),
-                                      this);
+    // The document's stock, not the line's copy, which may lag behind it.
+    auto* worker = new ToolpathWorker(run, m_canvas ? workpiece.getStock() : m_stock,
+                                      m_canvas ? workpiece.getCheckShapes() : std::vector<TopoDS_Shape>(), this);
     worker->setOperationHistory(list);
     if (m_canvas)
         worker->setCavityWorkpiece(workpiece.getStock(), workpiece.getBlankShape());

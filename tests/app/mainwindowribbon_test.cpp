@@ -1,6 +1,7 @@
 // The category ribbon of the real main window: which buttons each category
 // shows, the planar / contour switch, and what the buttons start.
 #include "app/mainwindow.h"
+#include "cam/panels/workpiecedialog.h"
 
 #include <gtest/gtest.h>
 
@@ -360,7 +361,7 @@ TEST_F(RibbonTest, CommandButtonsReachTheirDialogsAndFlows)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
     const std::vector<std::pair<int, QString>> standIns = {
-        {4, "Setup Sheet"}, {2, "Print / PDF"}, {4, "Workpiece"}};
+        {4, "Setup Sheet"}, {2, "Print / PDF"}};
     modeButton("🧊 Mill Contour (3D)")->click();
     for (const auto& [tab, label] : standIns) {
         apptest::PromptLog shown;
@@ -372,6 +373,14 @@ TEST_F(RibbonTest, CommandButtonsReachTheirDialogsAndFlows)
         // Print asks for a drawing first.
         EXPECT_EQ(shown.requests[0].title, label == "Print / PDF" ? "Print / PDF" : "Still in development");
     }
+    // The workpiece button opens its dialog without a prompt.
+    apptest::PromptLog workpiece;
+    ribbon::tabs(window)->setCurrentIndex(4);
+    ASSERT_NE(ribbon::button(window, "Workpiece"), nullptr);
+    ribbon::button(window, "Workpiece")->trigger();
+    EXPECT_TRUE(workpiece.requests.empty());
+    ASSERT_NE(window.workpieceDialog(), nullptr);
+    EXPECT_TRUE(window.workpieceDialog()->isVisible());
 }
 
 TEST_F(RibbonTest, DimensionSettingsShowTheCanvasStyleClampedAndWriteItOnOk)

@@ -217,10 +217,7 @@ TEST_F(MenusTest, StandInEntriesSayStillInDevelopmentAndChangeNothing)
     const QString title = window.windowTitle();
     QMenu* machining = menu("&Machining");
     const std::vector<QAction*> standIns = {
-        actionNamed(machining, "Stock Setup..."),
         actionNamed(machining, "Setup Sheet (PDF)..."),
-        actionNamed(menuNamed(machining->actions(), "Mill &Contour (3D)"),
-                    "Workpiece Setup (Specify Part / Blank / Check)..."),
         actionNamed(menu("&File"), "Print / PDF Current 2D Drawing..."),
     };
     for (QAction* action : standIns) {

@@ -547,7 +547,8 @@ TEST_F(PanelTest, StockLineAndStaleRowsNeverCrash)
     QSignalSpy toggled(&panel, &cam::ToolpathManagerWidget::stockVisibilityToggled);
     panel.updateStockStatus(cylinder);
     EXPECT_EQ(panel.findChild<QLabel*>()->text(), "Stock: Dia 50.0 x 20.0");
-    EXPECT_EQ(toggled.count(), 1);
+    // The eye mirrors the stock without echoing it back as a user toggle.
+    EXPECT_EQ(toggled.count(), 0);
     cam::Stock solid;
     solid.method = 3;
     solid.solidLevelId = -1;

@@ -1,0 +1,533 @@
+#include "cam/panels/stockselectiontool.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <AIS_InteractiveContext.hxx>
+#include <AIS_ListOfInteractive.hxx>
+#include <AIS_Shape.hxx>
+#include <BRepBndLib.hxx>
+#include <Bnd_Box.hxx>
+#include <Geom_CartesianPoint.hxx>
+#include <Prs3d_Drawer.hxx>
+#include <Prs3d_PointAspect.hxx>
+#include <TColStd_ListOfInteger.hxx>
+#include <TopAbs_ShapeEnum.hxx>
+#include <V3d_View.hxx>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+#include "canvas/canvaswidget.h"
+#include "canvas/entitypresentation.h"
+#include "canvas/viewprojection.h"
+#include "document/levelsmanager.h"
+
+namespace cam {
+
+namespace {
+
+constexpr int kDragThreshold = 3;
+
+static_assert(int(Quantity_NOC_RED) == 407, "origin markers use named colour 407");
+
+int device(int value, double ratio)
+{
+    return int(std::lround(value * ratio));
+}
+
+// Hands each sample point by which a window decides whether it encloses an
+// entity to `visit` until it returns false; false when it was stopped.
+// Lines, circles and arcs are sampled in place: a release over a large
+// drawing visits millions of points.
+template <typename Visit>
+bool forEachSample(const geom::Entity& entity, Visit&& visit)
+{
+    return std::visit(
+        [&](const auto& e) -> bool {
+            using T = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<T, geom::Line>) {
+                return visit(e.start.x, e.start.y, e.start.z) && visit(e.end.x, e.end.y, e.end.z);
+            } else if constexpr (std::is_same_v<T, geom::Circle>) {
+                const gp_Vec x(e.xDir.x, e.xDir.y, e.xDir.z);
+                const gp_Vec n(e.normal.x, e.normal.y, e.normal.z);
+                const gp_Vec y = n.Crossed(x);
+                for (int i = 0; i < 128; ++i) {
+                    const double t = 2.0 * M_PI * i / 128.0;
+                    const gp_Vec p = x * (e.radius * std::cos(t)) + y * (e.radius * std::sin(t));
+                    if (!visit(e.center.x + p.X(), e.center.y + p.Y(), e.center.z + p.Z()))
+                        return false;
+                }
+                return true;
+            } else if constexpr (std::is_same_v<T, geom::Arc>) {
+                for (int i = 0; i <= 128; ++i) {
+                    const geom::Point p = e.pointAt(i / 128.0);
+                    if (!visit(p.x, p.y, p.z))
+                        return false;
+                }
+                return true;
+            } else if constexpr (std::is_same_v<T, geom::Spline> || std::is_same_v<T, geom::Ellipse>) {
+                for (const geom::Point& p : e.samplePoints(128))
+                    if (!visit(p.x, p.y, p.z))
+                        return false;
+                return true;
+            } else {
+                return true;
+            }
+        },
+        entity);
+}
+
+bool hasSamples(const geom::Entity& entity)
+{
+    return !std::holds_alternative<geom::Point>(entity) && !std::holds_alternative<geom::Dimension>(entity);
+}
+
+} // namespace
+
+StockSelectionTool::StockSelectionTool(CanvasWidget* canvas, SelectionMode mode) : ToolBase(canvas), m_mode(mode) {}
+
+StockSelectionTool::~StockSelectionTool() = default;
+
+bool StockSelectionTool::isDrawing() const
+{
+    return m_mode == ManualRectangle && m_firstCornerSet;
+}
+
+std::vector<int> StockSelectionTool::solidSelectionModes() const
+{
+    switch (m_mode) {
+    case SolidModel:
+        return {AIS_Shape::SelectionMode(TopAbs_SOLID)};
+    case Origin:
+        return {AIS_Shape::SelectionMode(TopAbs_VERTEX)};
+    default:
+        return {0};
+    }
+}
+
+std::vector<geom::Entity> StockSelectionTool::getPreviewEntities() const
+{
+    if (!isDrawing())
+        return {};
+    const double z = m_firstCorner.z;
+    const geom::Point a(m_firstCorner.x, m_firstCorner.y, z);
+    const geom::Point b(m_currentPoint.x, m_firstCorner.y, z);
+    const geom::Point c(m_currentPoint.x, m_currentPoint.y, z);
+    const geom::Point d(m_firstCorner.x, m_currentPoint.y, z);
+    std::vector<geom::Entity> lines;
+    for (const auto& [from, to] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, d}, std::pair{d, a}}) {
+        geom::Line line(from, to);
+        line.plane = "3D";
+        lines.emplace_back(line);
+    }
+    return lines;
+}
+
+void StockSelectionTool::onActivate()
+{
+    if (!canvas)
+        return;
+    const opencascade::handle<AIS_InteractiveContext> context = canvas->getAISContext();
+    if (context.IsNull())
+        return;
+    if (m_mode == BoundingBox) {
+        // Sketch geometry is shown unselectable; the box pick takes it too.
+        context->ClearSelected(false);
+        AIS_ListOfInteractive objects;
+        context->DisplayedObjects(objects);
+        m_unpickable.clear();
+        for (const opencascade::handle<AIS_InteractiveObject>& object : objects) {
+            if (object == canvas->rubberBand())
+                continue;
+            TColStd_ListOfInteger modes;
+            context->ActivatedModes(object, modes);
+            if (modes.IsEmpty())
+                m_unpickable.push_back(object);
+            context->Activate(object, 0);
+        }
+        canvas->triggerUpdate();
+    } else if (m_mode == SolidModel) {
+        context->ClearSelected(false);
+        canvas->triggerUpdate();
+    } else if (m_mode == Origin) {
+        context->ClearSelected(false);
+        showOriginMarkers();
+        canvas->triggerUpdate();
+    }
+}
+
+void StockSelectionTool::onDeactivate()
+{
+    if (!canvas)
+        return;
+    canvas->hideRubberBand();
+    removeMarkers();
+    const opencascade::handle<AIS_InteractiveContext> context = canvas->getAISContext();
+    if (context.IsNull())
+        return;
+    if (m_mode == BoundingBox) {
+        // Back to the canvas's normal state: what picked nothing before
+        // picks nothing again (the canvas gives bodies their modes next).
+        for (const opencascade::handle<AIS_InteractiveObject>& object : m_unpickable)
+            if (context->IsDisplayed(object))
+                context->Deactivate(object);
+        m_unpickable.clear();
+    }
+    context->ClearSelected(false);
+    context->UpdateCurrentViewer();
+}
+
+void StockSelectionTool::showOriginMarkers()
+{
+    const opencascade::handle<AIS_InteractiveContext> context = canvas->getAISContext();
+    const Stock& stock = m_previewStock;
+    double min[3];
+    double max[3];
+    if (stock.method == 3) {
+        const std::vector<ImportedSolidBody>& bodies = canvas->getImportedSolids();
+        if (stock.solidLevelId < 0 || stock.solidLevelId >= int(bodies.size()))
+            return;
+        const TopoDS_Shape& shape = bodies[std::size_t(stock.solidLevelId)].shape;
+        if (shape.IsNull())
+            return;
+        Bnd_Box box;
+        BRepBndLib::AddOptimal(shape, box, true, false);
+        if (box.IsVoid())
+            return;
+        box.Get(min[0], min[1], min[2], max[0], max[1], max[2]);
+        min[0] -= stock.offsetXMinus;
+        min[1] -= stock.offsetYMinus;
+        min[2] -= stock.offsetZMinus;
+        max[0] += stock.offsetXPlus;
+        max[1] += stock.offsetYPlus;
+        max[2] += stock.offsetZPlus;
+    } else {
+        // Z from the range the canvas draws the stock with.
+        const StockZRange z = stockZRange(stock);
+        min[2] = z.bottom;
+        max[2] = z.top;
+        if (stock.method == 2) {
+            const double r = stock.finalDiameter() / 2.0;
+            min[0] = stock.xOrigin - r;
+            max[0] = stock.xOrigin + r;
+            min[1] = stock.yOrigin - r;
+            max[1] = stock.yOrigin + r;
+        } else {
+            min[0] = stock.xOrigin - stock.offsetXMinus;
+            min[1] = stock.yOrigin - stock.offsetYMinus;
+            max[0] = min[0] + stock.finalXLength();
+            max[1] = min[1] + stock.finalYLength();
+        }
+    }
+    const auto steps = [&](int axis) {
+        return std::array<double, 3>{min[axis], (min[axis] + max[axis]) / 2.0, max[axis]};
+    };
+    for (double x : steps(0))
+        for (double y : steps(1))
+            for (double z : steps(2)) {
+                opencascade::handle<AIS_Point> marker = new AIS_Point(new Geom_CartesianPoint(x, y, z));
+                marker->SetMarker(Aspect_TOM_PLUS);
+                marker->SetColor(Quantity_Color(Quantity_NOC_RED));
+                context->Display(marker, false);
+                m_markers.push_back(marker);
+            }
+}
+
+void StockSelectionTool::removeMarkers()
+{
+    const opencascade::handle<AIS_InteractiveContext> context = canvas ? canvas->getAISContext() : nullptr;
+    if (!context.IsNull())
+        for (const opencascade::handle<AIS_Point>& marker : m_markers)
+            context->Remove(marker, false);
+    m_markers.clear();
+}
+
+void StockSelectionTool::mousePressEvent(const geom::Point& point, QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (m_mode == ManualRectangle) {
+        if (!m_firstCornerSet) {
+            m_firstCorner = point;
+            m_currentPoint = point;
+            m_firstCornerSet = true;
+        } else {
+            // Model X and Y, whatever plane is active.
+            const double x1 = m_firstCorner.x;
+            const double y1 = m_firstCorner.y;
+            m_firstCornerSet = false;
+            emit manualRectangleSelected(std::abs(point.x - x1), std::abs(point.y - y1), std::min(point.x, x1),
+                                         std::min(point.y, y1));
+            emit toolFinished();
+        }
+        emit requestRepaint();
+        return;
+    }
+    m_dragging = true;
+    m_dragStart = event->position().toPoint();
+    m_dragCurrent = m_dragStart;
+}
+
+void StockSelectionTool::mouseMoveEvent(const geom::Point& point, QMouseEvent* event)
+{
+    if (m_mode == ManualRectangle) {
+        if (m_firstCornerSet) {
+            m_currentPoint = point;
+            emit requestRepaint();
+        }
+        return;
+    }
+    if (!canvas)
+        return;
+    if (!m_dragging) {
+        if (m_mode == DrawingBounds)
+            return;
+        const opencascade::handle<AIS_InteractiveContext> context = canvas->getAISContext();
+        const opencascade::handle<V3d_View> view = canvas->getAISView();
+        if (!context.IsNull() && !view.IsNull()) {
+            const double ratio = canvas->devicePixelRatioF();
+            const QPoint at = event->position().toPoint();
+            context->MoveTo(device(at.x(), ratio), device(at.y(), ratio), view, false);
+            canvas->update();
+        }
+        return;
+    }
+    m_dragCurrent = event->position().toPoint();
+    canvas->showRubberBand(m_dragStart.x(), m_dragStart.y(), m_dragCurrent.x(), m_dragCurrent.y());
+    emit requestRepaint();
+    canvas->update();
+}
+
+void StockSelectionTool::mouseReleaseEvent(const geom::Point&, QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        // The canvas keeps right releases for its menu; kept for callers that
+        // hand them on.
+        if (m_mode == BoundingBox)
+            computeBoundingBox();
+        else if (m_mode == SolidModel)
+            selectSolidModel();
+        else
+            emit toolFinished();
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    const bool wasDragging = m_dragging;
+    m_dragging = false;
+    if (canvas)
+        canvas->hideRubberBand();
+    if (!canvas || m_mode == ManualRectangle)
+        return;
+    if (wasDragging)
+        m_dragCurrent = event->position().toPoint();
+    const opencascade::handle<AIS_InteractiveContext> context = canvas->getAISContext();
+    if (m_mode == Origin) {
+        if (context.IsNull())
+            return;
+        context->SelectDetected(AIS_SelectionScheme_Replace);
+        context->InitSelected();
+        if (!context->MoreSelected())
+            return;
+        const opencascade::handle<AIS_InteractiveObject> picked = context->SelectedInteractive();
+        for (const opencascade::handle<AIS_Point>& marker : m_markers) {
+            if (marker != picked)
+                continue;
+            const gp_Pnt p = marker->Component()->Pnt();
+            emit originSelected(p.X(), p.Y(), p.Z());
+            emit toolFinished();
+            return;
+        }
+        canvas->update();
+        return;
+    }
+    if (m_mode == DrawingBounds) {
+        if (wasDragging)
+            selectDrawingBounds();
+        emit requestRepaint();
+        return;
+    }
+    if (!wasDragging)
+        return;
+    selectAtRelease();
+    if (m_mode == SolidModel)
+        selectSolidModel();
+    else
+        computeBoundingBox();
+    if (canvas)
+        canvas->update();
+}
+
+void StockSelectionTool::selectAtRelease()
+{
+    const opencascade::handle<AIS_InteractiveContext> context = canvas->getAISContext();
+    const opencascade::handle<V3d_View> view = canvas->getAISView();
+    if (context.IsNull() || view.IsNull())
+        return;
+    const bool moved = std::abs(m_dragCurrent.x() - m_dragStart.x()) >= kDragThreshold
+                       || std::abs(m_dragCurrent.y() - m_dragStart.y()) >= kDragThreshold;
+    if (moved) {
+        const double ratio = canvas->devicePixelRatioF();
+        context->SelectRectangle(Graphic3d_Vec2i(device(m_dragStart.x(), ratio), device(m_dragStart.y(), ratio)),
+                                 Graphic3d_Vec2i(device(m_dragCurrent.x(), ratio), device(m_dragCurrent.y(), ratio)),
+                                 view, AIS_SelectionScheme_Replace);
+    } else {
+        context->SelectDetected(AIS_SelectionScheme_Replace);
+    }
+}
+
+void StockSelectionTool::computeBoundingBox()
+{
+    const opencascade::handle<AIS_InteractiveContext> context = canvas ? canvas->getAISContext() : nullptr;
+    if (!context.IsNull()) {
+        Bnd_Box box;
+        bool added = false;
+        for (context->InitSelected(); context->MoreSelected(); context->NextSelected()) {
+            const opencascade::handle<AIS_InteractiveObject> object = context->SelectedInteractive();
+            if (const opencascade::handle<AIS_Shape> shape = opencascade::handle<AIS_Shape>::DownCast(object)) {
+                if (!shape->Shape().IsNull()) {
+                    BRepBndLib::AddOptimal(shape->Shape(), box, true, false);
+                    added = true;
+                }
+            } else if (!object.IsNull()) {
+                Bnd_Box own;
+                object->BoundingBox(own);
+                if (!own.IsVoid()) {
+                    box.Add(own);
+                    added = true;
+                }
+            }
+        }
+        if (added && !box.IsVoid()) {
+            double x0, y0, z0, x1, y1, z1;
+            box.Get(x0, y0, z0, x1, y1, z1);
+            double dz = z1 - z0;
+            // Flat geometry such as a sketch gives a stock 1 mm high.
+            if (dz < 0.001)
+                dz = 1.0;
+            emit boundingBoxSelected(x1 - x0, y1 - y0, dz, x0, y0, z0);
+        }
+    }
+    emit toolFinished();
+}
+
+void StockSelectionTool::selectSolidModel()
+{
+    const opencascade::handle<AIS_InteractiveContext> context = canvas ? canvas->getAISContext() : nullptr;
+    if (context.IsNull())
+        return;
+    context->InitSelected();
+    if (!context->MoreSelected())
+        return;
+    const opencascade::handle<AIS_Shape> picked = opencascade::handle<AIS_Shape>::DownCast(context->SelectedInteractive());
+    if (picked.IsNull())
+        return;
+    const std::vector<ImportedSolidBody>& bodies = canvas->getImportedSolids();
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        if (bodies[i].aisShape != picked)
+            continue;
+        // Several bodies share a level: the index names the body.
+        emit solidModelSelected(int(i));
+        emit toolFinished();
+        return;
+    }
+}
+
+void StockSelectionTool::selectDrawingBounds()
+{
+    const int left = std::min(m_dragStart.x(), m_dragCurrent.x());
+    const int right = std::max(m_dragStart.x(), m_dragCurrent.x());
+    const int top = std::min(m_dragStart.y(), m_dragCurrent.y());
+    const int bottom = std::max(m_dragStart.y(), m_dragCurrent.y());
+    if (right - left < kDragThreshold || bottom - top < kDragThreshold)
+        return;
+    const ViewProjection* projection = canvas->viewProjection();
+    if (!projection)
+        return;
+    const double ratio = canvas->devicePixelRatioF();
+    const geom::LevelsManager* levels = geom::LevelsManager::instance();
+    double minX = std::numeric_limits<double>::infinity();
+    double minY = minX;
+    double maxX = -minX;
+    double maxY = -minX;
+    bool enclosed = false;
+    for (const geom::Entity& entity : canvas->getEntities()) {
+        if (!hasSamples(entity) || !levels->isLevelVisible(::canvas::entityLevel(entity)))
+            continue;
+        // The entity's extent counts only once every sample lies inside.
+        double lowX = std::numeric_limits<double>::infinity();
+        double lowY = lowX;
+        double highX = -lowX;
+        double highY = -lowX;
+        bool any = false;
+        const bool inside = forEachSample(entity, [&](double x, double y, double z) {
+            int px = 0;
+            int py = 0;
+            projection->convert(gp_Pnt(x, y, z), px, py);
+            const double sx = px / ratio;
+            const double sy = py / ratio;
+            if (sx < left || sx > right || sy < top || sy > bottom)
+                return false;
+            any = true;
+            lowX = std::min(lowX, x);
+            highX = std::max(highX, x);
+            lowY = std::min(lowY, y);
+            highY = std::max(highY, y);
+            return true;
+        });
+        if (!inside || !any)
+            continue;
+        enclosed = true;
+        minX = std::min(minX, lowX);
+        maxX = std::max(maxX, highX);
+        minY = std::min(minY, lowY);
+        maxY = std::max(maxY, highY);
+    }
+    if (enclosed && minX < maxX && minY < maxY) {
+        emit drawingBoundsSelected(maxX - minX, maxY - minY, minX, minY);
+        emit toolFinished();
+    }
+}
+
+void StockSelectionTool::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Enter || key == Qt::Key_Return) {
+        if (m_mode == BoundingBox)
+            computeBoundingBox();
+        else if (m_mode == SolidModel)
+            selectSolidModel();
+        return;
+    }
+    if (key != Qt::Key_Escape)
+        return;
+    if (canvas)
+        canvas->hideRubberBand();
+    m_dragging = false;
+    if (m_mode == ManualRectangle && m_firstCornerSet) {
+        m_firstCornerSet = false;
+        emit requestRepaint();
+        if (canvas)
+            canvas->triggerUpdate();
+        return;
+    }
+    emit toolFinished();
+}
+
+void StockSelectionTool::paint(QPainter& painter, float)
+{
+    painter.setPen(QPen(Qt::blue, 1, Qt::DashLine));
+    painter.setBrush(QColor(0, 0, 255, 30));
+    if (isDrawing()) {
+        painter.drawRect(QRectF(QPointF(m_firstCorner.x, m_firstCorner.y), QPointF(m_currentPoint.x, m_currentPoint.y)));
+    } else if (m_dragging && (m_mode == BoundingBox || m_mode == SolidModel || m_mode == Origin)) {
+        painter.drawRect(QRect(m_dragStart, m_dragCurrent));
+    }
+}
+
+} // namespace cam

@@ -1,0 +1,484 @@
+// The stock and workpiece flows in the real main window under Xvfb: menus
+// and the ribbon open the dialogs, the pick tools take real clicks on the
+// view, and the screen shows the result.
+#include "app/mainwindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QUndoStack>
+
+#include <AIS_InteractiveContext.hxx>
+#include <AIS_Point.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <Bnd_Box.hxx>
+#include <Geom_CartesianPoint.hxx>
+
+#include "cam/panels/stockselectiontool.h"
+#include "cam/panels/stocksetupdialog.h"
+#include "cam/panels/toolpathmanagerwidget.h"
+#include "cam/panels/workpiecedialog.h"
+#include "cam/panels/workpieceselectiontool.h"
+#include "canvas/canvaswidget.h"
+#include "document/document.h"
+#include "tests/app/promptlog.h"
+#include "tests/app/stockbodies.h"
+#include "tests/support/glcanvas.h"
+#include "tests/support/ribbon.h"
+#include "tools/sketch/sketchtools.h"
+#include "ui/calculatorspinbox.h"
+
+namespace {
+
+QAction* findAction(const QList<QAction*>& actions, const QString& text)
+{
+    for (QAction* action : actions) {
+        if (QString(action->text()).remove('&') == text)
+            return action;
+        if (action->menu())
+            if (QAction* inner = findAction(action->menu()->actions(), text))
+                return inner;
+    }
+    return nullptr;
+}
+
+template <typename T>
+T* withText(QWidget* parent, const QString& text)
+{
+    for (T* candidate : parent->findChildren<T*>())
+        if (candidate->text() == text && candidate->isVisibleTo(parent))
+            return candidate;
+    return nullptr;
+}
+
+double field(QWidget* dialog, const char* name)
+{
+    auto* box = dialog->findChild<ui::CalculatorDoubleSpinBox*>(QString::fromLatin1(name));
+    return box ? box->value() : std::nan("");
+}
+
+void setField(QWidget* dialog, const char* name, double value)
+{
+    dialog->findChild<ui::CalculatorDoubleSpinBox*>(QString::fromLatin1(name))->setValue(value);
+}
+
+Bnd_Box boxOf(const TopoDS_Shape& shape)
+{
+    Bnd_Box box;
+    if (!shape.IsNull())
+        BRepBndLib::AddOptimal(shape, box, false, false);
+    return box;
+}
+
+class StockFlowsOnScreen : public gltest::GlCanvasTest {
+protected:
+    void SetUp() override
+    {
+        GlCanvasTest::SetUp();
+        registerSketchTools();
+        window = std::make_unique<MainWindow>();
+        window->showMaximized();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        canvas = window->canvas();
+        waitFor([this] { return !canvas->getAISView().IsNull(); });
+        ASSERT_FALSE(canvas->getAISView().IsNull());
+        QTest::qWait(200);
+    }
+    void TearDown() override { window.reset(); }
+
+    void drawRectangle()
+    {
+        const geom::Point c[5] = {{0, 0, 0}, {80, 0, 0}, {80, 50, 0}, {0, 50, 0}, {0, 0, 0}};
+        std::vector<geom::Entity> lines;
+        for (int i = 0; i < 4; ++i) {
+            geom::Line line(c[i], c[i + 1]);
+            line.plane = "top";
+            lines.emplace_back(line);
+        }
+        canvas->addModelEntities(lines);
+        canvas->setCameraView(0);
+        QTest::qWait(100);
+    }
+    void addBoxes()
+    {
+        canvas->getImportedSolids() = stocktest::twoBoxes();
+        canvas->syncVisualsFromDocument();
+        canvas->setCameraView(2);
+        QTest::qWait(100);
+    }
+    // The widget point where the view shows a model point.
+    QPoint widgetPoint(double x, double y, double z) const
+    {
+        const QPoint device = project(*canvas, x, y, z);
+        const double ratio = canvas->devicePixelRatioF();
+        return QPoint(int(device.x() / ratio), int(device.y() / ratio));
+    }
+    // A pointer move delivered to the canvas at once, whatever the window
+    // system did with the pointer while a dialog was up.
+    void moveTo(const QPoint& at)
+    {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(canvas->mapToGlobal(at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &move);
+    }
+    void clickAt(const QPoint& at)
+    {
+        // The canvas takes the point from the last move.
+        moveTo(at);
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::qWait(30);
+    }
+    void drag(const QPoint& from, const QPoint& to)
+    {
+        QTest::mouseMove(canvas, from);
+        QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(canvas, (from + to) / 2);
+        QTest::mouseMove(canvas, to);
+        QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, to);
+        QTest::qWait(30);
+    }
+    void key(Qt::Key k)
+    {
+        canvas->setFocus();
+        QTest::keyClick(canvas, k);
+        QTest::qWait(30);
+    }
+    // Until the queued end of a pick has brought the dialog back.
+    void waitShown(QWidget* dialog)
+    {
+        waitFor([dialog] { return dialog->isVisible(); }, 2000);
+        ASSERT_TRUE(dialog->isVisible());
+    }
+    cam::StockSetupDialog* openStockFromMenu()
+    {
+        QAction* action = findAction(window->menuBar()->actions(), "Stock Setup...");
+        EXPECT_NE(action, nullptr);
+        if (action)
+            action->trigger();
+        return window->stockDialog();
+    }
+    void pressDialogButton(QWidget* dialog, const QString& text)
+    {
+        QPushButton* b = withText<QPushButton>(dialog, text);
+        ASSERT_NE(b, nullptr) << text.toStdString();
+        b->click();
+        // A hidden dialog gives the window back its pointer events.
+        QTest::qWait(150);
+    }
+    QString stockLine() const
+    {
+        for (QLabel* label : window->toolpathManager()->findChildren<QLabel*>())
+            if (label->text().startsWith("Stock:"))
+                return label->text();
+        return {};
+    }
+    // A click lands on a pixel: model values within about one pixel.
+    double pixelTolerance() const { return 1.5 * canvas->getWorldUnitsPerPixel(); }
+    QUndoStack* undoStack() const { return canvas->getDocument()->getUndoStack(); }
+
+    PromptLog prompts;
+    std::unique_ptr<MainWindow> window;
+    CanvasWidget* canvas = nullptr;
+};
+
+} // namespace
+
+TEST_F(StockFlowsOnScreen, TwoPointRectangleOkUndoAndTheShownBlock)
+{
+    drawRectangle();
+    cam::StockSetupDialog* dialog = openStockFromMenu();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(openStockFromMenu(), dialog);
+
+    pressDialogButton(dialog, "Select 2 Points for Base (X/Y)");
+    EXPECT_FALSE(dialog->isVisible());
+    ASSERT_NE(dynamic_cast<cam::StockSelectionTool*>(canvas->getActiveTool()), nullptr);
+    clickAt(widgetPoint(10, 40, 0));
+    // The rubber rectangle shows as preview lines while the second corner moves.
+    QTest::mouseMove(canvas, widgetPoint(60, 15, 0));
+    QTest::qWait(30);
+    EXPECT_FALSE(canvas->getActiveTool()->getPreviewEntities().empty());
+    clickAt(widgetPoint(60, 15, 0));
+    waitShown(dialog);
+    EXPECT_NEAR(field(dialog, "xLength"), 50, pixelTolerance());
+    EXPECT_NEAR(field(dialog, "yLength"), 25, pixelTolerance());
+    EXPECT_NEAR(field(dialog, "xOrigin"), 10, pixelTolerance());
+    EXPECT_NEAR(field(dialog, "yOrigin"), 15, pixelTolerance());
+    EXPECT_DOUBLE_EQ(field(dialog, "zLength"), 20);
+    EXPECT_DOUBLE_EQ(field(dialog, "zOrigin"), 0);
+
+    pressDialogButton(dialog, "OK");
+    EXPECT_FALSE(dialog->isVisible());
+    cam::Stock stock = canvas->getStock();
+    EXPECT_NEAR(stock.xLength, 50, pixelTolerance());
+    EXPECT_NEAR(stock.yLength, 25, pixelTolerance());
+    EXPECT_NEAR(stock.xOrigin, 10, pixelTolerance());
+    EXPECT_NEAR(stock.yOrigin, 15, pixelTolerance());
+    EXPECT_FALSE(stock.isVisible);
+    EXPECT_EQ(stockLine(), QString("Stock: %1 x %2 x 20.0")
+                               .arg(QString::number(stock.xLength, 'f', 1), QString::number(stock.yLength, 'f', 1)));
+    undoStack()->undo();
+    EXPECT_DOUBLE_EQ(canvas->getStock().xLength, 100);
+    EXPECT_DOUBLE_EQ(canvas->getStock().xOrigin, 0);
+    EXPECT_EQ(stockLine(), "Stock: 100.0 x 100.0 x 20.0");
+    undoStack()->redo();
+
+    // The panel's eye shows the block: its top face tints the view.
+    QPushButton* eye = nullptr;
+    for (QPushButton* b : window->toolpathManager()->findChildren<QPushButton*>())
+        if (b->toolTip() == "Toggle Stock Visibility")
+            eye = b;
+    ASSERT_NE(eye, nullptr);
+    const QPoint centre = project(*canvas, 35, 27.5, 20);
+    const QImage before = dump(*canvas, "stock_hidden");
+    eye->click();
+    QTest::qWait(100);
+    ASSERT_TRUE(canvas->getStock().isVisible);
+    const QImage shown = dump(*canvas, "stock_shown");
+    const auto redMinusBlue = [](QRgb p) { return qRed(p) - qBlue(p); };
+    EXPECT_GE(redMinusBlue(shown.pixel(centre)) - redMinusBlue(before.pixel(centre)), 40);
+
+    // Another OK keeps it shown; Cancel stores nothing.
+    openStockFromMenu();
+    pressDialogButton(dialog, "OK");
+    EXPECT_TRUE(canvas->getStock().isVisible);
+    const int steps = undoStack()->count();
+    openStockFromMenu();
+    setField(dialog, "xLength", 5);
+    pressDialogButton(dialog, "Cancel");
+    EXPECT_DOUBLE_EQ(canvas->getStock().xLength, stock.xLength);
+    EXPECT_EQ(undoStack()->count(), steps);
+}
+
+TEST_F(StockFlowsOnScreen, EscapeForgetsTheCornerThenGivesUp)
+{
+    drawRectangle();
+    cam::StockSetupDialog* dialog = openStockFromMenu();
+    pressDialogButton(dialog, "Select 2 Points for Base (X/Y)");
+    clickAt(widgetPoint(10, 40, 0));
+    key(Qt::Key_Escape);
+    QTest::qWait(50);
+    EXPECT_NE(dynamic_cast<cam::StockSelectionTool*>(canvas->getActiveTool()), nullptr) << "the corner is forgotten";
+    EXPECT_FALSE(dialog->isVisible());
+    key(Qt::Key_Escape);
+    waitShown(dialog);
+    EXPECT_DOUBLE_EQ(field(dialog, "xLength"), 100);
+}
+
+TEST_F(StockFlowsOnScreen, FrontPlaneGivesModelXY)
+{
+    drawRectangle();
+    cam::StockSetupDialog* dialog = openStockFromMenu();
+    canvas->setActiveDrawingPlane("Front");
+    canvas->setConstructionDepth(0);
+    canvas->setCameraView(1);
+    QTest::qWait(100);
+    pressDialogButton(dialog, "Select 2 Points for Base (X/Y)");
+    clickAt(widgetPoint(10, 0, 40));
+    clickAt(widgetPoint(60, 0, 15));
+    waitShown(dialog);
+    EXPECT_NEAR(field(dialog, "xLength"), 50, pixelTolerance());
+    EXPECT_NEAR(field(dialog, "yLength"), 0, 1e-9);
+    EXPECT_NEAR(field(dialog, "xOrigin"), 10, pixelTolerance());
+    EXPECT_NEAR(field(dialog, "yOrigin"), 0, 1e-9);
+}
+
+TEST_F(StockFlowsOnScreen, DrawingFitTakesTheEnclosedDrawing)
+{
+    drawRectangle();
+    cam::StockSetupDialog* dialog = openStockFromMenu();
+    pressDialogButton(dialog, "Fit to 2D Drawing (Drag Window)");
+    EXPECT_EQ(dialog->findChild<QComboBox*>("stockMethod")->currentText(), "Auto Rectangle (Bounding Box)");
+    // A 2 px window does nothing; the bottom line alone has no Y extent.
+    const QPoint origin = widgetPoint(0, 0, 0);
+    drag(origin + QPoint(-1, -1), origin + QPoint(1, 1));
+    drag(widgetPoint(-5, -3, 0), widgetPoint(85, 3, 0));
+    EXPECT_NE(dynamic_cast<cam::StockSelectionTool*>(canvas->getActiveTool()), nullptr);
+    EXPECT_FALSE(dialog->isVisible());
+    drag(widgetPoint(-5, -5, 0), widgetPoint(85, 55, 0));
+    waitShown(dialog);
+    EXPECT_NEAR(field(dialog, "xLength"), 80, 1e-6);
+    EXPECT_NEAR(field(dialog, "yLength"), 50, 1e-6);
+    EXPECT_NEAR(field(dialog, "xOrigin"), 0, 1e-6);
+    EXPECT_NEAR(field(dialog, "yOrigin"), 0, 1e-6);
+}
+
+TEST_F(StockFlowsOnScreen, OriginMarkersOnTheEditedBlock)
+{
+    cam::StockSetupDialog* dialog = openStockFromMenu();
+    const struct {
+        const char* name;
+        double value;
+    } values[] = {{"xLength", 100}, {"yLength", 50},      {"zLength", 20},      {"xOrigin", 10},
+                  {"yOrigin", 20},  {"zOrigin", -20},     {"offsetXMinus", 2},  {"offsetXPlus", 3},
+                  {"offsetYMinus", 1}, {"offsetYPlus", 1}, {"offsetZPlus", 0.5}};
+    for (const auto& v : values)
+        setField(dialog, v.name, v.value);
+    canvas->setCameraView(2);
+    pressDialogButton(dialog, "Select Origin on Stock");
+    auto* tool = dynamic_cast<cam::StockSelectionTool*>(canvas->getActiveTool());
+    ASSERT_NE(tool, nullptr);
+    ASSERT_EQ(tool->markers().size(), 27u);
+    Bnd_Box span;
+    for (const auto& marker : tool->markers())
+        span.Add(marker->Component()->Pnt());
+    double x0, y0, z0, x1, y1, z1;
+    span.Get(x0, y0, z0, x1, y1, z1);
+    EXPECT_NEAR(x0, 8, 1e-9);
+    EXPECT_NEAR(x1, 113, 1e-9);
+    EXPECT_NEAR(y0, 19, 1e-9);
+    EXPECT_NEAR(y1, 71, 1e-9);
+    EXPECT_NEAR(z0, -20, 1e-9);
+    EXPECT_NEAR(z1, 0.5, 1e-9);
+    canvas->zoomToFit();
+    QTest::qWait(100);
+    const QImage markers = dump(*canvas, "origin_markers");
+    EXPECT_TRUE(nearAround(markers, project(*canvas, 113, 71, 0.5), 255, 0, 0, 2));
+
+    // A missed click keeps the tool and draws no rectangle.
+    clickAt(QPoint(5, canvas->height() - 5));
+    QTest::mouseMove(canvas, QPoint(60, canvas->height() - 60));
+    EXPECT_EQ(canvas->getActiveTool(), tool);
+    EXPECT_FALSE(tool->isDragging());
+    clickAt(widgetPoint(113, 71, 0.5));
+    waitShown(dialog);
+    EXPECT_NEAR(field(dialog, "xOrigin"), 113, 1e-6);
+    EXPECT_NEAR(field(dialog, "yOrigin"), 71, 1e-6);
+    EXPECT_NEAR(field(dialog, "zOrigin"), 0.5, 1e-6);
+    // The markers leave with the tool.
+    AIS_ListOfInteractive shown;
+    canvas->getAISContext()->DisplayedObjects(shown);
+    for (const auto& object : shown)
+        EXPECT_TRUE(opencascade::handle<AIS_Point>::DownCast(object).IsNull());
+}
+
+TEST_F(StockFlowsOnScreen, SolidModelPicksTheBodyByIndex)
+{
+    addBoxes();
+    cam::StockSetupDialog* dialog = openStockFromMenu();
+    dialog->findChild<QComboBox*>("stockMethod")->setCurrentIndex(3);
+    pressDialogButton(dialog, "Select 3D Solid Model from Screen");
+    clickAt(widgetPoint(60, 5, 25));
+    waitShown(dialog);
+    EXPECT_EQ(dialog->findChild<QLabel*>("solidStatus")->text(), "Solid Selected (Level ID: 1)");
+    pressDialogButton(dialog, "OK");
+    cam::Stock stock = canvas->getStock();
+    stock.isVisible = true;
+    canvas->setStock(stock);
+    double x0, y0, z0, x1, y1, z1;
+    boxOf(canvas->getBuiltStockShape()).Get(x0, y0, z0, x1, y1, z1);
+    EXPECT_NEAR(x0, 50, 1e-6);
+    EXPECT_NEAR(y0, -10, 1e-6);
+    EXPECT_NEAR(x1, 70, 1e-6);
+    EXPECT_NEAR(z1, 25, 1e-6);
+    EXPECT_TRUE(canvas->getWorkpiece().getBlankShape().IsSame(canvas->getImportedSolids()[1].shape));
+    EXPECT_EQ(stockLine(), "Stock: Solid Level 1");
+}
+
+TEST_F(StockFlowsOnScreen, WorkpiecePartAndCheckPicks)
+{
+    addBoxes();
+    ASSERT_TRUE(ribbon::clickTab(*window, "Machining"));
+    for (QPushButton* mode : ribbon::buttons(*window)->findChildren<QPushButton*>())
+        if (mode->text() == "🧊 Mill Contour (3D)")
+            QTest::mouseClick(mode, Qt::LeftButton);
+    QTest::qWait(50);
+    ASSERT_TRUE(ribbon::clickButton(*window, "Machining", "Workpiece"));
+    cam::WorkpieceDialog* dialog = window->workpieceDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->findChild<QLabel*>("partStatus")->text(), "❌ No solid assigned (Click 'Select Part')");
+    EXPECT_EQ(dialog->findChild<QLabel*>("blankStatus")->text(), "Block: 100.0 x 100.0 x 20.0 mm");
+    const cam::WorkpieceManager start = canvas->getWorkpiece();
+
+    pressDialogButton(dialog, "🧊 Select Part");
+    auto* tool = dynamic_cast<cam::WorkpieceSelectionTool*>(canvas->getActiveTool());
+    ASSERT_NE(tool, nullptr);
+    ASSERT_NE(tool->guidancePanel(), nullptr);
+    EXPECT_TRUE(tool->guidancePanel()->isVisible());
+    EXPECT_EQ(tool->guidancePanel()->findChild<QLabel*>("guidanceTitle")->text(), "🎯 Specify Part Solid");
+    const std::vector<ImportedSolidBody>& bodies = canvas->getImportedSolids();
+    const QPoint onA = widgetPoint(20, 15, 10);
+    const QPoint onB = widgetPoint(60, 5, 25);
+    clickAt(onA);
+    clickAt(onB);
+    EXPECT_TRUE(tool->messageLabel()->text().contains("2 parts selected"));
+    for (const ImportedSolidBody& body : bodies) {
+        Quantity_Color colour;
+        body.aisShape->Color(colour);
+        EXPECT_EQ(colour, Quantity_Color(Quantity_NOC_ROYALBLUE)) << body.name;
+    }
+    // The stock already follows the parts' box.
+    EXPECT_NEAR(canvas->getStock().xLength, 70, 1e-6);
+    clickAt(onA);
+    EXPECT_TRUE(tool->messageLabel()->text().contains("1 parts selected"));
+    Quantity_Color colourA;
+    bodies[0].aisShape->Color(colourA);
+    EXPECT_NE(colourA, Quantity_Color(Quantity_NOC_ROYALBLUE));
+    key(Qt::Key_Enter);
+    waitShown(dialog);
+    EXPECT_EQ(dialog->findChild<QLabel*>("partStatus")->text(), "✅ Selected: B");
+
+    // Cancel: part and stock as before the dialog.
+    pressDialogButton(dialog, "Cancel");
+    EXPECT_FALSE(canvas->getWorkpiece().hasPart());
+    EXPECT_DOUBLE_EQ(canvas->getStock().xLength, start.getStock().xLength);
+
+    // Again with both parts and OK: one undo step.
+    QAction* setup = findAction(window->menuBar()->actions(), "Workpiece Setup (Specify Part / Blank / Check)...");
+    ASSERT_NE(setup, nullptr);
+    setup->trigger();
+    pressDialogButton(dialog, "🧊 Select Part");
+    clickAt(onA);
+    clickAt(onB);
+    key(Qt::Key_Return);
+    waitShown(dialog);
+    const int steps = undoStack()->count();
+    pressDialogButton(dialog, "OK");
+    EXPECT_EQ(undoStack()->count(), steps + 1);
+    EXPECT_EQ(canvas->getWorkpiece().getPartSolidIndices(), (std::vector<int>{0, 1}));
+    undoStack()->undo();
+    EXPECT_FALSE(canvas->getWorkpiece().hasPart());
+    EXPECT_DOUBLE_EQ(canvas->getStock().xLength, 100);
+
+    // Check solids toggle; empty space changes nothing.
+    setup->trigger();
+    pressDialogButton(dialog, "🛡️ Select Check");
+    clickAt(onA);
+    clickAt(onA);
+    clickAt(onB);
+    clickAt(QPoint(5, 5));
+    key(Qt::Key_Escape);
+    waitShown(dialog);
+    EXPECT_EQ(dialog->findChild<QLabel*>("checkStatus")->text(), "✅ 1 Fixtures / Clamps selected");
+    EXPECT_EQ(dialog->getWorkpiece().getCheckSolidIndices(), std::vector<int>{1});
+
+    // With two part solids the box fill needs no pick.
+    dialog->onPartSelectionChanged({bodies[0].shape, bodies[1].shape}, {0, 1}, {"A", "B"});
+    pressDialogButton(dialog, "📦 Define Blank");
+    EXPECT_TRUE(dialog->isVisible());
+    cam::StockSetupDialog* stockDialog = window->stockDialog();
+    ASSERT_NE(stockDialog, nullptr);
+    EXPECT_TRUE(stockDialog->isVisible());
+    EXPECT_TRUE(canvas->getWorkpiece().hasPart()) << "Define Blank stores the part picked so far";
+    stockDialog->findChild<QComboBox*>("stockMethod")->setCurrentIndex(1);
+    pressDialogButton(stockDialog, "Select Geometries for Bounding Box");
+    EXPECT_TRUE(stockDialog->isVisible());
+    EXPECT_NEAR(field(stockDialog, "xLength"), 70, 1e-6);
+    EXPECT_NEAR(field(stockDialog, "yLength"), 40, 1e-6);
+    EXPECT_NEAR(field(stockDialog, "zLength"), 25, 1e-6);
+    EXPECT_NEAR(field(stockDialog, "xOrigin"), 0, 1e-6);
+    EXPECT_NEAR(field(stockDialog, "yOrigin"), -10, 1e-6);
+    EXPECT_NEAR(field(stockDialog, "zOrigin"), 0, 1e-6);
+}

@@ -1,0 +1,115 @@
+#include "cam/panels/workpiecedialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <BRepPrimAPI_MakeBox.hxx>
+
+namespace {
+
+QString label(const cam::WorkpieceDialog& dialog, const char* name)
+{
+    return dialog.findChild<QLabel*>(QString::fromLatin1(name))->text();
+}
+
+QPushButton* buttonWithTip(const cam::WorkpieceDialog& dialog, const QString& tip)
+{
+    for (QPushButton* b : dialog.findChildren<QPushButton*>())
+        if (b->toolTip() == tip)
+            return b;
+    return nullptr;
+}
+
+QPushButton* buttonWithText(const cam::WorkpieceDialog& dialog, const QString& text)
+{
+    for (QPushButton* b : dialog.findChildren<QPushButton*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(WorkpieceDialog, FreshWorkpieceReadsItsDefaults)
+{
+    cam::WorkpieceDialog dialog(nullptr, cam::WorkpieceManager(), nullptr);
+    EXPECT_EQ(dialog.windowTitle(), "Workpiece");
+    EXPECT_EQ(label(dialog, "partStatus"), "❌ No solid assigned (Click 'Select Part')");
+    EXPECT_EQ(label(dialog, "blankStatus"), "Block: 100.0 x 100.0 x 20.0 mm");
+    EXPECT_EQ(label(dialog, "checkStatus"), "0 Fixtures / Clamps selected");
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("workpieceName")->text(), "WORKPIECE");
+    EXPECT_EQ(dialog.findChild<QComboBox*>("material")->currentText(), "CARBON STEEL");
+    EXPECT_EQ(dialog.findChild<QComboBox*>("material")->count(), 8);
+    EXPECT_TRUE(dialog.partPreviewEnabled());
+}
+
+TEST(WorkpieceDialog, PicksAndCylinderStatus)
+{
+    cam::WorkpieceManager workpiece;
+    cam::Stock cylinder;
+    cylinder.method = 2;
+    cylinder.diameter = 50;
+    cylinder.offsetDiameter = 2;
+    cylinder.zLength = 30;
+    cylinder.offsetLength = 5;
+    workpiece.setStock(cylinder);
+    cam::WorkpieceDialog dialog(nullptr, workpiece, nullptr);
+    EXPECT_EQ(label(dialog, "blankStatus"), "Cylinder: ⌀52.0 x 35.0 mm");
+
+    const TopoDS_Shape a = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(40, 30, 10)).Shape();
+    const TopoDS_Shape b = BRepPrimAPI_MakeBox(gp_Pnt(50, -10, 0), gp_Pnt(70, 20, 25)).Shape();
+    dialog.onPartSelectionChanged({a, b}, {0, 1}, {"A", "B"});
+    EXPECT_EQ(label(dialog, "partStatus"), "✅ Selected: 2 parts");
+    // The stock follows the part's box at once.
+    EXPECT_EQ(label(dialog, "blankStatus"), "Block: 70.0 x 40.0 x 25.0 mm");
+    dialog.onCheckSolidToggled(a, 0, "A", true);
+    EXPECT_EQ(label(dialog, "checkStatus"), "✅ 1 Fixtures / Clamps selected");
+    dialog.onCheckSolidToggled(a, 0, "A", false);
+    EXPECT_EQ(label(dialog, "checkStatus"), "0 Fixtures / Clamps selected");
+}
+
+TEST(WorkpieceDialog, OkTrimsTheNameAndKeepsAnUnlistedMaterial)
+{
+    cam::WorkpieceManager workpiece;
+    workpiece.setMaterial("COPPER C110");
+    cam::WorkpieceDialog dialog(nullptr, workpiece, nullptr);
+    auto* material = dialog.findChild<QComboBox*>("material");
+    EXPECT_EQ(material->count(), 9);
+    EXPECT_EQ(material->currentText(), "COPPER C110");
+    dialog.findChild<QLineEdit*>("workpieceName")->setText("  shop 7  ");
+    buttonWithText(dialog, "OK")->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.getWorkpiece().getName(), "shop 7");
+    EXPECT_EQ(dialog.getWorkpiece().getMaterial(), "COPPER C110");
+    // A listed material loaded next drops the extra item.
+    dialog.setWorkpiece(cam::WorkpieceManager());
+    EXPECT_EQ(material->count(), 8);
+    EXPECT_EQ(material->currentText(), "CARBON STEEL");
+}
+
+TEST(WorkpieceDialog, BlankEyeFollowsTheStock)
+{
+    cam::WorkpieceManager workpiece;
+    workpiece.getStock().isVisible = true;
+    cam::WorkpieceDialog dialog(nullptr, workpiece, nullptr);
+    QPushButton* eye = buttonWithTip(dialog, "Toggle Blank Stock Visibility");
+    ASSERT_NE(eye, nullptr);
+    EXPECT_EQ(eye->styleSheet(), "color: #fbbf24;");
+    QSignalSpy toggled(&dialog, &cam::WorkpieceDialog::previewBlankToggled);
+    eye->click();
+    ASSERT_EQ(toggled.count(), 1);
+    EXPECT_FALSE(toggled.at(0).at(0).toBool());
+    EXPECT_EQ(eye->styleSheet(), "color: #475569;");
+    EXPECT_FALSE(dialog.getWorkpiece().getStock().isVisible);
+    // The next opening reads the flag back from the stock.
+    dialog.setWorkpiece(workpiece);
+    EXPECT_EQ(eye->styleSheet(), "color: #fbbf24;");
+    workpiece.getStock().isVisible = false;
+    dialog.setWorkpiece(workpiece);
+    EXPECT_EQ(eye->styleSheet(), "color: #475569;");
+}
