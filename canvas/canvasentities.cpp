@@ -5,6 +5,8 @@
 
 #include <Graphic3d_NameOfMaterial.hxx>
 #include <Prs3d_Drawer.hxx>
+#include <QUndoCommand>
+#include <QUndoStack>
 #include <Prs3d_LineAspect.hxx>
 #include <Standard_Failure.hxx>
 #include <gp_Trsf.hxx>
@@ -375,6 +377,45 @@ bool CanvasWidget::createSheetSurface()
     updateLevelCounts();
     triggerUpdate();
     return true;
+}
+
+void CanvasWidget::addSolidBody(ImportedSolidBody body)
+{
+    if (!m_context.IsNull() && !body.shape.IsNull()) {
+        if (body.aisShape.IsNull()) {
+            body.aisShape = new AIS_Shape(body.shape);
+            geom::configureSolidPresentation(body.aisShape);
+            body.aisShape->SetColor(Quantity_NOC_GRAY80);
+            body.aisShape->SetMaterial(Graphic3d_MaterialAspect(Graphic3d_NOM_ALUMINIUM));
+        }
+        m_context->Display(body.aisShape, AIS_Shaded, 0, false);
+        m_context->SetDisplayMode(body.aisShape, AIS_Shaded, false);
+        if (!geom::LevelsManager::instance()->isLevelVisible(body.level))
+            m_context->Erase(body.aisShape, false);
+    }
+    m_document->addSolid(body);
+    rebuildSolidSnapEntities();
+    updateLevelCounts();
+    triggerUpdate();
+}
+
+void CanvasWidget::commitDrawingEdit(const std::vector<geom::Entity>& entities, const QString& text)
+{
+    pushUndoState();
+    // The snapshot is the canvas's one undo path; only its title differs.
+    if (QUndoStack* stack = m_document->getUndoStack(); stack && stack->index() > 0)
+        const_cast<QUndoCommand*>(stack->command(stack->index() - 1))->setText(text);
+    {
+        core::CadCamDocument::CommandScope scope(m_document.get());
+        m_document->getEntities() = entities;
+    }
+    m_orderedChainIndices.clear();
+    m_hoveredEntity = -1;
+    m_visualStates.clear();
+    m_displayStale = true;
+    updateLevelCounts();
+    triggerUpdate();
+    emit selectionChanged();
 }
 
 void CanvasWidget::updateLevelCounts()
