@@ -13,6 +13,7 @@
 #include "app/startup.h"
 #include "cam/tools/camtools.h"
 #include "services/logger.h"
+#include "tools/dimension/dimensiontools.h"
 #include "tools/edit/edittools.h"
 #include "tools/sketch/sketchtools.h"
 #include "ui/wheelinputguard.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv)
 
     registerSketchTools();
     registerEditTools();
+    registerDimensionTools();
     registerCamTools();
     QElapsedTimer buildClock;
     buildClock.start();

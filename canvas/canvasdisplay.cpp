@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include <AIS_Shape.hxx>
 #include <Standard_Failure.hxx>
 #include <TCollection_ExtendedString.hxx>
+#include <TopAbs_ShapeEnum.hxx>
 
 #include "canvas/dimensionlabels.h"
 #include "canvas/entitypresentation.h"
@@ -136,10 +138,26 @@ void CanvasWidget::syncAISEntities()
         }
         if (!m_context->IsDisplayed(body.aisShape))
             m_context->Display(body.aisShape, false);
-        m_context->Deactivate(body.aisShape);
-        m_context->Activate(body.aisShape, m_activeToolType == Tool_CurveOnEdge ? 2 : 0);
     }
+    applySolidSelectionModes();
     update();
+}
+
+void CanvasWidget::applySolidSelectionModes()
+{
+    if (m_context.IsNull())
+        return;
+    const std::vector<int> modes = m_activeTool ? m_activeTool->solidSelectionModes() : std::vector<int>{0};
+    for (ImportedSolidBody& body : getImportedSolids()) {
+        if (body.aisShape.IsNull() || !m_context->IsDisplayed(body.aisShape))
+            continue;
+        m_context->Deactivate(body.aisShape);
+        for (const int mode : modes)
+            m_context->Activate(body.aisShape, mode);
+        // A Z pick under way keeps its face picks whatever the tool asks.
+        if (m_pickingZCoordinate)
+            m_context->Activate(body.aisShape, AIS_Shape::SelectionMode(TopAbs_FACE));
+    }
 }
 
 void CanvasWidget::presentEntity(std::size_t index, const geom::Entity& entity, double scale)

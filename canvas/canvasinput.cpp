@@ -436,6 +436,11 @@ void CanvasWidget::keyPressEvent(QKeyEvent* event)
                 event->accept();
                 return;
             }
+            if (m_activeTool && m_activeTool->handlesEscape()) {
+                m_activeTool->keyPressEvent(event);
+                event->accept();
+                return;
+            }
             m_hoveredEntity = -1;
             if (!m_context.IsNull() && !m_view.IsNull())
                 m_context->ClearDetected(false);
@@ -529,12 +534,7 @@ void CanvasWidget::cancelZCoordinatePicking()
     m_zPickCallback = nullptr;
     m_zPickCancelCallback = nullptr;
     if (!m_context.IsNull()) {
-        for (ImportedSolidBody& body : getImportedSolids()) {
-            if (body.aisShape.IsNull())
-                continue;
-            m_context->Deactivate(body.aisShape, AIS_Shape::SelectionMode(TopAbs_FACE));
-            m_context->Activate(body.aisShape, 0);
-        }
+        applySolidSelectionModes();
         m_context->ClearDetected(false);
     }
     QToolTip::hideText();

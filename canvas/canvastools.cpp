@@ -79,6 +79,7 @@ void CanvasWidget::setTool(ToolType type)
         m_activeTool->onActivate();
         emit propertiesPanelRequested(m_activeTool->getPropertiesPanel());
     }
+    applySolidSelectionModes();
     m_hoveredEntity = -1;
     update();
 }
@@ -94,5 +95,6 @@ void CanvasWidget::setActiveTool(ToolBase* tool)
     } else {
         emit propertiesPanelRequested(nullptr);
     }
+    applySolidSelectionModes();
     triggerUpdate();
 }

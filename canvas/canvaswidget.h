@@ -149,6 +149,10 @@ public:
 
     // Display.
     void triggerUpdate();
+    // Gives every displayed body the active tool's selection modes ({0}
+    // without a tool). Rebuilt presentations start in mode 0, so the sync,
+    // tool switches and new bodies call it.
+    void applySolidSelectionModes();
     void updateAISObject(std::size_t index);
     void setDraftingPreview(const std::vector<geom::Entity>& entities);
     void clearDraftingPreview() override;

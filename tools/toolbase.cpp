@@ -55,5 +55,15 @@ bool ToolBase::previewInModelCoordinates() const
     return false;
 }
 
+std::vector<int> ToolBase::solidSelectionModes() const
+{
+    return {0};
+}
+
+bool ToolBase::handlesEscape() const
+{
+    return false;
+}
+
 void ToolBase::onActivate() {}
 void ToolBase::onDeactivate() {}

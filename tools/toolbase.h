@@ -45,6 +45,13 @@ public:
     // transform tools): the canvas shows them as given instead of lifting
     // plane-local entities into the active plane.
     virtual bool previewInModelCoordinates() const;
+    // The selection modes the displayed bodies get while this tool is active
+    // (0 whole body, 1 vertices, 2 edges, 4 faces); the canvas applies them
+    // through CanvasWidget::applySolidSelectionModes.
+    virtual std::vector<int> solidSelectionModes() const;
+    // True while the tool wants Escape itself instead of the canvas's switch
+    // back to the selection tool.
+    virtual bool handlesEscape() const;
     virtual void onActivate();
     virtual void onDeactivate();
 

@@ -1,0 +1,5 @@
+#include "tools/dimension/dimensiontools.h"
+
+#include "tools/toolregistry.h"
+
+void registerDimensionTools() {}
