@@ -394,6 +394,7 @@ void CanvasWidget::addSolidBody(ImportedSolidBody body)
             m_context->Erase(body.aisShape, false);
     }
     m_document->addSolid(body);
+    applySolidSelectionModes();
     rebuildSolidSnapEntities();
     updateLevelCounts();
     triggerUpdate();

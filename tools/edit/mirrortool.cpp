@@ -389,6 +389,8 @@ void MirrorTool::applyMirror()
         context->ClearSelected(false);
     m_solidsSelected = false;
     m_selectedSolidIndices.clear();
+    // The hover of the selection step would outlive the tool.
+    canvas->setHoveredEntity(-1);
     canvas->triggerUpdate();
     emit toolFinished();
 }

@@ -475,6 +475,8 @@ void RotateTool::applyRotation()
         context->ClearSelected(false);
     m_hasSelectedSolids = false;
     m_selectedSolidIndices.clear();
+    // The hover of the selection step would outlive the tool.
+    canvas->setHoveredEntity(-1);
     canvas->triggerUpdate();
     emit toolFinished();
 }

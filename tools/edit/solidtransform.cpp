@@ -161,6 +161,7 @@ void replaceBodies(CanvasWidget* canvas, const std::vector<int>& indices, const 
         core::CadCamDocument::CommandScope scope(canvas->getDocument().get());
         canvas->getDocument()->setSolids(bodies);
     }
+    canvas->applySolidSelectionModes();
     canvas->rebuildSolidSnapEntities();
 }
 

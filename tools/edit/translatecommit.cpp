@@ -151,6 +151,8 @@ void TranslateTool::applyCopies()
         canvas->setCamOperations(canvas->getCamOperations());
     }
     canvas->emitSelectionChanged();
+    // The hover of the selection step would outlive the tool.
+    canvas->setHoveredEntity(-1);
     canvas->triggerUpdate();
     emit toolFinished();
 }
@@ -208,6 +210,8 @@ void TranslateTool::applyInPlace()
         canvas->setCamOperations(canvas->getCamOperations());
     }
     canvas->emitSelectionChanged();
+    // The hover of the selection step would outlive the tool.
+    canvas->setHoveredEntity(-1);
     canvas->triggerUpdate();
     emit toolFinished();
 }

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 
+#include "cam/model/chainoperations.h"
 #include "tools/edit/movetoorigintool.h"
 
 namespace {
@@ -30,6 +31,10 @@ TEST_F(MoveToOriginTest, OnAnEmptyModelWaitsAndEscapeLeavesNoCursor)
 TEST_F(MoveToOriginTest, TakesTheSnappedPointUnderThePointer)
 {
     entities() = {line(20, 30, 0, 60, 50, 0)};
+    auto op = std::make_shared<cam::ContourOperation>();
+    op->chains.push_back({{{entities()[0], false}}, false});
+    op->isDirty = false;
+    canvas.getCamOperations().push_back(op);
     install<MoveToOriginTool>(Tool_MoveToOrigin);
     click(20.3, 30.2);
     QCoreApplication::processEvents();
@@ -38,6 +43,10 @@ TEST_F(MoveToOriginTest, TakesTheSnappedPointUnderThePointer)
     EXPECT_EQ(steps(), 1);
     EXPECT_EQ(canvas.getActiveToolType(), Tool_Select);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(op->isDirty);
+    canvas.undo();
+    expectPoint(std::get<geom::Line>(entities()[0]).start, 20, 30, 0);
+    EXPECT_FALSE(op->isDirty);
 }
 
 } // namespace
