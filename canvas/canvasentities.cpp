@@ -489,18 +489,19 @@ void CanvasWidget::rebuildSolidSnapEntities()
     for (const ImportedSolidBody& body : getImportedSolids())
         if (!body.shape.IsNull() && levels->isLevelVisible(body.level))
             shown.push_back(body.shape);
-    bool same = shown.size() == m_solidSnapShapes.size();
-    for (std::size_t i = 0; same && i < shown.size(); ++i)
-        same = shown[i].IsEqual(m_solidSnapShapes[i]);
-    if (same)
+    // Bodies appended one by one (copies) only add their own points.
+    bool prefix = shown.size() >= m_solidSnapShapes.size();
+    for (std::size_t i = 0; prefix && i < m_solidSnapShapes.size(); ++i)
+        prefix = shown[i].IsEqual(m_solidSnapShapes[i]);
+    if (prefix && shown.size() == m_solidSnapShapes.size())
         return;
+    const std::size_t first = prefix ? m_solidSnapShapes.size() : 0;
+    if (!prefix)
+        m_solidSnapEntities.clear();
     m_solidSnapShapes = shown;
-    m_solidSnapEntities.clear();
-    for (const ImportedSolidBody& body : getImportedSolids()) {
-        if (body.shape.IsNull() || !levels->isLevelVisible(body.level))
-            continue;
+    for (std::size_t i = first; i < shown.size(); ++i) {
         try {
-            canvas::appendSolidSnapPoints(body.shape, m_solidSnapEntities);
+            canvas::appendSolidSnapPoints(shown[i], m_solidSnapEntities);
         } catch (const Standard_Failure& e) {
             vortak::core::Logger::instance().warning(std::string("Solid snap points skipped: ") +
                                                      e.GetMessageString());

@@ -1,5 +1,8 @@
 #include "tools/edit/solidtransform.h"
 
+#include <cmath>
+#include <set>
+
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <Graphic3d_MaterialAspect.hxx>
@@ -33,12 +36,13 @@ std::function<void()> setSolidTransformHook(std::function<void()> hook)
     return previous;
 }
 
-TopoDS_Shape transformAndMesh(const TopoDS_Shape& shape, const gp_Trsf& transformation)
+TopoDS_Shape transformAndMesh(const TopoDS_Shape& shape, const gp_Trsf& transformation, bool mesh)
 {
     if (transformHook())
         transformHook()();
     TopoDS_Shape moved = BRepBuilderAPI_Transform(shape, transformation, false).Shape();
-    BRepMesh_IncrementalMesh mesh(moved, 0.01, false, 0.5, false);
+    if (mesh)
+        BRepMesh_IncrementalMesh mesher(moved, 0.01, false, 0.5, false);
     return moved;
 }
 
@@ -111,8 +115,17 @@ bool transformBodies(CanvasWidget* canvas, const std::vector<BodyTransform>& job
         const std::vector<ImportedSolidBody>& solids = canvas->getImportedSolids();
         shapes.clear();
         shapes.reserve(jobs.size());
-        for (const BodyTransform& job : jobs)
-            shapes.push_back(transformAndMesh(solids[job.index].shape, job.transformation));
+        // A rigid move shares its source's faces, triangulation included:
+        // once one move of a body is meshed, every other one is too.
+        std::set<int> meshed;
+        for (const BodyTransform& job : jobs) {
+            const bool rigid = !job.transformation.IsNegative() &&
+                               std::abs(job.transformation.ScaleFactor() - 1.0) < 1e-12;
+            const bool mesh = !rigid || !meshed.count(job.index);
+            shapes.push_back(transformAndMesh(solids[job.index].shape, job.transformation, mesh));
+            if (rigid)
+                meshed.insert(job.index);
+        }
         return true;
     } catch (const Standard_Failure& e) {
         failure = e.GetMessageString() ? e.GetMessageString() : "kernel failure";

@@ -15,11 +15,11 @@ class CanvasWidget;
 
 namespace edit {
 
-// The shape moved by the transformation and meshed again (0.01 mm absolute,
-// 0.5 rad). A rigid move only adds a location, so the copy shares the
-// source's triangulation and the mesher finds it done. Throws what the kernel
+// The shape moved by the transformation and, with `mesh`, meshed again
+// (0.01 mm absolute, 0.5 rad). A rigid move only adds a location, so the
+// result shares the source's faces and triangulation. Throws what the kernel
 // throws.
-TopoDS_Shape transformAndMesh(const TopoDS_Shape& shape, const gp_Trsf& transformation);
+TopoDS_Shape transformAndMesh(const TopoDS_Shape& shape, const gp_Trsf& transformation, bool mesh = true);
 
 // Runs before every body transform of a commit; a hook that throws stands for
 // a kernel failure there. Returns the hook it replaces.
