@@ -11,31 +11,21 @@
 #include <functional>
 #include <map>
 
+#include "app/iconpainting.h"
+
 namespace {
 
 const QColor kPrimary(56, 189, 248);
 const QColor kAccent(251, 191, 36);
 const QColor kMuted(148, 163, 184);
 
-// Solid pens of a colour and a width only: square cap, bevel join.
-void pen(QPainter& p, const QColor& color, qreal width)
-{
-    p.setPen(QPen(color, width));
-}
-
-void line(QPainter& p, qreal x1, qreal y1, qreal x2, qreal y2)
-{
-    p.drawLine(QLineF(x1, y1, x2, y2));
-}
+using iconpaint::arc;
+using iconpaint::line;
+using iconpaint::pen;
 
 void rounded(QPainter& p, qreal x, qreal y, qreal w, qreal h, qreal radius)
 {
     p.drawRoundedRect(QRectF(x, y, w, h), radius, radius, Qt::AbsoluteSize);
-}
-
-void arc(QPainter& p, qreal x, qreal y, qreal w, qreal h, int startDegrees, int spanDegrees)
-{
-    p.drawArc(QRectF(x, y, w, h), startDegrees * 16, spanDegrees * 16);
 }
 
 void roughing(QPainter& p, bool pocket)
@@ -226,12 +216,5 @@ QIcon camToolbarIcon(const QString& name)
     const auto found = drawings().find(name);
     if (found == drawings().end())
         return QIcon();
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setBrush(Qt::NoBrush);
-    found->second(painter);
-    painter.end();
-    return QIcon(pixmap);
+    return iconpaint::paint(found->second);
 }

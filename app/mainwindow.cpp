@@ -35,6 +35,7 @@
 #include "app/planesdockwidget.h"
 #include "app/recentfilesmanager.h"
 #include "app/release.h"
+#include "app/toolicons.h"
 #include "cam/model/toollibrary.h"
 #include "cam/model/toolusage.h"
 #include "cam/panels/toolmanagerdialog.h"
@@ -240,11 +241,11 @@ void MainWindow::createMenus()
         "font-weight: bold;  font-size: 12px;}QMenuBar::item:hover {  background-color: #2f3743;  color: "
         "#d8dee9;}QMenuBar::item:selected {  background-color: #2f3743;  color: #d8dee9;}"));
 
-    m_undoAction = new QAction(tr("&Undo"), this);
+    m_undoAction = new QAction(createIconForTool(QStringLiteral("Undo")), tr("&Undo"), this);
     m_undoAction->setShortcuts(QKeySequence::Undo);
     m_undoAction->setEnabled(false);
     connect(m_undoAction, &QAction::triggered, m_canvas, &CanvasWidget::undo);
-    m_redoAction = new QAction(tr("&Redo"), this);
+    m_redoAction = new QAction(createIconForTool(QStringLiteral("Redo")), tr("&Redo"), this);
     m_redoAction->setShortcuts(QKeySequence::Redo);
     m_redoAction->setEnabled(false);
     connect(m_redoAction, &QAction::triggered, m_canvas, &CanvasWidget::redo);
@@ -339,10 +340,10 @@ void MainWindow::createMenus()
 
     QMenu* machining = menuBar()->addMenu(tr("&Machining"));
     const auto addTool = [this](QMenu* menu, const QString& text, ToolType type) {
-        menu->addAction(text, this, [this, type] {
+        menu->addAction(text, this, [this, text, type] {
             setCategory(QStringLiteral("Machining"));
-            m_canvas->setTool(type);
-            m_managerTabs->setCurrentIndex(1);
+            if (startTool(type, text))
+                m_managerTabs->setCurrentIndex(1);
         });
     };
     QMenu* planar = machining->addMenu(tr("Mill &Planar (2D)"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
 #include <QString>
 
@@ -14,7 +15,10 @@ class QAction;
 class QCloseEvent;
 class QLabel;
 class QMenu;
+class QPushButton;
+class QTabBar;
 class QTabWidget;
+enum ToolType : int;
 
 namespace core {
 class CadCamDocument;
@@ -29,7 +33,7 @@ class CalculatorDoubleSpinBox;
 }
 
 // The program's one top-level window: the canvas in the middle, the Manager
-// dock, the status bar fields and the menus.
+// dock, the status bar fields, the menus and the category ribbon.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -42,8 +46,11 @@ public:
     void updateWindowTitle();
     void createDockWindows();
     void createMenus();
-    void createToolbars() {}
-    void setCategory(const QString&) {}
+    void createToolbars();
+    // Shows the buttons of "Draw", "Modify", "Drafting", "Solid" or
+    // "Machining" (exact names) and moves the tabs there without a tab change.
+    void setCategory(const QString& name);
+    void updateMachiningRibbonVisibility();
     bool openFileByPath(const QString& path);
     void updateRecentFilesMenu();
 
@@ -70,6 +77,7 @@ public slots:
     void onRechainOperationRequested(std::shared_ptr<cam::Operation> operation);
     void onStockSetupRequested();
     void onWorkpieceRequested();
+    void onSetupSheet();
     void onBackplotOperationsRequested(std::vector<std::shared_ptr<cam::Operation>> operations);
     void onSimulateOperationsRequested(std::vector<std::shared_ptr<cam::Operation>> operations);
     void onAbout();
@@ -94,6 +102,11 @@ private:
     void rememberRecentFile(const QString& path);
     QWidget* makePlaceholder() const;
     void updateUndoActions();
+    // Installs the tool of a ribbon button or menu entry; a value no tool
+    // library has registered yet says so on the status bar and keeps the
+    // current tool. False when nothing was started.
+    bool startTool(ToolType type, const QString& label);
+    void showDimensionSettings();
 
     CanvasWidget* m_canvas = nullptr;
     CustomDockWidget* m_managerDock = nullptr;
@@ -105,6 +118,19 @@ private:
     QMenu* m_recentFilesMenu = nullptr;
     QAction* m_undoAction = nullptr;
     QAction* m_redoAction = nullptr;
+    QTabBar* m_categoryTabBar = nullptr;
+    QList<QAction*> m_drawActions;
+    QList<QAction*> m_modifyActions;
+    QList<QAction*> m_draftingActions;
+    QList<QAction*> m_solidActions;
+    QList<QAction*> m_machining2DActions;
+    QList<QAction*> m_machining3DActions;
+    // The spacer's entry first, then the buttons of both machining modes.
+    QList<QAction*> m_machiningCommonActions;
+    QPushButton* m_millPlanarButton = nullptr;
+    QPushButton* m_millContourButton = nullptr;
+    QAction* m_machiningModeAction = nullptr;
+    QAction* m_boundingBoxAction = nullptr;
     QLabel* m_coordinateLabel = nullptr;
     QLabel* m_planeLabel = nullptr;
     ui::CalculatorDoubleSpinBox* m_depthSpinBox = nullptr;

@@ -10,6 +10,7 @@
 #include "canvas/dimensionlabels.h"
 #include "canvas/entitypresentation.h"
 #include "canvas/planecoordinates.h"
+#include "canvas/previewsegments.h"
 #include "canvas/printablepath.h"
 #include "document/levelsmanager.h"
 #include "services/logger.h"
@@ -295,6 +296,10 @@ void CanvasWidget::updatePreviewAIS(const std::vector<geom::Entity>& entities, c
     if (m_context.IsNull())
         return;
 
+    // A large preview (a long text) shows its plain line work as one
+    // presentation: one per entity would make it trail the cursor.
+    const bool grouped = entities.size() > kGroupedPreviewSize;
+    Handle(canvas::PreviewSegments) segments = grouped ? new canvas::PreviewSegments() : nullptr;
     for (const geom::Entity& entity : entities) {
         const std::string& name = canvas::entityPlane(entity);
         const geom::Entity placed =
@@ -310,6 +315,8 @@ void CanvasWidget::updatePreviewAIS(const std::vector<geom::Entity>& entities, c
         const auto* dimension = std::get_if<geom::Dimension>(&placed);
         if (dimension)
             width = dimension->lineThickness;
+        if (segments && !dimension && width == 1.5 && segments->add(placed))
+            continue;
         const opencascade::handle<AIS_InteractiveObject> object = canvas::createAISObject(placed);
         if (!object.IsNull()) {
             canvas::setAISObjectAspects(object, look, lineType, width);
@@ -323,6 +330,11 @@ void CanvasWidget::updatePreviewAIS(const std::vector<geom::Entity>& entities, c
             displayUnselectable(label);
             m_previewObjects.push_back(label);
         }
+    }
+    if (segments && !segments->isEmpty()) {
+        canvas::setAISObjectAspects(segments, Quantity_Color(color), lineType, 1.5);
+        displayUnselectable(segments);
+        m_previewObjects.push_back(segments);
     }
 }
 

@@ -60,20 +60,36 @@ bool CanvasWidget::entityLevelVisible(const geom::Entity& entity) const
     return geom::LevelsManager::instance()->isLevelVisible(canvas::entityLevel(entity));
 }
 
-void CanvasWidget::addEntity(geom::Entity entity)
+geom::Entity CanvasWidget::placedEntity(geom::Entity entity) const
 {
-    const QString plane = m_activeDrawingPlane;
+    const QString& plane = m_activeDrawingPlane;
     if (canvas::isPlaneLocal(canvas::entityPlane(entity)))
         entity = canvas::entityTo3D(entity, plane, m_drawingDepth);
+    const std::string name = plane.toStdString();
+    const int level = geom::LevelsManager::instance()->activeLevel();
     std::visit(
-        [&plane](auto& v) {
-            v.level = geom::LevelsManager::instance()->activeLevel();
+        [&name, level](auto& v) {
+            v.level = level;
             if (v.plane != "3D")
-                v.plane = plane.toStdString();
+                v.plane = name;
         },
         entity);
-    appendEntity(std::move(entity));
+    return entity;
+}
+
+void CanvasWidget::addEntity(geom::Entity entity)
+{
+    appendEntity(placedEntity(std::move(entity)));
     afterEntitiesAdded();
+}
+
+void CanvasWidget::addEntities(std::vector<geom::Entity> entities)
+{
+    if (entities.empty())
+        return;
+    for (geom::Entity& entity : entities)
+        entity = placedEntity(std::move(entity));
+    appendEntities(std::move(entities));
 }
 
 void CanvasWidget::addModelEntity(geom::Entity entity)
@@ -93,8 +109,6 @@ void CanvasWidget::addModelEntities(std::vector<geom::Entity> entities)
 {
     if (entities.empty())
         return;
-    std::vector<geom::Entity>& list = getEntities();
-    const bool current = !m_displayStale && m_displayCache.entityCount == list.size();
     for (geom::Entity& entity : entities) {
         std::visit(
             [](auto& v) {
@@ -103,8 +117,16 @@ void CanvasWidget::addModelEntities(std::vector<geom::Entity> entities)
                     v.plane = "Top";
             },
             entity);
-        appendEntity(std::move(entity), false);
     }
+    appendEntities(std::move(entities));
+}
+
+void CanvasWidget::appendEntities(std::vector<geom::Entity> entities)
+{
+    std::vector<geom::Entity>& list = getEntities();
+    const bool current = !m_displayStale && m_displayCache.entityCount == list.size();
+    for (geom::Entity& entity : entities)
+        appendEntity(std::move(entity), false);
     // The new presentations are built; the refresh learns so once.
     if (!m_context.IsNull() && current && !m_displayStale)
         canvas::rememberDisplayed(m_displayCache, list, canvas::getEntityPoints(list));

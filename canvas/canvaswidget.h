@@ -164,6 +164,9 @@ public:
     opencascade::handle<AIS_InteractiveObject> entityPresentation(std::size_t index) const;
     opencascade::handle<AIS_InteractiveObject> dimensionLabel(std::size_t index) const;
     const std::vector<opencascade::handle<AIS_InteractiveObject>>& previewObjects() const { return m_previewObjects; }
+    // Previews of more entities than this show their plain line work as one
+    // presentation.
+    static constexpr std::size_t kGroupedPreviewSize = 300;
     // Refreshes that found the drawing, a selection flag or (with dimensions)
     // the view scale changed, and entity presentations built so far.
     int displayChangeCount() const { return m_displayChanges; }
@@ -177,6 +180,10 @@ public:
     void addModelEntity(geom::Entity entity);
     // Appends all, then recounts and rebuilds once.
     void addModelEntities(std::vector<geom::Entity> entities);
+    // The plane-local twin of addModelEntities: each entity is lifted and
+    // tagged as addEntity does, then all are appended with one recount and
+    // one refresh.
+    void addEntities(std::vector<geom::Entity> entities);
     void removeEntity(int index);
     std::vector<geom::Entity> getSelectedEntities() const;
     void clearSelectedEntities();
@@ -379,6 +386,10 @@ private:
     void removeEntityPresentations();
     void connectUndoStack();
     void appendEntity(geom::Entity entity, bool remember = true);
+    void appendEntities(std::vector<geom::Entity> entities);
+    // An entity as addEntity stores it: lifted when plane-local, on the
+    // active plane and level.
+    geom::Entity placedEntity(geom::Entity entity) const;
     void afterEntitiesAdded();
     void afterEntitiesRemoved(const std::vector<std::size_t>& removed);
     void deleteSelection();

@@ -22,6 +22,7 @@
 #include "document/document.h"
 #include "tools/sketch/sketchtools.h"
 #include "tests/app/promptlog.h"
+#include "tests/app/standintools.h"
 #include "ui/prompter.h"
 
 namespace {
@@ -121,6 +122,8 @@ TEST_F(MainWindowTest, SelectionOptionsSwitchChainSelection)
 
 TEST_F(MainWindowTest, FacingTwiceKeepsTheHostedPanelAliveAndShowsToolpaths)
 {
+    apptest::ToolRegistrations tools;
+    tools.standIn(Tool_Facing);
     QAction* facing = findAction(window.menuBar()->actions(), "Facing");
     ASSERT_NE(facing, nullptr);
     facing->trigger();

@@ -9,10 +9,12 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTabWidget>
 
 #include "canvas/canvaswidget.h"
 #include "tests/app/promptlog.h"
+#include "tests/app/standintools.h"
 #include "tools/sketch/sketchtools.h"
 
 namespace {
@@ -151,6 +153,9 @@ TEST_F(MenusTest, MachiningToolEntriesStartTheirToolAndShowToolpaths)
     QMenu* planar = menuNamed(machining->actions(), "Mill &Planar (2D)");
     QMenu* contour = menuNamed(machining->actions(), "Mill &Contour (3D)");
     apptest::PromptLog prompts;
+    apptest::ToolRegistrations registrations;
+    for (const auto& [text, type] : tools)
+        registrations.standIn(type);
     for (const auto& [text, type] : tools) {
         window.managerTabs()->setCurrentIndex(3);
         QAction* entry = actionNamed(planar, text);
@@ -162,6 +167,16 @@ TEST_F(MenusTest, MachiningToolEntriesStartTheirToolAndShowToolpaths)
         EXPECT_EQ(window.canvas()->getActiveToolType(), type) << text.toStdString();
         EXPECT_EQ(window.managerTabs()->currentIndex(), 1) << text.toStdString();
     }
+    EXPECT_TRUE(prompts.requests.empty());
+
+    // A value no tool library has registered says so and keeps the tool and the tab.
+    registrations.unregister(Tool_Pocket);
+    window.canvas()->setTool(Tool_Select);
+    window.managerTabs()->setCurrentIndex(3);
+    actionNamed(planar, "Pocket")->trigger();
+    EXPECT_EQ(window.canvas()->getActiveToolType(), Tool_Select);
+    EXPECT_EQ(window.managerTabs()->currentIndex(), 3);
+    EXPECT_EQ(window.statusBar()->currentMessage(), "Pocket is not available yet.");
     EXPECT_TRUE(prompts.requests.empty());
 }
 

@@ -5,6 +5,7 @@
 
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 
 #include <AIS_TextLabel.hxx>
 #include <BRepBndLib.hxx>
@@ -90,6 +91,51 @@ TEST_F(CanvasDisplay, ToolAndDraftingPreviews)
     EXPECT_EQ(colourOf(), Quantity_NOC_ORANGE) << "the next refresh uses the tool's colour";
     canvas.clearDraftingPreview();
     EXPECT_EQ(canvas.previewObjects().size(), 4u) << "the tool's own preview is back";
+}
+
+TEST_F(CanvasDisplay, LargePreviewsShowTheirLineWorkAsOnePresentation)
+{
+    CanvasWidget canvas;
+    showWithView(canvas);
+    const Handle(V3d_View) view = canvas.getAISView();
+    view->SetProj(V3d_Zpos, false);
+    view->SetAt(0, 0, 0);
+    view->SetScale(2.0);
+    canvas.setConstructionDepth(4.0);
+    std::vector<geom::Entity> preview;
+    for (int i = 0; i < 400; ++i)
+        preview.push_back(geom::Line(geom::Point(-30 + 0.15 * i, 10, 0), geom::Point(-30 + 0.15 * i, 20, 0)));
+    geom::Spline spline;
+    spline.controlPoints = {{-30, -10, 0}, {-10, -20, 0}, {10, -20, 0}, {30, -10, 0}};
+    spline.knots = {0, 1};
+    spline.multiplicities = {4, 4};
+    preview.push_back(spline);
+    preview.push_back(geom::Circle(geom::Point(0, -40, 0), 5, geom::Point(0, 0, 1), geom::Point(1, 0, 0)));
+    ASSERT_GT(preview.size(), CanvasWidget::kGroupedPreviewSize);
+    canvas.setActiveTool(new PreviewTool(&canvas, preview));
+
+    ASSERT_EQ(canvas.previewObjects().size(), 2u) << "the circle apart, lines and spline together";
+    const Handle(AIS_InteractiveObject) grouped = canvas.previewObjects()[1];
+    EXPECT_EQ(grouped->Attributes()->LineAspect()->Aspect()->Color().Name(), Quantity_NOC_ORANGE);
+    EXPECT_FALSE(Handle(AIS_Shape)::DownCast(canvas.previewObjects()[0]).IsNull());
+    QTest::qWait(50);
+    const QImage image = dump(canvas, "grouped_preview");
+    ASSERT_FALSE(image.isNull());
+    auto orange = [&](double x, double y) {
+        const QPoint at = project(canvas, x, y, 4.0);
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const QPoint p = at + QPoint(dx, dy);
+                const QRgb c = image.rect().contains(p) ? image.pixel(p) : 0;
+                if (qRed(c) > 200 && qGreen(c) > 100 && qGreen(c) < 210 && qBlue(c) < 80)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(orange(5, 15)) << "the lines";
+    EXPECT_TRUE(orange(0, -18.75)) << "the spline's middle";
+    EXPECT_TRUE(orange(5, -40)) << "the circle";
+    EXPECT_FALSE(orange(40, 15));
 }
 
 TEST_F(CanvasDisplay, HiddenLevelsAndLabels)

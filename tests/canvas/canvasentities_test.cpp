@@ -96,6 +96,43 @@ TEST_F(CanvasEditing, BatchAddKeepsModelCoordinates)
     EXPECT_EQ(geom::LevelsManager::instance()->getEntityCount(1), 2);
 }
 
+TEST_F(CanvasEditing, BatchAddLiftsPlaneLocalGeometryWithOneRecount)
+{
+    geom::LevelsManager::instance()->addLevel(4, "Four");
+    geom::LevelsManager::instance()->setLevelActive(4);
+    canvas.setActiveDrawingPlane("Front");
+    canvas.setConstructionDepth(3.0);
+    geom::Spline local;
+    local.controlPoints = {{0, 0, 0}, {1, 2, 0}, {2, 0, 0}, {3, 1, 0}};
+    local.knots = {0, 1};
+    local.multiplicities = {4, 4};
+    geom::Spline front = local;
+    front.plane = "Front";
+    front.controlPoints = {{0, 7, 1}, {1, 7, 2}, {2, 7, 0}, {3, 7, 1}};
+    geom::Ellipse ellipse(geom::Point(10, 2, 10), 5, 3, geom::Point(0, 0, 1), geom::Point(1, 0, 0));
+    geom::Point model(1, 2, 3);
+    model.plane = "3D";
+    QSignalSpy recounts(geom::LevelsManager::instance(), &geom::LevelsManager::levelsChanged);
+    canvas.addEntities({geom::Line(geom::Point(1, 2, 0), geom::Point(3, 4, 0)), local, front, ellipse, model});
+
+    ASSERT_EQ(entities().size(), 5u);
+    EXPECT_EQ(recounts.count(), 1);
+    EXPECT_EQ(steps(), 0) << "adding takes no snapshot";
+    const auto& line = std::get<geom::Line>(entities()[0]);
+    EXPECT_DOUBLE_EQ(line.start.y, 3);
+    EXPECT_DOUBLE_EQ(line.start.z, 2);
+    for (const geom::Point& p : std::get<geom::Spline>(entities()[1]).controlPoints)
+        EXPECT_DOUBLE_EQ(p.y, 3) << "every pole of a plane-local spline is lifted";
+    EXPECT_DOUBLE_EQ(std::get<geom::Spline>(entities()[1]).controlPoints[1].z, 2);
+    EXPECT_DOUBLE_EQ(std::get<geom::Spline>(entities()[2]).controlPoints[0].y, 7) << "a named plane stays as drawn";
+    EXPECT_DOUBLE_EQ(std::get<geom::Ellipse>(entities()[3]).center.y, 2) << "an ellipse is never mapped";
+    EXPECT_DOUBLE_EQ(std::get<geom::Point>(entities()[4]).z, 3);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(std::visit([](const auto& v) { return v.plane; }, entities()[i]), "Front") << i;
+    EXPECT_EQ(std::get<geom::Point>(entities()[4]).plane, "3D");
+    EXPECT_EQ(geom::LevelsManager::instance()->getEntityCount(4), 5);
+}
+
 TEST_F(CanvasEditing, RemoveRenumbersChainAndHover)
 {
     for (int i = 0; i < 6; ++i)

@@ -2,8 +2,12 @@
 
 #include <memory>
 
+#include "tools/sketch/boltcircletool.h"
+#include "tools/sketch/ellipsetool.h"
 #include "tools/sketch/linetool.h"
 #include "tools/sketch/selecttool.h"
+#include "tools/sketch/splinetool.h"
+#include "tools/sketch/texttool.h"
 #include "tools/toolregistry.h"
 
 void registerSketchTools()
@@ -11,4 +15,9 @@ void registerSketchTools()
     registerToolFactory(Tool_Select,
                         [](CanvasWidget* canvas) { return std::make_unique<SelectTool>(canvas); });
     registerToolFactory(Tool_Line, [](CanvasWidget* canvas) { return std::make_unique<LineTool>(canvas); });
+    registerToolFactory(Tool_Spline, [](CanvasWidget* canvas) { return std::make_unique<SplineTool>(canvas); });
+    registerToolFactory(Tool_Ellipse, [](CanvasWidget* canvas) { return std::make_unique<EllipseTool>(canvas); });
+    registerToolFactory(Tool_BoltCircle,
+                        [](CanvasWidget* canvas) { return std::make_unique<BoltCircleTool>(canvas); });
+    registerToolFactory(Tool_Text, [](CanvasWidget* canvas) { return std::make_unique<TextTool>(canvas); });
 }

@@ -1,69 +1,30 @@
-#include "canvas/canvaswidget.h"
-#include "document/levelsmanager.h"
 #include "tools/sketch/linetool.h"
-#include "tools/sketch/selecttool.h"
-#include "tools/sketch/sketchtools.h"
-#include "ui/calculatorspinbox.h"
 
-#include <gtest/gtest.h>
-
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPointer>
-#include <QSignalSpy>
-#include <QTest>
-#include <QUndoStack>
 
-#include <cmath>
+#include "tests/tools/sketch/sketchtoolfixture.h"
+#include "tools/sketch/selecttool.h"
+#include "ui/calculatorspinbox.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// The canvas on "Top" at 10 pixels per millimetre, the origin at (200, 150).
-class LineToolTest : public ::testing::Test {
+class LineToolTest : public SketchToolTest {
 protected:
     void SetUp() override
     {
-        registerSketchTools();
-        geom::LevelsManager::instance()->reset();
-        canvas.resize(400, 300);
-        canvas.setViewProjection(std::make_unique<FixedProjection>(10.0, 400, 300));
-        QSignalSpy panels(&canvas, &CanvasWidget::propertiesPanelRequested);
-        canvas.setTool(Tool_Line);
-        panel.reset(panels.count() ? panels.last().at(0).value<QWidget*>() : nullptr);
-        tool = dynamic_cast<LineTool*>(canvas.getActiveTool());
+        SketchToolTest::SetUp();
+        tool = start<LineTool>(Tool_Line);
         ASSERT_NE(tool, nullptr);
     }
-    void TearDown() override { geom::LevelsManager::instance()->reset(); }
 
-    static QPoint pixel(double x, double y)
-    {
-        return QPoint(static_cast<int>(std::lround(200 + 10 * x)), static_cast<int>(std::lround(150 - 10 * y)));
-    }
-    void moveTo(double x, double y)
-    {
-        const QPoint at = pixel(x, y);
-        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(canvas.mapToGlobal(at)), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&canvas, &move);
-    }
-    void click(double x, double y)
-    {
-        moveTo(x, y);
-        QTest::mouseClick(&canvas, Qt::LeftButton, Qt::NoModifier, pixel(x, y));
-    }
     geom::Line preview() const
     {
         const std::vector<geom::Entity> lines = tool->getPreviewEntities();
         EXPECT_EQ(lines.size(), 1u);
         return lines.empty() ? geom::Line() : std::get<geom::Line>(lines[0]);
     }
-    std::vector<geom::Entity>& entities() { return canvas.getEntities(); }
-    int steps() { return canvas.getDocument()->getUndoStack()->count(); }
-
-    CanvasWidget canvas;
-    std::unique_ptr<QWidget> panel;
     LineTool* tool = nullptr;
 };
 
