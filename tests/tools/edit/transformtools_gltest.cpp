@@ -1,4 +1,5 @@
-// The transform tools in the real main window, on a fixed top view of
+// The transform tools in the real main window, started from their ribbon
+// buttons, on a fixed top view of
 // 4 pixels per millimetre; the canvas hands the tools snapped points, so the
 // targets are entity ends or point entities.
 #include "app/mainwindow.h"
@@ -12,6 +13,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <QUndoStack>
 
 #include <BRepBndLib.hxx>
@@ -26,6 +29,7 @@
 #include "document/levelsmanager.h"
 #include "tests/app/promptlog.h"
 #include "tests/support/glcanvas.h"
+#include "tests/support/ribbon.h"
 #include "tools/edit/edittools.h"
 #include "tools/edit/mirrortool.h"
 #include "tools/edit/rotatetool.h"
@@ -106,6 +110,26 @@ protected:
         QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, to);
     }
 
+    // A real click on the tool's "Modify" button.
+    void startFromRibbon(const QString& label, ToolType type)
+    {
+        if (!ribbon::clickButton(*window, QStringLiteral("Modify"), label)) {
+            // At 1280 pixels the last buttons sit behind the bar's extension.
+            QToolBar* bar = ribbon::buttons(*window);
+            ASSERT_NE(bar, nullptr);
+            auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+            ASSERT_TRUE(more && more->isVisible()) << label.toStdString();
+            QTest::mouseClick(more, Qt::LeftButton, Qt::NoModifier, more->rect().center());
+            QAction* action = ribbon::button(*window, label);
+            QWidget* widget = action ? bar->widgetForAction(action) : nullptr;
+            waitFor([widget] { return widget && widget->isVisible(); }, 2000);
+            ASSERT_TRUE(widget && widget->isVisible()) << label.toStdString();
+            QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+        }
+        QCoreApplication::processEvents();
+        ASSERT_EQ(canvas->getActiveToolType(), type) << label.toStdString();
+    }
+
     // The shown panel's control with that text.
     template <typename T = QAbstractButton>
     T* control(const QString& text)
@@ -173,7 +197,7 @@ TEST_F(TransformToolsGl, TranslateDragSnapsOntoATarget)
 {
     entities() = {line(20, 20, 60, 20), line(140, 40, 160, 40)};
     topView(90, 20);
-    canvas->setTool(Tool_Translate);
+    startFromRibbon("Translate", Tool_Translate);
     auto* tool = dynamic_cast<TranslateTool*>(canvas->getActiveTool());
     ASSERT_NE(tool, nullptr);
     clickAt(40, 20);
@@ -227,7 +251,7 @@ TEST_F(TransformToolsGl, TranslateCopiesOfABodyKeepItsLevelAndNumberTheirNames)
     topView(90, -70);
     ASSERT_TRUE(canvas->rect().contains(at(130, -70, 20))) << at(130, -70, 20).x() << "," << at(130, -70, 20).y();
     const QImage before = dump(*canvas, "translate_copy_before");
-    canvas->setTool(Tool_Translate);
+    startFromRibbon("Translate", Tool_Translate);
     auto* tool = dynamic_cast<TranslateTool*>(canvas->getActiveTool());
     ASSERT_NE(tool, nullptr);
     clickAt(50, -70, 20);
@@ -274,7 +298,7 @@ TEST_F(TransformToolsGl, RotateDragWithSnapAndABodyCopy)
 {
     entities() = {line(20, 20, 60, 20)};
     topView(40, 20);
-    canvas->setTool(Tool_Rotate);
+    startFromRibbon("Rotate", Tool_Rotate);
     auto* tool = dynamic_cast<RotateTool*>(canvas->getActiveTool());
     ASSERT_NE(tool, nullptr);
     clickAt(40, 20);
@@ -299,7 +323,7 @@ TEST_F(TransformToolsGl, RotateDragWithSnapAndABodyCopy)
 
     addBox(80, -40, 100, -20, 20);
     topView(40, 10);
-    canvas->setTool(Tool_Rotate);
+    startFromRibbon("Rotate", Tool_Rotate);
     tool = dynamic_cast<RotateTool*>(canvas->getActiveTool());
     ASSERT_NE(tool, nullptr);
     clickAt(90, -30, 20);
@@ -326,7 +350,7 @@ TEST_F(TransformToolsGl, MirrorAcrossAVerticalAxisThroughAPoint)
     std::get<geom::Point>(entities()[1]).plane = "Top";
     addBox(20, -60, 40, -40, 20, "Box");
     topView(5, 0);
-    canvas->setTool(Tool_Mirror);
+    startFromRibbon("Mirror", Tool_Mirror);
     auto* tool = dynamic_cast<MirrorTool*>(canvas->getActiveTool());
     ASSERT_NE(tool, nullptr);
     clickAt(30, 35);
@@ -344,7 +368,7 @@ TEST_F(TransformToolsGl, MirrorAcrossAVerticalAxisThroughAPoint)
     expectPoint(std::get<geom::Point>(entities()[1]), 5, 10, 0);
     EXPECT_EQ(steps(), before + 1);
 
-    canvas->setTool(Tool_Mirror);
+    startFromRibbon("Mirror", Tool_Mirror);
     tool = dynamic_cast<MirrorTool*>(canvas->getActiveTool());
     clickAt(30, -50, 20);
     pressButton("✔ Accept Selection");
@@ -368,7 +392,7 @@ TEST_F(TransformToolsGl, ScaleAboutAPickedBasePoint)
     topView(40, 20);
     clickAt(30, 20);
     ASSERT_TRUE(std::get<geom::Line>(entities()[0]).selected);
-    canvas->setTool(Tool_Scale);
+    startFromRibbon("Scale", Tool_Scale);
     auto* tool = dynamic_cast<ScaleTool*>(canvas->getActiveTool());
     ASSERT_NE(tool, nullptr);
     EXPECT_NE(control<QLabel>("Scale 1 selected drawing entities only. Other drawings, layers and solids are "
@@ -421,7 +445,7 @@ TEST_F(TransformToolsGl, MoveToOriginMovesModelOperationsAndStock)
     canvas->setStock(cam::Stock());
     topView(40, 30);
 
-    canvas->setTool(Tool_MoveToOrigin);
+    startFromRibbon("Move to Origin", Tool_MoveToOrigin);
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::CrossCursor);
     clickAt(20.5, 30.5);
@@ -461,7 +485,7 @@ TEST_F(TransformToolsGl, BodyTransformFailureChangesNothing)
     edit::setSolidTransformHook([] { throw Standard_Failure("forced"); });
     const TopoDS_Shape shape = canvas->getImportedSolids()[0].shape;
 
-    canvas->setTool(Tool_Translate);
+    startFromRibbon("Translate", Tool_Translate);
     auto* translate = dynamic_cast<TranslateTool*>(canvas->getActiveTool());
     ASSERT_NE(translate, nullptr);
     clickAt(30, -50, 20);
@@ -473,7 +497,7 @@ TEST_F(TransformToolsGl, BodyTransformFailureChangesNothing)
     pressButton("✔ Finish");
     EXPECT_EQ(translate->step(), 4);
 
-    canvas->setTool(Tool_Mirror);
+    startFromRibbon("Mirror", Tool_Mirror);
     auto* mirror = dynamic_cast<MirrorTool*>(canvas->getActiveTool());
     ASSERT_NE(mirror, nullptr);
     ASSERT_EQ(mirror->step(), 1);
