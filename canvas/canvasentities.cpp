@@ -432,13 +432,7 @@ void CanvasWidget::commitDrawingEdit(const std::vector<geom::Entity>& entities, 
         core::CadCamDocument::CommandScope scope(m_document.get());
         m_document->getEntities() = entities;
     }
-    m_orderedChainIndices.clear();
-    m_hoveredEntity = -1;
-    m_visualStates.clear();
-    m_displayStale = true;
-    updateLevelCounts();
-    triggerUpdate();
-    emit selectionChanged();
+    refreshAfterUndo();
 }
 
 void CanvasWidget::updateLevelCounts()

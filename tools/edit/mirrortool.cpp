@@ -20,10 +20,9 @@
 #include "services/logger.h"
 #include "tools/edit/rotaterules.h"
 #include "tools/edit/solidtransform.h"
+#include "tools/edit/transformpanel.h"
 
 namespace {
-
-const char* const kCommitStyle = "background-color: #2563eb; color: white; font-weight: bold; padding: 6px;";
 
 double distance3D(const geom::Point& a, const geom::Point& b)
 {
@@ -251,24 +250,17 @@ Aspect_TypeOfLine MirrorTool::getPreviewLineType() const
 
 QWidget* MirrorTool::getPropertiesPanel()
 {
-    auto* panel = new QWidget;
-    auto* layout = new QVBoxLayout(panel);
-    layout->setAlignment(Qt::AlignTop);
-    layout->addWidget(new QLabel(QStringLiteral("<b>Mirror Tool</b>")));
+    QVBoxLayout* layout = nullptr;
+    QWidget* panel = edit::newPanel(QStringLiteral("<b>Mirror Tool</b>"), layout);
     if (m_step == 0) {
         const int solids = static_cast<int>(edit::selectedSolidIndices(canvas).size());
         if (solids > 0)
             m_solidsSelected = true;
-        if (m_selectedEntities.empty() && !m_solidsSelected) {
-            layout->addWidget(new QLabel(QStringLiteral("<font color='#8a909d'>Select entities on canvas to mirror.</font>")));
-        } else {
-            layout->addWidget(new QLabel(QStringLiteral("Selected: <b>%1</b> 2D, <b>%2</b> Solids")
-                                             .arg(m_selectedEntities.size())
-                                             .arg(solids)));
-            auto* accept = new QPushButton(QStringLiteral("✔ Accept Selection"));
+        if (QPushButton* accept = edit::addSelectionSummary(
+                layout, QStringLiteral("<font color='#8a909d'>Select entities on canvas to mirror.</font>"),
+                QStringLiteral("Selected: <b>%1</b> 2D, <b>%2</b> Solids"), m_selectedEntities.size(), solids,
+                !m_selectedEntities.empty() || m_solidsSelected, QStringLiteral("✔ Accept Selection")))
             connect(accept, &QPushButton::clicked, this, &MirrorTool::acceptSelection);
-            layout->addWidget(accept);
-        }
         return panel;
     }
     if (m_step == 1) {
@@ -306,12 +298,11 @@ QWidget* MirrorTool::getPropertiesPanel()
     lockLayout->addWidget(m_lockVerticalCheck);
     layout->addWidget(locks);
 
-    auto* operation = new QGroupBox(QStringLiteral("Operation"));
-    auto* opLayout = new QVBoxLayout(operation);
-    m_inPlaceRadio = new QRadioButton(QStringLiteral("Mirror (in place)"));
-    m_copyRadio = new QRadioButton(QStringLiteral("Mirror Copy"));
-    m_inPlaceRadio->setChecked(!m_copyMode);
-    m_copyRadio->setChecked(m_copyMode);
+    const edit::CopyModeGroup mode =
+        edit::makeCopyModeGroup(QStringLiteral("Operation"), QStringLiteral("Mirror (in place)"),
+                                QStringLiteral("Mirror Copy"), QString(), m_copyMode, 1);
+    m_inPlaceRadio = mode.inPlace;
+    m_copyRadio = mode.copy;
     connect(m_inPlaceRadio, &QRadioButton::toggled, this, [this](bool on) {
         if (on) {
             m_copyMode = false;
@@ -324,12 +315,9 @@ QWidget* MirrorTool::getPropertiesPanel()
             canvas->triggerUpdate();
         }
     });
-    opLayout->addWidget(m_inPlaceRadio);
-    opLayout->addWidget(m_copyRadio);
-    layout->addWidget(operation);
+    layout->addWidget(mode.group);
 
-    auto* finish = new QPushButton(QStringLiteral("✔ Finish"));
-    finish->setStyleSheet(kCommitStyle);
+    QPushButton* finish = edit::makeCommitButton(QStringLiteral("✔ Finish"));
     connect(finish, &QPushButton::clicked, this, &MirrorTool::applyMirror);
     layout->addWidget(finish);
     return panel;

@@ -21,13 +21,13 @@
 #include "services/logger.h"
 #include "tools/edit/rotaterules.h"
 #include "tools/edit/solidtransform.h"
+#include "tools/edit/transformpanel.h"
 #include "ui/calculatorspinbox.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kSnapStep = 0.2617993877991494; // 15 degrees
-const char* const kCommitStyle = "background-color: #2563eb; color: white; font-weight: bold; padding: 6px;";
 
 QPoint devicePosition(CanvasWidget* canvas, QMouseEvent* event)
 {
@@ -323,24 +323,17 @@ Aspect_TypeOfLine RotateTool::getPreviewLineType() const
 
 QWidget* RotateTool::getPropertiesPanel()
 {
-    auto* panel = new QWidget;
-    auto* layout = new QVBoxLayout(panel);
-    layout->setAlignment(Qt::AlignTop);
-    layout->addWidget(new QLabel(tr("<b>Rotate Tool</b>")));
+    QVBoxLayout* layout = nullptr;
+    QWidget* panel = edit::newPanel(tr("<b>Rotate Tool</b>"), layout);
     if (m_step == 0) {
         const int solids = static_cast<int>(edit::selectedSolidIndices(canvas).size());
         if (solids > 0)
             m_hasSelectedSolids = true;
-        if (m_selectedEntities.empty() && !m_hasSelectedSolids) {
-            layout->addWidget(new QLabel(tr("<font color='#8a909d'>Select entities on canvas to rotate.</font>")));
-        } else {
-            layout->addWidget(new QLabel(tr("Selected: <b>%1</b> 2D, <b>%2</b> Solids")
-                                             .arg(m_selectedEntities.size())
-                                             .arg(solids)));
-            auto* accept = new QPushButton(tr("✔ Accept Selection"));
+        if (QPushButton* accept = edit::addSelectionSummary(
+                layout, tr("<font color='#8a909d'>Select entities on canvas to rotate.</font>"),
+                tr("Selected: <b>%1</b> 2D, <b>%2</b> Solids"), m_selectedEntities.size(), solids,
+                !m_selectedEntities.empty() || m_hasSelectedSolids, tr("✔ Accept Selection")))
             connect(accept, &QPushButton::clicked, this, &RotateTool::acceptSelection);
-            layout->addWidget(accept);
-        }
         return panel;
     }
     if (m_step == 2) {
@@ -374,19 +367,11 @@ QWidget* RotateTool::getPropertiesPanel()
     form->addRow(tr("Angle:"), angleRow);
     layout->addWidget(angleGroup);
 
-    auto* operation = new QGroupBox(tr("Operation"));
-    auto* opLayout = new QVBoxLayout(operation);
-    m_inPlaceRadio = new QRadioButton(tr("Rotate (in place)"));
-    m_copyRadio = new QRadioButton(tr("Rotate Copy"));
-    m_inPlaceRadio->setChecked(!m_isCopy);
-    m_copyRadio->setChecked(m_isCopy);
-    auto* copiesRow = new QHBoxLayout;
-    m_copiesField = new ui::CalculatorSpinBox;
-    m_copiesField->setRange(1, 1000);
-    m_copiesField->setValue(m_copyCount);
-    m_copiesField->setEnabled(m_isCopy);
-    copiesRow->addWidget(new QLabel(tr("Copies:")));
-    copiesRow->addWidget(m_copiesField);
+    const edit::CopyModeGroup mode = edit::makeCopyModeGroup(tr("Operation"), tr("Rotate (in place)"),
+                                                             tr("Rotate Copy"), tr("Copies:"), m_isCopy, m_copyCount);
+    m_inPlaceRadio = mode.inPlace;
+    m_copyRadio = mode.copy;
+    m_copiesField = mode.copies;
     connect(m_inPlaceRadio, &QRadioButton::toggled, this, [this](bool on) {
         if (!on)
             return;
@@ -407,13 +392,9 @@ QWidget* RotateTool::getPropertiesPanel()
         m_copyCount = value;
         canvas->triggerUpdate();
     });
-    opLayout->addWidget(m_inPlaceRadio);
-    opLayout->addWidget(m_copyRadio);
-    opLayout->addLayout(copiesRow);
-    layout->addWidget(operation);
+    layout->addWidget(mode.group);
 
-    auto* finish = new QPushButton(tr("✔ Finish"));
-    finish->setStyleSheet(kCommitStyle);
+    QPushButton* finish = edit::makeCommitButton(tr("✔ Finish"));
     connect(finish, &QPushButton::clicked, this, &RotateTool::applyRotation);
     layout->addWidget(finish);
     return panel;

@@ -141,20 +141,7 @@ void TranslateTool::applyCopies()
     }
     canvas->addModelEntities(std::move(copies));
 
-    for (geom::Entity& entity : canvas->getEntities())
-        edit::deselect(entity);
-    m_selectedEntities.clear();
-    canvas->clearChainingArrows();
-    canvas->rebuildSolidSnapEntities();
-    if (!indices.empty()) {
-        canvas->updateStockVisuals();
-        canvas->setCamOperations(canvas->getCamOperations());
-    }
-    canvas->emitSelectionChanged();
-    // The hover of the selection step would outlive the tool.
-    canvas->setHoveredEntity(-1);
-    canvas->triggerUpdate();
-    emit toolFinished();
+    finishCommit(!indices.empty());
 }
 
 void TranslateTool::applyInPlace()
@@ -200,12 +187,17 @@ void TranslateTool::applyInPlace()
         emit canvas->camOperationsLoaded(canvas->getCamOperations());
     }
 
+    finishCommit(!indices.empty());
+}
+
+void TranslateTool::finishCommit(bool bodiesChanged)
+{
     for (geom::Entity& entity : canvas->getEntities())
         edit::deselect(entity);
     m_selectedEntities.clear();
     canvas->clearChainingArrows();
     canvas->rebuildSolidSnapEntities();
-    if (!indices.empty()) {
+    if (bodiesChanged) {
         canvas->updateStockVisuals();
         canvas->setCamOperations(canvas->getCamOperations());
     }

@@ -25,13 +25,13 @@
 #include "services/logger.h"
 #include "tools/edit/rotaterules.h"
 #include "tools/edit/solidtransform.h"
+#include "tools/edit/transformpanel.h"
 #include "ui/calculatorspinbox.h"
 
 namespace {
 
 // Entities are picked closer than this many widget pixels.
 constexpr double kPickPixels = 8.0;
-const char* const kCommitStyle = "background-color: #2563eb; color: white; font-weight: bold; padding: 6px;";
 
 // Signed distance along the axis (P, u) to its point nearest the pick ray
 // through the pixel; 0 without a view or when the ray runs along the axis.
@@ -621,10 +621,8 @@ Aspect_TypeOfLine TranslateTool::getPreviewLineType() const
 
 QWidget* TranslateTool::getPropertiesPanel()
 {
-    auto* panel = new QWidget;
-    auto* layout = new QVBoxLayout(panel);
-    layout->setAlignment(Qt::AlignTop);
-    layout->addWidget(new QLabel(tr("<b>Translate Tool</b>")));
+    QVBoxLayout* layout = nullptr;
+    QWidget* panel = edit::newPanel(tr("<b>Translate Tool</b>"), layout);
     if (m_step == 0) {
         layout->addWidget(new QLabel(tr("<font color='#8a909d'>Select entities on canvas to translate.</font>")));
         return panel;
@@ -659,19 +657,11 @@ QWidget* TranslateTool::getPropertiesPanel()
     }
     layout->addWidget(deltas);
 
-    auto* operation = new QGroupBox(tr("Operation"));
-    auto* opLayout = new QVBoxLayout(operation);
-    m_moveRadio = new QRadioButton(tr("Move"));
-    m_copyRadio = new QRadioButton(tr("Copy"));
-    m_moveRadio->setChecked(!m_isCopy);
-    m_copyRadio->setChecked(m_isCopy);
-    auto* copiesRow = new QHBoxLayout;
-    m_copiesField = new ui::CalculatorSpinBox;
-    m_copiesField->setRange(1, 1000);
-    m_copiesField->setValue(m_copyCount);
-    m_copiesField->setEnabled(m_isCopy);
-    copiesRow->addWidget(new QLabel(tr("Copies:")));
-    copiesRow->addWidget(m_copiesField);
+    const edit::CopyModeGroup mode =
+        edit::makeCopyModeGroup(tr("Operation"), tr("Move"), tr("Copy"), tr("Copies:"), m_isCopy, m_copyCount);
+    m_moveRadio = mode.inPlace;
+    m_copyRadio = mode.copy;
+    m_copiesField = mode.copies;
     connect(m_moveRadio, &QRadioButton::toggled, this, [this](bool on) {
         if (!on)
             return;
@@ -697,13 +687,9 @@ QWidget* TranslateTool::getPropertiesPanel()
         updateSolidCopyPreview();
         canvas->triggerUpdate();
     });
-    opLayout->addWidget(m_moveRadio);
-    opLayout->addWidget(m_copyRadio);
-    opLayout->addLayout(copiesRow);
-    layout->addWidget(operation);
+    layout->addWidget(mode.group);
 
-    auto* finish = new QPushButton(tr("✔ Finish"));
-    finish->setStyleSheet(kCommitStyle);
+    QPushButton* finish = edit::makeCommitButton(tr("✔ Finish"));
     connect(finish, &QPushButton::clicked, this, &TranslateTool::applyMove);
     layout->addWidget(finish);
     updateUIFromState();

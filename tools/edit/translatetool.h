@@ -84,6 +84,7 @@ private:
     // The commit's two modes.
     void applyCopies();
     void applyInPlace();
+    void finishCommit(bool bodiesChanged);
 
     int m_step = 0;
     bool m_ignoreNextRelease = false;
