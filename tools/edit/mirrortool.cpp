@@ -50,10 +50,7 @@ void MirrorTool::onActivate()
 
 void MirrorTool::collectEntities()
 {
-    m_selectedEntities.clear();
-    for (const geom::Entity& entity : canvas->getEntities())
-        if (edit::readSelection(entity))
-            m_selectedEntities.push_back(entity);
+    m_selectedEntities = canvas->getSelectedEntities();
 }
 
 void MirrorTool::collectSolids()

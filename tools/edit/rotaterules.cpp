@@ -122,6 +122,14 @@ void deselect(geom::Entity& entity)
     std::visit([](auto& e) { e.selected = false; }, entity);
 }
 
+BoxAccumulator basePointBox(const std::vector<geom::Entity>& entities)
+{
+    BoxAccumulator box;
+    for (const geom::Entity& entity : entities)
+        addBasePointBounds(geom::entityTo2D(entity, readPlane(entity)), box);
+    return box;
+}
+
 bool entityHit(const geom::Entity& entity, const geom::Point& click, float tolerance)
 {
     const std::string plane = readPlane(entity);

@@ -44,6 +44,9 @@ void rotateEntity(geom::Entity& entity, const gp_Trsf& rotation);         // R8
 void rotatedCopy(geom::Entity& entity, const gp_Trsf& rotation);          // R9
 void deselect(geom::Entity& entity);                                      // R10
 
+// R7 over the entities, each in its own plane ("Top" when empty).
+BoxAccumulator basePointBox(const std::vector<geom::Entity>& entities);
+
 // Whether the model point hits the entity, tested in the entity's own plane.
 bool entityHit(const geom::Entity& entity, const geom::Point& click, float tolerance);
 // The first entity on a visible level that the model point hits, or -1.

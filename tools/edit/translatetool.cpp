@@ -145,10 +145,7 @@ void TranslateTool::onDeactivate()
 
 void TranslateTool::collectSelection()
 {
-    m_selectedEntities.clear();
-    for (const geom::Entity& entity : canvas->getEntities())
-        if (edit::readSelection(entity))
-            m_selectedEntities.push_back(entity);
+    m_selectedEntities = canvas->getSelectedEntities();
     m_selectedSolidIndices = edit::selectedSolidIndices(canvas);
     m_hasSelectedSolids = !m_selectedSolidIndices.empty();
 }
@@ -157,9 +154,7 @@ void TranslateTool::calculateDefaultBasePoint()
 {
     m_basePoint = geom::Point(0.0, 0.0, 0.0);
     if (!m_selectedEntities.empty()) {
-        edit::BoxAccumulator box;
-        for (const geom::Entity& entity : m_selectedEntities)
-            edit::addBasePointBounds(geom::entityTo2D(entity, edit::readPlane(entity)), box);
+        const edit::BoxAccumulator box = edit::basePointBox(m_selectedEntities);
         if (box.empty())
             return;
         m_basePoint = geom::to3D(geom::Point((box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2,
