@@ -9,6 +9,7 @@
 
 #include "app/contourareaselftest.h"
 #include "app/mainwindow.h"
+#include "app/quitonsignal.h"
 #include "app/release.h"
 #include "app/startup.h"
 #include "cam/tools/camtools.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv)
 
     qInstallMessageHandler(startup::diagnosticMessageHandler);
     vortak::core::Logger::instance().info(("Lumora started: " + release::version()).toStdString());
+    startup::quitOnTerminationSignals(&app);
 
     const QString family = startup::registerUiFonts();
     QFont font(family, 9);
@@ -78,5 +80,7 @@ int main(int argc, char** argv)
             QTimer::singleShot(0, &window, [&window, path] { window.openFileByPath(path); });
         }
     });
-    return app.exec();
+    const int code = app.exec();
+    vortak::core::Logger::instance().info(("Lumora stopped: exit code " + QString::number(code)).toStdString());
+    return code;
 }

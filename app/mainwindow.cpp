@@ -32,6 +32,7 @@
 #include "app/changelevelsdialog.h"
 #include "app/customdockwidget.h"
 #include "app/levelsdockwidget.h"
+#include "app/menutext.h"
 #include "app/planesdockwidget.h"
 #include "app/recentfilesmanager.h"
 #include "app/release.h"
@@ -340,7 +341,7 @@ void MainWindow::createMenus()
 
     QMenu* machining = menuBar()->addMenu(tr("&Machining"));
     const auto addTool = [this](QMenu* menu, const QString& text, ToolType type) {
-        menu->addAction(text, this, [this, text, type] {
+        menu->addAction(literalMenuText(text), this, [this, text, type] {
             setCategory(QStringLiteral("Machining"));
             if (startTool(type, text))
                 m_managerTabs->setCurrentIndex(1);
@@ -554,9 +555,9 @@ void MainWindow::showStock(const cam::Stock& stock)
     m_canvas->setStock(stock);
 }
 
-bool MainWindow::importSolidFile(const QString& path)
+bool MainWindow::importSolidFile(const QString& path, bool replaceModel)
 {
-    return handOver([&] { return m_canvas->importStepOrIges(path); });
+    return handOver([&] { return m_canvas->importStepOrIges(path, replaceModel); });
 }
 
 void MainWindow::onNewProject()
@@ -640,6 +641,10 @@ bool MainWindow::openFileByPath(const QString& path)
         m_currentProjectPath = info.absoluteFilePath();
         rememberRecentFile(m_currentProjectPath);
         updateWindowTitle();
+        if (const int damaged = m_document->damagedEntityCount(); damaged > 0)
+            ui::Prompter::warning(
+                this, tr("Damaged entities skipped"),
+                tr("%1 drawing entities in this project were damaged and were not loaded.").arg(damaged));
         return true;
     }
     if (suffix == QLatin1String("dxf")) {
@@ -652,12 +657,13 @@ bool MainWindow::openFileByPath(const QString& path)
     }
     if (suffix == QLatin1String("step") || suffix == QLatin1String("stp") || suffix == QLatin1String("iges")
         || suffix == QLatin1String("igs")) {
-        m_canvas->clearAll();
-        unbindProject();
-        if (!importSolidFile(path)) {
+        // Read and built aside first: a file that fails leaves the open
+        // project, its path and its history as they were.
+        if (!importSolidFile(path, true)) {
             ui::Prompter::critical(this, tr("Import Error"), tr("Failed to import STEP/IGES file:\n%1").arg(path));
             return false;
         }
+        unbindProject();
         rememberRecentFile(path);
         m_document->setModified(true);
         updateWindowTitle();
@@ -869,7 +875,9 @@ void MainWindow::updateRecentFilesMenu()
         const RecentFileInfo& record = records[static_cast<std::size_t>(i)];
         const QString path = record.filePath;
         QAction* entry = m_recentFilesMenu->addAction(
-            QStringLiteral("&%1  %2  (%3)").arg(i + 1).arg(record.fileName, record.directory));
+            QStringLiteral("&%1  %2  (%3)")
+                .arg(i + 1)
+                .arg(literalMenuText(record.fileName), literalMenuText(record.directory)));
         connect(entry, &QAction::triggered, this, [this, path] { openFileByPath(path); }, Qt::QueuedConnection);
     }
     m_recentFilesMenu->addSeparator();

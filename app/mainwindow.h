@@ -90,8 +90,9 @@ private:
     bool saveProjectFile(const QString& path);
     bool loadProjectFile(const QString& path);
     enum class SolidFormat { Step, Iges };
-    // Hand-over to the canvas's STEP/IGES reader; shows nothing.
-    bool importSolidFile(const QString& path);
+    // Hand-over to the canvas's STEP/IGES reader; shows nothing. With
+    // replaceModel the file replaces the model, only when it was read.
+    bool importSolidFile(const QString& path, bool replaceModel = false);
     void exportSolids(SolidFormat format);
     // After a DXF, STEP or IGES open: untitled, no operations listed.
     void unbindProject();

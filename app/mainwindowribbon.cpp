@@ -20,6 +20,7 @@
 #include <Standard_Failure.hxx>
 
 #include "app/dimensionsettingsdialog.h"
+#include "app/menutext.h"
 #include "app/toolicons.h"
 #include "cam/panels/toolpathmanagerwidget.h"
 #include "canvas/canvaswidget.h"
@@ -54,14 +55,6 @@ const char* const kModeButtonSheet =
     "QPushButton { background: #0f172a; color: #94a3b8; border: 1px solid #334155; border-radius: 4px; padding: 4px "
     "10px; font-weight: bold; font-size: 11px; }QPushButton:checked { background: #2563eb; color: #ffffff; "
     "border-color: #3b82f6; }QPushButton:hover:!checked { background: #1e293b; color: #f8fafc; }";
-
-// A literal '&' in an action text would become a mnemonic marker.
-QString actionText(const QString& text)
-{
-    QString escaped = text;
-    escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    return escaped;
-}
 
 // The "Text" button alone has its icon drawn here: a bold "A".
 QIcon textIcon()
@@ -124,7 +117,7 @@ void MainWindow::createToolbars()
     // which keeps a kernel or library failure inside the handler.
     const auto add = [this, bar](QList<QAction*>& list, const QString& label, const QIcon& icon,
                                  const QString& tooltip, std::function<void()> click) {
-        QAction* action = bar->addAction(icon, actionText(label));
+        QAction* action = bar->addAction(icon, literalMenuText(label));
         if (!tooltip.isEmpty())
             action->setToolTip(tooltip);
         list.append(action);

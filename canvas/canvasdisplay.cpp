@@ -206,8 +206,12 @@ void CanvasWidget::rebuildDimensionPresentations()
 void CanvasWidget::displayUnselectable(const opencascade::handle<AIS_InteractiveObject>& object)
 {
     // Selection mode -1: shown, never activated, so no pick data is built.
-    m_context->Display(object, object->HasDisplayMode() ? object->DisplayMode() : m_context->DisplayMode(), -1,
-                       false);
+    // Objects without a shaded look (points, labels) fall back to their
+    // first mode: shown in a mode they lack, they would draw nothing.
+    int mode = object->HasDisplayMode() ? object->DisplayMode() : m_context->DisplayMode();
+    if (!object->AcceptDisplayMode(mode))
+        mode = 0;
+    m_context->Display(object, mode, -1, false);
 }
 
 void CanvasWidget::removeEntityPresentations()

@@ -179,6 +179,7 @@ void CanvasWidget::clearAll()
     if (QUndoStack* stack = m_document->getUndoStack())
         stack->clear();
     m_orderedChainIndices.clear();
+    m_geometryFlags.clear();
     m_hoveredEntity = -1;
     m_displayStale = true;
     geom::LevelsManager::instance()->reset();
@@ -206,6 +207,12 @@ bool CanvasWidget::loadProject(const QString& path)
     const bool loaded = m_document->loadFromFile(path);
     if (loaded)
         syncVisualsFromDocument();
+    if (loaded && m_document->damagedEntityCount() > 0) {
+        // Chains naming a skipped entity no longer match the drawing; the
+        // skip itself is no edit of the user's.
+        validateCamOperationsGeometry();
+        m_document->setModified(false);
+    }
     return loaded;
 }
 

@@ -30,16 +30,20 @@ std::function<void()> canvas::setImportCommitHook(std::function<void()> hook)
 // Everything is read, built and shown aside first; the drawing, the bodies,
 // the levels and the undo history change only once nothing can fail any
 // more, so a failing import leaves no trace.
-bool CanvasWidget::importStepOrIges(const QString& path)
+bool CanvasWidget::importStepOrIges(const QString& path, bool replaceModel)
 {
     if (m_context.IsNull())
         return false;
     geom::LevelsManager* levels = geom::LevelsManager::instance();
+    // A replacing open reads onto the levels of an empty model.
+    const int activeLevel = replaceModel ? geom::LevelsManager().activeLevel() : levels->activeLevel();
     std::set<int> used;
-    for (const geom::Entity& entity : getEntities())
-        used.insert(canvas::entityLevel(entity));
-    for (const ImportedSolidBody& body : getImportedSolids())
-        used.insert(body.level);
+    if (!replaceModel) {
+        for (const geom::Entity& entity : getEntities())
+            used.insert(canvas::entityLevel(entity));
+        for (const ImportedSolidBody& body : getImportedSolids())
+            used.insert(body.level);
+    }
     // One layer name keeps its level for the whole run.
     static canvas::LayerLevels layerMap;
 
@@ -49,7 +53,7 @@ bool CanvasWidget::importStepOrIges(const QString& path)
     std::vector<ImportedSolidBody> solids;
     QString failure;
     try {
-        if (!canvas::readStepOrIges(path, levels->activeLevel(), used, layerMap, content))
+        if (!canvas::readStepOrIges(path, activeLevel, used, layerMap, content))
             return false;
         if (content.bodies.empty() && content.entities.empty())
             return false;
@@ -62,9 +66,11 @@ bool CanvasWidget::importStepOrIges(const QString& path)
             added.push_back(std::move(body));
             presentRestoredBody(added.back());
         }
-        entities = getEntities();
+        if (!replaceModel) {
+            entities = getEntities();
+            solids = getImportedSolids();
+        }
         entities.insert(entities.end(), content.entities.begin(), content.entities.end());
-        solids = getImportedSolids();
         solids.insert(solids.end(), added.begin(), added.end());
         if (commitHook())
             commitHook()();
@@ -83,7 +89,11 @@ bool CanvasWidget::importStepOrIges(const QString& path)
         return false;
     }
 
-    pushUndoState();
+    // The old model goes only now; the new one starts its own history.
+    if (replaceModel)
+        clearAll();
+    else
+        pushUndoState();
     {
         core::CadCamDocument::CommandScope scope(m_document.get());
         m_document->setEntities(entities);

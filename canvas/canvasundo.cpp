@@ -151,6 +151,12 @@ void CanvasWidget::refreshAfterUndo()
     m_visualStates.clear();
     m_displayStale = true;
     validateCamOperationsGeometry();
+    // The step may have brought back what a flagged operation's chains name;
+    // the list is shown again either way, so no row keeps a stale flag.
+    if (clearMatchedGeometryFlags())
+        updateToolpathAIS();
+    if (!getCamOperations().empty())
+        emit camOperationsLoaded(getCamOperations());
     emit selectionChanged();
     updateLevelCounts();
     triggerUpdate();

@@ -1,7 +1,11 @@
 #include "canvas/canvaswidget.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <stdexcept>
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <Standard_Failure.hxx>
 
@@ -10,6 +14,7 @@
 #include "cam/generation3d/sheetprotection.h"
 #include "cam/model/surfaceoperations.h"
 #include "cam/model/toollibrary.h"
+#include "document/operationrecords.h"
 #include "geometry/chain.h"
 
 namespace {
@@ -88,6 +93,36 @@ bool itemMatches(const geom::Entity& item, const std::vector<geom::Entity>& draw
     return point && solidsPresent;
 }
 
+// Every chain element and geometry item of the operation is in the drawing.
+bool chainsMatch(const cam::Operation& op, const std::vector<geom::Entity>& drawing, bool solidsPresent)
+{
+    std::size_t hint = 0;
+    for (const geom::GeometryChain& chain : op.chains)
+        for (const geom::ChainElement& element : chain.elements)
+            if (!itemMatches(element.entity, drawing, solidsPresent, hint))
+                return false;
+    for (const geom::Entity& entity : op.geometry)
+        if (!itemMatches(entity, drawing, solidsPresent, hint))
+            return false;
+    return true;
+}
+
+// The operation as saved, moves counted but not written, flag left out; empty
+// when it cannot be taken (then nothing is ever taken for unchanged).
+QByteArray operationPrint(const cam::Operation& op)
+{
+    try {
+        QJsonObject record = core::writeOperationRecord(op, false);
+        record.remove(QLatin1String("isDirty"));
+        return QJsonDocument(record).toJson(QJsonDocument::Compact) + ' '
+            + QByteArray::number(static_cast<qulonglong>(op.toolpath.size()));
+    } catch (const std::exception&) {
+        return {};
+    } catch (const Standard_Failure&) {
+        return {};
+    }
+}
+
 bool usesDrawingChains(cam::OperationType type)
 {
     switch (type) {
@@ -135,25 +170,9 @@ void CanvasWidget::validateCamOperationsGeometry()
         }
         if (!usesDrawingChains(op->type))
             continue;
-        bool matched = true;
-        std::size_t hint = 0;
-        for (const geom::GeometryChain& chain : op->chains) {
-            for (const geom::ChainElement& element : chain.elements) {
-                if (!itemMatches(element.entity, drawing, solidsPresent, hint)) {
-                    matched = false;
-                    break;
-                }
-            }
-            if (!matched)
-                break;
-        }
-        if (matched)
-            for (const geom::Entity& entity : op->geometry)
-                if (!itemMatches(entity, drawing, solidsPresent, hint)) {
-                    matched = false;
-                    break;
-                }
-        if (!matched && !op->isDirty) {
+        if (!op->isDirty && !chainsMatch(*op, drawing, solidsPresent)) {
+            if (!op->toolpath.empty())
+                m_geometryFlags[op->id] = {op, operationPrint(*op)};
             op->isDirty = true;
             changed = true;
         }
@@ -162,4 +181,30 @@ void CanvasWidget::validateCamOperationsGeometry()
         m_document->setOperations(getCamOperations());
         emit camOperationsLoaded(getCamOperations());
     }
+}
+
+bool CanvasWidget::clearMatchedGeometryFlags()
+{
+    const std::vector<geom::Entity>& drawing = getEntities();
+    const bool solidsPresent = !getImportedSolids().empty() || !m_nativeImportedShape.IsNull();
+    const std::vector<std::shared_ptr<cam::Operation>>& operations = getCamOperations();
+    bool restored = false;
+    for (auto it = m_geometryFlags.begin(); it != m_geometryFlags.end();) {
+        const std::shared_ptr<cam::Operation> op = it->second.operation.lock();
+        // Gone, or regenerated since: the flag has nothing left to undo.
+        if (!op || !op->isDirty || std::find(operations.begin(), operations.end(), op) == operations.end()) {
+            it = m_geometryFlags.erase(it);
+            continue;
+        }
+        if (!chainsMatch(*op, drawing, solidsPresent)) {
+            ++it;
+            continue;
+        }
+        if (!it->second.print.isEmpty() && operationPrint(*op) == it->second.print) {
+            op->isDirty = false;
+            restored = true;
+        }
+        it = m_geometryFlags.erase(it);
+    }
+    return restored;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include <QByteArray>
 #include <QImage>
 #include <QPainterPath>
 #include <QPoint>
@@ -255,8 +256,11 @@ public:
     bool saveProject(const QString& path);
     bool loadProject(const QString& path);
     // Reads a STEP or IGES file into the drawing as one undo step; false
-    // when nothing was read or added. Shows no message.
-    bool importStepOrIges(const QString& path);
+    // when nothing was read or added. Shows no message. With replaceModel
+    // the file opens as a new model instead: the open model and its undo
+    // history are cleared only right before the commit, so a file that
+    // fails leaves them as they were.
+    bool importStepOrIges(const QString& path, bool replaceModel = false);
     // Reads a DXF drawing through its review dialog and commits it as one
     // undo step; with replaceDrawing the model is cleared only right before
     // that commit. False when cancelled or refused (the import shows its own
@@ -418,6 +422,17 @@ private:
     TopoDS_Shape m_nativeImportedShape;
     QMetaObject::Connection m_undoIndexConnection;
     bool m_inUndoStep = false;
+    // Operations the geometry check flagged while their toolpath was
+    // current, by id, with a print of the operation at that moment: an undo
+    // or redo that makes their chains match again makes them current again
+    // when nothing else of them changed.
+    struct GeometryFlag {
+        std::weak_ptr<cam::Operation> operation;
+        QByteArray print;
+    };
+    std::map<QString, GeometryFlag> m_geometryFlags;
+    // After an undo or redo step; true when an operation became current.
+    bool clearMatchedGeometryFlags();
 
     // Viewer, released in reverse order.
     opencascade::handle<Aspect_DisplayConnection> m_displayConnection;

@@ -469,6 +469,7 @@ void CadCamDocument::clearAll()
     m_sheetDetails = QJsonObject();
     m_filePath.clear();
     m_loadedFormatVersion = 1;
+    m_damagedEntities = 0;
     setModified(false);
     m_undoStack->clear();
     geom::LevelsManager::instance()->reset();

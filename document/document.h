@@ -111,9 +111,15 @@ public:
     // The checks every project passes before it is loaded; on failure the
     // user message goes to `error` when given.
     static bool validateProjectFile(const QString& path, QString* error);
+    // Drawing entities the last load skipped as damaged; the file keeps them
+    // until the project is saved.
+    int damagedEntityCount() const { return m_damagedEntities; }
 
     static QJsonArray serializeEntities(const std::vector<geom::Entity>& entities);
-    static std::vector<geom::Entity> deserializeEntities(const QJsonArray& array);
+    // With `damaged`, records whose geometry is damaged (a coordinate, radius,
+    // angle or direction that is no finite number, a coordinate beyond 1e9 mm,
+    // a radius outside (1e-7, 1e9], a zero direction) are skipped and counted.
+    static std::vector<geom::Entity> deserializeEntities(const QJsonArray& array, int* damaged = nullptr);
     static QJsonArray serializeChains(const std::vector<geom::GeometryChain>& chains);
     static std::vector<geom::GeometryChain> deserializeChains(const QJsonArray& array);
 
@@ -142,6 +148,7 @@ private:
 
     QString m_filePath;
     int m_loadedFormatVersion = 1;
+    int m_damagedEntities = 0;
     bool m_modified = false;
     std::vector<geom::Entity> m_entities;
     std::vector<ImportedSolidBody> m_solids;

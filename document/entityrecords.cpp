@@ -1,5 +1,8 @@
 // The JSON record of each drawing entity: the root "entities", an
 // operation's "geometry" and the entity of every chain element.
+#include <array>
+#include <cmath>
+#include <initializer_list>
 #include <type_traits>
 
 #include "document/document.h"
@@ -204,6 +207,128 @@ geom::Spline readSpline(const QJsonObject& o)
     return s;
 }
 
+// Checks the geometry values of one entity record as the reader takes them
+// (absent keys read as the reader's defaults): every coordinate, radius,
+// angle or direction present must be a finite JSON number, coordinates lie
+// within +-1e9 mm, radii in (1e-7, 1e9] and directions have a length.
+class RecordCheck {
+public:
+    explicit RecordCheck(const QJsonObject& o) : m_o(o) {}
+    bool sound() const { return m_sound; }
+
+    void coordinates(std::initializer_list<const char*> keys)
+    {
+        for (const char* key : keys)
+            coordinate(number(m_o.value(L(key)), 0.0));
+    }
+    void radius(const char* key)
+    {
+        const double r = number(m_o.value(L(key)), 0.0);
+        require(r > 1e-7 && r <= 1e9);
+    }
+    void angle(const char* key) { number(m_o.value(L(key)), 0.0); }
+    // The frame keys "nx".."xz"; a frame without its first key is the default.
+    void frame()
+    {
+        if (m_o.contains(L("nx")))
+            direction({number(m_o.value(L("nx")), 0.0), number(m_o.value(L("ny")), 0.0),
+                       number(m_o.value(L("nz")), 0.0)});
+        if (m_o.contains(L("xx")))
+            direction({number(m_o.value(L("xx")), 0.0), number(m_o.value(L("xy")), 0.0),
+                       number(m_o.value(L("xz")), 0.0)});
+    }
+    // A point array; absent, it reads as the origin.
+    void pointArray(const QJsonValue& v)
+    {
+        if (v.isUndefined())
+            return;
+        const std::array<double, 3> p = triple(v);
+        for (double c : p)
+            coordinate(c);
+    }
+    // A direction array counts with three or more elements, as the reader has it.
+    void directionArray(const char* key)
+    {
+        const QJsonValue v = m_o.value(L(key));
+        if (v.isArray() && v.toArray().size() >= 3)
+            direction(triple(v));
+    }
+    void numbers(const char* key)
+    {
+        for (const QJsonValue& v : m_o.value(L(key)).toArray())
+            number(v, 0.0);
+    }
+
+private:
+    static constexpr double kMaxCoordinate = 1e9;
+
+    void require(bool condition) { m_sound = m_sound && condition; }
+    double number(const QJsonValue& v, double fallback)
+    {
+        if (v.isUndefined())
+            return fallback;
+        require(v.isDouble() && std::isfinite(v.toDouble()));
+        return v.isDouble() ? v.toDouble() : fallback;
+    }
+    void coordinate(double c) { require(std::isfinite(c) && std::abs(c) <= kMaxCoordinate); }
+    void direction(const std::array<double, 3>& d)
+    {
+        const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        require(std::isfinite(length) && length > 0.0);
+    }
+    std::array<double, 3> triple(const QJsonValue& v)
+    {
+        require(v.isArray());
+        const QJsonArray a = v.toArray();
+        std::array<double, 3> p{0.0, 0.0, 0.0};
+        for (int i = 0; i < a.size(); ++i) {
+            const double c = number(a.at(i), 0.0);
+            if (i < 3)
+                p[static_cast<std::size_t>(i)] = c;
+        }
+        return p;
+    }
+
+    const QJsonObject& m_o;
+    bool m_sound = true;
+};
+
+// Records of unknown types are not judged here: the reader skips them.
+bool entityRecordSound(const QJsonObject& o)
+{
+    const QString type = json::string(o, L("type"));
+    RecordCheck check(o);
+    if (type == QLatin1String("point")) {
+        check.coordinates({"x", "y", "z"});
+    } else if (type == QLatin1String("line")) {
+        check.coordinates({"x1", "y1", "z1", "x2", "y2", "z2"});
+    } else if (type == QLatin1String("circle") || type == QLatin1String("arc")) {
+        check.coordinates({"cx", "cy", "cz"});
+        check.radius("r");
+        check.frame();
+        if (type == QLatin1String("arc")) {
+            check.angle("startAngle");
+            check.angle("endAngle");
+        }
+    } else if (type == QLatin1String("ellipse")) {
+        check.pointArray(o.value(L("center")));
+        check.radius("majorRadius");
+        check.radius("minorRadius");
+        check.directionArray("normal");
+        check.directionArray("xDir");
+    } else if (type == QLatin1String("spline")) {
+        for (const QJsonValue& pole : json::array(o, L("controlPoints")))
+            check.pointArray(pole);
+        check.numbers("knots");
+        check.numbers("weights");
+        check.directionArray("normal");
+        check.directionArray("xDir");
+    } else if (type == QLatin1String("dimension")) {
+        check.coordinates({"x1", "y1", "z1", "x2", "y2", "z2", "ox", "oy", "oz"});
+    }
+    return check.sound();
+}
+
 // False when the record names none of the seven types.
 bool readEntity(const QJsonObject& o, std::vector<geom::Entity>& out)
 {
@@ -252,12 +377,18 @@ QJsonArray CadCamDocument::serializeEntities(const std::vector<geom::Entity>& en
     return array;
 }
 
-std::vector<geom::Entity> CadCamDocument::deserializeEntities(const QJsonArray& array)
+std::vector<geom::Entity> CadCamDocument::deserializeEntities(const QJsonArray& array, int* damaged)
 {
     std::vector<geom::Entity> entities;
     entities.reserve(array.size());
-    for (const QJsonValue& value : array)
-        readEntity(value.toObject(), entities);
+    for (const QJsonValue& value : array) {
+        const QJsonObject record = value.toObject();
+        if (damaged && !entityRecordSound(record)) {
+            ++*damaged;
+            continue;
+        }
+        readEntity(record, entities);
+    }
     return entities;
 }
 

@@ -95,6 +95,7 @@ struct LoadedProject {
     bool hasActiveLevel = false;
     int activeLevel = 1; // as stored; it may name no level
     std::vector<geom::Entity> entities;
+    int damagedEntities = 0;
     std::vector<ImportedSolidBody> solids;
     cam::Stock stock;
     std::vector<std::shared_ptr<cam::Operation>> operations;
@@ -183,7 +184,7 @@ LoadedProject readProject(const QJsonObject& root, ProjectFileValues& values, co
     p.sheetDetails = json::object(root, L("setupSheetDetails"));
     readLevels(root, p);
     if (root.contains(L("entities")))
-        p.entities = CadCamDocument::deserializeEntities(json::array(root, L("entities")));
+        p.entities = CadCamDocument::deserializeEntities(json::array(root, L("entities")), &p.damagedEntities);
 
     const QJsonArray solids = json::array(root, L("solids"));
     for (int i = 0; i < solids.size() && i < static_cast<int>(shapes.size()); ++i) {
@@ -443,6 +444,7 @@ bool CadCamDocument::loadFromFile(const QString& path)
     m_stock = m_workpiece.getStock();
     m_filePath = path;
     m_loadedFormatVersion = project.version;
+    m_damagedEntities = project.damagedEntities;
     setModified(false);
     m_undoStack->clear();
     emit documentLoaded();

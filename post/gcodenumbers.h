@@ -11,10 +11,11 @@
 namespace cam::gcode {
 
 // Appends `value` in fixed point with `decimals` (0 to 6) decimals, "." always,
-// exactly as QString::number(value, 'f', decimals) prints it: a value halfway
-// between two printed values rounds away from zero, zero never carries a
-// minus sign, and NaN prints as "nan". Programs were always written that way;
-// std::to_chars alone would round halfway values to even.
+// as QString::number(value, 'f', decimals) prints it: a value halfway between
+// two printed values rounds away from zero and NaN prints as "nan"; std::to_chars
+// alone would round halfway values to even. Unlike the toolkit, a value that
+// prints as zero never carries a minus sign: "Y-0.000" reads as a sign error
+// on the shop floor and some controls take it as one.
 inline void appendFixedExact(std::string& out, double value, int decimals);
 
 // The common case of a program, |value| below 1e9 with up to 3 decimals, in
@@ -32,6 +33,7 @@ inline bool appendFixedQuick(std::string& out, double value, int decimals)
     if (std::abs(fraction - 0.5) < 1.0e-3)
         return false;
     auto units = static_cast<unsigned long long>(whole) + (fraction > 0.5 ? 1 : 0);
+    const bool negative = value < 0.0 && units != 0;
     char buffer[32];
     char* p = buffer + sizeof(buffer);
     for (int i = 0; i < decimals; ++i) {
@@ -44,7 +46,7 @@ inline bool appendFixedQuick(std::string& out, double value, int decimals)
         *--p = static_cast<char>('0' + units % 10);
         units /= 10;
     } while (units != 0);
-    if (value < 0.0)
+    if (negative)
         *--p = '-';
     out.append(p, buffer + sizeof(buffer));
     return true;
@@ -77,12 +79,16 @@ inline void appendFixedExact(std::string& out, double value, int decimals)
         halfway = static_cast<double>(whole) == scaled && (whole & 1) != 0;
     }
     if (!halfway) {
+        const std::size_t from = out.size();
         const auto result = std::to_chars(buffer, end, value, std::chars_format::fixed, decimals);
-        if (result.ec == std::errc()) {
+        if (result.ec == std::errc())
             out.append(buffer, result.ptr);
-            return;
-        }
-        out += QString::number(value, 'f', decimals).toStdString();
+        else
+            out += QString::number(value, 'f', decimals).toStdString();
+        // A small negative value rounded to zero prints bare.
+        if (out.size() > from && out[from] == '-'
+            && out.find_first_not_of("0.", from + 1) == std::string::npos)
+            out.erase(from, 1);
         return;
     }
     // Print the one decimal more exactly (it ends in 5), drop it and carry.

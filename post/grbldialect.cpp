@@ -69,7 +69,7 @@ QString GrblPostProcessor::formatToolChange(const QString& toolId, double x, dou
     out += nextBlock(QStringLiteral("S%1 M3").arg(gcode::integer(tool->spindleSpeed)));
     toolActive = true;
     if (config.enableSpindleDwell)
-        out += nextBlock(QStringLiteral("G4 P") + QString::number(config.dwellSeconds, 'f', 1));
+        out += nextBlock(QStringLiteral("G4 P") + gcode::feed(config.dwellSeconds));
     if (config.enableCoolant)
         out += nextBlock(QStringLiteral("M8"));
     out += nextBlock(QStringLiteral("G0 Z") + gcode::mm(z));

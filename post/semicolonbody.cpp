@@ -162,7 +162,7 @@ QString SemicolonBodyFormatter::formatDrilling(const DrillOperation& op, std::ve
             break;
         case 1: // spot drilling: dwell at the bottom
             feedZ(bottomZ);
-            out += nextBlock(dwellWord + QString::number(dwell, 'f', 3));
+            out += nextBlock(dwellWord + gcode::mm(dwell));
             break;
         default:
             feedZ(bottomZ);

@@ -194,10 +194,11 @@ void Logger::log(LogLevel level, std::string_view message)
 
     if (rotateIfNeeded(line.size())) {
         file.write(line.data(), static_cast<std::streamsize>(line.size()));
+        // Every line reaches the file as it is logged: a run that ends by a
+        // signal, a crash or a power cut keeps all it logged until then.
+        file.flush();
         if (file.good())
             bytesWritten += line.size();
-        if (important)
-            file.flush();
     }
 
     if (important)

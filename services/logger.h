@@ -12,8 +12,9 @@ namespace vortak::core {
 
 enum class LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3 };
 
-// The program's one rotating log file, "app.log". Warnings and errors are
-// flushed, echoed to standard error and written once per 10 s when repeated.
+// The program's one rotating log file, "app.log". Every line is written
+// through to the file when it is logged; warnings and errors are also echoed
+// to standard error and written once per 10 s when repeated.
 // File problems are never reported: the log must not break the program.
 class Logger {
 public:

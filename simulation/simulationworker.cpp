@@ -461,11 +461,12 @@ std::vector<QByteArray> SimulationWorker::computeKeys(const std::vector<double>&
         shapes.push_back(&shape);
     feedNumber(out, double(shapes.size()));
     for (const TopoDS_Shape* shape : shapes) {
-        if (shape->IsNull())
+        if (shape->IsNull()) {
             out.write("null", 4);
-        else
+        } else {
             geom::clearBrepCheckedMarks(*shape);
             geom::writeBrepStream(*shape, out, false);
+        }
     }
 
     feedNumber(out, double(int(qualityMode)));

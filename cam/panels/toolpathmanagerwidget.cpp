@@ -731,13 +731,17 @@ void ToolpathManagerWidget::startToolpathGeneration(const std::vector<std::share
     if (m_workerHook)
         worker->setBeforeOperationHook(m_workerHook);
     QPointer<ToolpathWorker> guard(worker);
+    auto reasons = std::make_shared<QStringList>();
     connect(worker, &ToolpathWorker::progress, this, &ToolpathManagerWidget::onProgress);
     connect(worker, &ToolpathWorker::operationFinished, this,
-            [this, guard](std::shared_ptr<cam::Operation> op, bool ok, const QString& message) {
+            [this, guard, reasons](std::shared_ptr<cam::Operation> op, bool ok, const QString& message) {
+                if (!ok)
+                    reasons->append(QStringLiteral("%1: %2").arg(op ? op->name : QString(), message));
                 onOperationFinished(guard, op, ok, message);
             });
-    connect(worker, &ToolpathWorker::allFinished, this,
-            [this, guard](int succeeded, int failed) { onAllFinished(guard, succeeded, failed); });
+    connect(worker, &ToolpathWorker::allFinished, this, [this, guard, reasons](int succeeded, int failed) {
+        onAllFinished(guard, succeeded, failed, *reasons);
+    });
     m_worker = worker;
     worker->start(QThread::InheritPriority);
 }
@@ -762,7 +766,8 @@ void ToolpathManagerWidget::onOperationFinished(const QPointer<ToolpathWorker>& 
     emitUpdated();
 }
 
-void ToolpathManagerWidget::onAllFinished(const QPointer<ToolpathWorker>& worker, int succeeded, int failed)
+void ToolpathManagerWidget::onAllFinished(const QPointer<ToolpathWorker>& worker, int succeeded, int failed,
+                                          const QStringList& reasons)
 {
     m_generateAll->setText(tr("Generate All Toolpaths"));
     m_generateAll->setEnabled(true);
@@ -771,9 +776,15 @@ void ToolpathManagerWidget::onAllFinished(const QPointer<ToolpathWorker>& worker
     emitUpdated();
     if (m_canvas)
         m_canvas->updateToolpathAIS();
-    if (failed > 0)
-        ui::Prompter::warning(this, tr("Toolpath Generation"),
-                              tr("Generation finished: %1 succeeded, %2 failed.").arg(succeeded).arg(failed));
+    if (failed > 0) {
+        // The causes on screen, not only in the log; a long list stays short.
+        constexpr int kShownReasons = 5;
+        QStringList lines{tr("Generation finished: %1 succeeded, %2 failed.").arg(succeeded).arg(failed)};
+        lines += reasons.mid(0, kShownReasons);
+        if (reasons.size() > kShownReasons)
+            lines += tr("and %1 more").arg(reasons.size() - kShownReasons);
+        ui::Prompter::warning(this, tr("Toolpath Generation"), lines.join(QLatin1Char('\n')));
+    }
     if (worker) {
         if (m_worker == worker)
             m_worker = nullptr;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include "cam/model/operations.h"
@@ -124,7 +125,9 @@ private:
     void onProgress(int current, int total, const QString& name);
     void onOperationFinished(const QPointer<ToolpathWorker>& worker, const std::shared_ptr<Operation>& result,
                              bool ok, const QString& message);
-    void onAllFinished(const QPointer<ToolpathWorker>& worker, int succeeded, int failed);
+    // `reasons` holds "<name>: <message>" for each failed operation of the run.
+    void onAllFinished(const QPointer<ToolpathWorker>& worker, int succeeded, int failed,
+                       const QStringList& reasons);
 
     std::unique_ptr<ToolpathCanvas> m_canvas;
     std::vector<std::shared_ptr<Operation>> m_operations; // only without a canvas

@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -16,27 +19,18 @@
 #include <TopAbs_ShapeEnum.hxx>
 #include <TopExp_Explorer.hxx>
 
+#include "cam/model/chainoperations.h"
 #include "canvas/canvaswidget.h"
 #include "document/document.h"
 #include "tests/app/promptlog.h"
+#include "tests/app/testfiles.h"
 #include "tools/sketch/sketchtools.h"
 
 namespace {
 
 using apptest::PromptLog;
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
+using apptest::readAll;
+using apptest::writeFile;
 
 int solidCount(const TopoDS_Shape& shape)
 {
@@ -191,11 +185,11 @@ TEST_F(FileFlowsTest, ARefusedDxfOpenKeepsDrawingPathAndTitle)
     EXPECT_EQ(window.windowTitle(), title);
 }
 
-TEST_F(FileFlowsTest, AFailedStepOrIgesOpenLeavesAnEmptyUntitledModel)
+TEST_F(FileFlowsTest, AFailedStepOrIgesOpenKeepsTheProject)
 {
+    drawLine();
+    saveAs("job.zorpa");
     for (const QString& name : {QStringLiteral("part.STP"), QStringLiteral("part.iges")}) {
-        drawLine();
-        saveAs("job.zorpa");
         writeFile(path(name), "not a model");
         PromptLog prompts;
         EXPECT_FALSE(window.openFileByPath(path(name)));
@@ -203,9 +197,11 @@ TEST_F(FileFlowsTest, AFailedStepOrIgesOpenLeavesAnEmptyUntitledModel)
         EXPECT_EQ(prompts.requests[0].kind, ui::Prompter::Kind::Critical);
         EXPECT_EQ(prompts.requests[0].title, "Import Error");
         EXPECT_EQ(prompts.requests[0].text, "Failed to import STEP/IGES file:\n" + path(name));
-        EXPECT_TRUE(canvas()->getEntities().empty());
-        EXPECT_TRUE(window.currentProjectPath().isEmpty());
-        EXPECT_EQ(titleEnd(), " [Untitled]");
+        EXPECT_EQ(canvas()->getEntities().size(), 1u);
+        EXPECT_EQ(window.currentProjectPath(), path("job.zorpa"));
+        EXPECT_EQ(titleEnd(), " [job.zorpa]");
+        EXPECT_FALSE(window.isProjectModified());
+        EXPECT_TRUE(canvas()->canUndo());
     }
 }
 
@@ -333,4 +329,72 @@ TEST_F(FileFlowsTest, ASaveIntoAFolderThatIsAFileChangesNothing)
     EXPECT_TRUE(window.isProjectModified());
     EXPECT_EQ(readAll(path("job.zorpa")), saved);
     EXPECT_EQ(readAll(path("plain")), "a file, not a folder");
+}
+
+// Damaged drawing records are left out with one warning after the load; the
+// project opens unmodified and the contour chained to a skipped circle is
+// flagged by the geometry check.
+TEST_F(FileFlowsTest, DamagedEntitiesAreSkippedWithOneWarning)
+{
+    const geom::Circle circle(geom::Point(20, 0, 0), 5, geom::Point(0, 0, 1), geom::Point(1, 0, 0));
+    {
+        core::CadCamDocument document;
+        document.addEntity(geom::Line(geom::Point(0, 0, 0), geom::Point(10, 0, 0)));
+        document.addEntity(circle);
+        auto contour = std::make_shared<cam::ContourOperation>();
+        contour->name = "Ring";
+        geom::GeometryChain chain;
+        chain.elements.push_back({circle, false});
+        chain.isClosed = true;
+        contour->chains.push_back(chain);
+        cam::ToolpathMove start;
+        start.position = geom::Point(25, 0, 5);
+        start.rapid = true;
+        cam::ToolpathMove cut;
+        cut.position = geom::Point(25, 0, -1);
+        contour->toolpath = {start, cut};
+        contour->isDirty = false;
+        document.addOperation(contour);
+        ASSERT_TRUE(document.saveToFile(path("damaged.zorpa")));
+    }
+    QJsonObject root = QJsonDocument::fromJson(readAll(path("damaged.zorpa"))).object();
+    QJsonArray entities = root.value("entities").toArray();
+    ASSERT_EQ(entities.size(), 2);
+    QJsonObject ring = entities[1].toObject();
+    ring["r"] = -5;
+    ring["cx"] = 1e308;
+    entities[1] = ring;
+    QJsonObject words = entities[0].toObject();
+    words["x1"] = "left";
+    words["y1"] = "bottom";
+    entities.append(words);
+    root["entities"] = entities;
+    writeFile(path("damaged.zorpa"), QJsonDocument(root).toJson());
+
+    PromptLog prompts;
+    EXPECT_TRUE(window.openFileByPath(path("damaged.zorpa")));
+    ASSERT_EQ(prompts.requests.size(), 1u);
+    EXPECT_EQ(prompts.requests[0].kind, ui::Prompter::Kind::Warning);
+    EXPECT_EQ(prompts.requests[0].title, "Damaged entities skipped");
+    EXPECT_EQ(prompts.requests[0].text, "2 drawing entities in this project were damaged and were not loaded.");
+    ASSERT_EQ(canvas()->getEntities().size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<geom::Line>(canvas()->getEntities()[0]));
+    EXPECT_FALSE(window.isProjectModified());
+    EXPECT_EQ(titleEnd(), " [damaged.zorpa]");
+    ASSERT_EQ(canvas()->getCamOperations().size(), 1u);
+    EXPECT_TRUE(canvas()->getCamOperations()[0]->isDirty);
+    // The canvas flags it on its own, without the Toolpaths panel's refresh.
+    CanvasWidget bare;
+    ASSERT_TRUE(bare.loadProject(path("damaged.zorpa")));
+    ASSERT_EQ(bare.getCamOperations().size(), 1u);
+    EXPECT_TRUE(bare.getCamOperations()[0]->isDirty);
+    EXPECT_FALSE(bare.getDocument()->isModified());
+    EXPECT_EQ(bare.getEntities().size(), 1u);
+
+    // A sound project opens without a word.
+    saveAs("sound.zorpa");
+    PromptLog again;
+    EXPECT_TRUE(window.openFileByPath(path("sound.zorpa")));
+    EXPECT_TRUE(again.requests.empty()) << again.titles().join(", ").toStdString();
+    EXPECT_EQ(canvas()->getEntities().size(), 1u);
 }

@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "canvas/canvaswidget.h"
+#include "tests/app/shownwindow.h"
 #include "tools/sketch/sketchtools.h"
 #include "ui/prompter.h"
 
@@ -103,14 +104,7 @@ protected:
     void SetUp() override
     {
         registerSketchTools();
-        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        window.showMaximized();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QElapsedTimer clock;
-        clock.start();
-        while (canvas()->getAISView().IsNull() && clock.elapsed() < 5000)
-            QTest::qWait(20);
-        ASSERT_FALSE(canvas()->getAISView().IsNull()) << "no 3D view within 5 s";
+        ASSERT_NO_FATAL_FAILURE(apptest::showWithView(window));
         QTest::qWait(200);
     }
     CanvasWidget* canvas() { return window.canvas(); }

@@ -11,7 +11,10 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
+#include "app/menutext.h"
+#include "app/recentfilesmanager.h"
 #include "canvas/canvaswidget.h"
 #include "tests/app/promptlog.h"
 #include "tests/app/standintools.h"
@@ -98,7 +101,7 @@ TEST_F(MenusTest, EveryMenuListsItsEntriesInOrder)
         {menuNamed(machining->actions(), "Mill &Contour (3D)"),
          {"Workpiece Setup (Specify Part / Blank / Check)...", "-", "Cavity Mill (3D Volume Roughing)",
           "Rest Milling (Secondary Roughing)", "Z-Level Profile (Steep Wall Finishing)",
-          "Contour Area (Shallow Surface Finishing)", "Flowcut / Pencil (Fillet & Valley Cleanup)",
+          "Contour Area (Shallow Surface Finishing)", "Flowcut / Pencil (Fillet && Valley Cleanup)",
           "Flowline (UV Surface Finish)"}},
         {menu("&Help"), {"&About Lumora..."}},
     };
@@ -146,7 +149,7 @@ TEST_F(MenusTest, MachiningToolEntriesStartTheirToolAndShowToolpaths)
         {"Rest Milling (Secondary Roughing)", Tool_RestMill},
         {"Z-Level Profile (Steep Wall Finishing)", Tool_ZLevel},
         {"Contour Area (Shallow Surface Finishing)", Tool_ContourArea},
-        {"Flowcut / Pencil (Fillet & Valley Cleanup)", Tool_Flowcut},
+        {"Flowcut / Pencil (Fillet && Valley Cleanup)", Tool_Flowcut},
         {"Flowline (UV Surface Finish)", Tool_Flowline},
     };
     QMenu* machining = menu("&Machining");
@@ -178,6 +181,34 @@ TEST_F(MenusTest, MachiningToolEntriesStartTheirToolAndShowToolpaths)
     EXPECT_EQ(window.managerTabs()->currentIndex(), 3);
     EXPECT_EQ(window.statusBar()->currentMessage(), "Pocket is not available yet.");
     EXPECT_TRUE(prompts.requests.empty());
+}
+
+// A literal ampersand shows as written: in the tool's entry as in the
+// shortcut-free text the menu draws, and in a recent project's name.
+TEST_F(MenusTest, LiteralAmpersandsShowInTheEntries)
+{
+    EXPECT_EQ(literalMenuText("A & B && C"), "A && B &&&& C");
+    EXPECT_EQ(literalMenuText("Contour"), "Contour");
+
+    QMenu* contour = menuNamed(menu("&Machining")->actions(), "Mill &Contour (3D)");
+    QAction* flowcut = actionNamed(contour, "Flowcut / Pencil (Fillet && Valley Cleanup)");
+    ASSERT_NE(flowcut, nullptr);
+    EXPECT_EQ(flowcut->iconText(), "Flowcut / Pencil (Fillet & Valley Cleanup)");
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("R&D.zorpa");
+    apptest::PromptLog prompts;
+    prompts.choosePath(path);
+    window.canvas()->addEntity(geom::Line(geom::Point(0, 0, 0), geom::Point(10, 0, 0)));
+    ASSERT_TRUE(window.onSaveProjectAs());
+    QMenu* recent = menuNamed(menu("&File")->actions(), "Recent Projects");
+    ASSERT_NE(recent, nullptr);
+    ASSERT_FALSE(recent->actions().isEmpty());
+    EXPECT_TRUE(recent->actions().first()->iconText().startsWith("1  R&D.zorpa  ("))
+        << recent->actions().first()->iconText().toStdString();
+    RecentFilesManager::clearRecentFiles();
+    RecentFilesManager::clearRecentFolders();
 }
 
 TEST_F(MenusTest, StandInEntriesSayStillInDevelopmentAndChangeNothing)

@@ -19,6 +19,7 @@
 #include "geometry/geometry.h"
 
 #include <cstdlib>
+#include <vector>
 #include <cstring>
 
 namespace {
@@ -43,58 +44,120 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name)
     return value;
 }
 
+// The top-level windows whose name starts with "Lumora - " and names the
+// main window's "Powered by". Without a window manager the top-level windows
+// are the root's own children.
+std::vector<xcb_window_t> lumoraWindows(xcb_connection_t* connection)
+{
+    std::vector<xcb_window_t> found;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_atom_t netName = atom(connection, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = atom(connection, "UTF8_STRING");
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+    if (!tree)
+        return found;
+    xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        xcb_get_property_reply_t* name = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, children[i], netName, utf8, 0, 256), nullptr);
+        if (!name)
+            continue;
+        const QByteArray title(static_cast<const char*>(xcb_get_property_value(name)),
+                               xcb_get_property_value_length(name));
+        std::free(name);
+        if (title.startsWith("Lumora - ") && title.contains("Powered by"))
+            found.push_back(children[i]);
+    }
+    std::free(tree);
+    return found;
+}
+
 // Sends WM_DELETE_WINDOW, as a window manager's close button does (ICCCM:
 // WM_PROTOCOLS, format 32, the atom and a time stamp, an empty event mask so
-// it goes to the window's owner), to every top-level window whose name
-// starts with "Lumora - ". Without a window manager the top-level windows are
-// the root's own children.
+// it goes to the window's owner), to every main window of the program.
 int closeLumoraWindows()
 {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection))
         return 0;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     const xcb_atom_t protocols = atom(connection, "WM_PROTOCOLS");
     const xcb_atom_t deleteWindow = atom(connection, "WM_DELETE_WINDOW");
-    const xcb_atom_t netName = atom(connection, "_NET_WM_NAME");
-    const xcb_atom_t utf8 = atom(connection, "UTF8_STRING");
     int sent = 0;
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
-    if (tree) {
-        xcb_window_t* children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-            xcb_get_property_reply_t* name = xcb_get_property_reply(
-                connection, xcb_get_property(connection, 0, children[i], netName, utf8, 0, 256), nullptr);
-            if (!name)
-                continue;
-            const QByteArray title(static_cast<const char*>(xcb_get_property_value(name)),
-                                   xcb_get_property_value_length(name));
-            std::free(name);
-            if (!title.startsWith("Lumora - ") || !title.contains("Powered by"))
-                continue;
-            xcb_client_message_event_t event{};
-            event.response_type = XCB_CLIENT_MESSAGE;
-            event.format = 32;
-            event.window = children[i];
-            event.type = protocols;
-            event.data.data32[0] = deleteWindow;
-            event.data.data32[1] = XCB_CURRENT_TIME;
-            // Checked, so the server has handled the request before this
-            // connection closes: a request still unread at the disconnect
-            // is dropped.
-            xcb_generic_error_t* error = xcb_request_check(
-                connection, xcb_send_event_checked(connection, 0, children[i], XCB_EVENT_MASK_NO_EVENT,
-                                                   reinterpret_cast<const char*>(&event)));
-            if (error)
-                std::free(error);
-            else
-                ++sent;
-        }
-        std::free(tree);
+    for (const xcb_window_t window : lumoraWindows(connection)) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = protocols;
+        event.data.data32[0] = deleteWindow;
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        // Checked, so the server has handled the request before this
+        // connection closes: a request still unread at the disconnect is
+        // dropped.
+        xcb_generic_error_t* error = xcb_request_check(
+            connection, xcb_send_event_checked(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                                               reinterpret_cast<const char*>(&event)));
+        if (error)
+            std::free(error);
+        else
+            ++sent;
     }
     xcb_flush(connection);
     xcb_disconnect(connection);
     return sent;
+}
+
+// Waits up to `ms` for the program's main window to appear.
+bool waitForLumoraWindow(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        const bool shown = !xcb_connection_has_error(connection) && !lumoraWindows(connection).empty();
+        xcb_disconnect(connection);
+        if (shown)
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+// The lines of every log file the program wrote under `home`.
+QList<QByteArray> logLines(const QTemporaryDir& home)
+{
+    QList<QByteArray> lines;
+    const QString logs = home.path() + "/.local/state/VORTAK/Lumora/Logs";
+    for (const QString& name : QDir(logs).entryList({"*.log"})) {
+        QFile file(logs + "/" + name);
+        if (file.open(QIODevice::ReadOnly))
+            lines += file.readAll().split('\n');
+    }
+    return lines;
+}
+
+// How many log lines under `home` end with `text`.
+int logLinesEndingWith(const QTemporaryDir& home, const QByteArray& text)
+{
+    int count = 0;
+    for (const QByteArray& line : logLines(home))
+        count += line.endsWith(text) ? 1 : 0;
+    return count;
+}
+
+// Waits for the program to end; true for a normal end with exit code 0. A
+// program still running after 10 s is killed.
+::testing::AssertionResult endedCleanly(QProcess& process, const char* what)
+{
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return ::testing::AssertionFailure() << what << " did not end the program";
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return ::testing::AssertionFailure() << what << ": exit status " << int(process.exitStatus()) << ", code "
+                                             << process.exitCode();
+    return ::testing::AssertionSuccess();
 }
 
 // The program under its own home, so its settings and log are the test's.
@@ -182,24 +245,25 @@ TEST(ProgramOnScreen, SplashThenMainWindow)
     // unmodified project asks nothing, the run ends with 0 and logged its
     // start once.
     EXPECT_EQ(closeLumoraWindows(), 1);
-    const bool finished = process.waitForFinished(10000);
-    EXPECT_TRUE(finished) << "the close message did not end the program";
-    if (!finished) {
-        process.kill();
-        process.waitForFinished(5000);
-        return;
-    }
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0);
-    const QString logs = home.path() + "/.local/state/VORTAK/Lumora/Logs";
-    int started = 0;
-    for (const QString& name : QDir(logs).entryList({"*.log"})) {
-        QFile file(logs + "/" + name);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        for (const QByteArray& line : file.readAll().split('\n'))
-            started += line.endsWith("[INFO] Lumora started: 0.11.8") ? 1 : 0;
-    }
-    EXPECT_EQ(started, 1);
+    ASSERT_TRUE(endedCleanly(process, "the close message"));
+    EXPECT_EQ(logLinesEndingWith(home, "[INFO] Lumora started: 0.11.8"), 1);
+}
+
+// A logout, `timeout` or kill sends SIGTERM: the program leaves through its
+// normal end, without a prompt, and its log holds the start and the stop.
+TEST(ProgramOnScreen, SigtermEndsTheRunNormallyAndTheLogKeepsStartAndStop)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcess process;
+    startProgram(process, home, {});
+    ASSERT_TRUE(process.waitForStarted());
+    const bool shown = waitForLumoraWindow(15000);
+    EXPECT_TRUE(shown);
+    process.terminate();
+    ASSERT_TRUE(endedCleanly(process, "SIGTERM"));
+    EXPECT_EQ(logLinesEndingWith(home, "[INFO] Lumora started: 0.11.8"), 1);
+    EXPECT_EQ(logLinesEndingWith(home, "[INFO] Lumora stopped: exit code 0"), 1);
 }
 
 // The first argument is opened once the window is up.

@@ -297,4 +297,25 @@ TEST_F(CanvasDisplay, AxesStayHiddenThroughAFit)
     }
 }
 
+// The canvas shows bodies shaded; a point has no shaded look and must still
+// be drawn, in its own mode.
+TEST_F(CanvasDisplay, PointsShowInTheShadedView)
+{
+    CanvasWidget canvas;
+    showWithView(canvas);
+    ASSERT_EQ(canvas.getAISContext()->DisplayMode(), AIS_Shaded);
+    canvas.getEntities().push_back(geom::Point(20, 20, 0));
+    canvas.triggerUpdate();
+    const Handle(V3d_View) view = canvas.getAISView();
+    view->SetProj(V3d_Zpos, false);
+    view->SetAt(0, 0, 0);
+    view->SetScale(2.0);
+    const Handle(AIS_InteractiveObject) point = canvas.entityPresentation(0);
+    ASSERT_FALSE(point.IsNull());
+    EXPECT_TRUE(canvas.getAISContext()->IsDisplayed(point, 0));
+    const QImage image = dump(canvas, "canvas_display_point");
+    ASSERT_FALSE(image.isNull());
+    EXPECT_TRUE(nearAround(image, project(canvas, 20, 20, 0), 0, 255, 0, 2));
+}
+
 } // namespace

@@ -75,6 +75,9 @@ TEST(EntityRecords, EveryTypeRoundTripsExceptSelection)
     const std::vector<geom::Entity> back = CadCamDocument::deserializeEntities(array);
     EXPECT_EQ(CadCamDocument::serializeEntities(back), array);
     ASSERT_EQ(back.size(), 7u);
+    int damaged = 0;
+    EXPECT_EQ(CadCamDocument::deserializeEntities(array, &damaged).size(), 7u) << "written records are sound";
+    EXPECT_EQ(damaged, 0);
     EXPECT_FALSE(std::get<geom::Line>(back[1]).selected);
     const auto& dim = std::get<geom::Dimension>(back[4]);
     EXPECT_EQ(dim.label, "\xE2\x8C\x80 20 \xC2\xB1 0.1\xC2\xB0");
@@ -172,6 +175,64 @@ TEST(EntityRecords, ShortPointArraysNeverReadPastTheEnd)
     expectPoint(ellipse.normal, 0, 0, 1);
     expectPoint(ellipse.xDir, 1, 0, 0);
     EXPECT_DOUBLE_EQ(ellipse.majorRadius, 5);
+}
+
+// A project's drawing skips damaged records and counts them; the sound
+// record beside them loads as it was written.
+TEST(EntityRecords, DamagedDrawingRecordsAreSkippedAndCounted)
+{
+    const char* const damaged[] = {
+        // coordinates: not a number, not finite (null), beyond 1e9 mm
+        R"({"type":"line","x1":"a","y1":"b","z1":0,"x2":1,"y2":1,"z2":0})",
+        R"({"type":"point","x":null})",
+        R"({"type":"point","x":1e308})",
+        R"({"type":"line","x1":0,"y1":0,"z1":0,"x2":-1.5e9,"y2":0,"z2":0})",
+        R"({"type":"dimension","dimType":0,"x1":0,"y1":0,"z1":0,"x2":10,"y2":0,"z2":0,"ox":true})",
+        R"({"type":"ellipse","center":[0,"x",0],"majorRadius":5,"minorRadius":2})",
+        R"({"type":"spline","controlPoints":[[0,0,0],[2e9,0,0]],"knots":[0,1]})",
+        // radii: negative, zero or missing, too small, too large, not a number
+        R"({"type":"circle","cx":1e308,"cy":0,"cz":0,"r":-5})",
+        R"({"type":"circle","cx":0,"cy":0,"cz":0,"r":-5})",
+        R"({"type":"circle","cx":0,"cy":0,"cz":0})",
+        R"({"type":"arc","cx":0,"cy":0,"cz":0,"r":1e-8,"startAngle":0,"endAngle":90})",
+        R"({"type":"circle","cx":0,"cy":0,"cz":0,"r":2e9})",
+        R"({"type":"ellipse","center":[0,0,0],"majorRadius":5,"minorRadius":"2"})",
+        // angles
+        R"({"type":"arc","cx":0,"cy":0,"cz":0,"r":5,"startAngle":"0","endAngle":90})",
+        R"({"type":"arc","cx":0,"cy":0,"cz":0,"r":5,"startAngle":0,"endAngle":null})",
+        // directions: zero length, not numbers
+        R"({"type":"circle","cx":0,"cy":0,"cz":0,"r":5,"nx":0,"ny":0,"nz":0})",
+        R"({"type":"arc","cx":0,"cy":0,"cz":0,"r":5,"xx":"1","xy":0,"xz":0})",
+        R"({"type":"ellipse","center":[0,0,0],"majorRadius":5,"minorRadius":2,"normal":[0,0,0]})",
+        R"({"type":"spline","controlPoints":[[0,0,0],[1,0,0]],"xDir":[0,0,0]})",
+    };
+    const char* const sound = R"({"type":"circle","cx":10,"cy":20,"cz":0,"r":5,"nx":0,"ny":0,"nz":1,"level":2})";
+    QJsonArray records;
+    for (const char* record : damaged) {
+        records.append(obj(record));
+        int count = 0;
+        EXPECT_TRUE(CadCamDocument::deserializeEntities(QJsonArray{obj(record)}, &count).empty()) << record;
+        EXPECT_EQ(count, 1) << record;
+    }
+    records.insert(3, obj(sound));
+    int count = 0;
+    const auto entities = CadCamDocument::deserializeEntities(records, &count);
+    EXPECT_EQ(count, static_cast<int>(std::size(damaged)));
+    ASSERT_EQ(entities.size(), 1u);
+    const auto& circle = std::get<geom::Circle>(entities[0]);
+    expectPoint(circle.center, 10, 20, 0);
+    EXPECT_DOUBLE_EQ(circle.radius, 5);
+    EXPECT_EQ(circle.level, 2);
+    // Sound values at the limits load; without a count the reading stays lenient.
+    count = 0;
+    EXPECT_EQ(CadCamDocument::deserializeEntities(
+                  QJsonArray{obj(R"({"type":"point","x":-1e9,"y":1e9})"),
+                             obj(R"({"type":"circle","cx":0,"cy":0,"cz":0,"r":1e9})")},
+                  &count)
+                  .size(),
+              2u);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(CadCamDocument::deserializeEntities(QJsonArray{obj(damaged[0])}).size(), 1u);
 }
 
 TEST(ChainRecords, RoundTripAndLenientReading)

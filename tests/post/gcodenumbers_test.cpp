@@ -18,10 +18,14 @@ std::string fixed(double value, int decimals)
     return text;
 }
 
-// Programs have always been printed with the toolkit's fixed-point form.
+// Programs are printed with the toolkit's fixed-point form, except that a
+// value printing as zero has no minus sign.
 std::string toolkit(double value, int decimals)
 {
-    return QString::number(value, 'f', decimals).toStdString();
+    std::string text = QString::number(value, 'f', decimals).toStdString();
+    if (!text.empty() && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos)
+        text.erase(0, 1);
+    return text;
 }
 
 } // namespace
@@ -50,9 +54,14 @@ TEST(GCodeNumbers, PrintsAsTheToolkitsFixedPointForm)
         {2.5, 0, "3"},
         {9.5, 0, "10"},
         {-562776081556990.3125, 3, "-562776081556990.313"},
-        // A negative zero prints bare; a negative value that rounds to zero keeps its sign.
+        // A negative zero, or a negative value that rounds to zero, prints bare.
         {-0.0, 3, "0.000"},
-        {-0.0001, 3, "-0.000"},
+        {-0.0001, 3, "0.000"},
+        {-0.0004, 1, "0.0"},
+        {-0.04, 1, "0.0"},
+        {-0.4, 0, "0"},
+        {-1e-12, 3, "0.000"},
+        {-0.0005, 3, "-0.001"},
         {1.0004, 3, "1.000"},
         // Near a rounding boundary, where the scaled value cannot decide.
         {1.0005, 3, "1.000"},

@@ -184,3 +184,32 @@ TEST(PostFactory, UnknownDialectPostsAsFanucProgramStopIncluded)
     EXPECT_TRUE(blocksOf(fallback).contains("M00"));
     EXPECT_EQ(blocksOf(fallback), blocksOf(fanuc));
 }
+
+// A value that prints as zero prints as zero in every word of every dialect:
+// positions, arc centres, the drill cycle's R and peck, never "-0.000".
+TEST(PostCore, NoDialectWritesANegativeZero)
+{
+    static const QRegularExpression negativeZero(QStringLiteral("-0\\.?0*(?![0-9.])"));
+    for (const auto dialect : {cam::MachineDialect::Fanuc, cam::MachineDialect::Haas, cam::MachineDialect::Siemens,
+                               cam::MachineDialect::Heidenhain, cam::MachineDialect::Grbl}) {
+        for (const double v : {-0.0004, -0.0, 1e-12, -1e-12}) {
+            auto contour = contourOperation();
+            contour->toolpath = {rapid(v, v, 50),      rapid(v, v, 5),           plunge(v, v, v),
+                                 feed(10, 0, v),       arc(30, 0, v, 20, v, true), feed(30, v, v),
+                                 rapid(30, v, 50)};
+            auto drill = drillOperation();
+            drill->holePoints = {geom::Point(v, v, 0), geom::Point(10, v, 0)};
+            drill->retractHeight = v;
+            drill->topOfStock = v;
+            drill->toolpath = {rapid(v, v, 50), feed(v, v, -12), rapid(v, v, 50)};
+            cam::PostConfig config = referenceConfig();
+            config.dialect = dialect;
+            const QString text = cam::PostProcessorFactory::create(dialect, config)->generateGCode({contour, drill});
+            const QString where = QStringLiteral("dialect %1, value %2").arg(int(dialect)).arg(v);
+            for (const QString& line : text.split('\n'))
+                EXPECT_FALSE(negativeZero.match(line).hasMatch()) << where.toStdString() << ": " << line.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("X0.000"))) << where.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("Y0.000"))) << where.toStdString();
+        }
+    }
+}

@@ -40,7 +40,7 @@ protected:
         logPath = path;
         Logger::instance().setLogFile(path.string());
     }
-    // Closing the file flushes info lines, which are not flushed on their own.
+    // The file's text, read after the log has let go of it.
     std::string contents()
     {
         Logger::instance().setLogFile((dir / "other.log").string());
@@ -70,6 +70,23 @@ TEST_F(LoggerTest, LinesHaveTimeLabelAndMessage)
     EXPECT_TRUE(std::regex_match(lines[2], std::regex(stamp + R"(\[ERROR\] disk full$)"))) << lines[2];
     // Single line feeds only.
     EXPECT_EQ(svctest::readFile(logPath).find('\r'), std::string::npos);
+}
+
+// Nothing waits in a buffer: each line is in the file while the log stays
+// open, as a run killed right after it would leave it.
+TEST_F(LoggerTest, EveryLineIsInTheFileAsSoonAsItIsLogged)
+{
+    Logger& log = Logger::instance();
+    ::testing::internal::CaptureStderr();
+    log.info("Lumora started: 1.0");
+    EXPECT_EQ(linesOf(svctest::readFile(logPath)).size(), 1u);
+    log.warning("low memory");
+    log.info("still running");
+    ::testing::internal::GetCapturedStderr();
+    const auto lines = linesOf(svctest::readFile(logPath));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find("[INFO] Lumora started: 1.0"), std::string::npos);
+    EXPECT_NE(lines[2].find("[INFO] still running"), std::string::npos);
 }
 
 TEST_F(LoggerTest, WarningsAndErrorsAreEchoedToStandardErrorInfoAndDebugAreNot)

@@ -389,6 +389,33 @@ TEST_F(SimulationWorkerTest, ChangedInputMissesTheCheckpoint)
                                 "finishedSimulation"}));
 }
 
+// The checkpoint key covers the target shape: the same run again finds the
+// entries of the first, the run with a target misses them.
+TEST_F(SimulationWorkerTest, TheTargetShapeIsPartOfTheCheckpointKey)
+{
+    const QList<std::shared_ptr<cam::Operation>> ops{facing, contour};
+    auto all = worker(ops, true);
+    Recorder first(*all);
+    ASSERT_TRUE(first.waitForEnd());
+    all->wait();
+    const QString restored = "status: Input stock restored from verified operation checkpoint.";
+
+    struct Case {
+        bool withTarget;
+        int restores;
+    };
+    for (const Case& c : {Case{false, 1}, Case{true, 0}}) {
+        auto again = worker(ops, true);
+        if (c.withTarget)
+            again->setTargetShape(box(10, 10, 0, 90, 90, 15));
+        again->setVisibleOperations({contour});
+        Recorder r(*again);
+        ASSERT_TRUE(r.waitForEnd());
+        again->wait();
+        EXPECT_EQ(r.count(restored), c.restores) << "with target: " << c.withTarget;
+    }
+}
+
 TEST_F(SimulationWorkerTest, FailuresStopTheRunWithTheirText)
 {
     // A missing tool.

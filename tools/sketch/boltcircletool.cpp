@@ -15,7 +15,7 @@
 #include "canvas/canvaswidget.h"
 #include "geometry/mathutils.h"
 #include "tools/sketch/linetool.h"
-#include "tools/sketch/toolpanel.h"
+#include "tools/sketch/sketchpanel.h"
 #include "ui/calculatorspinbox.h"
 
 namespace {
@@ -151,15 +151,15 @@ QWidget* BoltCircleTool::getPropertiesPanel()
 
     auto* group = new QGroupBox(tr("Parameters"));
     auto* form = new QFormLayout(group);
-    m_pitchField = decimalField(0.001, 1000000.0);
+    m_pitchField = sketchpanel::numberField(0.001, 1000000.0);
     m_pitchLock = new QCheckBox(tr("Lock"));
     form->addRow(tr("PCD:"), withLock(m_pitchField, m_pitchLock));
-    m_holeField = decimalField(0.001, 1000000.0);
+    m_holeField = sketchpanel::numberField(0.001, 1000000.0);
     form->addRow(tr("Hole Dia:"), m_holeField);
     m_countField = new ui::CalculatorSpinBox();
     m_countField->setRange(1, 1000);
     form->addRow(tr("Holes Count:"), m_countField);
-    m_angleField = decimalField(-720.0, 720.0);
+    m_angleField = sketchpanel::numberField(-720.0, 720.0);
     m_angleLock = new QCheckBox(tr("Lock"));
     form->addRow(tr("Start Angle:"), withLock(m_angleField, m_angleLock));
     layout->addWidget(group);
@@ -177,7 +177,7 @@ QWidget* BoltCircleTool::getPropertiesPanel()
     auto* finishButton = new QPushButton(QStringLiteral("\u2714 ") + tr("Finish"));
     finishButton->setToolTip(tr("Commit the holes and exit the tool"));
     connect(finishButton, &QPushButton::clicked, this,
-            [this] { guardedSlot("Adding a bolt circle", [this] { finish(); }); });
+            [this] { sketchpanel::guardedSlot("Adding a bolt circle", [this] { finish(); }); });
     layout->addWidget(finishButton);
     updateUIFromState();
     return panel;

@@ -14,7 +14,7 @@
 
 #include "canvas/canvaswidget.h"
 #include "document/levelsmanager.h"
-#include "tools/sketch/toolpanel.h"
+#include "tools/sketch/sketchpanel.h"
 #include "ui/calculatorspinbox.h"
 
 namespace {
@@ -244,9 +244,9 @@ QWidget* EllipseTool::getPropertiesPanel()
 
     auto* dimensions = new QGroupBox(tr("Dimensions"));
     auto* form = new QFormLayout(dimensions);
-    m_majorField = decimalField(0.001, 100000.0);
-    m_minorField = decimalField(0.001, 100000.0);
-    m_rotationField = decimalField(-360.0, 360.0);
+    m_majorField = sketchpanel::numberField(0.001, 100000.0);
+    m_minorField = sketchpanel::numberField(0.001, 100000.0);
+    m_rotationField = sketchpanel::numberField(-360.0, 360.0);
     form->addRow(tr("Major Radius:"), m_majorField);
     form->addRow(tr("Minor Radius:"), m_minorField);
     form->addRow(tr("Rotation (\u00b0):"), m_rotationField);
@@ -263,9 +263,9 @@ QWidget* EllipseTool::getPropertiesPanel()
     m_cancelButton = button(QStringLiteral("\u2716 ") + tr("Cancel"), QStringLiteral("#475569"),
                             tr("Discard current ellipse and exit tool"));
     connect(m_applyButton, &QPushButton::clicked, this,
-            [this] { guardedSlot("Adding an ellipse", [this] { applyNext(); }); });
+            [this] { sketchpanel::guardedSlot("Adding an ellipse", [this] { applyNext(); }); });
     connect(m_finishButton, &QPushButton::clicked, this,
-            [this] { guardedSlot("Adding an ellipse", [this] { finish(); }); });
+            [this] { sketchpanel::guardedSlot("Adding an ellipse", [this] { finish(); }); });
     connect(m_cancelButton, &QPushButton::clicked, this, &EllipseTool::cancel);
     layout->addWidget(m_applyButton);
     layout->addWidget(m_finishButton);

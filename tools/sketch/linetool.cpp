@@ -2,19 +2,16 @@
 
 #include <cmath>
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "canvas/canvaswidget.h"
+#include "tools/sketch/sketchpanel.h"
 #include "ui/calculatorspinbox.h"
 
 namespace {
@@ -24,25 +21,6 @@ constexpr double kPi = 3.14159265358979323846;
 double planarDistance(const geom::Point& a, const geom::Point& b)
 {
     return std::hypot(b.x - a.x, b.y - a.y);
-}
-
-QGroupBox* radioGroup(const QString& title, const QStringList& labels, QObject* context,
-                      const std::function<void(int)>& chosen)
-{
-    auto* box = new QGroupBox(title);
-    auto* layout = new QVBoxLayout(box);
-    auto* group = new QButtonGroup(box);
-    for (int i = 0; i < labels.size(); ++i) {
-        auto* button = new QRadioButton(labels[i]);
-        button->setChecked(i == 0);
-        group->addButton(button, i);
-        layout->addWidget(button);
-    }
-    QObject::connect(group, &QButtonGroup::idToggled, context, [chosen](int id, bool on) {
-        if (on)
-            chosen(id);
-    });
-    return box;
 }
 
 } // namespace
@@ -218,29 +196,17 @@ QWidget* LineTool::getPropertiesPanel()
     auto* panel = new QWidget();
     auto* layout = new QVBoxLayout(panel);
     layout->setAlignment(Qt::AlignTop);
-    layout->addWidget(radioGroup(tr("Entity Type"), {tr("Freeform"), tr("Horizontal"), tr("Vertical")}, this,
-                                 [this](int id) { setEntityType(id); }));
-    layout->addWidget(radioGroup(tr("Method"), {tr("Two endpoints"), tr("Midpoint"), tr("Multi-line")}, this,
-                                 [this](int id) { setMethod(id); }));
+    layout->addWidget(sketchpanel::radioGroup(tr("Entity Type"), {tr("Freeform"), tr("Horizontal"), tr("Vertical")},
+                                              m_entityType, this, [this](int id) { setEntityType(id); }));
+    layout->addWidget(sketchpanel::radioGroup(tr("Method"), {tr("Two endpoints"), tr("Midpoint"), tr("Multi-line")},
+                                              m_method, this, [this](int id) { setMethod(id); }));
 
     auto* dimensions = new QGroupBox(tr("Dimensions"));
     auto* form = new QFormLayout(dimensions);
-    m_lengthField = new ui::CalculatorDoubleSpinBox();
-    m_lengthField->setRange(0.0, 1000000.0);
-    m_lengthField->setDecimals(3);
-    m_lengthLock = new QCheckBox(tr("Lock"));
-    auto* lengthRow = new QHBoxLayout();
-    lengthRow->addWidget(m_lengthField);
-    lengthRow->addWidget(m_lengthLock);
-    form->addRow(tr("Length:"), lengthRow);
-    m_angleField = new ui::CalculatorDoubleSpinBox();
-    m_angleField->setRange(-360.0, 360.0);
-    m_angleField->setDecimals(3);
-    m_angleLock = new QCheckBox(tr("Lock"));
-    auto* angleRow = new QHBoxLayout();
-    angleRow->addWidget(m_angleField);
-    angleRow->addWidget(m_angleLock);
-    form->addRow(tr("Angle:"), angleRow);
+    m_lengthField = sketchpanel::numberField(0.0, 1000000.0);
+    form->addRow(tr("Length:"), sketchpanel::withLock(m_lengthField, m_lengthLock));
+    m_angleField = sketchpanel::numberField(-360.0, 360.0);
+    form->addRow(tr("Angle:"), sketchpanel::withLock(m_angleField, m_angleLock));
     connect(m_lengthField, &QDoubleSpinBox::editingFinished, this, &LineTool::onDimensionUIChanged);
     connect(m_angleField, &QDoubleSpinBox::editingFinished, this, &LineTool::onDimensionUIChanged);
     // The panel belongs to whoever shows it; fields that go with it must not
@@ -252,12 +218,8 @@ QWidget* LineTool::getPropertiesPanel()
         m_angleLock = nullptr;
     });
     layout->addWidget(dimensions);
-
-    auto* finishButton = new QPushButton(QStringLiteral("\u2714 ") + tr("Finish"));
-    finishButton->setObjectName(QStringLiteral("finishButton"));
-    finishButton->setToolTip(tr("Commit the current line and exit the tool"));
-    connect(finishButton, &QPushButton::clicked, this, &LineTool::finish);
-    layout->addWidget(finishButton);
+    layout->addWidget(
+        sketchpanel::finishButton(tr("Commit the current line and exit the tool"), this, [this] { finish(); }));
     return panel;
 }
 

@@ -2,9 +2,14 @@
 
 #include <memory>
 
+#include "tools/sketch/arctool.h"
 #include "tools/sketch/boltcircletool.h"
+#include "tools/sketch/circletool.h"
 #include "tools/sketch/ellipsetool.h"
 #include "tools/sketch/linetool.h"
+#include "tools/sketch/pointtool.h"
+#include "tools/sketch/polygontool.h"
+#include "tools/sketch/recttool.h"
 #include "tools/sketch/selecttool.h"
 #include "tools/sketch/splinetool.h"
 #include "tools/sketch/texttool.h"
@@ -20,4 +25,9 @@ void registerSketchTools()
     registerToolFactory(Tool_BoltCircle,
                         [](CanvasWidget* canvas) { return std::make_unique<BoltCircleTool>(canvas); });
     registerToolFactory(Tool_Text, [](CanvasWidget* canvas) { return std::make_unique<TextTool>(canvas); });
+    registerToolFactory(Tool_Circle, [](CanvasWidget* canvas) { return std::make_unique<CircleTool>(canvas); });
+    registerToolFactory(Tool_Rect, [](CanvasWidget* canvas) { return std::make_unique<RectTool>(canvas); });
+    registerToolFactory(Tool_Arc, [](CanvasWidget* canvas) { return std::make_unique<ArcTool>(canvas); });
+    registerToolFactory(Tool_Polygon, [](CanvasWidget* canvas) { return std::make_unique<PolygonTool>(canvas); });
+    registerToolFactory(Tool_Point, [](CanvasWidget* canvas) { return std::make_unique<PointTool>(canvas); });
 }

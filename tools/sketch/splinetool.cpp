@@ -15,7 +15,7 @@
 
 #include "canvas/canvaswidget.h"
 #include "document/levelsmanager.h"
-#include "tools/sketch/toolpanel.h"
+#include "tools/sketch/sketchpanel.h"
 
 SplineTool::SplineTool(CanvasWidget* canvas) : ToolBase(canvas)
 {
@@ -145,7 +145,7 @@ QWidget* SplineTool::getPropertiesPanel()
     layout->addLayout(row);
     layout->addStretch();
     connect(m_finishButton, &QPushButton::clicked, this,
-            [this] { guardedSlot("Adding a spline", [this] { onFinishClicked(); }); });
+            [this] { sketchpanel::guardedSlot("Adding a spline", [this] { onFinishClicked(); }); });
     connect(m_clearButton, &QPushButton::clicked, this, &SplineTool::onClearClicked);
     updateButtons();
     return m_panel;

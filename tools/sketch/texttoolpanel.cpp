@@ -16,7 +16,7 @@
 #include "tools/sketch/lettering/cxffont.h"
 #include "tools/sketch/lettering/outlinefont.h"
 #include "tools/sketch/lettering/strokefont.h"
-#include "tools/sketch/toolpanel.h"
+#include "tools/sketch/sketchpanel.h"
 #include "ui/calculatorspinbox.h"
 #include "ui/prompter.h"
 
@@ -132,7 +132,7 @@ void TextTool::buildPanel()
     statusLabel->setWordWrap(true);
     form->addRow(statusLabel);
     auto* createButton = new QPushButton(QStringLiteral("Create text geometry"));
-    connect(createButton, &QPushButton::clicked, this, [this] { guardedSlot("Creating text", [this] { place(); }); });
+    connect(createButton, &QPushButton::clicked, this, [this] { sketchpanel::guardedSlot("Creating text", [this] { place(); }); });
     form->addRow(createButton);
 
     auto* finishButton = new QPushButton(QStringLiteral("Finish / Close text"));
@@ -145,13 +145,13 @@ void TextTool::buildPanel()
     connect(escape, &QShortcut::activated, this, &TextTool::toolFinished);
 
     connect(fontTypeBox, &QComboBox::currentIndexChanged, this,
-            [this] { guardedSlot("Listing fonts", [this] { refillFonts(); }); });
+            [this] { sketchpanel::guardedSlot("Listing fonts", [this] { refillFonts(); }); });
     connect(fontBox, &QComboBox::currentIndexChanged, this,
-            [this] { guardedSlot("Choosing a font", [this] { refreshStyles(); }); });
+            [this] { sketchpanel::guardedSlot("Choosing a font", [this] { refreshStyles(); }); });
     connect(styleBox, &QComboBox::currentIndexChanged, this,
-            [this] { guardedSlot("Choosing a style", [this] { applyFont(); }); });
+            [this] { sketchpanel::guardedSlot("Choosing a style", [this] { applyFont(); }); });
     connect(loadButton, &QPushButton::clicked, this,
-            [this] { guardedSlot("Loading a font file", [this] { loadFontFile(); }); });
+            [this] { sketchpanel::guardedSlot("Loading a font file", [this] { loadFontFile(); }); });
     connect(layoutBox, &QComboBox::currentIndexChanged, this, &TextTool::applyLayout);
 
     refillFonts();

@@ -169,13 +169,89 @@ TEST_F(PanelTest, RowsAndGenerateAll)
     EXPECT_EQ(button->text(), "Generate All Toolpaths");
     EXPECT_EQ(rows(), (QStringList{"[1] 📐 [2D Contour] C1", "[2] 📐 [2D Drill] D1", "[3] 🔁 [Transform] T1",
                                    "[4] 🧊 [3D Flowcut] X ❌ [Needs Regen]"}));
-    EXPECT_EQ(asked, QStringList{"Toolpath Generation / Generation finished: 3 succeeded, 1 failed."});
+    EXPECT_EQ(asked, QStringList{"Toolpath Generation / Generation finished: 3 succeeded, 1 failed.\nX: "
+                                 + cam::testReleaseUnavailableMessage()});
     EXPECT_EQ(logLines(), QStringList{QString("Failed generating operation \"X\" : \"%1\"")
                                           .arg(cam::testReleaseUnavailableMessage())});
     EXPECT_EQ(c1->toolpath.size(), 9u);
     EXPECT_EQ(t1->generatedOperations.size(), 1u);
     // The document's list is the one the panel edits.
     EXPECT_EQ(&panel.operations(), &canvas.getCamOperations());
+}
+
+// The summary names each failed operation with its cause, five at most.
+TEST_F(PanelTest, TheSummaryListsTheCausesOfFailedOperations)
+{
+    auto orphan = translation("Moved", contour("Gone"), 10, 0);
+    const QString missing = "Moved: A transform source operation is missing or unsupported.";
+    struct Case {
+        int chainless;
+        int shownContours;
+        QString last;
+    };
+    for (const Case& c : {Case{2, 2, QString()}, Case{6, 4, QString("and 2 more")}}) {
+        Ops ops{orphan};
+        for (int i = 1; i <= c.chainless; ++i) {
+            auto bare = contour(QString("Bare %1").arg(i));
+            bare->chains.clear();
+            ops.push_back(bare);
+        }
+        canvas.getCamOperations() = ops;
+        panel.setOperations(ops);
+        asked.clear();
+        generateAll();
+        ASSERT_EQ(asked.size(), 1);
+        const QStringList lines = asked[0].split('\n');
+        ASSERT_GE(lines.size(), 2 + c.shownContours) << asked[0].toStdString();
+        EXPECT_EQ(lines[0], QString("Toolpath Generation / Generation finished: 0 succeeded, %1 failed.")
+                                .arg(c.chainless + 1));
+        EXPECT_EQ(lines[1], missing);
+        for (int i = 1; i <= c.shownContours; ++i)
+            EXPECT_TRUE(lines[1 + i].startsWith(QString("Bare %1: ").arg(i))) << lines[1 + i].toStdString();
+        EXPECT_GT(lines[2].size(), QString("Bare 1: ").size()) << "the cause follows the name";
+        EXPECT_EQ(lines.size(), 2 + c.shownContours + (c.last.isEmpty() ? 0 : 1));
+        if (!c.last.isEmpty())
+            EXPECT_EQ(lines.last(), c.last);
+    }
+}
+
+// Undoing the delete of a chained line takes the contour back to current:
+// its row reads as before the delete and it posts; a redo flags it again.
+TEST_F(PanelTest, UndoOfAChainedLineDeleteMakesTheContourCurrentAgain)
+{
+    generated();
+    QObject::connect(&canvas, &CanvasWidget::camOperationsLoaded, &panel, &cam::ToolpathManagerWidget::setOperations);
+    const QString before = rows()[0];
+    ASSERT_EQ(before, "[1] 📐 [2D Contour] C1");
+    const std::size_t moves = c1->toolpath.size();
+
+    canvas.removeEntity(0);
+    EXPECT_EQ(rows()[0], "[1] 📐 [2D Contour] C1 ⚠️ [Geometry Modified - Re-chain Required]");
+    for (int round = 0; round < 2; ++round) {
+        canvas.undo();
+        EXPECT_EQ(rows()[0], before) << "round " << round;
+        EXPECT_FALSE(c1->isDirty);
+        EXPECT_EQ(c1->toolpath.size(), moves);
+        canvas.redo();
+        EXPECT_TRUE(c1->isDirty) << "round " << round;
+        EXPECT_TRUE(rows()[0].endsWith("[Geometry Modified - Re-chain Required]")) << rows()[0].toStdString();
+    }
+    canvas.undo();
+
+    std::vector<std::shared_ptr<cam::Operation>> posted;
+    panel.setPostDialogOpener([&](const std::vector<std::shared_ptr<cam::Operation>>& ops, QWidget*) { posted = ops; });
+    select({0});
+    panel.postProcessOperation();
+    EXPECT_TRUE(asked.isEmpty()) << asked.join("|").toStdString();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0]->name, "C1");
+
+    // An operation edited after the delete stays to be regenerated.
+    canvas.removeEntity(0);
+    c1->depth = -2.0;
+    canvas.undo();
+    EXPECT_TRUE(c1->isDirty);
+    EXPECT_EQ(rows()[0], "[1] 📐 [2D Contour] C1 ❌ [Needs Regen]");
 }
 
 TEST_F(PanelTest, PressingDuringAHeldRunCancels)

@@ -3,18 +3,18 @@
 #include <QCheckBox>
 #include <QPushButton>
 
-#include "tests/tools/sketch/sketchtoolfixture.h"
+#include "tests/tools/sketch/sketchcanvas.h"
 #include "tools/sketch/selecttool.h"
 #include "ui/calculatorspinbox.h"
 
 namespace {
 
-class BoltCircleToolTest : public SketchToolTest {
+class BoltCircleToolTest : public sketchtest::SketchCanvasTest {
 protected:
     void SetUp() override
     {
-        SketchToolTest::SetUp();
-        tool = start<BoltCircleTool>(Tool_BoltCircle);
+        SketchCanvasTest::SetUp();
+        tool = install<BoltCircleTool>(Tool_BoltCircle);
         ASSERT_NE(tool, nullptr);
         ASSERT_TRUE(panel);
         const auto doubles = panel->findChildren<ui::CalculatorDoubleSpinBox*>();
@@ -60,7 +60,7 @@ TEST_F(BoltCircleToolTest, DefaultPatternCommittedByAClick)
         EXPECT_NEAR(hole.center.y, expected[i][1], 1e-3) << i;
         EXPECT_DOUBLE_EQ(hole.radius, 5);
         EXPECT_EQ(hole.plane, "Top");
-        EXPECT_EQ(hole.level, 2);
+        EXPECT_EQ(hole.level, 3);
     }
     EXPECT_EQ(tool->state(), BoltCircleTool::Following);
     ASSERT_NE(tool->getSnapReferencePoint(), nullptr);

@@ -3,22 +3,22 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "tests/tools/sketch/sketchtoolfixture.h"
+#include "tests/tools/sketch/sketchcanvas.h"
 #include "tools/sketch/selecttool.h"
 #include "ui/calculatorspinbox.h"
 
 namespace {
 
-class EllipseToolTest : public SketchToolTest {
+class EllipseToolTest : public sketchtest::SketchCanvasTest {
 protected:
     void SetUp() override
     {
-        SketchToolTest::SetUp();
+        SketchCanvasTest::SetUp();
         restart();
     }
     void restart()
     {
-        tool = start<EllipseTool>(Tool_Ellipse);
+        tool = install<EllipseTool>(Tool_Ellipse);
         ASSERT_NE(tool, nullptr);
         ASSERT_TRUE(panel);
     }
@@ -73,7 +73,7 @@ TEST_F(EllipseToolTest, ThreeClicksThenAFourthCommitsAndStartsTheNext)
     EXPECT_LT(e.normal.distanceTo3D(geom::Point(0, 0, 1)), 1e-12);
     EXPECT_LT(e.xDir.distanceTo3D(geom::Point(1, 0, 0)), 1e-12);
     EXPECT_EQ(e.plane, "Top");
-    EXPECT_EQ(e.level, 2);
+    EXPECT_EQ(e.level, 3);
     EXPECT_EQ(steps(), 1);
     EXPECT_EQ(tool->state(), EllipseTool::MajorAxis);
     const auto next = tool->getPreviewEntities();

@@ -1,21 +1,29 @@
 #include "tools/sketch/linetool.h"
-
-#include <QPointer>
-
-#include "tests/tools/sketch/sketchtoolfixture.h"
 #include "tools/sketch/selecttool.h"
+#include "tests/tools/sketch/sketchcanvas.h"
 #include "ui/calculatorspinbox.h"
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUndoStack>
+
+#include <cmath>
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using sketchtest::kPi;
 
-class LineToolTest : public SketchToolTest {
+class LineToolTest : public sketchtest::SketchCanvasTest {
 protected:
     void SetUp() override
     {
-        SketchToolTest::SetUp();
-        tool = start<LineTool>(Tool_Line);
+        SketchCanvasTest::SetUp();
+        tool = install<LineTool>(Tool_Line);
         ASSERT_NE(tool, nullptr);
     }
 
@@ -30,8 +38,6 @@ protected:
 
 TEST_F(LineToolTest, ThirdClickCommitsAndStartsTheNextLine)
 {
-    geom::LevelsManager::instance()->addLevel(3, "Three");
-    geom::LevelsManager::instance()->setLevelActive(3);
     click(0, 0);
     click(10, 0);
     EXPECT_TRUE(entities().empty()) << "the second click only fixes the end";

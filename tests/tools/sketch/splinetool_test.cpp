@@ -6,7 +6,7 @@
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 
 #include "geometry/entitycurves.h"
-#include "tests/tools/sketch/sketchtoolfixture.h"
+#include "tests/tools/sketch/sketchcanvas.h"
 #include "tools/sketch/boltcircletool.h"
 #include "tools/sketch/ellipsetool.h"
 #include "tools/sketch/selecttool.h"
@@ -14,12 +14,12 @@
 
 namespace {
 
-class SplineToolTest : public SketchToolTest {
+class SplineToolTest : public sketchtest::SketchCanvasTest {
 protected:
     void SetUp() override
     {
-        SketchToolTest::SetUp();
-        tool = start<SplineTool>(Tool_Spline);
+        SketchCanvasTest::SetUp();
+        tool = install<SplineTool>(Tool_Spline);
         ASSERT_NE(tool, nullptr);
         ASSERT_TRUE(panel);
     }
@@ -34,15 +34,15 @@ protected:
     SplineTool* tool = nullptr;
 };
 
-TEST_F(SketchToolTest, RegistryInstallsTheToolsWithTheirPanels)
+TEST_F(sketchtest::SketchCanvasTest, RegistryInstallsTheToolsWithTheirPanels)
 {
-    EXPECT_NE(start<SplineTool>(Tool_Spline), nullptr);
+    EXPECT_NE(install<SplineTool>(Tool_Spline), nullptr);
     EXPECT_NE(panel, nullptr);
-    EXPECT_NE(start<EllipseTool>(Tool_Ellipse), nullptr);
+    EXPECT_NE(install<EllipseTool>(Tool_Ellipse), nullptr);
     EXPECT_NE(panel, nullptr);
-    EXPECT_NE(start<BoltCircleTool>(Tool_BoltCircle), nullptr);
+    EXPECT_NE(install<BoltCircleTool>(Tool_BoltCircle), nullptr);
     EXPECT_NE(panel, nullptr);
-    EXPECT_NE(start<TextTool>(Tool_Text), nullptr);
+    EXPECT_NE(install<TextTool>(Tool_Text), nullptr);
     EXPECT_NE(panel, nullptr);
 }
 
@@ -65,7 +65,7 @@ TEST_F(SplineToolTest, ThreeFitPointsThenReturn)
     ASSERT_EQ(entities().size(), 1u);
     const auto& spline = std::get<geom::Spline>(entities()[0]);
     EXPECT_EQ(spline.plane, "Top");
-    EXPECT_EQ(spline.level, 2);
+    EXPECT_EQ(spline.level, 3);
     EXPECT_FALSE(spline.periodic);
     ASSERT_EQ(spline.weights.size(), spline.controlPoints.size());
     for (double w : spline.weights)

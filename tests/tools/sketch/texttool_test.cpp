@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "tests/tools/sketch/sketchtoolfixture.h"
+#include "tests/tools/sketch/sketchcanvas.h"
 #include "tools/sketch/selecttool.h"
 #include "ui/calculatorspinbox.h"
 #include "ui/prompter.h"
@@ -23,21 +23,21 @@ struct Box {
     double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
 };
 
-class TextToolTest : public SketchToolTest {
+class TextToolTest : public sketchtest::SketchCanvasTest {
 protected:
     void SetUp() override
     {
-        SketchToolTest::SetUp();
+        SketchCanvasTest::SetUp();
         restart();
     }
     void TearDown() override
     {
         ui::Prompter::setHandler({});
-        SketchToolTest::TearDown();
+        SketchCanvasTest::TearDown();
     }
     void restart()
     {
-        tool = start<TextTool>(Tool_Text);
+        tool = install<TextTool>(Tool_Text);
         ASSERT_NE(tool, nullptr);
         ASSERT_TRUE(panel);
         ASSERT_NE(status(), nullptr);
@@ -169,7 +169,7 @@ TEST_F(TextToolTest, PlaceCreateUndoAndCreateAgain)
     EXPECT_EQ(lineCount(), 42);
     for (const geom::Entity& e : entities()) {
         EXPECT_EQ(std::get<geom::Line>(e).plane, "Top");
-        EXPECT_EQ(std::get<geom::Line>(e).level, 2);
+        EXPECT_EQ(std::get<geom::Line>(e).level, 3);
     }
     expectPartBox();
     EXPECT_EQ(steps(), 1);
@@ -205,13 +205,13 @@ TEST_F(TextToolTest, ArcLayoutNeedsRoomForTheText)
 
 TEST_F(TextToolTest, ChainLayoutPicksVisibleCurvesOfThisPlane)
 {
-    geom::LevelsManager::instance()->addLevel(3, "Hidden");
-    geom::LevelsManager::instance()->setLevelVisible(3, false);
+    geom::LevelsManager::instance()->addLevel(4, "Hidden");
+    geom::LevelsManager::instance()->setLevelVisible(4, false);
     geom::Line base(geom::Point(0, 0, 0), geom::Point(100, 0, 0));
     base.plane = "Top";
     geom::Line hidden(geom::Point(0, 10, 0), geom::Point(100, 10, 0));
     hidden.plane = "Top";
-    hidden.level = 3;
+    hidden.level = 4;
     geom::Line front(geom::Point(0, 20, -10), geom::Point(100, 20, -10));
     front.plane = "Front";
     geom::Line model(geom::Point(0, -10, 0), geom::Point(100, -10, 0));
