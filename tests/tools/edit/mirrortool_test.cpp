@@ -1,4 +1,4 @@
-#include "tests/tools/edit/edittoolfixture.h"
+#include "tests/tools/edit/transformtoolfixture.h"
 
 #include <QLabel>
 
@@ -6,13 +6,13 @@
 
 namespace {
 
-using edittest::EditToolTest;
+using transformtest::TransformToolTest;
 
-class MirrorToolTest : public EditToolTest {
+class MirrorToolTest : public TransformToolTest {
 protected:
     void SetUp() override
     {
-        EditToolTest::SetUp();
+        TransformToolTest::SetUp();
         event = std::make_unique<QMouseEvent>(QEvent::MouseButtonPress, QPointF(), QPointF(), Qt::LeftButton,
                                               Qt::LeftButton, Qt::NoModifier);
     }

@@ -1,4 +1,4 @@
-#include "tests/tools/edit/edittoolfixture.h"
+#include "tests/tools/edit/transformtoolfixture.h"
 
 #include <QGuiApplication>
 
@@ -7,7 +7,7 @@
 
 namespace {
 
-using MoveToOriginTest = edittest::EditToolTest;
+using MoveToOriginTest = transformtest::TransformToolTest;
 
 TEST_F(MoveToOriginTest, OnAnEmptyModelWaitsAndEscapeLeavesNoCursor)
 {

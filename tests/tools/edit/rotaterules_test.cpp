@@ -1,4 +1,4 @@
-#include "tests/tools/edit/edittoolfixture.h"
+#include "tests/tools/edit/transformtoolfixture.h"
 
 #include <QLabel>
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-using edittest::EditToolTest;
+using transformtest::TransformToolTest;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -86,11 +86,11 @@ TEST(RotateRules, BoxesAndTolerance)
     EXPECT_DOUBLE_EQ(edit::distToSegmentR(geom::Point(5, 3, 9), geom::Point(0, 0, 0), geom::Point(10, 0, 0)), 3);
 }
 
-class RotateToolTest : public EditToolTest {
+class RotateToolTest : public TransformToolTest {
 protected:
     void SetUp() override
     {
-        EditToolTest::SetUp();
+        TransformToolTest::SetUp();
         event = std::make_unique<QMouseEvent>(QEvent::MouseButtonPress, QPointF(), QPointF(), Qt::LeftButton,
                                               Qt::LeftButton, Qt::NoModifier);
     }

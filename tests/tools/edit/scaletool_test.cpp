@@ -1,4 +1,4 @@
-#include "tests/tools/edit/edittoolfixture.h"
+#include "tests/tools/edit/transformtoolfixture.h"
 
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -10,9 +10,9 @@
 
 namespace {
 
-using edittest::EditToolTest;
+using transformtest::TransformToolTest;
 
-class ScaleToolTest : public EditToolTest {
+class ScaleToolTest : public TransformToolTest {
 protected:
     // The panel field labelled `label`.
     QDoubleSpinBox* field(const QString& label)

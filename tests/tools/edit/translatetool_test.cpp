@@ -1,4 +1,4 @@
-#include "tests/tools/edit/edittoolfixture.h"
+#include "tests/tools/edit/transformtoolfixture.h"
 
 #include <QPushButton>
 
@@ -10,11 +10,11 @@
 
 namespace {
 
-using edittest::EditToolTest;
+using transformtest::TransformToolTest;
 
 constexpr double kPi = 3.14159265358979323846;
 
-class TranslateToolTest : public EditToolTest {
+class TranslateToolTest : public TransformToolTest {
 protected:
     TranslateTool* start()
     {
