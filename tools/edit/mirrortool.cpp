@@ -19,6 +19,7 @@
 #include "geometry/planemapping.h"
 #include "services/logger.h"
 #include "tools/edit/rotaterules.h"
+#include "tools/edit/editsupport.h"
 #include "tools/edit/solidtransform.h"
 #include "tools/edit/transformpanel.h"
 
@@ -248,7 +249,7 @@ Aspect_TypeOfLine MirrorTool::getPreviewLineType() const
 QWidget* MirrorTool::getPropertiesPanel()
 {
     QVBoxLayout* layout = nullptr;
-    QWidget* panel = edit::newPanel(QStringLiteral("<b>Mirror Tool</b>"), layout);
+    QWidget* panel = edit::newPanel(QStringLiteral("Mirror Tool"), layout);
     if (m_step == 0) {
         const int solids = static_cast<int>(edit::selectedSolidIndices(canvas).size());
         if (solids > 0)
@@ -314,7 +315,7 @@ QWidget* MirrorTool::getPropertiesPanel()
     });
     layout->addWidget(mode.group);
 
-    QPushButton* finish = edit::makeCommitButton(QStringLiteral("✔ Finish"));
+    QPushButton* finish = edit::finishButton(QStringLiteral("Finish"), false);
     connect(finish, &QPushButton::clicked, this, &MirrorTool::applyMirror);
     layout->addWidget(finish);
     return panel;

@@ -20,6 +20,7 @@
 #include "geometry/planemapping.h"
 #include "services/logger.h"
 #include "tools/edit/rotaterules.h"
+#include "tools/edit/editsupport.h"
 #include "tools/edit/solidtransform.h"
 #include "tools/edit/transformpanel.h"
 #include "ui/calculatorspinbox.h"
@@ -319,7 +320,7 @@ Aspect_TypeOfLine RotateTool::getPreviewLineType() const
 QWidget* RotateTool::getPropertiesPanel()
 {
     QVBoxLayout* layout = nullptr;
-    QWidget* panel = edit::newPanel(tr("<b>Rotate Tool</b>"), layout);
+    QWidget* panel = edit::newPanel(tr("Rotate Tool"), layout);
     if (m_step == 0) {
         const int solids = static_cast<int>(edit::selectedSolidIndices(canvas).size());
         if (solids > 0)
@@ -389,7 +390,7 @@ QWidget* RotateTool::getPropertiesPanel()
     });
     layout->addWidget(mode.group);
 
-    QPushButton* finish = edit::makeCommitButton(tr("✔ Finish"));
+    QPushButton* finish = edit::finishButton(tr("Finish"), false);
     connect(finish, &QPushButton::clicked, this, &RotateTool::applyRotation);
     layout->addWidget(finish);
     return panel;

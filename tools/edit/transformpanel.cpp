@@ -11,15 +11,6 @@
 
 namespace edit {
 
-QWidget* newPanel(const QString& title, QVBoxLayout*& layout)
-{
-    auto* panel = new QWidget;
-    layout = new QVBoxLayout(panel);
-    layout->setAlignment(Qt::AlignTop);
-    layout->addWidget(new QLabel(title));
-    return panel;
-}
-
 QPushButton* addSelectionSummary(QVBoxLayout* layout, const QString& hint, const QString& countLine,
                                  std::size_t entities, int solids, bool anything, const QString& acceptText)
 {
@@ -56,13 +47,6 @@ CopyModeGroup makeCopyModeGroup(const QString& title, const QString& inPlaceText
         layout->addLayout(row);
     }
     return group;
-}
-
-QPushButton* makeCommitButton(const QString& text)
-{
-    auto* button = new QPushButton(text);
-    button->setStyleSheet(QStringLiteral("background-color: #2563eb; color: white; font-weight: bold; padding: 6px;"));
-    return button;
 }
 
 } // namespace edit

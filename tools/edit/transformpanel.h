@@ -14,13 +14,9 @@ namespace ui {
 class CalculatorSpinBox;
 }
 
-// Pieces the transform tools' panels share. Texts arrive as shown: the
+// Pieces the transform tools' panels share beside editsupport.h's. Texts arrive as shown: the
 // callers translate theirs (the mirror tool's stay plain).
 namespace edit {
-
-// A parentless panel with a top-aligned vertical layout whose first row is
-// the bold title.
-QWidget* newPanel(const QString& title, QVBoxLayout*& layout);
 
 // The selection step's body: the grey hint while nothing is selected, else
 // the count line and the accept button, which it returns (null with the hint).
@@ -37,8 +33,5 @@ struct CopyModeGroup {
 };
 CopyModeGroup makeCopyModeGroup(const QString& title, const QString& inPlaceText, const QString& copyText,
                                 const QString& copiesLabel, bool isCopy, int copyCount);
-
-// The blue commit button.
-QPushButton* makeCommitButton(const QString& text);
 
 } // namespace edit

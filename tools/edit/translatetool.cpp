@@ -24,6 +24,7 @@
 #include "geometry/presentation/solidpresentation.h"
 #include "services/logger.h"
 #include "tools/edit/rotaterules.h"
+#include "tools/edit/editsupport.h"
 #include "tools/edit/solidtransform.h"
 #include "tools/edit/transformpanel.h"
 #include "ui/calculatorspinbox.h"
@@ -617,7 +618,7 @@ Aspect_TypeOfLine TranslateTool::getPreviewLineType() const
 QWidget* TranslateTool::getPropertiesPanel()
 {
     QVBoxLayout* layout = nullptr;
-    QWidget* panel = edit::newPanel(tr("<b>Translate Tool</b>"), layout);
+    QWidget* panel = edit::newPanel(tr("Translate Tool"), layout);
     if (m_step == 0) {
         layout->addWidget(new QLabel(tr("<font color='#8a909d'>Select entities on canvas to translate.</font>")));
         return panel;
@@ -684,7 +685,7 @@ QWidget* TranslateTool::getPropertiesPanel()
     });
     layout->addWidget(mode.group);
 
-    QPushButton* finish = edit::makeCommitButton(tr("✔ Finish"));
+    QPushButton* finish = edit::finishButton(tr("Finish"), false);
     connect(finish, &QPushButton::clicked, this, &TranslateTool::applyMove);
     layout->addWidget(finish);
     updateUIFromState();
