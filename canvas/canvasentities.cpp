@@ -5,6 +5,8 @@
 
 #include <Graphic3d_NameOfMaterial.hxx>
 #include <Prs3d_Drawer.hxx>
+#include <QUndoCommand>
+#include <QUndoStack>
 #include <Prs3d_LineAspect.hxx>
 #include <Standard_Failure.hxx>
 #include <gp_Trsf.hxx>
@@ -437,6 +439,40 @@ bool CanvasWidget::createSheetSurface()
     return true;
 }
 
+void CanvasWidget::addSolidBody(ImportedSolidBody body)
+{
+    if (!m_context.IsNull() && !body.shape.IsNull()) {
+        if (body.aisShape.IsNull()) {
+            body.aisShape = new AIS_Shape(body.shape);
+            geom::configureSolidPresentation(body.aisShape);
+            body.aisShape->SetColor(Quantity_NOC_GRAY80);
+            body.aisShape->SetMaterial(Graphic3d_MaterialAspect(Graphic3d_NOM_ALUMINIUM));
+        }
+        m_context->Display(body.aisShape, AIS_Shaded, 0, false);
+        m_context->SetDisplayMode(body.aisShape, AIS_Shaded, false);
+        if (!geom::LevelsManager::instance()->isLevelVisible(body.level))
+            m_context->Erase(body.aisShape, false);
+    }
+    m_document->addSolid(body);
+    applySolidSelectionModes();
+    rebuildSolidSnapEntities();
+    updateLevelCounts();
+    triggerUpdate();
+}
+
+void CanvasWidget::commitDrawingEdit(const std::vector<geom::Entity>& entities, const QString& text)
+{
+    pushUndoState();
+    // The snapshot is the canvas's one undo path; only its title differs.
+    if (QUndoStack* stack = m_document->getUndoStack(); stack && stack->index() > 0)
+        const_cast<QUndoCommand*>(stack->command(stack->index() - 1))->setText(text);
+    {
+        core::CadCamDocument::CommandScope scope(m_document.get());
+        m_document->getEntities() = entities;
+    }
+    refreshAfterUndo();
+}
+
 void CanvasWidget::updateLevelCounts()
 {
     geom::LevelsManager* levels = geom::LevelsManager::instance();
@@ -507,18 +543,19 @@ void CanvasWidget::rebuildSolidSnapEntities()
     for (const ImportedSolidBody& body : getImportedSolids())
         if (!body.shape.IsNull() && levels->isLevelVisible(body.level))
             shown.push_back(body.shape);
-    bool same = shown.size() == m_solidSnapShapes.size();
-    for (std::size_t i = 0; same && i < shown.size(); ++i)
-        same = shown[i].IsEqual(m_solidSnapShapes[i]);
-    if (same)
+    // Bodies appended one by one (copies) only add their own points.
+    bool prefix = shown.size() >= m_solidSnapShapes.size();
+    for (std::size_t i = 0; prefix && i < m_solidSnapShapes.size(); ++i)
+        prefix = shown[i].IsEqual(m_solidSnapShapes[i]);
+    if (prefix && shown.size() == m_solidSnapShapes.size())
         return;
+    const std::size_t first = prefix ? m_solidSnapShapes.size() : 0;
+    if (!prefix)
+        m_solidSnapEntities.clear();
     m_solidSnapShapes = shown;
-    m_solidSnapEntities.clear();
-    for (const ImportedSolidBody& body : getImportedSolids()) {
-        if (body.shape.IsNull() || !levels->isLevelVisible(body.level))
-            continue;
+    for (std::size_t i = first; i < shown.size(); ++i) {
         try {
-            canvas::appendSolidSnapPoints(body.shape, m_solidSnapEntities);
+            canvas::appendSolidSnapPoints(shown[i], m_solidSnapEntities);
         } catch (const Standard_Failure& e) {
             vortak::core::Logger::instance().warning(std::string("Solid snap points skipped: ") +
                                                      e.GetMessageString());

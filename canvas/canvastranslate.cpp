@@ -10,20 +10,19 @@
 #include <gp_Trsf.hxx>
 
 #include "cam/model/chainoperations.h"
+#include "canvas/operationstate.h"
 #include "services/logger.h"
 
 namespace {
 
-// What a whole-model move changes in one operation.
-struct OperationState {
-    std::weak_ptr<cam::Operation> operation;
-    std::vector<geom::Entity> geometry;
-    std::vector<geom::GeometryChain> chains;
-    std::vector<cam::ToolpathMove> toolpath;
-    std::vector<geom::Point> holes;
-    geom::Point center{0.0, 0.0, 0.0};
-    bool isDirty = true;
-};
+void translateEntity(geom::Entity& entity, double dx, double dy, double dz)
+{
+    std::visit([&](auto& e) { e.translate(dx, dy, dz); }, entity);
+}
+
+} // namespace
+
+namespace canvas {
 
 OperationState captureOperation(const std::shared_ptr<cam::Operation>& op)
 {
@@ -59,11 +58,6 @@ void writeOperation(const OperationState& state)
     }
 }
 
-void translateEntity(geom::Entity& entity, double dx, double dy, double dz)
-{
-    std::visit([&](auto& e) { e.translate(dx, dy, dz); }, entity);
-}
-
 void translateOperation(OperationState& state, double dx, double dy, double dz)
 {
     for (geom::Entity& entity : state.geometry)
@@ -82,7 +76,12 @@ void translateOperation(OperationState& state, double dx, double dy, double dz)
     state.isDirty = true;
 }
 
-} // namespace
+} // namespace canvas
+
+using canvas::OperationState;
+using canvas::captureOperation;
+using canvas::translateOperation;
+using canvas::writeOperation;
 
 // Everything one whole-model move changed, both sides, so one undo step
 // brings operations and stock back together with the drawing.

@@ -204,6 +204,13 @@ public:
     void transformSelectedEntities(double dx, double dy, double dz, bool);
     void clearSelectedEntitiesTransformations();
     bool createSheetSurface();
+    // Appends a body with no undo snapshot (callers push one first). A body
+    // without a presentation gets a default shaded one when the view exists.
+    void addSolidBody(ImportedSolidBody body);
+    // Replaces the whole entity list as one undo step titled `text`; bodies,
+    // stock and operations stay. One undo brings the old list back, its
+    // selection flags included.
+    void commitDrawingEdit(const std::vector<geom::Entity>& entities, const QString& text);
     void updateLevelCounts();
     void rebuildSolidSnapEntities();
     const std::vector<geom::Entity>& solidSnapEntities() const { return m_solidSnapEntities; }

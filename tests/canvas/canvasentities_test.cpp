@@ -1,3 +1,4 @@
+#include "cam/model/chainoperations.h"
 #include "canvas/canvaswidget.h"
 #include "canvas/hittesting.h"
 #include "document/levelsmanager.h"
@@ -9,6 +10,8 @@
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QUndoStack>
+
+#include <BRepPrimAPI_MakeBox.hxx>
 
 namespace {
 
@@ -218,6 +221,57 @@ TEST_F(CanvasEditing, LevelCountsShareEntitiesAndBodies)
     EXPECT_EQ(geom::LevelsManager::instance()->getEntityCount(1), 2);
     EXPECT_EQ(geom::LevelsManager::instance()->getEntityCount(2), 1);
     EXPECT_EQ(levels.count(), 1);
+}
+
+TEST_F(CanvasEditing, DrawingEditIsOneTitledStepThatKeepsBodiesAndOperations)
+{
+    geom::Line a(geom::Point(0, 0, 0), geom::Point(10, 0, 0));
+    a.selected = true;
+    entities().push_back(a);
+    entities().push_back(geom::Point(5, 5, 0));
+    ImportedSolidBody body;
+    body.shape = BRepPrimAPI_MakeBox(1, 1, 1).Shape();
+    body.name = "Body";
+    canvas.getImportedSolids().push_back(body);
+    auto op = std::make_shared<cam::ContourOperation>();
+    canvas.getCamOperations().push_back(op);
+    QSignalSpy selection(&canvas, &CanvasWidget::selectionChanged);
+
+    std::vector<geom::Entity> edited{geom::Line(geom::Point(0, 0, 0), geom::Point(20, 0, 0))};
+    canvas.commitDrawingEdit(edited, "Scale selected drawing entities");
+    ASSERT_EQ(entities().size(), 1u);
+    EXPECT_DOUBLE_EQ(std::get<geom::Line>(entities()[0]).end.x, 20);
+    EXPECT_EQ(steps(), 1);
+    EXPECT_EQ(canvas.getDocument()->getUndoStack()->undoText(), "Scale selected drawing entities");
+    EXPECT_GE(selection.count(), 1);
+    ASSERT_EQ(canvas.getImportedSolids().size(), 1u);
+    EXPECT_EQ(canvas.getImportedSolids()[0].name, "Body");
+    ASSERT_EQ(canvas.getCamOperations().size(), 1u);
+
+    canvas.undo();
+    ASSERT_EQ(entities().size(), 2u);
+    EXPECT_DOUBLE_EQ(std::get<geom::Line>(entities()[0]).end.x, 10);
+    EXPECT_TRUE(selected(0)) << "the old list comes back with its flags";
+    canvas.redo();
+    ASSERT_EQ(entities().size(), 1u);
+    EXPECT_DOUBLE_EQ(std::get<geom::Line>(entities()[0]).end.x, 20);
+}
+
+TEST_F(CanvasEditing, AddedBodyIsAnnouncedAndCountedWithoutAStep)
+{
+    geom::LevelsManager::instance()->addLevel(2, "Two");
+    QSignalSpy added(canvas.getDocument().get(), &core::CadCamDocument::solidAdded);
+    canvas.getDocument()->setModified(false);
+    ImportedSolidBody body;
+    body.shape = BRepPrimAPI_MakeBox(1, 1, 1).Shape();
+    body.level = 2;
+    canvas.addSolidBody(body);
+    ASSERT_EQ(canvas.getImportedSolids().size(), 1u);
+    EXPECT_EQ(added.count(), 1);
+    EXPECT_TRUE(canvas.getDocument()->isModified());
+    EXPECT_EQ(steps(), 0);
+    EXPECT_EQ(geom::LevelsManager::instance()->getEntityCount(2), 1);
+    EXPECT_FALSE(canvas.solidSnapEntities().empty());
 }
 
 TEST_F(CanvasEditing, SheetSurfaceWithNothingSelectedExplains)

@@ -7,7 +7,12 @@
 #include "tools/edit/deletetool.h"
 #include "tools/edit/extendtool.h"
 #include "tools/edit/fillettool.h"
+#include "tools/edit/mirrortool.h"
+#include "tools/edit/movetoorigintool.h"
 #include "tools/edit/offsettool.h"
+#include "tools/edit/rotatetool.h"
+#include "tools/edit/scaletool.h"
+#include "tools/edit/translatetool.h"
 #include "tools/edit/trimtool.h"
 #include "tools/toolregistry.h"
 
@@ -23,6 +28,11 @@ void registerTool(ToolType type)
 
 void registerEditTools()
 {
+    registerTool<TranslateTool>(Tool_Translate);
+    registerTool<RotateTool>(Tool_Rotate);
+    registerTool<MirrorTool>(Tool_Mirror);
+    registerTool<ScaleTool>(Tool_Scale);
+    registerTool<MoveToOriginTool>(Tool_MoveToOrigin);
     registerTool<OffsetTool>(Tool_Offset);
     registerTool<TrimTool>(Tool_Trim);
     registerTool<ExtendTool>(Tool_Extend);
