@@ -29,6 +29,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "cam/dialogs/camoperationdialogwidgets.h"
 #include "cam/dialogs/operationdialogcanvas.h"
 #include "cam/generation2d/mill2dheights.h"
 #include "cam/model/operations.h"
@@ -41,9 +42,10 @@
 
 namespace cam {
 
+using namespace dialogwidgets;
+
 namespace {
 
-const char* const kTitleStyle = "font-size: 18px; font-weight: bold; margin-bottom: 8px;";
 
 QString windowTitleFor(OperationType type)
 {
@@ -112,12 +114,6 @@ QString numberText(double value)
     return QString::number(value, 'g', 6);
 }
 
-QLabel* titleLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QString::fromLatin1(kTitleStyle));
-    return label;
-}
 
 QPushButton* styledButton(const QString& text, const QString& colour, const char* padding, QWidget* parent)
 {
@@ -128,25 +124,7 @@ QPushButton* styledButton(const QString& text, const QString& colour, const char
     return button;
 }
 
-ui::CalculatorDoubleSpinBox* doubleField(double minimum, double maximum, double step, const QString& suffix,
-                                         QWidget* parent)
-{
-    auto* field = new ui::CalculatorDoubleSpinBox(parent);
-    field->setDecimals(3);
-    field->setKeyboardTracking(false);
-    field->setRange(minimum, maximum);
-    field->setSingleStep(step);
-    field->setSuffix(suffix);
-    return field;
-}
 
-ui::CalculatorSpinBox* integerField(int minimum, int maximum, QWidget* parent)
-{
-    auto* field = new ui::CalculatorSpinBox(parent);
-    field->setKeyboardTracking(false);
-    field->setRange(minimum, maximum);
-    return field;
-}
 
 // Tool-settings pages, in the order of the type-specific stack.
 enum ToolPage { NoPage = 0, ThreadMillPage, TapPage, BullNosePage, ChamferPage, DrillPage, EngravingPage,
@@ -261,7 +239,8 @@ void CamOperationDialog::setupUi()
     // The pages of the other types come with their parameter sections; until
     // then an empty page keeps list row and stack index together.
     if (type == OperationType::Facing) {
-        addPlaceholderPage();
+        setupAdjustmentsPage();
+        pageStack->addWidget(adjustmentsPage);
     } else if (isContourFamily(type)) {
         setupLeadInOutPage();
         setupMultiPassesPage();
@@ -335,11 +314,6 @@ void ZReferenceSpinBox::refreshReference()
 
 namespace {
 
-const char* const kPickStyle =
-    "QPushButton { background-color: #1e293b; color: #38bdf8; border: 1px solid #0284c7; border-radius: 4px; "
-    "padding: 4px 12px; font-weight: bold; }"
-    "QPushButton:hover { background-color: #0284c7; color: white; }"
-    "QPushButton:pressed { background-color: #0369a1; }";
 
 const char* const kStockReference = "stockReference";
 
@@ -490,8 +464,10 @@ void CamOperationDialog::loadHeights()
     clearanceSpin->setValue(operation->clearanceHeight);
     retractSpin->setValue(operation->retractHeight);
     feedPlaneSpin->setValue(operation->feedHeight);
-    depthSpin->setValue(operation->type == OperationType::CavityMill ? operation->topOfStock + operation->depth
-                                                                     : operation->depth);
+    loadedTopOfStock = operation->topOfStock;
+    loadedDepth = operation->type == OperationType::CavityMill ? operation->topOfStock + operation->depth
+                                                               : operation->depth;
+    depthSpin->setValue(loadedDepth);
     for (ZReferenceSpinBox* field : heightFields()) {
         // The numbers now relate to the loaded stock top.
         if (field->property(kStockReference).isValid())
@@ -647,7 +623,7 @@ void CamOperationDialog::setupCutParametersPage()
     if (type == OperationType::ContourArea || type == OperationType::Engraving) {
         // These sections build their own content.
         if (type == OperationType::Engraving)
-            layout->addStretch();
+            setupEngravingSection(layout);
         return;
     }
     cutForm = new QFormLayout();
@@ -658,8 +634,16 @@ void CamOperationDialog::setupCutParametersPage()
     // The form is placed first, so that rows the sections show or hide
     // always have the page as parent.
     layout->addLayout(cutForm);
-    if (isContourFamily(type))
+    if (type == OperationType::Facing)
+        setupFacingSection(cutForm);
+    else if (isContourFamily(type))
         setupContourSection(cutForm);
+    else if (type == OperationType::Pocket)
+        setupPocketSection(cutForm);
+    else if (type == OperationType::Drill)
+        setupDrillSection(cutForm);
+    else if (type == OperationType::Thread)
+        setupThreadSection(cutForm);
     layout->addStretch();
     // A combo no section placed still belongs to the dialog, never shown.
     if (!cutDirectionCombo->parent()) {
@@ -673,13 +657,6 @@ void CamOperationDialog::setupCutParametersPage()
 
 namespace {
 
-QComboBox* dataCombo(std::initializer_list<std::pair<const char*, QVariant>> items, QWidget* parent)
-{
-    auto* combo = new QComboBox(parent);
-    for (const auto& [text, data] : items)
-        combo->addItem(QString::fromUtf8(text), data);
-    return combo;
-}
 
 // Selects the item carrying `value`; a value no item carries leaves the
 // combo without a current item.
@@ -1030,7 +1007,12 @@ void CamOperationDialog::applySettingsToOperation()
         }
     }
 
+    applyFacingSettings(*work);
     applyContourSettings(*work);
+    applyEngravingSettings(*work);
+    applyPocketSettings(*work);
+    applyDrillSettings(*work);
+    applyThreadSettings(*work);
     applyHeights(*work);
 
     if (!assignOperation(*operation, *work))
@@ -1216,6 +1198,32 @@ void CamOperationDialog::refreshChainsTable()
         chainsTable->selectRow(remembered);
     else if (count > 0)
         chainsTable->selectRow(0);
+    refreshStoredValueFields();
+}
+
+void CamOperationDialog::refreshStoredValueFields()
+{
+    // Only values the operation changed since the fields took them (a canvas
+    // tool storing picked holes) arrive; what the user typed but has not yet
+    // generated stays.
+    if (auto* thread = dynamic_cast<const ThreadOperation*>(operation.get());
+        thread && threadDiameterSpin && thread->threadDiameter > 0.01 &&
+        thread->threadDiameter != loadedThreadDiameter) {
+        threadDiameterSpin->setValue(thread->threadDiameter);
+        loadedThreadDiameter = thread->threadDiameter;
+    }
+    // The follow rule stays active: a stock-relative height keeps its shown
+    // offset, as when the user types a new top.
+    if (topOfStockSpin && operation->topOfStock != loadedTopOfStock) {
+        topOfStockSpin->setValue(operation->topOfStock);
+        loadedTopOfStock = operation->topOfStock;
+    }
+    const double depth = operation->type == OperationType::CavityMill ? operation->topOfStock + operation->depth
+                                                                      : operation->depth;
+    if (depthSpin && depth != loadedDepth) {
+        depthSpin->setValue(depth);
+        loadedDepth = depth;
+    }
 }
 
 int CamOperationDialog::getSelectedChainIndex() const

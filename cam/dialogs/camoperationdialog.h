@@ -22,6 +22,7 @@ class QPushButton;
 class QShowEvent;
 class QStackedWidget;
 class QTableWidget;
+class QVBoxLayout;
 class QWidget;
 
 namespace core {
@@ -109,6 +110,16 @@ private:
     void setupDepthParametersPage();
     void setupCutParametersPage();
     void setupContourSection(QFormLayout* form);
+    void setupFacingSection(QFormLayout* form);
+    void setupAdjustmentsPage();
+    void setupPocketSection(QFormLayout* form);
+    void updatePocketStyleRows();
+    void setupEngravingSection(QVBoxLayout* layout);
+    void setupDrillSection(QFormLayout* form);
+    void updateDrillCycleRows();
+    void setupThreadSection(QFormLayout* form);
+    void applyThreadTaperRule(int index);
+    void applyThreadDirectionRule(bool fromAxialDirection);
     void setupLeadInOutPage();
     void setupMultiPassesPage();
     QWidget* addPlaceholderPage();
@@ -128,6 +139,14 @@ private:
     void update3DModeRows(int index);
     void setRowShown(QWidget* field, bool shown);
     void applyContourSettings(Operation& target) const;
+    void applyFacingSettings(Operation& target) const;
+    void applyEngravingSettings(Operation& target) const;
+    void applyPocketSettings(Operation& target) const;
+    void applyDrillSettings(Operation& target) const;
+    void applyThreadSettings(Operation& target) const;
+    // Puts the operation's thread diameter and heights into their fields when
+    // they changed since the fields last took them from the operation.
+    void refreshStoredValueFields();
     void applyHeights(Operation& target) const;
 
     void onGenerate();
@@ -249,6 +268,61 @@ private:
     QCheckBox* keepToolDownCheck = nullptr;
     ui::CalculatorDoubleSpinBox* stockWallsSpin = nullptr;
     ui::CalculatorDoubleSpinBox* stockFloorsSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* stepoverSpin = nullptr;
+    QComboBox* styleCombo = nullptr;
+
+    // Facing section and Adjustments page.
+    QComboBox* facingMethodCombo = nullptr;
+    ui::CalculatorDoubleSpinBox* roughingAngleSpin = nullptr;
+    QWidget* adjustmentsPage = nullptr;
+    ui::CalculatorDoubleSpinBox* acrossOverlapSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* alongOverlapSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* approachDistanceSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* exitDistanceSpin = nullptr;
+
+    // Pocket section.
+    ui::CalculatorDoubleSpinBox* passAngleSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* trochoidalStepSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* trochoidalWidthSpin = nullptr;
+    QCheckBox* wallFinishCheck = nullptr;
+    ui::CalculatorDoubleSpinBox* wallFinishAllowanceSpin = nullptr;
+    ui::CalculatorSpinBox* wallFinishPassesSpin = nullptr;
+    QCheckBox* wallFinishFinalDepthCheck = nullptr;
+    QCheckBox* wallFinishLeadsCheck = nullptr;
+    ui::CalculatorDoubleSpinBox* wallFinishLeadRadiusSpin = nullptr;
+    QComboBox* wallFinishCompCombo = nullptr;
+
+    // Drill section.
+    QComboBox* cycleTypeCombo = nullptr;
+    ui::CalculatorDoubleSpinBox* peckDepthSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* dwellTimeSpin = nullptr;
+    QComboBox* tapFeedModeCombo = nullptr;
+    QComboBox* retractReferenceCombo = nullptr;
+    QComboBox* holeSortingCombo = nullptr;
+    QLabel* tipHeadingLabel = nullptr;
+    QCheckBox* tipCompCheck = nullptr;
+    ui::CalculatorDoubleSpinBox* tipAngleSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* breakthroughSpin = nullptr;
+
+    // Thread milling section.
+    QComboBox* threadTypeCombo = nullptr;
+    QComboBox* threadStyleCombo = nullptr;
+    ui::CalculatorDoubleSpinBox* threadTaperSpin = nullptr;
+    QComboBox* threadHandCombo = nullptr;
+    QComboBox* threadMethodCombo = nullptr;
+    QComboBox* axialDirectionCombo = nullptr;
+    QComboBox* threadCompTypeCombo = nullptr;
+    QComboBox* threadCompDirectionCombo = nullptr;
+    ui::CalculatorDoubleSpinBox* threadDiameterSpin = nullptr;
+    ui::CalculatorSpinBox* radialPassesSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* radialStockSpin = nullptr;
+    ui::CalculatorSpinBox* springPassesSpin = nullptr;
+
+    // The operation's values the stored-value fields last took, so that a
+    // table refresh brings only values the operation changed since.
+    double loadedThreadDiameter = 0.0;
+    double loadedTopOfStock = 0.0;
+    double loadedDepth = 0.0;
 
     // Lead In/Out and Multi Passes pages.
     QWidget* leadInOutPage = nullptr;
