@@ -644,6 +644,8 @@ void CamOperationDialog::setupCutParametersPage()
         setupDrillSection(cutForm);
     else if (type == OperationType::Thread)
         setupThreadSection(cutForm);
+    else if (type == OperationType::ZLevelProfile)
+        setupZLevelSection(cutForm);
     layout->addStretch();
     // A combo no section placed still belongs to the dialog, never shown.
     if (!cutDirectionCombo->parent()) {
@@ -1013,6 +1015,7 @@ void CamOperationDialog::applySettingsToOperation()
     applyPocketSettings(*work);
     applyDrillSettings(*work);
     applyThreadSettings(*work);
+    applyZLevelSettings(*work);
     applyHeights(*work);
 
     if (!assignOperation(*operation, *work))
@@ -1182,6 +1185,7 @@ void CamOperationDialog::refreshChainsTable()
         chain.isClosed = true;
         operation->chains.push_back(std::move(chain));
     }
+    chainSelectedFaces();
 
     const int count = static_cast<int>(operation->chains.size());
     for (int i = 0; i < count; ++i) {

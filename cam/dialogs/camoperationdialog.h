@@ -144,6 +144,11 @@ private:
     void applyPocketSettings(Operation& target) const;
     void applyDrillSettings(Operation& target) const;
     void applyThreadSettings(Operation& target) const;
+    void setupZLevelSection(QFormLayout* form);
+    void applyZLevelSettings(Operation& target) const;
+    // Turns the selected faces of a Flowline or Cavity Mill without chains
+    // into chains, adding their lines to the geometry.
+    void chainSelectedFaces();
     // Puts the operation's thread diameter and heights into their fields when
     // they changed since the fields last took them from the operation.
     void refreshStoredValueFields();
@@ -317,6 +322,12 @@ private:
     ui::CalculatorSpinBox* radialPassesSpin = nullptr;
     ui::CalculatorDoubleSpinBox* radialStockSpin = nullptr;
     ui::CalculatorSpinBox* springPassesSpin = nullptr;
+
+    // Z-Level Profile section.
+    ui::CalculatorDoubleSpinBox* zStepdownSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* steepAngleSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* zLeadInSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* zLeadOutSpin = nullptr;
 
     // The operation's values the stored-value fields last took, so that a
     // table refresh brings only values the operation changed since.

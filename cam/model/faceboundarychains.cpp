@@ -75,6 +75,22 @@ double chainAreaXY(const geom::GeometryChain& chain)
     return std::abs(sum) * 0.5;
 }
 
+void sortChainsByAreaXY(std::vector<geom::GeometryChain>& chains)
+{
+    std::vector<std::pair<double, std::size_t>> order;
+    order.reserve(chains.size());
+    for (std::size_t i = 0; i < chains.size(); ++i) {
+        if (!chains[i].elements.empty())
+            order.emplace_back(chainAreaXY(chains[i]), i);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<geom::GeometryChain> sorted;
+    sorted.reserve(order.size());
+    for (const auto& entry : order)
+        sorted.push_back(std::move(chains[entry.second]));
+    chains = std::move(sorted);
+}
+
 std::vector<geom::GeometryChain> faceBoundaryChains(const std::vector<TopoDS_Face>& faces, int curvedSegments,
                                                     bool sortByArea)
 {
@@ -84,24 +100,11 @@ std::vector<geom::GeometryChain> faceBoundaryChains(const std::vector<TopoDS_Fac
             continue;
         for (TopExp_Explorer wires(face, TopAbs_WIRE); wires.More(); wires.Next()) {
             geom::GeometryChain chain = wireChain(TopoDS::Wire(wires.Current()), curvedSegments);
-            if (sortByArea && chain.elements.empty())
-                continue;
             chains.push_back(std::move(chain));
         }
     }
-    if (sortByArea) {
-        std::vector<std::pair<double, std::size_t>> order;
-        order.reserve(chains.size());
-        for (std::size_t i = 0; i < chains.size(); ++i)
-            order.emplace_back(chainAreaXY(chains[i]), i);
-        std::stable_sort(order.begin(), order.end(),
-                         [](const auto& a, const auto& b) { return a.first > b.first; });
-        std::vector<geom::GeometryChain> sorted;
-        sorted.reserve(chains.size());
-        for (const auto& entry : order)
-            sorted.push_back(std::move(chains[entry.second]));
-        chains = std::move(sorted);
-    }
+    if (sortByArea)
+        sortChainsByAreaXY(chains);
     return chains;
 }
 

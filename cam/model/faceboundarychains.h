@@ -18,6 +18,9 @@ namespace cam {
 std::vector<geom::GeometryChain> faceBoundaryChains(const std::vector<TopoDS_Face>& faces, int curvedSegments,
                                                     bool sortByArea);
 
+// Drops empty chains and orders the rest largest XY area first.
+void sortChainsByAreaXY(std::vector<geom::GeometryChain>& chains);
+
 // Half the absolute shoelace sum over the chain's lines in XY; other
 // entities add nothing.
 double chainAreaXY(const geom::GeometryChain& chain);
