@@ -247,7 +247,10 @@ void CamOperationDialog::setupUi()
         pageStack->addWidget(leadInOutPage);
         pageStack->addWidget(multiPassesPage);
     } else if (type == OperationType::Pocket || type == OperationType::CavityMill ||
-               type == OperationType::RestMill || type == OperationType::Flowline) {
+               type == OperationType::RestMill) {
+        setupPocketEntryPage();
+        pageStack->addWidget(pocketEntryPage);
+    } else if (type == OperationType::Flowline) {
         addPlaceholderPage();
     }
     pageStack->addWidget(depthParametersPage);
@@ -915,6 +918,8 @@ void CamOperationDialog::showEvent(QShowEvent* event)
         setProperty("initialValuesShown", true);
         guarded(this, QStringLiteral("Operation"), [this] { updateFromOperation(); });
     }
+    // The Pocket tool stores a picked entry point without reloading.
+    refreshEntryPointLabel();
 }
 
 void CamOperationDialog::updateFromOperation()
@@ -936,6 +941,10 @@ void CamOperationDialog::updateFromOperation()
         throw;
     }
     stockFollowSuspended = false;
+    if (operation->type != OperationType::Pocket) {
+        loadEntryFields();
+        refreshEntryPointLabel();
+    }
     refreshChainsTable();
 }
 
@@ -1015,6 +1024,7 @@ void CamOperationDialog::applySettingsToOperation()
     applyPocketSettings(*work);
     applyDrillSettings(*work);
     applyThreadSettings(*work);
+    applyEntrySettings(*work);
     applyZLevelSettings(*work);
     applyHeights(*work);
 

@@ -145,6 +145,13 @@ private:
     void applyDrillSettings(Operation& target) const;
     void applyThreadSettings(Operation& target) const;
     void setupZLevelSection(QFormLayout* form);
+    void setupPocketEntryPage();
+    void loadEntryFields();
+    // Shows the picked entry point, which the canvas tool stores while the
+    // dialog is hidden.
+    void refreshEntryPointLabel();
+    void updateHelixRadiusLabel();
+    void applyEntrySettings(Operation& target) const;
     void applyZLevelSettings(Operation& target) const;
     // Turns the selected faces of a Flowline or Cavity Mill without chains
     // into chains, adding their lines to the geometry.
@@ -328,6 +335,18 @@ private:
     ui::CalculatorDoubleSpinBox* steepAngleSpin = nullptr;
     ui::CalculatorDoubleSpinBox* zLeadInSpin = nullptr;
     ui::CalculatorDoubleSpinBox* zLeadOutSpin = nullptr;
+
+    // Entry (Helix) page.
+    QWidget* pocketEntryPage = nullptr;
+    QCheckBox* helixEntryCheck = nullptr;
+    ui::CalculatorDoubleSpinBox* helixRadiusSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* helixPitchSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* helixRampAngleSpin = nullptr;
+    QCheckBox* rampFallbackCheck = nullptr;
+    ui::CalculatorDoubleSpinBox* linearRampAngleSpin = nullptr;
+    QLabel* helixRadiusLabel = nullptr;
+    QLabel* entryPointLabel = nullptr;
+    QPushButton* pickEntryButton = nullptr;
 
     // The operation's values the stored-value fields last took, so that a
     // table refresh brings only values the operation changed since.
