@@ -236,8 +236,6 @@ void CamOperationDialog::setupUi()
     pageStack->addWidget(toolPage);
     pageStack->addWidget(cutParametersPage);
 
-    // The pages of the other types come with their parameter sections; until
-    // then an empty page keeps list row and stack index together.
     if (type == OperationType::Facing) {
         setupAdjustmentsPage();
         pageStack->addWidget(adjustmentsPage);
@@ -251,7 +249,8 @@ void CamOperationDialog::setupUi()
         setupPocketEntryPage();
         pageStack->addWidget(pocketEntryPage);
     } else if (type == OperationType::Flowline) {
-        addPlaceholderPage();
+        setupSurfaceFlowPage();
+        pageStack->addWidget(surfaceFlowPage);
     }
     pageStack->addWidget(depthParametersPage);
 
@@ -272,13 +271,6 @@ void CamOperationDialog::setupUi()
     connect(generateButton, &QPushButton::clicked, this, &CamOperationDialog::onGenerate);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     pageList->setCurrentRow(0);
-}
-
-QWidget* CamOperationDialog::addPlaceholderPage()
-{
-    auto* page = new QWidget(this);
-    pageStack->addWidget(page);
-    return page;
 }
 
 // ---------------------------------------------------------------------------
@@ -649,6 +641,8 @@ void CamOperationDialog::setupCutParametersPage()
         setupThreadSection(cutForm);
     else if (type == OperationType::ZLevelProfile)
         setupZLevelSection(cutForm);
+    else if (type == OperationType::Flowline)
+        setupFlowlineSection(cutForm);
     layout->addStretch();
     // A combo no section placed still belongs to the dialog, never shown.
     if (!cutDirectionCombo->parent()) {
@@ -941,6 +935,8 @@ void CamOperationDialog::updateFromOperation()
         throw;
     }
     stockFollowSuspended = false;
+    loadFlowlineRows();
+    updateSurfaceFlowLabels();
     if (operation->type != OperationType::Pocket) {
         loadEntryFields();
         refreshEntryPointLabel();
@@ -1024,6 +1020,7 @@ void CamOperationDialog::applySettingsToOperation()
     applyPocketSettings(*work);
     applyDrillSettings(*work);
     applyThreadSettings(*work);
+    applyFlowlineSettings(*work);
     applyEntrySettings(*work);
     applyZLevelSettings(*work);
     applyHeights(*work);

@@ -122,7 +122,6 @@ private:
     void applyThreadDirectionRule(bool fromAxialDirection);
     void setupLeadInOutPage();
     void setupMultiPassesPage();
-    QWidget* addPlaceholderPage();
 
     // Depth Parameters page.
     std::array<ZReferenceSpinBox*, 5> heightFields() const;
@@ -145,6 +144,11 @@ private:
     void applyDrillSettings(Operation& target) const;
     void applyThreadSettings(Operation& target) const;
     void setupZLevelSection(QFormLayout* form);
+    void setupFlowlineSection(QFormLayout* form);
+    void loadFlowlineRows();
+    void applyFlowlineSettings(Operation& target) const;
+    void setupSurfaceFlowPage();
+    void updateSurfaceFlowLabels();
     void setupPocketEntryPage();
     void loadEntryFields();
     // Shows the picked entry point, which the canvas tool stores while the
@@ -335,6 +339,27 @@ private:
     ui::CalculatorDoubleSpinBox* steepAngleSpin = nullptr;
     ui::CalculatorDoubleSpinBox* zLeadInSpin = nullptr;
     ui::CalculatorDoubleSpinBox* zLeadOutSpin = nullptr;
+
+    // Flowline section and Surface Flow page.
+    QLabel* flowInclineLabel = nullptr;
+    ui::CalculatorDoubleSpinBox* flowStepoverSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* flowChordSpin = nullptr;
+    QComboBox* flowStyleCombo = nullptr;
+    ui::CalculatorDoubleSpinBox* flowStartOverrunSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* flowEndOverrunSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* flowSeamSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* flowStockSpin = nullptr;
+    QWidget* surfaceFlowPage = nullptr;
+    QLabel* surfaceTypeLabel = nullptr;
+    QLabel* surfaceDetailLabel = nullptr;
+    QLabel* flowOffsetLabel = nullptr;
+    QPushButton* flowOffsetButton = nullptr;
+    QLabel* flowCutDirLabel = nullptr;
+    QPushButton* flowCutDirButton = nullptr;
+    QLabel* flowStepDirLabel = nullptr;
+    QPushButton* flowStepDirButton = nullptr;
+    QLabel* flowStartLabel = nullptr;
+    QPushButton* flowStartButton = nullptr;
 
     // Entry (Helix) page.
     QWidget* pocketEntryPage = nullptr;
