@@ -643,6 +643,8 @@ void CamOperationDialog::setupCutParametersPage()
         setupZLevelSection(cutForm);
     else if (type == OperationType::Flowline)
         setupFlowlineSection(cutForm);
+    else if (type == OperationType::CavityMill)
+        setupCavityMillSection(cutForm);
     layout->addStretch();
     // A combo no section placed still belongs to the dialog, never shown.
     if (!cutDirectionCombo->parent()) {
@@ -937,6 +939,7 @@ void CamOperationDialog::updateFromOperation()
     stockFollowSuspended = false;
     loadFlowlineRows();
     updateSurfaceFlowLabels();
+    reloadCavityMillRows();
     if (operation->type != OperationType::Pocket) {
         loadEntryFields();
         refreshEntryPointLabel();
@@ -1021,6 +1024,7 @@ void CamOperationDialog::applySettingsToOperation()
     applyDrillSettings(*work);
     applyThreadSettings(*work);
     applyFlowlineSettings(*work);
+    applyCavityMillSettings(*work);
     applyEntrySettings(*work);
     applyZLevelSettings(*work);
     applyHeights(*work);

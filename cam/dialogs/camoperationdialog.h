@@ -74,6 +74,11 @@ public:
     int getSelectedChainIndex() const;
     void setSelectedChainIndex(int index);
 
+    // Shows whether the operation holds a closed machining boundary.
+    void refreshMachiningBoundarySelection();
+    // Empties the machining boundary at once (not undone by Cancel).
+    void clearMachiningBoundarySelection();
+
     // Rebuilds the Tool page's table from the project's tools.
     void refreshLocalToolList();
     // Project tools first, then the dialog's own list, then the library.
@@ -144,6 +149,11 @@ private:
     void applyDrillSettings(Operation& target) const;
     void applyThreadSettings(Operation& target) const;
     void setupZLevelSection(QFormLayout* form);
+    void setupCavityMillSection(QFormLayout* form);
+    void addMachiningBoundaryRows(QFormLayout* form);
+    void showLegacyRectangle(bool on);
+    void reloadCavityMillRows();
+    void applyCavityMillSettings(Operation& target) const;
     void setupFlowlineSection(QFormLayout* form);
     void loadFlowlineRows();
     void applyFlowlineSettings(Operation& target) const;
@@ -339,6 +349,16 @@ private:
     ui::CalculatorDoubleSpinBox* steepAngleSpin = nullptr;
     ui::CalculatorDoubleSpinBox* zLeadInSpin = nullptr;
     ui::CalculatorDoubleSpinBox* zLeadOutSpin = nullptr;
+
+    // Cavity Mill section and the machining-boundary widgets.
+    ui::CalculatorDoubleSpinBox* stockMarginSpin = nullptr;
+    QComboBox* strictAreaCombo = nullptr;
+    QCheckBox* boundaryCheck = nullptr;
+    QPushButton* selectBoundaryButton = nullptr;
+    QLabel* boundaryStatusLabel = nullptr;
+    QPushButton* clearBoundaryButton = nullptr;
+    QCheckBox* legacyRectangleCheck = nullptr;
+    std::array<ui::CalculatorDoubleSpinBox*, 4> windowSpins{};
 
     // Flowline section and Surface Flow page.
     QLabel* flowInclineLabel = nullptr;
