@@ -1,5 +1,6 @@
 // The Cavity Mill rows of the Cut Parameters page and its machining boundary.
 #include "dialogfixture.h"
+#include "pagehelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,49 +32,11 @@ protected:
         QLocale::setDefault(QLocale::c());
     }
 
-    static void showPage(cam::CamOperationDialog& dialog, const QString& name)
-    {
-        auto* list = dialog.findChild<QListWidget*>();
-        for (int i = 0; i < list->count(); ++i) {
-            if (list->item(i)->text() == name)
-                list->setCurrentRow(i);
-        }
-    }
-
     template <typename Field>
     static Field* cut(cam::CamOperationDialog& dialog, const QString& label)
     {
         showPage(dialog, "Cut Parameters");
         return field<Field>(dialog, label);
-    }
-
-    static QCheckBox* check(QWidget& dialog, const QString& text)
-    {
-        for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
-            if (box->text() == text)
-                return box;
-        }
-        return nullptr;
-    }
-
-    static QLabel* labelStarting(QWidget& dialog, const QString& start)
-    {
-        for (QLabel* label : dialog.findChildren<QLabel*>()) {
-            if (label->text().startsWith(start))
-                return label;
-        }
-        return nullptr;
-    }
-
-    static bool rowShown(QWidget* field)
-    {
-        if (!field || field->isHidden())
-            return false;
-        for (QLabel* label : field->parentWidget()->findChildren<QLabel*>()) {
-            if (label->buddy() == field)
-                return !label->isHidden();
-        }
-        return true;
     }
 
     static constexpr const char* kWindow[] = {"Boundary X minimum:", "Boundary X maximum:", "Boundary Y minimum:",

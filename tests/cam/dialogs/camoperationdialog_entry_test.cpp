@@ -1,5 +1,6 @@
 // The "Entry (Helix)" page of Pocket, Cavity Mill and Rest Mill operations.
 #include "dialogfixture.h"
+#include "pagehelpers.h"
 
 #include <QCheckBox>
 #include <QListWidget>
@@ -32,24 +33,6 @@ protected:
     {
         showEntryPage(dialog);
         return field<QDoubleSpinBox>(dialog, label);
-    }
-
-    static QLabel* labelStarting(QWidget& dialog, const QString& start)
-    {
-        for (QLabel* label : dialog.findChildren<QLabel*>()) {
-            if (label->text().startsWith(start))
-                return label;
-        }
-        return nullptr;
-    }
-
-    static QCheckBox* check(QWidget& dialog, const QString& text)
-    {
-        for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
-            if (box->text() == text)
-                return box;
-        }
-        return nullptr;
     }
 
     static QString radiusText(QWidget& dialog) { return labelStarting(dialog, "Calculated Helix Radius:")->text(); }

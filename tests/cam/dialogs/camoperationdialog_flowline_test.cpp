@@ -1,5 +1,6 @@
 // The Flowline rows of the Cut Parameters page and the "Surface Flow" page.
 #include "dialogfixture.h"
+#include "pagehelpers.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <gp_Pln.hxx>
@@ -17,14 +18,6 @@ using namespace dialogtest;
 using cam::OperationType;
 
 namespace {
-
-QString symbol(std::initializer_list<char32_t> codePoints)
-{
-    QString text;
-    for (char32_t code : codePoints)
-        text += QString::fromUcs4(&code, 1);
-    return text;
-}
 
 const QString kDegree = QString(QChar(0x00B0));
 
@@ -71,15 +64,6 @@ protected:
         tool->overallLength = 60;
         tool->shankDiameter = 10;
         return tool;
-    }
-
-    static void showPage(cam::CamOperationDialog& dialog, const QString& name)
-    {
-        auto* list = dialog.findChild<QListWidget*>();
-        for (int i = 0; i < list->count(); ++i) {
-            if (list->item(i)->text() == name)
-                list->setCurrentRow(i);
-        }
     }
 
     template <typename Field>

@@ -1,5 +1,6 @@
 // The Z-Level Profile rows of the Cut Parameters page.
 #include "dialogfixture.h"
+#include "pagehelpers.h"
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
@@ -48,15 +49,6 @@ protected:
     {
         DialogTest::SetUp();
         QLocale::setDefault(QLocale::c());
-    }
-
-    static void showPage(cam::CamOperationDialog& dialog, const QString& name)
-    {
-        auto* list = dialog.findChild<QListWidget*>();
-        for (int i = 0; i < list->count(); ++i) {
-            if (list->item(i)->text() == name)
-                list->setCurrentRow(i);
-        }
     }
 
     static QDoubleSpinBox* cut(cam::CamOperationDialog& dialog, const QString& label)
