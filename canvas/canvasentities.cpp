@@ -174,16 +174,7 @@ void CanvasWidget::removeEntity(int index)
     pushUndoState();
     const std::size_t key = static_cast<std::size_t>(index);
     const bool current = !m_displayStale && m_displayCache.entityCount == getEntities().size();
-    if (!m_context.IsNull()) {
-        if (auto it = m_aisEntities.find(key); it != m_aisEntities.end()) {
-            m_context->Remove(it->second, false);
-            m_aisEntities.erase(it);
-        }
-        if (auto it = m_aisTextLabels.find(key); it != m_aisTextLabels.end()) {
-            m_context->Remove(it->second, false);
-            m_aisTextLabels.erase(it);
-        }
-    }
+    dropPresentations({key});
     m_document->removeEntity(index);
     afterEntitiesRemoved({key});
     if (current)
@@ -193,11 +184,34 @@ void CanvasWidget::removeEntity(int index)
     update();
 }
 
+void CanvasWidget::dropPresentations(const std::vector<std::size_t>& keys)
+{
+    if (m_context.IsNull())
+        return;
+    for (std::size_t key : keys) {
+        if (auto it = m_aisEntities.find(key); it != m_aisEntities.end()) {
+            m_context->Remove(it->second, false);
+            m_aisEntities.erase(it);
+        }
+        if (auto it = m_aisTextLabels.find(key); it != m_aisTextLabels.end()) {
+            m_context->Remove(it->second, false);
+            m_aisTextLabels.erase(it);
+        }
+    }
+}
+
 void CanvasWidget::afterEntitiesRemoved(const std::vector<std::size_t>& removed)
 {
     renumber(m_aisEntities, removed);
     renumber(m_aisTextLabels, removed);
-    m_visualStates.clear();
+    // The looks applied to the others still hold and move down with them:
+    // the next refresh restyles only what changed.
+    std::vector<VisualState> states;
+    states.reserve(m_visualStates.size());
+    for (std::size_t i = 0; i < m_visualStates.size(); ++i)
+        if (!std::binary_search(removed.begin(), removed.end(), i))
+            states.push_back(m_visualStates[i]);
+    m_visualStates.swap(states);
     // Chain order and hover name entities by index: they follow the list.
     std::vector<int> chain;
     for (int i : m_orderedChainIndices) {
@@ -209,51 +223,46 @@ void CanvasWidget::afterEntitiesRemoved(const std::vector<std::size_t>& removed)
     m_hoveredEntity = renumberIndex(m_hoveredEntity, removed);
 }
 
+void CanvasWidget::eraseEntities(std::vector<std::size_t> indices)
+{
+    std::vector<geom::Entity>& entities = getEntities();
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    indices.erase(std::lower_bound(indices.begin(), indices.end(), entities.size()), indices.end());
+    if (indices.empty())
+        return;
+    const bool current = !m_displayStale && m_displayCache.entityCount == entities.size();
+    std::vector<geom::Entity> kept;
+    kept.reserve(entities.size() - indices.size());
+    for (std::size_t i = 0, next = 0; i < entities.size(); ++i) {
+        if (next < indices.size() && indices[next] == i)
+            ++next;
+        else
+            kept.push_back(std::move(entities[i]));
+    }
+    dropPresentations(indices);
+    m_document->setEntities(kept);
+    afterEntitiesRemoved(indices);
+    // The other presentations are still right, only renumbered: the next
+    // refresh need not rebuild them.
+    if (current)
+        canvas::rememberDisplayed(m_displayCache, getEntities(), canvas::getEntityPoints(getEntities()));
+    else
+        m_displayStale = true;
+    update();
+}
+
 void CanvasWidget::deleteSelection()
 {
     pushUndoState();
-    std::vector<geom::Entity>& entities = getEntities();
     std::vector<std::size_t> removed;
-    std::vector<geom::Entity> kept;
-    kept.reserve(entities.size());
-    for (std::size_t i = 0; i < entities.size(); ++i) {
+    const std::vector<geom::Entity>& entities = getEntities();
+    for (std::size_t i = 0; i < entities.size(); ++i)
         if (canvas::entitySelected(entities[i]))
             removed.push_back(i);
-        else
-            kept.push_back(entities[i]);
-    }
-    if (!removed.empty()) {
-        if (!m_context.IsNull()) {
-            for (std::size_t key : removed) {
-                if (auto it = m_aisEntities.find(key); it != m_aisEntities.end()) {
-                    m_context->Remove(it->second, false);
-                    m_aisEntities.erase(it);
-                }
-                if (auto it = m_aisTextLabels.find(key); it != m_aisTextLabels.end()) {
-                    m_context->Remove(it->second, false);
-                    m_aisTextLabels.erase(it);
-                }
-            }
-        }
-        m_document->setEntities(kept);
-        afterEntitiesRemoved(removed);
-        m_displayStale = true;
-    }
+    eraseEntities(removed);
 
-    bool solidsRemoved = false;
-    if (!m_context.IsNull()) {
-        std::vector<ImportedSolidBody>& solids = getImportedSolids();
-        for (int i = static_cast<int>(solids.size()) - 1; i >= 0; --i) {
-            const opencascade::handle<AIS_Shape> shape = solids[i].aisShape;
-            if (shape.IsNull() || !m_context->IsSelected(shape))
-                continue;
-            m_context->Remove(shape, true);
-            m_document->removeSolid(i);
-            solidsRemoved = true;
-        }
-        if (solidsRemoved && getImportedSolids().empty())
-            m_nativeImportedShape.Nullify();
-    }
+    const bool solidsRemoved = eraseSelectedSolidBodies();
 
     if (!removed.empty() || solidsRemoved) {
         rebuildSolidSnapEntities();
@@ -262,6 +271,35 @@ void CanvasWidget::deleteSelection()
         emit selectionChanged();
         triggerUpdate();
     }
+}
+
+void CanvasWidget::eraseSolidBody(int index)
+{
+    std::vector<ImportedSolidBody>& solids = getImportedSolids();
+    if (index < 0 || index >= static_cast<int>(solids.size()))
+        return;
+    const opencascade::handle<AIS_Shape> shape = solids[index].aisShape;
+    if (!m_context.IsNull() && !shape.IsNull())
+        m_context->Remove(shape, true);
+    m_document->removeSolid(index);
+    if (getImportedSolids().empty())
+        m_nativeImportedShape.Nullify();
+}
+
+bool CanvasWidget::eraseSelectedSolidBodies()
+{
+    if (m_context.IsNull())
+        return false;
+    bool removed = false;
+    // From the back, so the indices still to visit stay put.
+    for (int i = static_cast<int>(getImportedSolids().size()) - 1; i >= 0; --i) {
+        const opencascade::handle<AIS_Shape> shape = getImportedSolids()[i].aisShape;
+        if (shape.IsNull() || !m_context->IsSelected(shape))
+            continue;
+        eraseSolidBody(i);
+        removed = true;
+    }
+    return removed;
 }
 
 std::vector<geom::Entity> CanvasWidget::getSelectedEntities() const

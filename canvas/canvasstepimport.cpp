@@ -3,12 +3,19 @@
 #include <exception>
 #include <set>
 
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
+
 #include <Standard_Failure.hxx>
 
 #include "canvas/entitypresentation.h"
 #include "canvas/stepigesreader.h"
 #include "document/levelsmanager.h"
 #include "services/logger.h"
+#include "ui/prompter.h"
 
 namespace {
 
@@ -16,6 +23,60 @@ std::function<void()>& commitHook()
 {
     static std::function<void()> hook;
     return hook;
+}
+
+// Runs the read on a thread of its own while the window stays live behind a
+// progress dialog whose Cancel stops it. The read touches only the shapes it
+// makes; what it read is handed over once the thread has ended. Its OCCT
+// and standard failures are rethrown here.
+bool readAside(QWidget* parent, const QString& path, int activeLevel, const std::set<int>& used,
+               const canvas::LayerLevels& known, canvas::StepIgesContent& content, canvas::ReadProgress& progress)
+{
+    bool ok = false;
+    std::exception_ptr error;
+    QString failure;
+    QThread* worker = QThread::create([&, used, known]() {
+        try {
+            ok = canvas::readStepOrIges(path, activeLevel, used, known, content, &progress);
+        } catch (const Standard_Failure& e) {
+            failure = QString::fromUtf8(e.GetMessageString());
+        } catch (...) {
+            error = std::current_exception();
+        }
+    });
+    QProgressDialog dialog(QObject::tr("Importing %1...").arg(QFileInfo(path).fileName()), QObject::tr("Cancel"), 0,
+                           100, parent);
+    dialog.setWindowTitle(QObject::tr("Import"));
+    dialog.setWindowModality(Qt::WindowModal);
+    // Shown at once: the window must take no edit while the read runs.
+    dialog.setMinimumDuration(0);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.setValue(0);
+    QObject::connect(&dialog, &QProgressDialog::canceled, [&progress, &dialog]() {
+        progress.cancel();
+        dialog.setLabelText(QObject::tr("Cancelling..."));
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&]() {
+        if (!progress.cancelled())
+            dialog.setValue(std::clamp(static_cast<int>(progress.fraction() * 100.0), 0, 99));
+    });
+    QEventLoop loop;
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    poll.start(50);
+    if (!worker->isFinished())
+        loop.exec();
+    worker->wait();
+    delete worker;
+    poll.stop();
+    dialog.hide();
+    if (error)
+        std::rethrow_exception(error);
+    if (!failure.isNull())
+        throw Standard_Failure(failure.toUtf8().constData());
+    return ok && !progress.cancelled();
 }
 
 } // namespace
@@ -27,9 +88,11 @@ std::function<void()> canvas::setImportCommitHook(std::function<void()> hook)
     return previous;
 }
 
-// Everything is read, built and shown aside first; the drawing, the bodies,
-// the levels and the undo history change only once nothing can fail any
-// more, so a failing import leaves no trace.
+// Everything is read, built and shown aside first (the read and the display
+// meshing on a thread, behind a progress dialog with Cancel); the drawing,
+// the bodies, the levels and the undo history change on this thread, in one
+// go, only once nothing can fail any more, so a failing, refused or
+// cancelled import leaves no trace.
 bool CanvasWidget::importStepOrIges(const QString& path, bool replaceModel)
 {
     if (m_context.IsNull())
@@ -52,9 +115,13 @@ bool CanvasWidget::importStepOrIges(const QString& path, bool replaceModel)
     std::vector<geom::Entity> entities;
     std::vector<ImportedSolidBody> solids;
     QString failure;
+    canvas::ReadProgress progress;
     try {
-        if (!canvas::readStepOrIges(path, activeLevel, used, layerMap, content))
+        if (!readAside(this, path, activeLevel, used, layerMap, content, progress)) {
+            if (!progress.refusal.isEmpty())
+                ui::Prompter::warning(this, tr("Import Error"), progress.refusal);
             return false;
+        }
         if (content.bodies.empty() && content.entities.empty())
             return false;
         added.reserve(content.bodies.size());

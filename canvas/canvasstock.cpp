@@ -26,8 +26,10 @@ TopoDS_Shape buildStockSolid(const cam::Stock& stock, const std::vector<Imported
         const TopoDS_Shape& shape = bodies[std::size_t(stock.solidLevelId)].shape;
         if (shape.IsNull())
             return TopoDS_Shape();
+        // From the geometry, not the display mesh, whose deflection grows
+        // with the body.
         Bnd_Box box;
-        BRepBndLib::Add(shape, box, true);
+        BRepBndLib::AddOptimal(shape, box, false, false);
         if (box.IsVoid())
             return TopoDS_Shape();
         double x0, y0, z0, x1, y1, z1;

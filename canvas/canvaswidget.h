@@ -186,6 +186,17 @@ public:
     // one refresh.
     void addEntities(std::vector<geom::Entity> entities);
     void removeEntity(int index);
+    // Erases the entities at these indices (any order, repeats and indices
+    // out of range ignored) without an undo snapshot: only their
+    // presentations go, the others are renumbered. Callers push a snapshot
+    // first and re-check the operations and level counts afterwards.
+    void eraseEntities(std::vector<std::size_t> indices);
+    // Takes one body out of the list and the view without an undo snapshot;
+    // the imported compound goes with the last body. An index out of range
+    // is ignored.
+    void eraseSolidBody(int index);
+    // The same for every body selected in the view; false when none was.
+    bool eraseSelectedSolidBodies();
     std::vector<geom::Entity> getSelectedEntities() const;
     void clearSelectedEntities();
     void unselectLastEntity();
@@ -388,6 +399,8 @@ private:
     // active plane and level.
     geom::Entity placedEntity(geom::Entity entity) const;
     void afterEntitiesAdded();
+    // Takes the presentations and labels of these entities off the view.
+    void dropPresentations(const std::vector<std::size_t>& keys);
     void afterEntitiesRemoved(const std::vector<std::size_t>& removed);
     void deleteSelection();
     void presentRestoredBody(ImportedSolidBody& body);

@@ -1,11 +1,21 @@
 #include "canvas/stepigesreader.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include <QFile>
 #include <QRegularExpression>
 
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
+#include <BRepGProp.hxx>
+#include <Bnd_Box.hxx>
+#include <GProp_GProps.hxx>
+#include <IMeshTools_Parameters.hxx>
+#include <Message_ProgressIndicator.hxx>
+#include <Message_ProgressScope.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRep_Tool.hxx>
 #include <Geom_Circle.hxx>
@@ -29,6 +39,7 @@
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_LayerTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
@@ -41,6 +52,36 @@ namespace canvas {
 namespace {
 
 constexpr double kTwoPi = 2.0 * M_PI;
+constexpr double kAngularDeflection = 0.5;
+
+std::atomic<double> estimateOverride{0.0};
+
+std::function<void()>& readStartHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// Hands OCCT's progress to the window and its cancel back to OCCT.
+class Indicator : public Message_ProgressIndicator {
+public:
+    explicit Indicator(ReadProgress& progress) : progress(progress) {}
+    Standard_Boolean UserBreak() override { return progress.cancelled(); }
+    void Show(const Message_ProgressScope&, const Standard_Boolean) override { progress.setFraction(GetPosition()); }
+
+private:
+    ReadProgress& progress;
+};
+
+// The triangles of one face of `area` whose surface bends at `radius`, with
+// sides as long as the deflection and the angle allow.
+double faceTriangles(double area, double radius, double deflection)
+{
+    const double chordByDeflection = std::sqrt(8.0 * radius * deflection);
+    const double chordByAngle = radius * kAngularDeflection;
+    const double side = std::max(1e-6, std::min(chordByDeflection, chordByAngle));
+    return 2.0 * area / (side * side);
+}
 
 bool finite(const gp_Pnt& p) { return std::isfinite(p.X()) && std::isfinite(p.Y()) && std::isfinite(p.Z()); }
 
@@ -264,7 +305,7 @@ void traverseXCAF(const TDF_Label& label, const gp_Trsf& parentTransform,
 
 // The product structure of a STEP file; false when it gives no shape.
 bool readStructure(const QByteArray& file, int baseLevel, LayerLevels& layerMap, std::vector<TopoDS_Shape>& shapes,
-                   std::vector<int>& levels, std::vector<std::string>& names)
+                   std::vector<int>& levels, std::vector<std::string>& names, const Message_ProgressRange& range)
 {
     STEPCAFControl_Reader reader;
     reader.SetColorMode(true);
@@ -275,7 +316,7 @@ bool readStructure(const QByteArray& file, int baseLevel, LayerLevels& layerMap,
     application->NewDocument("BinXCAF", document);
     if (reader.ReadFile(file.constData()) != IFSelect_RetDone)
         return false;
-    if (!reader.Transfer(document))
+    if (!reader.Transfer(document, range))
         return false;
     opencascade::handle<XCAFDoc_ShapeTool> shapeTool = XCAFDoc_DocumentTool::ShapeTool(document->Main());
     opencascade::handle<XCAFDoc_LayerTool> layerTool = XCAFDoc_DocumentTool::LayerTool(document->Main());
@@ -303,6 +344,69 @@ TopoDS_Shape merged(const TopoDS_Shape& shape)
 
 } // namespace
 
+double displayDeflection(const TopoDS_Shape& shape)
+{
+    Bnd_Box box;
+    BRepBndLib::Add(shape, box, Standard_False);
+    if (box.IsVoid())
+        return 0.01;
+    const double diagonal = std::sqrt(box.SquareExtent());
+    return std::isfinite(diagonal) ? std::max(0.01, 0.0005 * diagonal) : 0.01;
+}
+
+double estimateTriangles(const TopoDS_Shape& shape, double deflection)
+{
+    double total = 0.0;
+    for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
+        const TopoDS_Face& face = TopoDS::Face(it.Current());
+        GProp_GProps props;
+        BRepGProp::SurfaceProperties(face, props);
+        const double area = std::abs(props.Mass());
+        if (!std::isfinite(area))
+            continue;
+        const BRepAdaptor_Surface surface(face, Standard_False);
+        double radius = 0.0;
+        switch (surface.GetType()) {
+        case GeomAbs_Plane:
+            // Its boundary decides: a few triangles per edge.
+            for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next())
+                total += 4.0;
+            continue;
+        case GeomAbs_Cylinder:
+            radius = surface.Cylinder().Radius();
+            break;
+        case GeomAbs_Sphere:
+            radius = surface.Sphere().Radius();
+            break;
+        case GeomAbs_Torus:
+            radius = surface.Torus().MinorRadius();
+            break;
+        default: {
+            // A free-form face bends about as much as its own size.
+            Bnd_Box box;
+            BRepBndLib::Add(face, box, Standard_False);
+            radius = box.IsVoid() ? 0.0 : 0.5 * std::sqrt(box.SquareExtent());
+            break;
+        }
+        }
+        if (std::isfinite(radius) && radius > 0.0)
+            total += faceTriangles(area, radius, deflection);
+    }
+    return total;
+}
+
+std::function<void()> setReadStartHook(std::function<void()> hook)
+{
+    std::function<void()> previous = std::move(readStartHook());
+    readStartHook() = std::move(hook);
+    return previous;
+}
+
+double setTriangleEstimateOverride(double triangles)
+{
+    return estimateOverride.exchange(triangles);
+}
+
 bool isStepPath(const QString& path)
 {
     const QString lower = path.toLower();
@@ -310,25 +414,36 @@ bool isStepPath(const QString& path)
 }
 
 bool readStepOrIges(const QString& path, int activeLevel, const std::set<int>& usedLevels,
-                    const LayerLevels& knownLayers, StepIgesContent& content)
+                    const LayerLevels& knownLayers, StepIgesContent& content, ReadProgress* progress)
 {
+    ReadProgress unwatched;
+    ReadProgress& watch = progress ? *progress : unwatched;
+    opencascade::handle<Indicator> indicator = new Indicator(watch);
+    // The plain read reports nothing; the stages after it share the rest.
+    Message_ProgressScope stages(indicator->Start(), "Import", 100);
+    auto cancelled = [&]() { return watch.cancelled(); };
+    if (readStartHook())
+        readStartHook()();
+
     const bool step = isStepPath(path);
     const QByteArray file = QFile::encodeName(path);
     TopoDS_Shape shape;
     if (step) {
         STEPControl_Reader reader;
-        if (reader.ReadFile(file.constData()) != IFSelect_RetDone)
+        if (reader.ReadFile(file.constData()) != IFSelect_RetDone || cancelled())
             return false;
-        reader.TransferRoots();
+        stages.Next(5);
+        reader.TransferRoots(stages.Next(25));
         shape = reader.OneShape();
     } else {
         IGESControl_Reader reader;
-        if (reader.ReadFile(file.constData()) != IFSelect_RetDone)
+        if (reader.ReadFile(file.constData()) != IFSelect_RetDone || cancelled())
             return false;
-        reader.TransferRoots();
+        stages.Next(5);
+        reader.TransferRoots(stages.Next(25));
         shape = reader.OneShape();
     }
-    if (shape.IsNull())
+    if (shape.IsNull() || cancelled())
         return false;
 
     StepIgesContent read;
@@ -350,10 +465,12 @@ bool readStepOrIges(const QString& path, int activeLevel, const std::set<int>& u
         // cannot be read, the plain shape still can.
         LayerLevels layerMap = read.layerLevels;
         try {
-            structured = readStructure(file, baseLevel, layerMap, shapes, levels, names);
+            structured = readStructure(file, baseLevel, layerMap, shapes, levels, names, stages.Next(10));
         } catch (...) {
             structured = false;
         }
+        if (cancelled())
+            return false;
         if (structured) {
             read.layerLevels = std::move(layerMap);
         } else {
@@ -371,14 +488,46 @@ bool readStepOrIges(const QString& path, int activeLevel, const std::set<int>& u
         }
     }
 
-    for (std::size_t i = 0; i < shapes.size(); ++i) {
-        ReadSolidBody body;
-        body.shape = merged(shapes[i]);
-        BRepMesh_IncrementalMesh(body.shape, 0.01, false, 0.5, false);
-        body.level = levels[i];
-        body.name = names[i];
-        read.bodies.push_back(std::move(body));
+    std::vector<double> deflections;
+    double triangles = 0.0;
+    {
+        Message_ProgressScope merging(stages.Next(10), "Merging", double(std::max<std::size_t>(1, shapes.size())));
+        for (std::size_t i = 0; i < shapes.size(); ++i) {
+            if (cancelled())
+                return false;
+            ReadSolidBody body;
+            body.shape = merged(shapes[i]);
+            body.level = levels[i];
+            body.name = names[i];
+            deflections.push_back(displayDeflection(body.shape));
+            triangles += estimateTriangles(body.shape, deflections.back());
+            read.bodies.push_back(std::move(body));
+            merging.Next();
+        }
     }
+    if (estimateOverride.load() > 0.0)
+        triangles = estimateOverride.load();
+    // Refused before any triangle is made: a model this large would exhaust
+    // memory long before it showed.
+    if (triangles > kMaxDisplayTriangles) {
+        watch.refusal = QStringLiteral("This model is too large to display at full detail (about %1 million "
+                                       "triangles); it was not imported.")
+                            .arg(QString::number(triangles / 1e6, 'f', 0));
+        return false;
+    }
+    Message_ProgressScope meshing(stages.Next(50), "Meshing", double(std::max<std::size_t>(1, read.bodies.size())));
+    for (std::size_t i = 0; i < read.bodies.size(); ++i) {
+        if (cancelled())
+            return false;
+        IMeshTools_Parameters parameters;
+        parameters.Deflection = deflections[i];
+        parameters.Angle = kAngularDeflection;
+        parameters.Relative = Standard_False;
+        parameters.InParallel = Standard_True;
+        BRepMesh_IncrementalMesh(read.bodies[i].shape, parameters, meshing.Next());
+    }
+    if (cancelled())
+        return false;
     content = std::move(read);
     return true;
 }

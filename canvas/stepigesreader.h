@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <set>
@@ -36,6 +37,42 @@ struct StepIgesContent {
     LayerLevels layerLevels;
 };
 
+// What the reading thread and the window share while a file is read: how
+// far the read has come, a cancel, and why a read was refused.
+class ReadProgress {
+public:
+    void cancel() { stop.store(true); }
+    bool cancelled() const { return stop.load(); }
+    // 0 to 1.
+    double fraction() const { return done.load(); }
+    void setFraction(double f) { done.store(f); }
+    // Written by the reading thread before it ends, read once it has.
+    QString refusal;
+
+private:
+    std::atomic<bool> stop{false};
+    std::atomic<double> done{0.0};
+};
+
+// Display meshes beyond this many triangles are refused.
+constexpr double kMaxDisplayTriangles = 20e6;
+
+// The display deflection of a body: 0.01 mm, or 0.0005 of its bounding-box
+// diagonal when that is larger.
+double displayDeflection(const TopoDS_Shape& shape);
+
+// About how many triangles meshing the shape at this deflection (angular
+// 0.5) gives, from its faces' areas and curvature radii.
+double estimateTriangles(const TopoDS_Shape& shape, double deflection);
+
+// Test seam: a positive value replaces the estimate of a whole read;
+// returns the one it replaces (0: none).
+double setTriangleEstimateOverride(double triangles);
+
+// Test seam: runs on the reading thread before the file is opened, so a
+// test can hold a read in progress. Returns the hook it replaces.
+std::function<void()> setReadStartHook(std::function<void()> hook);
+
 // ".step" and ".stp" in any letter case; everything else is read as IGES.
 bool isStepPath(const QString& path);
 
@@ -43,11 +80,14 @@ bool isStepPath(const QString& path);
 // `activeLevel`, bodies from the product structure (names, layers,
 // placements) or, without one, every solid (else shell, else face) as
 // "Solid k" on consecutive levels from the first level not in `usedLevels`.
-// Parts without faces give no body. False when the file cannot be read or
-// transfers to a null shape. Needs no display; OCCT failures after the read
-// escape as Standard_Failure.
+// Parts without faces give no body. Bodies are meshed for display, in
+// parallel, at displayDeflection. False when the file cannot be read or
+// transfers to a null shape, when `progress` was cancelled, and when the
+// display mesh would pass kMaxDisplayTriangles (with progress->refusal
+// set). Needs no display and touches only what it reads, so it may run on
+// any thread; OCCT failures after the read escape as Standard_Failure.
 bool readStepOrIges(const QString& path, int activeLevel, const std::set<int>& usedLevels,
-                    const LayerLevels& knownLayers, StepIgesContent& content);
+                    const LayerLevels& knownLayers, StepIgesContent& content, ReadProgress* progress = nullptr);
 
 // Test seam of CanvasWidget::importStepOrIges: runs once the file's content
 // is built and shown, just before it is committed; a hook that throws stands

@@ -20,6 +20,12 @@ std::int32_t cellIndex(double coordinate, double cellSize)
     return static_cast<std::int32_t>(cell);
 }
 
+std::int64_t packedKey(int ix, int iy)
+{
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::int64_t>(ix)) << 32)
+                                     | static_cast<std::uint32_t>(iy));
+}
+
 // The cutter's profile: a flat disc of radius rf ringed by a quarter circle
 // of radius rc, reaching out to r = rf + rc.
 struct Cutter {
@@ -197,8 +203,38 @@ namespace {
 // contacts that cannot beat the floor are not worked out.
 double dropOnTriangle(const Triangle3D& triangle, const Cutter& c, double x, double y, double floor)
 {
-    const core::Vec3* corners[3] = {&triangle.a, &triangle.b, &triangle.c};
+    // Face contact. Coming from above, the cutter meets a face on its upper
+    // side whatever order its corners were given in: meshes from outside
+    // are rarely wound consistently. A vertical face touches only by its
+    // edges. On a sloped face a flat or bull-nose cutter rests on the uphill
+    // side of its rim, not at its centre.
+    const core::Vec3 n = triangle.normal.z < 0.0 ? triangle.normal * -1.0 : triangle.normal;
+    const bool faceUp = n.z > 1e-4;
+    double tip = kNoContact;
+    core::Vec3 contact;
+    if (faceUp) {
+        const double d = n.dot(triangle.a);
+        if (c.shape == 1) {
+            const double zc = (d + c.r - n.x * x - n.y * y) / n.z;
+            tip = zc - c.r;
+            contact = core::Vec3(x, y, zc) - n * c.r;
+        } else {
+            const double nh = std::hypot(n.x, n.y);
+            const double ux = nh > 1e-12 ? n.x / nh : 0.0;
+            const double uy = nh > 1e-12 ? n.y / nh : 0.0;
+            // Flat cutters are the case rc = 0.
+            const double zc = (d + c.rc + c.rf * nh - n.x * x - n.y * y) / n.z;
+            tip = zc - c.rc;
+            contact = core::Vec3(x - c.rf * ux, y - c.rf * uy, zc) - n * c.rc;
+        }
+        // Resting on the face's whole plane the cutter stands at least as
+        // high as on any part of it: a plane no higher than the floor (with
+        // room for rounding) holds nothing to work out.
+        if (tip + 1e-9 * (1.0 + std::fabs(tip)) <= floor)
+            return floor;
+    }
 
+    const core::Vec3* corners[3] = {&triangle.a, &triangle.b, &triangle.c};
     double best = floor;
     for (int k = 0; k < 3; ++k) {
         const core::Vec3& p = *corners[k];
@@ -208,33 +244,9 @@ double dropOnTriangle(const Triangle3D& triangle, const Cutter& c, double x, dou
         if (std::max(p.z, q.z) > best)
             best = std::max(best, edgeDrop(c, p, q, x, y, best));
     }
-
-    // Face contact. Coming from above, the cutter meets a face on its upper
-    // side whatever order its corners were given in: meshes from outside
-    // are rarely wound consistently. A vertical face touches only by its
-    // edges. On a sloped face a flat or bull-nose cutter rests on the uphill
-    // side of its rim, not at its centre.
-    const core::Vec3 n = triangle.normal.z < 0.0 ? triangle.normal * -1.0 : triangle.normal;
-    if (n.z > 1e-4 && triangle.maxZ() > best) {
-        const double d = n.dot(triangle.a);
-        const double nh = std::hypot(n.x, n.y);
-        const double ux = nh > 1e-12 ? n.x / nh : 0.0;
-        const double uy = nh > 1e-12 ? n.y / nh : 0.0;
-        double tip = kNoContact;
-        core::Vec3 contact;
-        if (c.shape == 1) {
-            const double zc = (d + c.r - n.x * x - n.y * y) / n.z;
-            tip = zc - c.r;
-            contact = core::Vec3(x, y, zc) - n * c.r;
-        } else {
-            // Flat cutters are the case rc = 0.
-            const double zc = (d + c.rc + c.rf * nh - n.x * x - n.y * y) / n.z;
-            tip = zc - c.rc;
-            contact = core::Vec3(x - c.rf * ux, y - c.rf * uy, zc) - n * c.rc;
-        }
-        if (tip > best && isPointInTriangleBarycentric(contact, triangle.a, triangle.b, triangle.c))
-            best = tip;
-    }
+    if (faceUp && triangle.maxZ() > best && tip > best
+        && isPointInTriangleBarycentric(contact, triangle.a, triangle.b, triangle.c))
+        best = tip;
     return best;
 }
 
@@ -260,6 +272,38 @@ double Triangle3D::maxY() const { return std::max({a.y, b.y, c.y}); }
 double Triangle3D::minZ() const { return std::min({a.z, b.z, c.z}); }
 double Triangle3D::maxZ() const { return std::max({a.z, b.z, c.z}); }
 
+Mesh3D::Mesh3D(const Mesh3D& other)
+    : triangles(other.triangles), boundsMin(other.boundsMin), boundsMax(other.boundsMax), cellSize(other.cellSize),
+      grid(other.grid), fixedIndex(other.fixedIndex), perCutterIndex(other.perCutterIndex),
+      indexedCount(other.indexedCount)
+{
+    // The indexes are never changed once built, so copies share them.
+    std::lock_guard<std::mutex> lock(other.cacheMutex);
+    cache = other.cache;
+}
+
+Mesh3D& Mesh3D::operator=(const Mesh3D& other)
+{
+    if (this == &other)
+        return *this;
+    std::vector<std::shared_ptr<const CellIndex>> shared;
+    {
+        std::lock_guard<std::mutex> lock(other.cacheMutex);
+        shared = other.cache;
+    }
+    triangles = other.triangles;
+    boundsMin = other.boundsMin;
+    boundsMax = other.boundsMax;
+    cellSize = other.cellSize;
+    grid = other.grid;
+    fixedIndex = other.fixedIndex;
+    perCutterIndex = other.perCutterIndex;
+    indexedCount = other.indexedCount;
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    cache = std::move(shared);
+    return *this;
+}
+
 void Mesh3D::addTriangle(const Triangle3D& triangle)
 {
     triangles.push_back(triangle);
@@ -273,36 +317,101 @@ void Mesh3D::clear()
 {
     triangles.clear();
     grid.clear();
-    cells.clear();
+    fixedIndex.reset();
+    perCutterIndex = false;
+    indexedCount = 0;
+    cellSize = 10.0;
+    {
+        std::lock_guard<std::mutex> lock(cacheMutex);
+        cache.clear();
+    }
     boundsMin = {1e9, 1e9, 1e9};
     boundsMax = {-1e9, -1e9, -1e9};
 }
 
 std::int64_t Mesh3D::cellKey(int ix, int iy) const
 {
-    return static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::int64_t>(ix)) << 32)
-                                     | static_cast<std::uint32_t>(iy));
+    return packedKey(ix, iy);
+}
+
+std::shared_ptr<const Mesh3D::CellIndex> Mesh3D::makeIndex(const std::vector<Triangle3D>& triangles,
+                                                           std::size_t count, double size)
+{
+    auto index = std::make_shared<CellIndex>();
+    index->cellSize = size;
+    for (std::size_t i = 0; i < count && i < triangles.size(); ++i) {
+        const Triangle3D& t = triangles[i];
+        const CellEntry entry{t.minX(), t.maxX(), t.minY(), t.maxY(), t.maxZ(), cellIndex(t.minX(), size),
+                              cellIndex(t.minY(), size), i};
+        const std::int32_t ix1 = cellIndex(entry.maxX, size);
+        const std::int32_t iy1 = cellIndex(entry.maxY, size);
+        for (std::int64_t ix = entry.ix0; ix <= ix1; ++ix) {
+            for (std::int64_t iy = entry.iy0; iy <= iy1; ++iy) {
+                index->cells[packedKey(static_cast<int>(ix), static_cast<int>(iy))].push_back(entry);
+            }
+        }
+    }
+    return index;
 }
 
 void Mesh3D::buildIndex(double size)
 {
     cellSize = std::max(1.0, size);
     grid.clear();
-    cells.clear();
-    for (std::size_t i = 0; i < triangles.size(); ++i) {
-        const Triangle3D& t = triangles[i];
-        const CellEntry entry{t.minX(), t.maxX(), t.minY(), t.maxY(), t.maxZ(), cellIndex(t.minX(), cellSize),
-                              cellIndex(t.minY(), cellSize), i};
-        const std::int32_t ix1 = cellIndex(entry.maxX, cellSize);
-        const std::int32_t iy1 = cellIndex(entry.maxY, cellSize);
-        for (std::int64_t ix = entry.ix0; ix <= ix1; ++ix) {
-            for (std::int64_t iy = entry.iy0; iy <= iy1; ++iy) {
-                const std::int64_t key = cellKey(static_cast<int>(ix), static_cast<int>(iy));
-                grid[key].push_back(i);
-                cells[key].push_back(entry);
-            }
-        }
+    fixedIndex = makeIndex(triangles, triangles.size(), cellSize);
+    for (const auto& [key, entries] : fixedIndex->cells) {
+        std::vector<std::uint64_t>& ids = grid[key];
+        ids.reserve(entries.size());
+        for (const CellEntry& entry : entries)
+            ids.push_back(entry.index);
     }
+    perCutterIndex = false;
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    cache.clear();
+}
+
+void Mesh3D::buildIndex()
+{
+    grid.clear();
+    fixedIndex.reset();
+    perCutterIndex = true;
+    indexedCount = triangles.size();
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    cache.clear();
+}
+
+double Mesh3D::indexCellFor(double cutterRadius) const
+{
+    constexpr double kMinCell = 1.0;
+    constexpr double kMaxCell = 10.0;
+    constexpr double kTrianglesPerCell = 64.0;
+    double cell = std::isfinite(cutterRadius) ? std::clamp(2.0 * cutterRadius, kMinCell, kMaxCell) : kMaxCell;
+    const double width = boundsMax.x - boundsMin.x;
+    const double depth = boundsMax.y - boundsMin.y;
+    if (!triangles.empty() && width > 0.0 && depth > 0.0) {
+        const double density = static_cast<double>(triangles.size()) / (width * depth);
+        if (density * cell * cell > kTrianglesPerCell)
+            cell = std::sqrt(kTrianglesPerCell / density);
+    }
+    // Quarter millimetres, so nearby sizes share one index.
+    return std::clamp(std::floor(cell * 4.0) / 4.0, kMinCell, kMaxCell);
+}
+
+std::shared_ptr<const Mesh3D::CellIndex> Mesh3D::indexFor(double cutterRadius) const
+{
+    if (!perCutterIndex)
+        return fixedIndex;
+    const double size = indexCellFor(cutterRadius);
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    for (const auto& index : cache)
+        if (index->cellSize == size)
+            return index;
+    // A few sizes at once (a cutter, its shank, its holder); the oldest goes.
+    constexpr std::size_t kCachedIndexes = 6;
+    if (cache.size() >= kCachedIndexes)
+        cache.erase(cache.begin());
+    cache.push_back(makeIndex(triangles, indexedCount, size));
+    return cache.back();
 }
 
 double Mesh3D::dropCutter(double x, double y, const model::Tool& tool, double allowance) const
@@ -311,7 +420,8 @@ double Mesh3D::dropCutter(double x, double y, const model::Tool& tool, double al
     const double r = c.r;
     double best = kNoContact;
 
-    if (grid.empty() || cells.empty()) {
+    const std::shared_ptr<const CellIndex> index = indexFor(r);
+    if (!index || index->cells.empty()) {
         for (const Triangle3D& t : triangles) {
             if (x + r < t.minX() || x - r > t.maxX() || y + r < t.minY() || y - r > t.maxY())
                 continue;
@@ -320,10 +430,12 @@ double Mesh3D::dropCutter(double x, double y, const model::Tool& tool, double al
         return best;
     }
 
-    const std::int32_t qx0 = cellIndex(x - r, cellSize);
-    const std::int32_t qx1 = cellIndex(x + r, cellSize);
-    const std::int32_t qy0 = cellIndex(y - r, cellSize);
-    const std::int32_t qy1 = cellIndex(y + r, cellSize);
+    const auto& cells = index->cells;
+    const double size = index->cellSize;
+    const std::int32_t qx0 = cellIndex(x - r, size);
+    const std::int32_t qx1 = cellIndex(x + r, size);
+    const std::int32_t qy0 = cellIndex(y - r, size);
+    const std::int32_t qy1 = cellIndex(y + r, size);
     auto visit = [&](std::int32_t ix, std::int32_t iy) {
         const auto cell = cells.find(cellKey(ix, iy));
         if (cell == cells.end())
@@ -332,14 +444,14 @@ double Mesh3D::dropCutter(double x, double y, const model::Tool& tool, double al
             // Nothing of a triangle lies above its highest corner.
             if (box.maxZ <= best)
                 continue;
+            // A triangle listed in several cells under the cutter is tested
+            // only in the first of them.
+            if (ix != std::max(box.ix0, qx0) || iy != std::max(box.iy0, qy0))
+                continue;
             const double dx = std::max({0.0, box.minX - x, x - box.maxX});
             const double dy = std::max({0.0, box.minY - y, y - box.maxY});
             const double d2 = dx * dx + dy * dy;
             if (d2 > r * r)
-                continue;
-            // A triangle listed in several cells under the cutter is tested
-            // only in the first of them.
-            if (ix != std::max(box.ix0, qx0) || iy != std::max(box.iy0, qy0))
                 continue;
             // Its nearest point is at least this far out, so the cutter's
             // surface is at least this far up there.
@@ -352,8 +464,8 @@ double Mesh3D::dropCutter(double x, double y, const model::Tool& tool, double al
     // The triangles right under the cutter first: they raise the floor early,
     // so far fewer of the others need working out. The pass below may look
     // at these few again, which cannot change the highest contact.
-    const std::int32_t cx = cellIndex(x, cellSize);
-    const std::int32_t cy = cellIndex(y, cellSize);
+    const std::int32_t cx = cellIndex(x, size);
+    const std::int32_t cy = cellIndex(y, size);
     if (const auto centre = cells.find(cellKey(cx, cy)); centre != cells.end()) {
         for (const CellEntry& box : centre->second) {
             if (x >= box.minX && x <= box.maxX && y >= box.minY && y <= box.maxY && box.maxZ > best
@@ -407,7 +519,7 @@ Mesh3D Mesh3D::createRamp(double x0, double x1, double y0, double y1, double z0,
     const core::Vec3 a(x0, y0, z0), b(x1, y0, z1), c(x1, y1, z1), d(x0, y1, z0);
     mesh.addTriangle(Triangle3D(a, b, c));
     mesh.addTriangle(Triangle3D(a, c, d));
-    mesh.buildIndex(10.0);
+    mesh.buildIndex();
     return mesh;
 }
 
@@ -417,7 +529,7 @@ Mesh3D Mesh3D::createBox(double x0, double x1, double y0, double y1, double /*z0
     const core::Vec3 a(x0, y0, z1), b(x1, y0, z1), c(x1, y1, z1), d(x0, y1, z1);
     mesh.addTriangle(Triangle3D(a, b, c));
     mesh.addTriangle(Triangle3D(a, c, d));
-    mesh.buildIndex(10.0);
+    mesh.buildIndex();
     return mesh;
 }
 
@@ -440,7 +552,7 @@ Mesh3D Mesh3D::createHemisphere(const core::Vec3& center, double radius, int seg
             mesh.addTriangle(Triangle3D(point(theta0, phi0), point(theta1, phi1), point(theta0, phi1)));
         }
     }
-    mesh.buildIndex(10.0);
+    mesh.buildIndex();
     return mesh;
 }
 

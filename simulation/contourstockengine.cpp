@@ -36,7 +36,16 @@ constexpr std::size_t kPoolLayers = 24;
 // instead of overflowing the conversion.
 constexpr double kUnitLimit = 9.0e18;
 
+// Side of the tiles large layers are cut in, and how far the outer ones
+// reach past the blank.
+constexpr double kTileSide = 16.0;
+constexpr double kTileMargin = 1.0;
+constexpr int kMaxTilesPerAxis = 256;
+// Moves united into one subtraction at most.
+constexpr std::size_t kRunMoves = 256;
+
 std::atomic<int> workerOverride{0};
+std::atomic<double> tileOverride{0.0};
 // Opened once the runnables of a parallel cut are built; each runnable
 // passes it first.
 std::atomic<unsigned> poolGate{0};
@@ -162,6 +171,68 @@ clip::Paths sweptOutline(const clip::IntPoint& a, const clip::IntPoint& b, doubl
     return {circle};
 }
 
+using Sweep = ContourStockEngine::Sweep;
+
+// Whether `next` carries `last` straight on: together they sweep the one
+// capsule from last.a to next.b.
+bool continues(const Sweep& last, const Sweep& next)
+{
+    if (last.radius != next.radius || last.b != next.a || last.a == last.b || next.a == next.b)
+        return false;
+    const __int128 ux = last.b.X - last.a.X, uy = last.b.Y - last.a.Y;
+    const __int128 vx = next.b.X - next.a.X, vy = next.b.Y - next.a.Y;
+    return ux * vy - uy * vx == 0 && ux * vx + uy * vy > 0;
+}
+
+// The area a run of sweeps covers, as one outline.
+clip::Paths runOutline(const std::vector<Sweep>& run)
+{
+    if (run.size() == 1)
+        return sweptOutline(run.front().a, run.front().b, run.front().radius);
+    clip::Paths all;
+    for (const Sweep& sweep : run) {
+        for (clip::Path& p : sweptOutline(sweep.a, sweep.b, sweep.radius)) {
+            if (clip::Clipper::Area(p) < 0.0)
+                std::reverse(p.begin(), p.end());
+            all.push_back(std::move(p));
+        }
+    }
+    return clip::Clipper::Union(all);
+}
+
+// Runs of consecutive sweeps: straight continuations joined, each run ended
+// after kRunMoves moves or once its box spans a tile.
+std::vector<std::vector<Sweep>> sweepRuns(const std::vector<Sweep>& sweeps, long long tileSide)
+{
+    std::vector<std::vector<Sweep>> runs;
+    std::vector<Sweep> run;
+    std::size_t moves = 0;
+    long long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (const Sweep& sweep : sweeps) {
+        if (!run.empty() && continues(run.back(), sweep))
+            run.back().b = sweep.b;
+        else
+            run.push_back(sweep);
+        const long long r = toUnits(sweep.radius);
+        const long long sx0 = std::min(sweep.a.X, sweep.b.X) - r, sx1 = std::max(sweep.a.X, sweep.b.X) + r;
+        const long long sy0 = std::min(sweep.a.Y, sweep.b.Y) - r, sy1 = std::max(sweep.a.Y, sweep.b.Y) + r;
+        if (moves == 0) {
+            x0 = sx0, y0 = sy0, x1 = sx1, y1 = sy1;
+        } else {
+            x0 = std::min(x0, sx0), y0 = std::min(y0, sy0), x1 = std::max(x1, sx1), y1 = std::max(y1, sy1);
+        }
+        ++moves;
+        if (moves >= kRunMoves || x1 - x0 >= tileSide || y1 - y0 >= tileSide) {
+            runs.push_back(std::move(run));
+            run.clear();
+            moves = 0;
+        }
+    }
+    if (!run.empty())
+        runs.push_back(std::move(run));
+    return runs;
+}
+
 std::size_t pathsBytes(const clip::Paths& paths)
 {
     std::size_t bytes = paths.capacity() * sizeof(clip::Path);
@@ -174,6 +245,9 @@ std::size_t layerBytes(const ContourStockEngine::Layer& layer)
 {
     std::size_t bytes = pathsBytes(layer.stock) + pathsBytes(layer.initialStock) + pathsBytes(layer.targetSection)
         + pathsBytes(layer.targetOuter) + pathsBytes(layer.targetInner);
+    for (const clip::Paths& tile : layer.tiles)
+        bytes += pathsBytes(tile);
+    bytes += layer.tiles.capacity() * sizeof(clip::Paths);
     if (layer.meshCache)
         bytes += layer.meshCache->capacity() * sizeof(StockSurfaceTriangle);
     return bytes;
@@ -204,6 +278,12 @@ int movePieces(const gp_Pnt& from, const gp_Pnt& to, const CutterProfile& profil
 }
 
 } // namespace
+
+// The last difference worked out for one cut in each tile: a layer whose
+// tile holds what the layer before held takes that result.
+struct ContourStockEngine::TileMemo {
+    std::map<std::size_t, std::pair<clip::Paths, clip::Paths>> byTile;
+};
 
 clip::Paths section(const TopoDS_Shape& shape, double z)
 {
@@ -296,6 +376,181 @@ void ContourStockEngine::initialize(const TopoDS_Shape& blank, const TopoDS_Shap
     }
     layers = std::move(built);
     targetBands = std::move(bands);
+
+    const double forced = tileOverride.load();
+    double side = forced > 0.0 ? forced : kTileSide;
+    side = std::max({side, (xmax - xmin) / kMaxTilesPerAxis, (ymax - ymin) / kMaxTilesPerAxis});
+    tileSide = std::max<long long>(1, toUnits(side));
+    tileOriginX = toUnits(xmin);
+    tileOriginY = toUnits(ymin);
+    tilesX = std::max(1, static_cast<int>(std::ceil((xmax - xmin) / side)));
+    tilesY = std::max(1, static_cast<int>(std::ceil((ymax - ymin) / side)));
+}
+
+const std::vector<ContourStockEngine::Layer>& ContourStockEngine::getLayers() const
+{
+    for (Layer& layer : layers)
+        syncStock(layer);
+    return layers;
+}
+
+void ContourStockEngine::tileRange(long long x0, long long y0, long long x1, long long y1, int& i0, int& j0, int& i1,
+                                   int& j1) const
+{
+    auto index = [this](long long v, long long origin, int count) {
+        const long long k = v < origin ? -1 : (v - origin) / tileSide;
+        return static_cast<int>(std::clamp<long long>(k, 0, count - 1));
+    };
+    i0 = index(x0, tileOriginX, tilesX);
+    i1 = index(x1, tileOriginX, tilesX);
+    j0 = index(y0, tileOriginY, tilesY);
+    j1 = index(y1, tileOriginY, tilesY);
+}
+
+clip::Paths ContourStockEngine::tileRect(int i, int j) const
+{
+    const long long margin = toUnits(kTileMargin);
+    const long long x0 = i == 0 ? tileOriginX - margin : tileOriginX + i * tileSide;
+    const long long x1 = i == tilesX - 1 ? tileOriginX + tilesX * tileSide + margin : tileOriginX + (i + 1) * tileSide;
+    const long long y0 = j == 0 ? tileOriginY - margin : tileOriginY + j * tileSide;
+    const long long y1 = j == tilesY - 1 ? tileOriginY + tilesY * tileSide + margin : tileOriginY + (j + 1) * tileSide;
+    return {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
+}
+
+void ContourStockEngine::tile(Layer& layer) const
+{
+    if (!layer.tiles.empty())
+        return;
+    if (tilesX * tilesY > 1) {
+        std::vector<clip::Paths> tiles;
+        tiles.reserve(static_cast<std::size_t>(tilesX * tilesY));
+        double whole = 0.0, parts = 0.0;
+        for (const clip::Path& p : layer.stock)
+            whole += clip::Clipper::Area(p);
+        for (int j = 0; j < tilesY; ++j) {
+            for (int i = 0; i < tilesX; ++i) {
+                tiles.push_back(clip::Clipper::Intersection(layer.stock, tileRect(i, j)));
+                for (const clip::Path& p : tiles.back())
+                    parts += clip::Clipper::Area(p);
+            }
+        }
+        // Stock outside the grid would be lost: such a layer stays whole.
+        if (std::abs(parts - whole) <= 1e-9 * std::abs(whole) + 1e6) {
+            layer.tiles = std::move(tiles);
+            return;
+        }
+    }
+    layer.tiles = {layer.stock};
+}
+
+clip::Paths ContourStockEngine::withoutSeamPoints(const clip::Paths& paths) const
+{
+    // Where an edge crossed a seam, each tile ended it there at a rounded
+    // point: drop the points on a seam within a unit or so of the line
+    // through their neighbours, which gives back the edge as cut whole.
+    auto onSeam = [this](const clip::IntPoint& p) {
+        const long long dx = p.X - tileOriginX, dy = p.Y - tileOriginY;
+        return (dx > 0 && dx < tilesX * tileSide && dx % tileSide == 0)
+            || (dy > 0 && dy < tilesY * tileSide && dy % tileSide == 0);
+    };
+    clip::Paths out;
+    out.reserve(paths.size());
+    for (const clip::Path& path : paths) {
+        const std::size_t n = path.size();
+        if (n <= 3) {
+            out.push_back(path);
+            continue;
+        }
+        clip::Path kept;
+        kept.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const clip::IntPoint& p = path[i];
+            if (onSeam(p)) {
+                const clip::IntPoint& a = kept.empty() ? path[n - 1] : kept.back();
+                const clip::IntPoint& b = path[(i + 1) % n];
+                const double ux = double(b.X - a.X), uy = double(b.Y - a.Y);
+                const double length = std::hypot(ux, uy);
+                const double offset = std::abs(ux * double(p.Y - a.Y) - uy * double(p.X - a.X));
+                if (length > 0.0 && offset <= 1.5 * length)
+                    continue;
+            }
+            kept.push_back(p);
+        }
+        if (kept.size() >= 3)
+            out.push_back(std::move(kept));
+        else
+            out.push_back(path);
+    }
+    return out;
+}
+
+void ContourStockEngine::syncStock(Layer& layer) const
+{
+    if (!layer.stockStale)
+        return;
+    if (layer.tiles.size() == 1) {
+        layer.stock = layer.tiles.front();
+    } else {
+        clip::Paths all;
+        for (const clip::Paths& tile : layer.tiles)
+            all.insert(all.end(), tile.begin(), tile.end());
+        clip::Paths united = all.empty() ? clip::Paths() : clip::Clipper::Union(all);
+        // Should the merge fail, the pieces still hold all the material.
+        if (united.empty())
+            layer.stock = std::move(all);
+        else
+            layer.stock = withoutSeamPoints(united);
+    }
+    layer.stockStale = false;
+}
+
+bool ContourStockEngine::subtract(Layer& layer, const clip::Paths& cut, const std::vector<Sweep>& sweeps,
+                                  TileMemo* memo) const
+{
+    if (cut.empty())
+        return false;
+    tile(layer);
+    long long x0 = cut.front().front().X, x1 = x0, y0 = cut.front().front().Y, y1 = y0;
+    for (const clip::Path& p : cut) {
+        for (const clip::IntPoint& q : p) {
+            x0 = std::min(x0, q.X), x1 = std::max(x1, q.X);
+            y0 = std::min(y0, q.Y), y1 = std::max(y1, q.Y);
+        }
+    }
+    int i0 = 0, j0 = 0, i1 = 0, j1 = 0;
+    if (layer.tiles.size() > 1)
+        tileRange(x0, y0, x1, y1, i0, j0, i1, j1);
+    bool changed = false;
+    for (int j = j0; j <= j1; ++j) {
+        for (int i = i0; i <= i1; ++i) {
+            const std::size_t k = static_cast<std::size_t>(j) * static_cast<std::size_t>(tilesX) + i;
+            const std::size_t index = layer.tiles.size() > 1 ? k : 0;
+            clip::Paths& stock = layer.tiles[index];
+            if (stock.empty())
+                continue;
+            const bool touches = std::any_of(sweeps.begin(), sweeps.end(), [&](const Sweep& s) {
+                return capsuleTouches(stock, s.a, s.b, s.radius);
+            });
+            if (!touches)
+                continue;
+            const clip::Paths* known = nullptr;
+            if (memo) {
+                const auto entry = memo->byTile.find(index);
+                if (entry != memo->byTile.end() && entry->second.first == stock)
+                    known = &entry->second.second;
+            }
+            clip::Paths difference = known ? *known : stockDifference(stock, cut);
+            if (memo && !known)
+                memo->byTile[index] = {stock, difference};
+            if (difference != stock) {
+                stock = std::move(difference);
+                changed = true;
+            }
+        }
+    }
+    if (changed)
+        layer.stockStale = true;
+    return changed;
 }
 
 bool ContourStockEngine::cutSegment(const gp_Pnt& from, const gp_Pnt& to, const CutterProfile& profile)
@@ -322,7 +577,17 @@ bool ContourStockEngine::cutOnPool(const gp_Pnt& from, const gp_Pnt& to, const C
 {
     // A bad move fails here once rather than in every runnable.
     movePieces(from, to, profile);
+    const std::size_t count = layers.size();
+    return runOnPool(workers, [&](std::size_t first, std::size_t step, std::vector<unsigned char>& flags) {
+        // One call over all of this runnable's layers, so runs of identical
+        // layers among them share one subtraction.
+        cutSegmentImpl(from, to, profile, nullptr, first, count, &flags, step);
+    });
+}
 
+bool ContourStockEngine::runOnPool(
+    int workers, const std::function<void(std::size_t, std::size_t, std::vector<unsigned char>&)>& work)
+{
     const std::size_t count = layers.size();
     const std::size_t stride = static_cast<std::size_t>(workers);
     std::vector<unsigned char> flags(count, 0);
@@ -342,9 +607,7 @@ bool ContourStockEngine::cutOnPool(const gp_Pnt& from, const gp_Pnt& to, const C
             runnables.push_back(QRunnable::create([&, w]() {
                 poolGate.load(std::memory_order_acquire);
                 try {
-                    // One call over all of this runnable's layers, so runs of
-                    // identical layers among them share one subtraction.
-                    cutSegmentImpl(from, to, profile, nullptr, static_cast<std::size_t>(w), count, &flags, stride);
+                    work(static_cast<std::size_t>(w), stride, flags);
                 } catch (...) {
                     QMutexLocker lock(&mutex);
                     if (!error)
@@ -381,7 +644,7 @@ bool ContourStockEngine::cutOnPool(const gp_Pnt& from, const gp_Pnt& to, const C
 }
 
 bool ContourStockEngine::cutSegmentImpl(const gp_Pnt& from, const gp_Pnt& to, const CutterProfile& profile,
-                                        std::vector<clip::Paths>* collector, std::size_t firstLayer,
+                                        std::vector<std::vector<Sweep>>* collector, std::size_t firstLayer,
                                         std::size_t endLayer, std::vector<unsigned char>* changedFlags,
                                         std::size_t layerStep)
 {
@@ -399,7 +662,8 @@ bool ContourStockEngine::cutSegmentImpl(const gp_Pnt& from, const gp_Pnt& to, co
 }
 
 bool ContourStockEngine::cutProfileSegment(const gp_Pnt& from, const gp_Pnt& to, double radius,
-                                           const CutterProfile* profile, std::vector<clip::Paths>* collector,
+                                           const CutterProfile* profile,
+                                           std::vector<std::vector<Sweep>>* collector,
                                            std::size_t firstLayer, std::size_t endLayer,
                                            std::vector<unsigned char>* changedFlags, std::size_t layerStep)
 {
@@ -411,8 +675,7 @@ bool ContourStockEngine::cutProfileSegment(const gp_Pnt& from, const gp_Pnt& to,
     bool haveOutline = false;
     clip::IntPoint lastA, lastB;
     double lastR = -1.0;
-    clip::Paths lastInput, lastDifference;
-    bool haveDifference = false;
+    TileMemo memo;
 
     if (endLayer == 0)
         endLayer = layers.size();
@@ -475,29 +738,19 @@ bool ContourStockEngine::cutProfileSegment(const gp_Pnt& from, const gp_Pnt& to,
         const double fx1 = from.X() + (to.X() - from.X()) * t1, fy1 = from.Y() + (to.Y() - from.Y()) * t1;
         const clip::IntPoint a = point(fx0, fy0);
         const clip::IntPoint b = point(fx1, fy1);
-        if (!capsuleTouches(layer.stock, a, b, r))
+        if (collector) {
+            (*collector)[i].push_back({a, b, r});
             continue;
-
+        }
         if (!haveOutline || a != lastA || b != lastB || r != lastR) {
             outline = sweptOutline(a, b, r);
             haveOutline = true;
             lastA = a;
             lastB = b;
             lastR = r;
-            haveDifference = false;
+            memo.byTile.clear();
         }
-        if (collector) {
-            clip::Paths& collected = (*collector)[i];
-            collected.insert(collected.end(), outline.begin(), outline.end());
-            continue;
-        }
-        if (!haveDifference || lastInput != layer.stock) {
-            lastDifference = stockDifference(layer.stock, outline);
-            lastInput = layer.stock;
-            haveDifference = true;
-        }
-        if (lastDifference != layer.stock) {
-            layer.stock = lastDifference;
+        if (subtract(layer, outline, {{a, b, r}}, &memo)) {
             if (changedFlags)
                 (*changedFlags)[i] = 1;
             else
@@ -513,48 +766,69 @@ bool ContourStockEngine::cutSegmentsBatch(const std::vector<std::pair<gp_Pnt, gp
 {
     if (segments.empty() || layers.empty())
         return false;
-    std::vector<clip::Paths> collected(layers.size());
+    std::vector<std::vector<Sweep>> sweeps(layers.size());
     for (const auto& segment : segments)
-        cutSegmentImpl(segment.first, segment.second, profile, &collected, 0, 0, nullptr);
+        cutSegmentImpl(segment.first, segment.second, profile, &sweeps, 0, 0, nullptr);
 
+    const std::size_t reached = static_cast<std::size_t>(
+        std::count_if(sweeps.begin(), sweeps.end(), [](const std::vector<Sweep>& v) { return !v.empty(); }));
+    const int workers = std::min<int>(workerCount(), static_cast<int>(reached));
+    if (workers > 1) {
+        return runOnPool(workers, [&](std::size_t first, std::size_t step, std::vector<unsigned char>& flags) {
+            cutLayersBatched(sweeps, first, step, flags);
+        });
+    }
+    std::vector<unsigned char> flags(layers.size(), 0);
+    cutLayersBatched(sweeps, 0, 1, flags);
     bool changed = false;
-    const clip::Paths* previous = nullptr;
-    clip::Paths united, lastInput, lastDifference;
-    bool haveDifference = false;
     for (std::size_t i = 0; i < layers.size(); ++i) {
-        if (collected[i].empty())
-            continue;
-        const bool reuse = previous && *previous == collected[i];
-        if (!reuse) {
-            clip::Paths oriented = collected[i];
-            for (clip::Path& p : oriented) {
-                if (clip::Clipper::Area(p) < 0.0)
-                    std::reverse(p.begin(), p.end());
-            }
-            united = clip::Clipper::Union(oriented);
-            haveDifference = false;
-        }
-        Layer& layer = layers[i];
-        if (!(reuse && haveDifference && lastInput == layer.stock)) {
-            lastDifference = stockDifference(layer.stock, united);
-            lastInput = layer.stock;
-            haveDifference = true;
-        }
-        if (lastDifference != layer.stock) {
-            layer.stock = lastDifference;
+        if (flags[i]) {
             invalidateMesh(i);
             changed = true;
         }
-        previous = &collected[i];
+    }
+    return changed;
+}
+
+bool ContourStockEngine::cutLayersBatched(const std::vector<std::vector<Sweep>>& sweeps, std::size_t firstLayer,
+                                          std::size_t layerStep, std::vector<unsigned char>& changedFlags)
+{
+    // Layers the cutter sweeps alike share their runs, their outlines and,
+    // where their tiles agree, their differences.
+    const std::vector<Sweep>* previous = nullptr;
+    std::vector<std::vector<Sweep>> runs;
+    std::vector<clip::Paths> outlines;
+    std::vector<TileMemo> memos;
+    bool changed = false;
+    for (std::size_t i = firstLayer; i < layers.size(); i += layerStep) {
+        if (sweeps[i].empty() || layers[i].stock.empty())
+            continue;
+        if (!previous || *previous != sweeps[i]) {
+            runs = sweepRuns(sweeps[i], tileSide);
+            outlines.clear();
+            for (const std::vector<Sweep>& run : runs)
+                outlines.push_back(runOutline(run));
+            memos.assign(runs.size(), TileMemo());
+            previous = &sweeps[i];
+        }
+        bool layerChanged = false;
+        for (std::size_t k = 0; k < runs.size(); ++k)
+            layerChanged |= subtract(layers[i], outlines[k], runs[k], &memos[k]);
+        if (layerChanged) {
+            changedFlags[i] = 1;
+            changed = true;
+        }
     }
     return changed;
 }
 
 clip::Paths ContourStockEngine::stockAtZ(double z) const
 {
-    for (const Layer& layer : layers) {
-        if (layer.zBottom <= z && z < layer.zTop)
+    for (Layer& layer : layers) {
+        if (layer.zBottom <= z && z < layer.zTop) {
+            syncStock(layer);
             return layer.stock;
+        }
     }
     return {};
 }
@@ -580,6 +854,11 @@ std::size_t ContourStockEngine::memoryUsage() const
     for (const auto& band : targetBands)
         bytes += pathsBytes(band.second.first) + pathsBytes(band.second.second);
     return bytes;
+}
+
+void ContourStockEngine::setTileSizeOverride(double mm)
+{
+    tileOverride.store(std::isfinite(mm) && mm > 0.0 ? mm : 0.0);
 }
 
 void ContourStockEngine::setWorkerCountOverride(int workers)

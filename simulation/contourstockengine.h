@@ -35,6 +35,11 @@ public:
         clip::Paths targetInner;
         // The triangles mesh() last built for this layer.
         mutable std::shared_ptr<const std::vector<StockSurfaceTriangle>> meshCache;
+        // Once a cut reaches the layer, its stock split over the engine's
+        // tiles, so a cut works only on the tiles it overlaps; `stock` is
+        // rebuilt from them when it is next read.
+        std::vector<clip::Paths> tiles;
+        bool stockStale = false;
     };
 
     // Target sections one tolerance below and above a Z level.
@@ -56,7 +61,10 @@ public:
     // A plain cylinder of unbounded height; a radius that is not finite or
     // not above 0 cuts nothing.
     bool cutSegment(const gp_Pnt& from, const gp_Pnt& to, double radius);
-    // All segments with one subtraction per layer, always on this thread.
+    // The segments in order. Per layer, runs of them (up to 256 moves, or
+    // fewer once they span a tile) are united, straight runs first joined
+    // into one sweep, and each run is subtracted once from the tiles it
+    // overlaps. Layers are shared out over the pool like single cuts.
     bool cutSegmentsBatch(const std::vector<std::pair<gp_Pnt, gp_Pnt>>& segments, const CutterProfile& profile);
 
     // The stock of the layer with zBottom <= z < zTop; empty when none.
@@ -70,7 +78,8 @@ public:
     // Throws when a cap cannot be triangulated.
     ContourStockFrame mesh() const;
 
-    const std::vector<Layer>& getLayers() const { return layers; }
+    // The layers with every stock up to date.
+    const std::vector<Layer>& getLayers() const;
     const TopoDS_Shape& getTarget() const { return target; }
     double getComparisonTolerance() const { return comparisonTolerance; }
     const std::map<double, TargetBand>& getTargetBands() const { return targetBands; }
@@ -80,20 +89,54 @@ public:
     static void setWorkerCountOverride(int workers);
     // The worker count a parallel-capable cut would use now.
     static int workerCount();
+    // Side of the square tiles large layers are cut in; 0 (the default)
+    // restores 16 mm, a huge value keeps every layer whole.
+    static void setTileSizeOverride(double mm);
+
+    // One swept disc: from a to b in polygon units, radius in mm.
+    struct Sweep {
+        clip::IntPoint a, b;
+        double radius = 0.0;
+        bool operator==(const Sweep& o) const { return a == o.a && b == o.b && radius == o.radius; }
+    };
 
 private:
+    // The tiles a box of polygon units overlaps, as index ranges.
+    void tileRange(long long x0, long long y0, long long x1, long long y1, int& i0, int& j0, int& i1, int& j1) const;
+    clip::Paths tileRect(int i, int j) const;
+    // Splits a layer's stock over the tiles on its first cut.
+    void tile(Layer& layer) const;
+    clip::Paths withoutSeamPoints(const clip::Paths& paths) const;
+    // Rebuilds `stock` from the tiles when a cut changed them.
+    void syncStock(Layer& layer) const;
+    // Results of one cut by tile, shared by layers of equal tiles.
+    struct TileMemo;
+    // Subtracts `cut`, the outline of `sweeps`, from the layer's tiles it
+    // overlaps and touches; true when one changed.
+    bool subtract(Layer& layer, const clip::Paths& cut, const std::vector<Sweep>& sweeps, TileMemo* memo) const;
+    // The batched cut of layers firstLayer, firstLayer + layerStep, ...
+    bool cutLayersBatched(const std::vector<std::vector<Sweep>>& sweeps, std::size_t firstLayer, std::size_t layerStep,
+                          std::vector<unsigned char>& changedFlags);
+    // Runs `work(first, step)` on the pool over the layers, rethrowing the
+    // first failure after the join; flagged layers drop their caches.
+    bool runOnPool(int workers, const std::function<void(std::size_t, std::size_t, std::vector<unsigned char>&)>& work);
+
     // Cut the layers firstLayer, firstLayer + layerStep, ... below endLayer
     // (0: all). With a collector the outlines are only collected; with
     // flags a changed layer sets its byte instead of dropping caches.
     bool cutSegmentImpl(const gp_Pnt& from, const gp_Pnt& to, const CutterProfile& profile,
-                        std::vector<clip::Paths>* collector, std::size_t firstLayer, std::size_t endLayer,
+                        std::vector<std::vector<Sweep>>* collector, std::size_t firstLayer, std::size_t endLayer,
                         std::vector<unsigned char>* changedFlags, std::size_t layerStep = 1);
     bool cutProfileSegment(const gp_Pnt& from, const gp_Pnt& to, double radius, const CutterProfile* profile,
-                           std::vector<clip::Paths>* collector, std::size_t firstLayer, std::size_t endLayer,
+                           std::vector<std::vector<Sweep>>* collector, std::size_t firstLayer, std::size_t endLayer,
                            std::vector<unsigned char>* changedFlags, std::size_t layerStep = 1);
     bool cutOnPool(const gp_Pnt& from, const gp_Pnt& to, const CutterProfile& profile, int workers);
 
-    std::vector<Layer> layers;
+    // Readers rebuild stale stock, so even const access may write it.
+    mutable std::vector<Layer> layers;
+    // The tile grid over the blank, in polygon units.
+    long long tileOriginX = 0, tileOriginY = 0, tileSide = 1;
+    int tilesX = 1, tilesY = 1;
     TopoDS_Shape target;
     double comparisonTolerance = 0.05;
     mutable std::map<double, TargetBand> targetBands;

@@ -91,6 +91,7 @@ double distanceToEdges(double mx, double my, const clip::Paths& set)
 
 ContourStockFrame ContourStockEngine::mesh() const
 {
+    getLayers();
     auto result = std::make_shared<ContourStockMesh>();
     result->comparisonTolerance = comparisonTolerance;
     const bool hasTarget = !target.IsNull();

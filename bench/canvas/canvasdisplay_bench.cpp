@@ -115,22 +115,5 @@ BENCHMARK(BM_RefreshAfterZoom)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
-    CanvasWidget canvas;
-    gCanvas = &canvas;
-    bench::showBenchCanvas(canvas);
-    canvas.getEntities() = drawing();
-    canvas.triggerUpdate();
-    canvas.setCameraView(0);
-    canvas.triggerUpdate();
-    benchmark::AddCustomContext("view", canvas.getAISView().IsNull() ? "none (fixed projection)" : "OpenGL");
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gCanvas = nullptr;
-    return 0;
+    return bench::runCanvasBenchmarks(argc, argv, gCanvas, drawing());
 }

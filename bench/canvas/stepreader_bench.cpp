@@ -1,6 +1,8 @@
 // Reading a STEP assembly of 200 bodies the way the canvas imports it: the
 // plain read, the product-structure read, face merging and display meshing
-// at 0.01 mm. The file is written once, into a temporary folder.
+// for display. The file is written once, into a temporary folder. Also
+// OpenCASCADE's sample hammer (Debian's occt-misc, a model some 13 m
+// across), skipped when the file is missing.
 #include "canvas/stepigesreader.h"
 
 #include <benchmark/benchmark.h>
@@ -93,6 +95,24 @@ double triangles(const std::vector<canvas::ReadSolidBody>& bodies)
     return count;
 }
 
+// Reads the file once per iteration; false (with the error given) when it
+// cannot be read.
+bool readEach(benchmark::State& state, const QString& path, canvas::StepIgesContent& content)
+{
+    bench::resetPeak();
+    for (auto _ : state) {
+        content = {};
+        if (!canvas::readStepOrIges(path, 1, {}, {}, content)) {
+            state.SkipWithError("cannot read the file");
+            return false;
+        }
+    }
+    state.counters["bodies"] = static_cast<double>(content.bodies.size());
+    state.counters["triangles"] = triangles(content.bodies);
+    state.counters["peak_MB"] = bench::statusMegabytes("VmHWM:");
+    return true;
+}
+
 void BM_ReadStepAssembly(benchmark::State& state)
 {
     Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
@@ -103,22 +123,25 @@ void BM_ReadStepAssembly(benchmark::State& state)
         return;
     }
     canvas::StepIgesContent content;
-    bench::resetPeak();
-    for (auto _ : state) {
-        content = {};
-        if (!canvas::readStepOrIges(path, 1, {}, {}, content)) {
-            state.SkipWithError("cannot read the assembly");
-            return;
-        }
+    if (readEach(state, path, content))
+        state.counters["file_kB"] = static_cast<double>(QFileInfo(path).size()) / 1024.0;
+}
+
+void BM_ReadHammerIges(benchmark::State& state)
+{
+    Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
+    const QString path = QStringLiteral(LUMORA_HAMMER_IGES);
+    if (!QFileInfo::exists(path)) {
+        state.SkipWithError("hammer.iges is missing (Debian's occt-misc)");
+        return;
     }
-    state.counters["bodies"] = static_cast<double>(content.bodies.size());
-    state.counters["triangles"] = triangles(content.bodies);
-    state.counters["file_kB"] = static_cast<double>(QFileInfo(path).size()) / 1024.0;
-    state.counters["peak_MB"] = bench::statusMegabytes("VmHWM:");
+    canvas::StepIgesContent content;
+    readEach(state, path, content);
 }
 
 } // namespace
 
+BENCHMARK(BM_ReadHammerIges)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReadStepAssembly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 LUMORA_CORE_BENCHMARK_MAIN()

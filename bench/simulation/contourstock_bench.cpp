@@ -7,6 +7,12 @@
 // memory (the raster pair shares one process: the pool run compares its
 // stock with the serial one). LUMORA_BENCH_RASTER_MOVES caps the raster
 // (default 400 moves of about 20,600).
+//
+// The finishing program of the height-field benchmark (500,502 moves of a
+// 3 mm ball over a 104 x 104 x 5 block) on the layers the simulation worker
+// makes at Fast and at High, fed in runs of 4,096 moves as the worker's
+// frames would; LUMORA_BENCH_PROGRAM_MOVES cuts a prefix, and
+// LUMORA_BENCH_PROGRAM_SINGLE=1 cuts one move per call instead.
 #include "bench/support/processmemory.h"
 #include "simulation/captriangulation.h"
 #include "simulation/contourstockengine.h"
@@ -18,8 +24,10 @@
 #include <Bnd_Box.hxx>
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <gp_Pnt.hxx>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -223,6 +231,106 @@ void rasterRun(benchmark::State& state, int workers)
     state.counters["peakRSS_MB"] = bench::statusMegabytes("VmHWM:");
 }
 
+// The height-field benchmark's program.
+std::vector<std::pair<gp_Pnt, gp_Pnt>> finishingProgram()
+{
+    std::vector<gp_Pnt> m;
+    m.reserve(500502);
+    m.emplace_back(2.0, 2.0, 10.0);
+    m.emplace_back(2.0, 2.0, 4.0);
+    for (int k = 0; k < 500; ++k) {
+        const double y = 2.0 + 0.2 * k;
+        if (k > 0)
+            m.emplace_back(m.back().X(), y, 4.0);
+        const bool forward = k % 2 == 0;
+        for (int i = 1; i <= 1000; ++i)
+            m.emplace_back(forward ? 2.0 + 0.1 * i : 102.0 - 0.1 * i, y, 4.0);
+    }
+    m.emplace_back(m.back().X(), m.back().Y(), 10.0);
+    std::vector<std::pair<gp_Pnt, gp_Pnt>> moves;
+    moves.reserve(m.size());
+    for (std::size_t i = 1; i < m.size(); ++i)
+        moves.push_back({m[i - 1], m[i]});
+    return moves;
+}
+
+// The worker's layers for this program: even spacing over the block, the
+// fine spacing over the band the ball's curved end sweeps, and the height
+// of every level move.
+std::vector<double> programLevels(double spacing, double curvedSpacing, const cam::CutterProfile& ball)
+{
+    std::vector<double> levels;
+    for (double z = 0.0; z < 5.0; z += spacing)
+        levels.push_back(z);
+    double curvedTop = 0.0;
+    for (std::size_t k = 1; k < ball.stations.size(); ++k)
+        if (std::abs(ball.stations[k].radius - ball.stations[k - 1].radius) > 1e-9)
+            curvedTop = ball.stations[k].z;
+    cam::refineProfileLevels(levels, 0.0, 5.0, {{4.0 + ball.stations.front().z, 4.0 + curvedTop}}, curvedSpacing);
+    levels.push_back(4.0);
+    std::sort(levels.begin(), levels.end());
+    levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+    return levels;
+}
+
+void programRun(benchmark::State& state, double spacing, double curvedSpacing)
+{
+    const auto all = finishingProgram();
+    const char* env = std::getenv("LUMORA_BENCH_PROGRAM_MOVES");
+    const std::size_t count = std::min(all.size(), env ? std::strtoul(env, nullptr, 10) : all.size());
+    const char* single = std::getenv("LUMORA_BENCH_PROGRAM_SINGLE");
+    const bool oneByOne = single && std::string(single) == "1";
+    const cam::CutterProfile ball = cam::CutterProfile::fromDefinition(
+        QJsonObject{{"type", 1}, {"diameter", 3.0}, {"fluteLength", 10.0}, {"overallLength", 50.0}});
+    const TopoDS_Shape blank = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(104, 104, 5)).Shape();
+    bench::resetPeak();
+    cam::ContourStockEngine e;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        e.initialize(blank, TopoDS_Shape(), programLevels(spacing, curvedSpacing, ball), 0.05);
+        const auto start = Clock::now();
+        if (oneByOne) {
+            for (std::size_t i = 0; i < count; ++i)
+                e.cutSegment(all[i].first, all[i].second, ball);
+        } else {
+            for (std::size_t i = 0; i < count; i += 4096) {
+                const std::vector<std::pair<gp_Pnt, gp_Pnt>> run(all.begin() + i,
+                                                                  all.begin() + std::min(count, i + 4096));
+                e.cutSegmentsBatch(run, ball);
+            }
+        }
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    state.counters["cutPeakRSS_MB"] = bench::statusMegabytes("VmHWM:");
+    double area = 0.0;
+    for (const auto& layer : e.getLayers())
+        for (const clip::Path& p : layer.stock)
+            area += clip::Clipper::Area(p);
+    const auto meshStart = Clock::now();
+    const cam::ContourStockFrame frame = e.mesh();
+    state.counters["mesh_ms"] = 1000.0 * std::chrono::duration<double>(Clock::now() - meshStart).count();
+    state.counters["layers"] = double(e.getLayers().size());
+    state.counters["moves"] = double(count);
+    state.counters["cut_s"] = seconds;
+    state.counters["program_s_estimate"] = seconds * double(all.size()) / double(std::max<std::size_t>(1, count));
+    state.counters["stock_area_mm2"] = area / 1e12;
+    state.counters["triangles"] = double(frame->triangles.size());
+    state.counters["memoryUsage_MB"] = e.memoryUsage() / 1048576.0;
+    state.counters["peakRSS_MB"] = bench::statusMegabytes("VmHWM:");
+}
+
+// Fast: 0.5 mm layers, 0.05 mm in the ball's band (28 layers).
+void BM_ProgramFast(benchmark::State& state)
+{
+    programRun(state, 0.5, 0.05);
+}
+
+// High: 0.25 mm layers, 0.01 mm in the band (116 layers).
+void BM_ProgramHigh(benchmark::State& state)
+{
+    programRun(state, 0.25, 0.01);
+}
+
 void BM_RasterSerial(benchmark::State& state)
 {
     rasterRun(state, 1);
@@ -284,6 +392,8 @@ BENCHMARK(BM_SectionTarget)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoundingBoxTarget)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RasterSerial)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RasterPool)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramFast)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramHigh)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CapTriangulation)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CancelLatency)->Iterations(1)->Unit(benchmark::kMillisecond);
 

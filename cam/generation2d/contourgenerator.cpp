@@ -49,7 +49,10 @@ std::vector<double> zLevels(const ContourOperation& op, bool chamfer, double tip
     if (chamfer)
         return {tipZ};
     const double top = op.topOfStock;
-    const double depth = op.depth;
+    // The floor allowance stays uncut: every level ends above it.
+    const double depth = op.depth + op.stockToLeaveFloors;
+    if (!std::isfinite(depth))
+        throw std::runtime_error("Stock to leave on floors must be finite.");
     const double step = op.maxRoughingStepDown;
     if (!op.useDepthCuts || !(step > 0.001))
         return {depth};
@@ -202,11 +205,12 @@ void run(ContourOperation& op, const Tool& tool, Toolpath& out)
         if (!std::isfinite(op.maxRoughingStepDown) || !(op.maxRoughingStepDown > 0.001))
             throw std::runtime_error(
                 "Ramp contour requires a finite rough step greater than 0.001 mm.");
-        if (!(std::abs(op.topOfStock - op.depth) / op.maxRoughingStepDown <= kMaxGenerationLevels))
+        const double floor = op.depth + op.stockToLeaveFloors;
+        if (!(std::abs(op.topOfStock - floor) / op.maxRoughingStepDown <= kMaxGenerationLevels))
             throw std::runtime_error(
                 "Contour ramp would need more than 100,000 laps; increase the step down.");
         rampSettings.topOfStock = op.topOfStock;
-        rampSettings.depth = op.depth;
+        rampSettings.depth = floor;
         rampSettings.retract = op.retractHeight;
         rampSettings.feedPlane = op.feedHeight;
         rampSettings.step = op.maxRoughingStepDown;

@@ -101,7 +101,11 @@ std::vector<LoopNode> buildLoopTree(const std::vector<clip::Paths>& rings, const
 
 std::vector<double> depthLevels(const PocketOperation& op)
 {
-    const double total = op.topOfStock - op.depth;
+    // The floor allowance stays uncut: the last level is above it.
+    const double floor = op.depth + op.stockToLeaveFloors;
+    if (!std::isfinite(floor))
+        throw std::runtime_error("Stock to leave on floors must be finite.");
+    const double total = op.topOfStock - floor;
     if (total > 0.0 && op.useDepthCuts && op.maxRoughingStepDown > 0.0) {
         const double count = std::ceil(total / op.maxRoughingStepDown);
         if (!(count <= kMaxGenerationLevels))
@@ -113,7 +117,7 @@ std::vector<double> depthLevels(const PocketOperation& op)
             levels.push_back(op.topOfStock - i * (total / n));
         return levels;
     }
-    return {op.depth};
+    return {floor};
 }
 
 void generatePocket(PocketOperation& op, const Tool& tool)

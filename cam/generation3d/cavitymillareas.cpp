@@ -114,6 +114,24 @@ void downwardFaceHeights(const TopoDS_Face& face, std::vector<double>& heights)
     heights.push_back(zmax - 0.001);
 }
 
+// The part's shadow grown by d. It was sectioned at `tolerance`, so it is
+// grown at that tolerance too: arcs finer than the outline they round, and
+// vertices closer than a tenth of it, only multiply the work.
+clip::Paths shadowOffset(const clip::Paths& shadow, double d, double tolerance)
+{
+    if (shadow.empty() || std::abs(d) < 1e-9)
+        return shadow;
+    const double arcTolerance = std::max(tolerance, 0.002) * kScale;
+    clip::Paths cleaned = shadow;
+    clip::CleanPolygons(cleaned, 0.1 * arcTolerance);
+    clip::ClipperOffset offset(2.0, arcTolerance);
+    offset.AddPaths(cleaned, clip::jtRound, clip::etClosedPolygon);
+    clip::Paths out;
+    offset.Execute(out, d * kScale);
+    clip::CleanPolygons(out, 1000.0);
+    return out;
+}
+
 } // namespace
 
 clip::Paths cavityXYLimitRegion(const CavityMillOperation& op, double r)
@@ -227,18 +245,24 @@ CavityShadow::CavityShadow(const TopoDS_Shape& shape, double tolerance) : m_tole
 {
     if (shape.IsNull())
         return;
-    for (TopExp_Explorer ex(shape, TopAbs_SOLID); ex.More(); ex.Next()) {
+    // The quick box says where sections are taken, the exact one where a
+    // missing section means a fault: the quick one of a round body can
+    // reach well below its bottom tangent.
+    const auto addPiece = [this](const TopoDS_Shape& solid) {
         Piece piece;
-        piece.shape = ex.Current();
-        if (zBounds(piece.shape, piece.zmin, piece.zmax, false))
+        piece.shape = solid;
+        if (zBounds(solid, piece.zmin, piece.zmax, false)) {
+            if (!zBounds(solid, piece.innerMin, piece.innerMax)) {
+                piece.innerMin = piece.zmin;
+                piece.innerMax = piece.zmax;
+            }
             m_pieces.push_back(piece);
-    }
-    if (m_pieces.empty()) {
-        Piece piece;
-        piece.shape = shape;
-        if (zBounds(shape, piece.zmin, piece.zmax, false))
-            m_pieces.push_back(piece);
-    }
+        }
+    };
+    for (TopExp_Explorer ex(shape, TopAbs_SOLID); ex.More(); ex.Next())
+        addPiece(ex.Current());
+    if (m_pieces.empty())
+        addPiece(shape);
     for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next())
         downwardFaceHeights(TopoDS::Face(ex.Current()), m_faceHeights);
     std::sort(m_faceHeights.begin(), m_faceHeights.end(), std::greater<double>());
@@ -247,19 +271,33 @@ CavityShadow::CavityShadow(const TopoDS_Shape& shape, double tolerance) : m_tole
                         m_faceHeights.end());
 }
 
-bool CavityShadow::addSectionAt(double h, double& failedZ)
+bool CavityShadow::addSectionAt(double h, bool faceHeight, double& failedZ, clip::Paths& found)
 {
     for (const Piece& piece : m_pieces) {
         if (h < piece.zmin - 0.001 || h > piece.zmax + 0.001)
             continue;
         ++m_sections;
-        const clip::Paths section = normalised(ModelSlicer::sliceShapeAtZ(piece.shape, h, m_tolerance));
+        clip::Paths section = normalised(ModelSlicer::sliceShapeAtZ(piece.shape, h, m_tolerance));
+        if (section.empty() && faceHeight) {
+            // Just under a downward face the material can be a sliver the
+            // slicer finds no outline for (an end fillet of a shaft); a
+            // little lower it has one. Thinner still, it shadows nothing a
+            // level's own section would miss.
+            for (const double lower : {0.01, 0.05}) {
+                ++m_sections;
+                section = normalised(ModelSlicer::sliceShapeAtZ(piece.shape, h - lower, m_tolerance));
+                if (!section.empty())
+                    break;
+            }
+            if (section.empty())
+                continue;
+        }
         if (section.empty()) {
             // Inside the solid a section must exist; an empty one means the
             // section failed or did not close, and cutting on would go
             // through the material. A loop too small for the slicer to keep
             // (a tip) has a short raw section and is let through.
-            if (h > piece.zmin + 0.01 && h < piece.zmax - 0.01) {
+            if (h > piece.innerMin + 0.01 && h < piece.innerMax - 0.01) {
                 const double length = rawSectionLength(piece.shape, h);
                 if (length < 0.0 || length >= 1.2) {
                     failedZ = h;
@@ -268,20 +306,27 @@ bool CavityShadow::addSectionAt(double h, double& failedZ)
             }
             continue;
         }
-        m_region = unionRegions(m_region, section);
+        found.insert(found.end(), section.begin(), section.end());
     }
     return true;
 }
 
 bool CavityShadow::extendDownTo(double h, double& failedZ)
 {
-    if (!addSectionAt(h, failedZ))
+    // Every section of the call is united with the shadow at once: outers
+    // run positive and holes negative, so a non-zero union is their union.
+    clip::Paths found;
+    if (!addSectionAt(h, false, failedZ, found))
         return false;
     while (m_nextFaceHeight < m_faceHeights.size() && m_faceHeights[m_nextFaceHeight] >= h) {
-        if (!addSectionAt(m_faceHeights[m_nextFaceHeight], failedZ))
+        if (!addSectionAt(m_faceHeights[m_nextFaceHeight], true, failedZ, found))
             return false;
         ++m_nextFaceHeight;
     }
+    if (found.empty())
+        return true;
+    found.insert(found.end(), m_region.begin(), m_region.end());
+    m_region = clip::Clipper::Union(found);
     return true;
 }
 
@@ -311,7 +356,7 @@ CavityLevelAreas buildCavityLevelAreas(const CavityLevelInput& in)
         A = Bx;
         M = B;
     } else {
-        const clip::Paths W = cavityOffset(P, in.wall);
+        const clip::Paths W = shadowOffset(P, in.wall, in.shadowTolerance);
         A = clip::Clipper::Difference(Bx, W);
         M = clip::Clipper::Difference(B, W);
     }
@@ -349,7 +394,7 @@ CavityLevelAreas buildCavityLevelAreas(const CavityLevelInput& in)
     clip::Paths zone;
     if (!floorRegion) {
         zone = clip::Clipper::Difference(cavityOffset(B, 2.0 * in.cutterRadius * 2.0),
-                                         cavityOffset(P, r + in.wall + linkMargin));
+                                         shadowOffset(P, r + in.wall + linkMargin, in.shadowTolerance));
         if (!C.empty())
             zone = clip::Clipper::Difference(zone, cavityOffset(C, r + 0.03));
     } else {

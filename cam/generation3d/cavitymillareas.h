@@ -49,10 +49,12 @@ class CavityShadow {
 public:
     // `tolerance` is the section chord tolerance.
     CavityShadow(const TopoDS_Shape& shape, double tolerance);
+    double tolerance() const { return m_tolerance; }
 
     // Adds the material at h and at the pending face heights at or above h.
-    // False, with `failedZ` set, when a height well inside the Z range of a
-    // solid gives no section.
+    // False, with `failedZ` set, when h, well inside the Z range of a solid,
+    // gives no section; a face height that gives none is tried a little
+    // lower and otherwise adds nothing.
     bool extendDownTo(double h, double& failedZ);
     const clip::Paths& region() const { return m_region; }
     // Sections taken so far.
@@ -63,8 +65,10 @@ private:
         TopoDS_Shape shape;
         double zmin = 0.0;
         double zmax = 0.0;
+        double innerMin = 0.0; // the exact Z range
+        double innerMax = 0.0;
     };
-    bool addSectionAt(double h, double& failedZ);
+    bool addSectionAt(double h, bool faceHeight, double& failedZ, clip::Paths& found);
 
     std::vector<Piece> m_pieces;
     std::vector<double> m_faceHeights; // descending
@@ -82,6 +86,7 @@ struct CavityLevelInput {
     double floor = 0.0;
     clip::Paths blankSlice;   // B
     clip::Paths partShadow;   // P
+    double shadowTolerance = 0.002; // its section chord tolerance
     clip::Paths checkRegion;  // C, already grown by the fixture clearance
     const CavityFaceSelection* faces = nullptr; // null without selected faces
     bool strictSelectedArea = false;

@@ -8,8 +8,10 @@
 #include <stdexcept>
 
 #include <BRepBndLib.hxx>
+#include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <Standard_Failure.hxx>
+#include <TopExp_Explorer.hxx>
 
 #include "cam/generation2d/generationlimits.h"
 #include "cam/generation3d/cavitymillareas.h"
@@ -37,6 +39,21 @@ struct Refusal {
 };
 
 [[noreturn]] void refuse(const std::string& message) { throw Refusal{message}; }
+
+// A body with no solid whose faces do not all close up into shells: its
+// sections have no inside to keep the cutter out of.
+bool isOpenBody(const TopoDS_Shape& shape)
+{
+    if (shape.IsNull() || TopExp_Explorer(shape, TopAbs_SOLID).More() || !TopExp_Explorer(shape, TopAbs_FACE).More())
+        return false;
+    if (TopExp_Explorer(shape, TopAbs_FACE, TopAbs_SHELL).More())
+        return true;
+    for (TopExp_Explorer ex(shape, TopAbs_SHELL); ex.More(); ex.Next()) {
+        if (!BRep_Tool::IsClosed(ex.Current()))
+            return true;
+    }
+    return false;
+}
 
 std::string fixed6(double v)
 {
@@ -106,6 +123,8 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
         refuse("Cavity Mill parameters must be finite numbers.");
     if (fixtureClearance < 0.0)
         refuse("Fixture clearance cannot be negative.");
+    if (isOpenBody(op.targetShape))
+        refuse("Cavity mill needs a closed solid part; this body is an open shell.");
 
     if (!op.selectedFaceIndices.empty() && op.selectedFaces.size() != op.selectedFaceIndices.size())
         refuse("Selected surface references are unresolved. Reselect the cutting surfaces after changing geometry.");
@@ -274,6 +293,7 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
         in.floor = floorAllowance;
         in.blankSlice = ModelSlicer::sliceBlankAtZ(stock, blank, z);
         in.partShadow = partShadow.region();
+        in.shadowTolerance = partShadow.tolerance();
         in.checkRegion = cavityOffset(checkRaw, fixtureClearance);
         in.faces = hasFaces ? &faces : nullptr;
         in.strictSelectedArea = op.strictSelectedArea;
@@ -294,7 +314,8 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
         residualFound = residualFound || areas.residualFound;
         if (areas.skip)
             continue;
-        const clip::Paths& zone = areas.cutZone;
+        const CutZone zone(areas.cutZone);
+        const CutZone prevZone(prevCentreZone);
 
         clip::Paths loops;
         std::size_t rings = 0, vertices = 0;
@@ -336,7 +357,7 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
         auto entryStartHeight = [&](const Pt2& p, const Pt2& q, bool helix) {
             double h = entryCeiling;
             if (!helix) {
-                if (prevLevelCut && linkStaysInCutZone(p, q, prevCentreZone))
+                if (prevLevelCut && linkStaysInCutZone(p, q, prevZone))
                     h = std::min(h, prevCutZ);
             } else {
                 if (footprintAlreadyCut(p))

@@ -205,12 +205,37 @@ clip::Paths selectedFaceBelow(const TopoDS_Face& face, const clip::Paths& faceRe
     return result;
 }
 
-bool inCentreZone(const Pt2& p, const clip::Paths& zone)
+CutZone::CutZone(const clip::Paths& paths) : m_paths(paths)
+{
+    m_boxes.reserve(paths.size());
+    for (const clip::Path& path : paths) {
+        Box box{0, 0, -1, -1};
+        if (!path.empty()) {
+            box = {path.front().X, path.front().Y, path.front().X, path.front().Y};
+            for (const clip::IntPoint& v : path) {
+                box.x0 = std::min(box.x0, v.X);
+                box.y0 = std::min(box.y0, v.Y);
+                box.x1 = std::max(box.x1, v.X);
+                box.y1 = std::max(box.y1, v.Y);
+            }
+        }
+        m_boxes.push_back(box);
+    }
+}
+
+bool inCentreZone(const Pt2& p, const clip::Paths& zone) { return inCentreZone(p, CutZone(zone)); }
+
+bool inCentreZone(const Pt2& p, const CutZone& zone)
 {
     const clip::IntPoint q = toUnits(p);
     int count = 0;
-    for (const clip::Path& path : zone) {
-        const int r = clip::Clipper::PointInPolygon(q, path);
+    const clip::Paths& paths = zone.paths();
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        // Off an outline's box the point is outside it.
+        const CutZone::Box& box = zone.boxes()[k];
+        if (q.X < box.x0 || q.X > box.x1 || q.Y < box.y0 || q.Y > box.y1)
+            continue;
+        const int r = clip::Clipper::PointInPolygon(q, paths[k]);
         if (r < 0)
             return true;
         if (r > 0)
@@ -221,11 +246,26 @@ bool inCentreZone(const Pt2& p, const clip::Paths& zone)
 
 bool linkStaysInCutZone(const Pt2& a, const Pt2& b, const clip::Paths& zone)
 {
+    return linkStaysInCutZone(a, b, CutZone(zone));
+}
+
+bool linkStaysInCutZone(const Pt2& a, const Pt2& b, const CutZone& zone)
+{
     if (!inCentreZone(a, zone) || !inCentreZone(b, zone))
         return false;
     std::vector<double> ts{0.0, 1.0};
     const double dx = b.x - a.x, dy = b.y - a.y;
-    for (const clip::Path& path : zone) {
+    // An outline whose box misses the link's (with a margin for the edge
+    // parameter's slack) has no edge it crosses.
+    const double margin = 0.001;
+    const long long lx0 = toCavityUnits(std::min(a.x, b.x) - margin), lx1 = toCavityUnits(std::max(a.x, b.x) + margin);
+    const long long ly0 = toCavityUnits(std::min(a.y, b.y) - margin), ly1 = toCavityUnits(std::max(a.y, b.y) + margin);
+    const clip::Paths& paths = zone.paths();
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        const CutZone::Box& box = zone.boxes()[k];
+        if (box.x1 < lx0 || box.x0 > lx1 || box.y1 < ly0 || box.y0 > ly1)
+            continue;
+        const clip::Path& path = paths[k];
         const std::size_t n = path.size();
         for (std::size_t i = 0; i < n; ++i) {
             const Pt2 v = toMm(path[i]);
@@ -249,7 +289,9 @@ bool linkStaysInCutZone(const Pt2& a, const Pt2& b, const clip::Paths& zone)
     return true;
 }
 
-bool helixFits(const Pt2& c, double r, const clip::Paths& zone)
+bool helixFits(const Pt2& c, double r, const clip::Paths& zone) { return helixFits(c, r, CutZone(zone)); }
+
+bool helixFits(const Pt2& c, double r, const CutZone& zone)
 {
     if (!(r > 0.0))
         return false;
@@ -264,6 +306,11 @@ bool helixFits(const Pt2& c, double r, const clip::Paths& zone)
 
 bool rotateLoopToSafeLink(clip::Path& loop, const Pt2& from, const clip::Paths& zone)
 {
+    return rotateLoopToSafeLink(loop, from, CutZone(zone));
+}
+
+bool rotateLoopToSafeLink(clip::Path& loop, const Pt2& from, const CutZone& zone)
+{
     for (std::size_t i = 0; i < loop.size(); ++i) {
         if (linkStaysInCutZone(from, toMm(loop[i]), zone)) {
             std::rotate(loop.begin(), loop.begin() + static_cast<std::ptrdiff_t>(i), loop.end());
@@ -274,6 +321,12 @@ bool rotateLoopToSafeLink(clip::Path& loop, const Pt2& from, const clip::Paths& 
 }
 
 bool findHelixEntryForLoop(clip::Path& loop, const clip::Paths& zone, double r, Pt2& centre,
+                           const clip::Paths* preferredZone, const std::function<bool(const Pt2&)>& preferred)
+{
+    return findHelixEntryForLoop(loop, CutZone(zone), r, centre, preferredZone, preferred);
+}
+
+bool findHelixEntryForLoop(clip::Path& loop, const CutZone& zone, double r, Pt2& centre,
                            const clip::Paths* preferredZone, const std::function<bool(const Pt2&)>& preferred)
 {
     if (zone.empty())
@@ -321,7 +374,7 @@ bool findHelixEntryForLoop(clip::Path& loop, const clip::Paths& zone, double r, 
 
     double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
     bool any = false;
-    for (const clip::Path& path : zone) {
+    for (const clip::Path& path : zone.paths()) {
         for (const clip::IntPoint& v : path) {
             const Pt2 p = toMm(v);
             if (!any) {

@@ -38,19 +38,44 @@ clip::Path sampleFaceWire(const TopoDS_Wire& wire, const TopoDS_Face& face);
 // std::runtime_error when a curved face cannot be trimmed.
 clip::Paths selectedFaceBelow(const TopoDS_Face& face, const clip::Paths& faceRegion, double z);
 
+// A zone made ready for the many point and link tests of one level: each
+// outline with its box, so that a test skips the outlines it cannot touch.
+// Keeps a reference to the paths, which must outlive it.
+class CutZone {
+public:
+    explicit CutZone(const clip::Paths& paths);
+    const clip::Paths& paths() const { return m_paths; }
+    bool empty() const { return m_paths.empty(); }
+
+    struct Box {
+        long long x0, y0, x1, y1;
+    };
+    const std::vector<Box>& boxes() const { return m_boxes; }
+
+private:
+    const clip::Paths& m_paths;
+    std::vector<Box> m_boxes;
+};
+
 // Inside the zone or on its boundary.
 bool inCentreZone(const Pt2& p, const clip::Paths& zone);
+bool inCentreZone(const Pt2& p, const CutZone& zone);
 // The whole straight segment lies in the zone.
 bool linkStaysInCutZone(const Pt2& a, const Pt2& b, const clip::Paths& zone);
+bool linkStaysInCutZone(const Pt2& a, const Pt2& b, const CutZone& zone);
 // A helix of radius r about c stays in the zone (32 chords); false for r <= 0.
 bool helixFits(const Pt2& c, double r, const clip::Paths& zone);
+bool helixFits(const Pt2& c, double r, const CutZone& zone);
 // Rotates the loop to start at the first vertex reachable from `from` by a
 // link inside the zone; false (loop unchanged) when none is.
 bool rotateLoopToSafeLink(clip::Path& loop, const Pt2& from, const clip::Paths& zone);
+bool rotateLoopToSafeLink(clip::Path& loop, const Pt2& from, const CutZone& zone);
 // Searches a helix centre for the loop: candidates beside its edges, then a
 // 29 x 29 grid over the zone. The accepted centre's helix ends at
 // (c.x + r, c.y), linked to the loop's first vertex after rotation.
 bool findHelixEntryForLoop(clip::Path& loop, const clip::Paths& zone, double r, Pt2& centre,
+                           const clip::Paths* preferredZone, const std::function<bool(const Pt2&)>& preferred);
+bool findHelixEntryForLoop(clip::Path& loop, const CutZone& zone, double r, Pt2& centre,
                            const clip::Paths* preferredZone, const std::function<bool(const Pt2&)>& preferred);
 // A 64-gon circumscribing everything a cutter touches on the helix.
 clip::Path helixCutterFootprint(const Pt2& c, double helixRadius, double cutterRadius);

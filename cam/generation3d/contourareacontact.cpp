@@ -19,7 +19,6 @@ namespace cam::contourarea {
 
 namespace {
 
-constexpr long kDropBudget = 200000;
 constexpr int kDropIterations = 160;
 constexpr int kRefineDepth = 12;
 
@@ -30,10 +29,10 @@ TopoDS_Shape vertexAt(double x, double y, double z)
 
 } // namespace
 
-bool Context::contactOnSelectedFace(const gp_Pnt& point, bool slopeTest) const
+bool Context::contactOnSelectedFace(const gp_Pnt& point, bool slopeTest)
 {
     const TopoDS_Shape vertex = BRepBuilderAPI_MakeVertex(point).Shape();
-    for (const TopoDS_Face& face : regionFaces) {
+    for (const TopoDS_Face& face : active().regionFaces) {
         if (distanceTo(vertex, face) > 2.0 * contactTolerance)
             continue;
         const Handle(Geom_Surface) surface = BRep_Tool::Surface(face);
@@ -61,11 +60,18 @@ bool Context::contactOnSelectedFace(const gp_Pnt& point, bool slopeTest) const
 
 bool Context::dropBall(double x, double y, Point& tip, bool slopeTest)
 {
-    ++dropCount;
-    require(dropCount <= kDropBudget,
-            "Contour Area calculation budget exceeded; increase spacing or reduce the selected area.");
-    if (dropCount % 64 == 0)
-        checkCancel();
+    Probe& own = active();
+    if (&own == &probe) {
+        ++dropCount;
+        require(dropCount <= kDropBudget, kDropBudgetText);
+        if (dropCount % 64 == 0)
+            checkCancel();
+    } else {
+        ++own.drops;
+        require(own.drops <= own.dropLimit, kDropBudgetText);
+    }
+    IntCurvesFace_ShapeIntersector& intersector = own.intersector;
+    const BRepExtrema_DistShapeShape& distance = own.distance;
 
     const double top = zmax + contactRadius + 1.0;
     const gp_Lin line(gp_Pnt(x, y, top), gp_Dir(0.0, 0.0, -1.0));
@@ -107,6 +113,7 @@ bool Context::dropBall(double x, double y, Point& tip, bool slopeTest)
 
 bool Context::cachedDrop(double x, double y, Point& tip, bool slopeTest)
 {
+    DropCache& dropCache = active().dropCache;
     const auto key = std::make_tuple(x, y, slopeTest ? 1.0 : 0.0);
     const auto found = dropCache.find(key);
     if (found != dropCache.end()) {
@@ -123,9 +130,18 @@ bool Context::cachedDrop(double x, double y, Point& tip, bool slopeTest)
 bool Context::linkClear(const Point& a, const Point& b)
 {
     const std::array<double, 6> key{a.x, a.y, a.z, b.x, b.y, b.z};
+    LinkCache& linkCache = active().linkCache;
     const auto found = linkCache.find(key);
     if (found != linkCache.end())
         return found->second;
+    // A worker also reads what the calling thread knows: it waits for the
+    // batch, so nothing writes that cache meanwhile. A link does not count
+    // against the drop budget, so this changes no count.
+    if (&linkCache != &probe.linkCache) {
+        const auto known = probe.linkCache.find(key);
+        if (known != probe.linkCache.end())
+            return known->second;
+    }
 
     const gp_Pnt centreA(a.x, a.y, a.z + ballRadius);
     const gp_Pnt centreB(b.x, b.y, b.z + ballRadius);
@@ -166,6 +182,7 @@ bool Context::touchesSelectedSurface(const Point& p)
     require(distanceToTarget(vertexAt(p.x, p.y, p.z + ballRadius), d), "Surface-link CAD contact query failed.");
     if (std::abs(d - contactRadius) > contactTolerance + op.tolerance)
         return false;
+    const BRepExtrema_DistShapeShape& distance = active().distance;
     std::vector<gp_Pnt> nearest;
     for (int i = 1; i <= distance.NbSolution(); ++i)
         nearest.push_back(distance.PointOnShape2(i));

@@ -5,6 +5,7 @@
 // generator; the tests reach the pieces through it.
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -44,6 +45,32 @@ struct PlannedStroke {
     bool steep = false;
 };
 
+constexpr long kDropBudget = 200000;
+inline constexpr char kDropBudgetText[] =
+    "Contour Area calculation budget exceeded; increase spacing or reduce the selected area.";
+
+using DropCache = std::map<std::tuple<double, double, double>, std::pair<bool, Point>>;
+using LinkCache = std::map<std::array<double, 6>, bool>;
+
+// What one thread needs to ask the model: the kernel's intersector and
+// distance engine keep state from call to call, so every worker thread has
+// its own, with caches of its own.
+struct Probe {
+    // A worker's own copy of the target and the region: threads sharing
+    // one geometry spend their time on its reference counts.
+    TopoDS_Shape target;
+    TopoDS_Shape region;
+    std::vector<TopoDS_Face> regionFaces;
+    IntCurvesFace_ShapeIntersector intersector;
+    BRepExtrema_DistShapeShape distance;
+    DropCache dropCache;
+    LinkCache linkCache;
+    // Uncached drops of the work item under way on a worker, and how many
+    // the budget still allows it.
+    long drops = 0;
+    long dropLimit = kDropBudget;
+};
+
 // A (u, v) point in the pass frame.
 struct FramePoint {
     double u = 0.0;
@@ -77,8 +104,11 @@ struct Context {
     double xmin = 0.0, ymin = 0.0, zmin = 0.0, xmax = 0.0, ymax = 0.0, zmax = 0.0;
     TopoDS_Compound machiningRegion;
     std::vector<TopoDS_Face> regionFaces;
-    IntCurvesFace_ShapeIntersector intersector;
-    BRepExtrema_DistShapeShape distance;
+    // The calling thread's probe; worker threads use their own.
+    Probe probe;
+    // Worker threads for the pass contacts and the move checks; 0 uses every
+    // core. The result does not depend on it.
+    int threads = 0;
 
     // Every check body (they become the operation's other bodies) and the
     // ones the tool envelope is tested against, with their boxes.
@@ -91,8 +121,7 @@ struct Context {
     double umin = 0.0, umax = 0.0, vmin = 0.0, vmax = 0.0;
     int nV = 1;
 
-    std::map<std::tuple<double, double, double>, std::pair<bool, Point>> dropCache;
-    std::map<std::array<double, 6>, bool> linkCache;
+    // Uncached drops of the whole run.
     long dropCount = 0;
 
     // What the periphery builder made: triangles meshed, rings, samples.
@@ -106,6 +135,10 @@ struct Context {
 
     Toolpath moves;
 
+    // The worker threads' probes, made on first use.
+    std::vector<std::unique_ptr<Probe>> workers;
+
+
     // Orchestration and region (generator).
     void report(const QString& text) const;
     void checkCancel() const;
@@ -116,6 +149,7 @@ struct Context {
         y = u * s + v * c;
     }
     void flushStroke();
+    void flushStroke(std::vector<Point>& run, std::vector<PlannedStroke>& out) const;
     bool insideBoundary(const Point& p) const;
     std::vector<std::pair<Point, Point>> clipToBoundary(const Point& a, const Point& b) const;
     double distanceTo(const TopoDS_Shape& a, const TopoDS_Shape& b) const;
@@ -123,8 +157,22 @@ struct Context {
     // engine; false when the computation does not complete.
     bool distanceToTarget(const TopoDS_Shape& shape, double& value);
 
+    // Worker threads (contourareaworkers.cpp). The probe of the thread
+    // asking: a worker's own while it runs an item, else the context's.
+    Probe& active();
+    // The context's own probe uses the target itself; a worker's, a copy.
+    void loadProbe(Probe& p, bool copy) const;
+    // Runs work(i) for i below count on the worker threads, a batch at a
+    // time, and take(i) on the calling thread in order once its batch is
+    // done. Each item starts with empty caches, so what it gives (and the
+    // drops it counts) never depends on the thread count or the order in
+    // which the threads take the items. Cancel is asked between batches;
+    // a failing item throws here, the first in order first.
+    void runInBatches(std::size_t count, const std::function<void(std::size_t)>& work,
+                      const std::function<void(std::size_t)>& take);
+
     // Ball contact.
-    bool contactOnSelectedFace(const gp_Pnt& point, bool slopeTest) const;
+    bool contactOnSelectedFace(const gp_Pnt& point, bool slopeTest);
     bool dropBall(double x, double y, Point& tip, bool slopeTest);
     bool cachedDrop(double x, double y, Point& tip, bool slopeTest);
     bool linkClear(const Point& a, const Point& b);
@@ -133,6 +181,7 @@ struct Context {
 
     // Pass builders.
     void addContact(const Point& tip);
+    void addContact(const Point& tip, std::vector<Point>& run, std::vector<PlannedStroke>& out);
     void buildShallowPasses();
     void buildParallelPasses();
     void buildPeripheryPasses();
@@ -151,6 +200,10 @@ struct Context {
 };
 
 bool isClosedStroke(const std::vector<Point>& points);
+
+// True while a worker thread runs an item: it neither reports nor asks
+// whether to cancel (the calling thread does, between batches).
+bool onWorkerThread();
 
 // Validates the operation and tool and builds everything the passes need
 // (region, check bodies, boundary, pass frame, budgets): every step before

@@ -67,19 +67,23 @@ void Context::report(const QString& text) const
 
 void Context::checkCancel() const
 {
+    if (onWorkerThread())
+        return;
     if (cancel && *cancel && !(*cancel)())
         throw std::runtime_error("Generation cancelled; no partial toolpath was retained.");
 }
 
-void Context::flushStroke()
+void Context::flushStroke() { flushStroke(current, strokes); }
+
+void Context::flushStroke(std::vector<Point>& run, std::vector<PlannedStroke>& out) const
 {
-    if (current.size() >= 2) {
+    if (run.size() >= 2) {
         PlannedStroke stroke;
-        stroke.points = std::move(current);
+        stroke.points = std::move(run);
         stroke.steep = currentSteep;
-        strokes.push_back(std::move(stroke));
+        out.push_back(std::move(stroke));
     }
-    current.clear();
+    run.clear();
 }
 
 bool Context::insideBoundary(const Point& p) const
@@ -157,6 +161,7 @@ double Context::distanceTo(const TopoDS_Shape& a, const TopoDS_Shape& b) const
 
 bool Context::distanceToTarget(const TopoDS_Shape& shape, double& value)
 {
+    BRepExtrema_DistShapeShape& distance = active().distance;
     distance.LoadS1(shape);
     if (!distance.Perform() || !distance.IsDone() || distance.NbSolution() < 1)
         return false;
@@ -343,15 +348,13 @@ void prepare(Context& ctx, const std::vector<TopoDS_Shape>& checkShapes)
 
     buildRegion(ctx);
 
-    ctx.intersector.Load(ctx.machiningRegion, 1e-7);
+    ctx.loadProbe(ctx.probe, false);
     ctx.upperSlopeCos = std::cos(ctx.shallowUpperAngle * kPi / 180.0);
     ctx.lowerSlopeCos = std::cos(op.minShallowAngle * kPi / 180.0);
-    ctx.distance.SetFlag(Extrema_ExtFlag_MINMAX);
-    ctx.distance.SetAlgo(Extrema_ExtAlgo_Grad);
-    ctx.distance.LoadS2(ctx.target);
     ctx.dropCount = 0;
-    ctx.dropCache.clear();
-    ctx.linkCache.clear();
+    ctx.probe.dropCache.clear();
+    ctx.probe.linkCache.clear();
+    ctx.workers.clear();
 
     collectCheckBodies(ctx, checkShapes);
 

@@ -260,7 +260,9 @@ void Context::linkStrokes()
                 appendMove(start, false, true, false);
         }
 
-        // Collinear runs of stroke points cost one check instead of one per move.
+        // Collinear runs of stroke points cost one check instead of one per
+        // move; the runs' checks run on the worker threads.
+        std::vector<std::pair<std::size_t, std::size_t>> runs;
         std::size_t k = 1;
         while (k < points.size()) {
             const Point previous = points[k - 1];
@@ -281,12 +283,19 @@ void Context::linkStrokes()
                     break;
                 ++j;
             }
-            const bool verified =
-                dist3(moves.back().position, previous) <= 1e-12 && segmentSafe(previous, points[j]);
-            for (std::size_t m = k; m <= j; ++m)
-                appendMove(points[m], false, false, verified);
+            runs.emplace_back(k, j);
             k = j + 1;
         }
+        std::vector<char> safe(runs.size(), 0);
+        runInBatches(
+            runs.size(),
+            [&](std::size_t r) { safe[r] = segmentSafe(points[runs[r].first - 1], points[runs[r].second]) ? 1 : 0; },
+            [&](std::size_t r) {
+                const auto [first, last] = runs[r];
+                const bool verified = dist3(moves.back().position, points[first - 1]) <= 1e-12 && safe[r];
+                for (std::size_t m = first; m <= last; ++m)
+                    appendMove(points[m], false, false, verified);
+            });
     }
 }
 

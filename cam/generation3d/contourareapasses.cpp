@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include <BRepAlgoAPI_Section.hxx>
 #include <BRepBndLib.hxx>
@@ -28,19 +30,21 @@ constexpr double kIntervalEpsilon = 1e-7;
 
 } // namespace
 
-void Context::addContact(const Point& tip)
+void Context::addContact(const Point& tip) { addContact(tip, current, strokes); }
+
+void Context::addContact(const Point& tip, std::vector<Point>& run, std::vector<PlannedStroke>& out)
 {
-    if (current.empty()) {
-        current.push_back(tip);
+    if (run.empty()) {
+        run.push_back(tip);
         return;
     }
     std::vector<Point> refined;
-    if (refineChord(current.back(), tip, 0, refined)) {
-        current.insert(current.end(), refined.begin(), refined.end());
+    if (refineChord(run.back(), tip, 0, refined)) {
+        run.insert(run.end(), refined.begin(), refined.end());
         return;
     }
-    flushStroke();
-    current.push_back(tip);
+    flushStroke(run, out);
+    run.push_back(tip);
 }
 
 void Context::buildShallowPasses()
@@ -59,8 +63,13 @@ void Context::buildParallelPasses()
     toFrameRotation.SetRotation(gp::OZ(), -angle);
     const TopLoc_Location toFrameLocation(toFrameRotation);
 
-    for (int i = 0; i <= nV; ++i) {
-        checkCancel();
+    // Every row on its own: the rows run on the worker threads and their
+    // strokes are kept in row order.
+    std::vector<std::vector<PlannedStroke>> rows(static_cast<std::size_t>(nV) + 1);
+    const auto row = [&](std::size_t index) {
+        const int i = static_cast<int>(index);
+        std::vector<PlannedStroke>& out = rows[index];
+        std::vector<Point> run;
         const double v = std::min(vmax, vmin + op.stepover * i);
         const bool backwards = op.zigzag && i % 2 == 1;
 
@@ -86,14 +95,14 @@ void Context::buildParallelPasses()
             }
         }
         if (boundaryIntervals.empty())
-            continue;
+            return;
 
         // Where the row plane meets the machining region. Non-destructive:
         // the section must not touch the tolerances of the document's faces.
         std::vector<Interval> surface;
         try {
             const gp_Pln plane(gp_Pnt(-s * v, c * v, 0.0), gp_Dir(-s, c, 0.0));
-            BRepAlgoAPI_Section section(machiningRegion, plane, Standard_False);
+            BRepAlgoAPI_Section section(active().region, plane, Standard_False);
             section.SetNonDestructive(Standard_True);
             section.Build();
             require(section.IsDone(), "Contour Area cannot resolve the selected CAD trim boundaries.");
@@ -140,13 +149,18 @@ void Context::buildParallelPasses()
                 fromFrame(interval.first + j * length / n, v, x, y);
                 Point tip;
                 if (cachedDrop(x, y, tip, true))
-                    addContact(tip);
+                    addContact(tip, run, out);
                 else
-                    flushStroke();
+                    flushStroke(run, out);
             }
-            flushStroke();
+            flushStroke(run, out);
         }
-    }
+    };
+    runInBatches(rows.size(), row, [&](std::size_t index) {
+        for (PlannedStroke& stroke : rows[index])
+            strokes.push_back(std::move(stroke));
+        rows[index].clear();
+    });
 }
 
 void Context::buildSteepPasses()
@@ -177,8 +191,14 @@ void Context::buildSteepPasses()
     levels->leadInArcRadius = levels->leadOutArcRadius = std::max(0.1, ballRadius * 0.25);
 
     std::vector<std::vector<geom::Point>> contours;
-    ZLevelGenerator::generate(levels, copyTool(tool), target, collisionBodies, op.areaMethod == 2, &contours,
-                              cancel ? *cancel : std::function<bool()>());
+    try {
+        ZLevelGenerator::generate(levels, copyTool(tool), target, collisionBodies, op.areaMethod == 2, &contours,
+                                  cancel ? *cancel : std::function<bool()>());
+    } catch (const std::runtime_error& e) {
+        if (std::string(e.what()) == kZLevelOffsetFailedText)
+            throw std::runtime_error("Contour Area 3D cutter offset failed; no toolpath was generated.");
+        throw;
+    }
 
     for (const std::vector<geom::Point>& contour : contours) {
         for (std::size_t i = 1; i < contour.size(); ++i) {

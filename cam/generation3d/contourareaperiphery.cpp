@@ -1,8 +1,10 @@
 // The follow-periphery builder: the shallow part of the region is found once
 // from a triangulation of the selected faces, offset inwards ring by ring,
-// and every ring is sampled with the ball.
+// and every ring is sampled with the ball, the rings side by side on the
+// worker threads.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
@@ -27,6 +29,7 @@ constexpr long kTriangleBudget = 200000;
 constexpr int kRingBudget = 10000;
 constexpr long kRingVertexBudget = 200000;
 constexpr long kSampleBudget = 200000;
+constexpr std::size_t kUnionChunks = 64;
 
 // A ball centre over one triangulation node.
 struct Vertex {
@@ -144,7 +147,23 @@ clip::Paths shallowRegion(Context& ctx)
             kept.push_back(std::move(path));
         }
     }
-    clip::Paths region = clip::Clipper::Union(kept);
+    // United in fixed chunks of the triangle list on the worker threads,
+    // then once more: the chunks never depend on the thread count.
+    const std::size_t chunks = std::min<std::size_t>(kUnionChunks, kept.size());
+    std::vector<clip::Paths> parts(chunks);
+    ctx.runInBatches(
+        chunks,
+        [&](std::size_t i) {
+            const std::size_t first = kept.size() * i / chunks;
+            const std::size_t last = kept.size() * (i + 1) / chunks;
+            parts[i] = clip::Clipper::Union(clip::Paths(kept.begin() + static_cast<std::ptrdiff_t>(first),
+                                                        kept.begin() + static_cast<std::ptrdiff_t>(last)));
+        },
+        [](std::size_t) {});
+    clip::Paths united;
+    for (clip::Paths& part : parts)
+        united.insert(united.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    clip::Paths region = clip::Clipper::Union(united);
     if (!ctx.boundaryPolygon.empty() && !region.empty()) {
         clip::Path boundary;
         for (const FramePoint& f : ctx.boundaryPolygon) {
@@ -200,37 +219,66 @@ void Context::buildPeripheryPasses()
     // the outside in, that material lies inwards, so outer outlines run
     // clockwise: against the offsetting's own orientation.
     const bool reverse = op.areaPeripheryInward == op.climbMilling;
-    long samples = 0;
+    std::vector<clip::Path> paths;
     for (const clip::Paths& ring : rings) {
-        checkCancel();
         for (clip::Path path : ring) {
             if (reverse)
                 std::reverse(path.begin(), path.end());
-            const std::size_t n = path.size();
-            for (std::size_t i = 0; i < n; ++i) {
-                const double x0 = path[i].X / kUnits, y0 = path[i].Y / kUnits;
-                const double x1 = path[(i + 1) % n].X / kUnits, y1 = path[(i + 1) % n].Y / kUnits;
-                const int steps = std::max(1, static_cast<int>(std::ceil(std::hypot(x1 - x0, y1 - y0) / sampleStep)));
-                require(samples + steps + 1 <= kSampleBudget,
-                        "Follow Periphery sample count exceeds the calculation budget.");
-                for (int k = 0; k <= steps; ++k) {
-                    peripherySamples = ++samples;
-                    if (samples % 256 == 0)
-                        checkCancel();
-                    const double f = static_cast<double>(k) / steps;
-                    Point tip;
-                    if (!cachedDrop(x0 + f * (x1 - x0), y0 + f * (y1 - y0), tip, true)) {
-                        flushStroke();
-                        continue;
-                    }
-                    if (!current.empty() && current.back().distanceTo3D(tip) <= 1e-9)
-                        continue;
-                    addContact(tip);
-                }
-            }
-            flushStroke();
+            paths.push_back(std::move(path));
         }
     }
+    // The sample budget over the paths in cutting order: only the paths
+    // before the one that would pass it are sampled.
+    std::size_t sampled = paths.size();
+    bool overBudget = false;
+    long samples = 0;
+    for (std::size_t p = 0; p < paths.size() && !overBudget; ++p) {
+        const clip::Path& path = paths[p];
+        const std::size_t n = path.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const double x0 = path[i].X / kUnits, y0 = path[i].Y / kUnits;
+            const double x1 = path[(i + 1) % n].X / kUnits, y1 = path[(i + 1) % n].Y / kUnits;
+            const int steps = std::max(1, static_cast<int>(std::ceil(std::hypot(x1 - x0, y1 - y0) / sampleStep)));
+            if (samples + steps + 1 > kSampleBudget) {
+                sampled = p;
+                overBudget = true;
+                break;
+            }
+            samples += steps + 1;
+        }
+    }
+
+    // Every path on its own, on the worker threads.
+    std::vector<std::vector<PlannedStroke>> out(sampled);
+    const auto sample = [&](std::size_t index) {
+        const clip::Path& path = paths[index];
+        std::vector<Point> run;
+        const std::size_t n = path.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const double x0 = path[i].X / kUnits, y0 = path[i].Y / kUnits;
+            const double x1 = path[(i + 1) % n].X / kUnits, y1 = path[(i + 1) % n].Y / kUnits;
+            const int steps = std::max(1, static_cast<int>(std::ceil(std::hypot(x1 - x0, y1 - y0) / sampleStep)));
+            for (int k = 0; k <= steps; ++k) {
+                const double f = static_cast<double>(k) / steps;
+                Point tip;
+                if (!cachedDrop(x0 + f * (x1 - x0), y0 + f * (y1 - y0), tip, true)) {
+                    flushStroke(run, out[index]);
+                    continue;
+                }
+                if (!run.empty() && run.back().distanceTo3D(tip) <= 1e-9)
+                    continue;
+                addContact(tip, run, out[index]);
+            }
+        }
+        flushStroke(run, out[index]);
+    };
+    runInBatches(sampled, sample, [&](std::size_t index) {
+        for (PlannedStroke& stroke : out[index])
+            strokes.push_back(std::move(stroke));
+        out[index].clear();
+    });
+    peripherySamples = samples;
+    require(!overBudget, "Follow Periphery sample count exceeds the calculation budget.");
 }
 
 } // namespace cam::contourarea

@@ -6,12 +6,17 @@
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRep_Builder.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopoDS_Compound.hxx>
 #include <TopoDS_Face.hxx>
 #include <gp_Ax2.hxx>
+#include <gp_Circ.hxx>
+#include <gp_Pln.hxx>
 #include <gp_Pnt.hxx>
 #include <gp_Vec.hxx>
 
@@ -309,19 +314,104 @@ void checkFixtures(const LinkContext& c, const std::vector<ToolpathMove>& moves)
     }
 }
 
-void checkBallGouge(const LinkContext& c, const std::vector<ToolpathMove>& moves)
+namespace {
+
+// The flat core of a cutter's tip: a horizontal disc whose points, grown by
+// `grow`, make up the cutter's end. A ball is a point grown by its radius, a
+// bull nose the disc inside its corners grown by the corner radius. A flat
+// end has no corner to grow, so it is checked as a bull nose of two chord
+// tolerances inscribed in it: that leaves no material beyond the tolerance
+// in the cut undetected except in the rounded-off corner ring.
+struct CutterCore {
+    double radius = 0.0; // of the disc
+    double height = 0.0; // of the disc above the tip
+    double grow = 0.0;
+};
+
+CutterCore cutterCore(const LinkContext& c)
 {
-    if (c.toolType != ToolType::BallMill || c.target.IsNull())
+    CutterCore core;
+    if (c.toolType == ToolType::BallMill) {
+        core.grow = c.radius;
+    } else {
+        core.grow = std::min(c.radius, std::max(c.cornerRadius, 2.0 * c.chordTolerance));
+        core.radius = c.radius - core.grow;
+    }
+    core.height = core.grow;
+    return core;
+}
+
+// The disc of `radius` about a horizontal-plane centre.
+TopoDS_Face discAt(const gp_Pnt& centre, double radius)
+{
+    const gp_Circ circle(gp_Ax2(centre, gp_Dir(0, 0, 1)), radius);
+    BRepBuilderAPI_MakeWire wire(BRepBuilderAPI_MakeEdge(circle).Edge());
+    BRepBuilderAPI_MakeFace face(gp_Pln(centre, gp_Dir(0, 0, 1)), wire.Wire(), Standard_True);
+    return face.IsDone() ? face.Face() : TopoDS_Face();
+}
+
+// Where the core travels from a to b (disc centres): a point or a line for
+// a ball, else the discs at both ends with the band between them, or the
+// oblique cylinder a sloping move sweeps. Null when it cannot be built.
+TopoDS_Shape sweptCore(const gp_Pnt& a, const gp_Pnt& b, double radius)
+{
+    const double xy = std::hypot(b.X() - a.X(), b.Y() - a.Y());
+    const double dz = b.Z() - a.Z();
+    if (radius < 1e-9) {
+        if (a.Distance(b) < 1e-9)
+            return BRepBuilderAPI_MakeVertex(b).Vertex();
+        BRepBuilderAPI_MakeEdge edge(a, b);
+        return edge.IsDone() ? TopoDS_Shape(edge.Edge()) : TopoDS_Shape();
+    }
+    const TopoDS_Face start = discAt(a, radius);
+    if (start.IsNull())
+        return TopoDS_Shape();
+    if (std::abs(dz) >= 1e-9) {
+        BRepPrimAPI_MakePrism prism(start, gp_Vec(a, b));
+        return prism.IsDone() ? prism.Shape() : TopoDS_Shape();
+    }
+    if (xy < 1e-9)
+        return start;
+    const TopoDS_Face end = discAt(b, radius);
+    const double wx = radius * -(b.Y() - a.Y()) / xy;
+    const double wy = radius * (b.X() - a.X()) / xy;
+    const TopoDS_Face band = quadrilateralFace(gp_Pnt(a.X() + wx, a.Y() + wy, a.Z()), gp_Pnt(b.X() + wx, b.Y() + wy, b.Z()),
+                                               gp_Pnt(b.X() - wx, b.Y() - wy, b.Z()), gp_Pnt(a.X() - wx, a.Y() - wy, a.Z()));
+    if (end.IsNull() || band.IsNull())
+        return TopoDS_Shape();
+    BRep_Builder builder;
+    TopoDS_Compound swept;
+    builder.MakeCompound(swept);
+    builder.Add(swept, start);
+    builder.Add(swept, band);
+    builder.Add(swept, end);
+    return swept;
+}
+
+} // namespace
+
+void checkGouge(const LinkContext& c, const std::vector<ToolpathMove>& moves)
+{
+    if (c.target.IsNull())
         return;
-    const double R = c.radius;
-    const double limit = R - c.chordTolerance - 1e-6;
+    const bool ball = c.toolType == ToolType::BallMill;
+    const char* const failed =
+        ball ? "Target-part ball clearance evaluation failed." : "Target-part cutter clearance evaluation failed.";
+    const char* const gouge = ball ? "Ball cutter would gouge the target beyond chord tolerance; use a smaller tool "
+                                     "or revise the selected surface."
+                                   : "Cutter would gouge the target beyond chord tolerance; use a smaller tool or "
+                                     "revise the selected surface.";
+    const CutterCore core = cutterCore(c);
+    if (!(core.grow > c.chordTolerance))
+        throw std::runtime_error(failed);
+    const double limit = core.grow - c.chordTolerance - 1e-6;
 
     // Distances are taken to the part's faces, not to the solid: OCCT's
     // point-in-solid test behind a solid distance misclassifies some points
     // above B-spline faces as inside and reports a gouge on a clean path.
     // Inside or outside follows from continuity instead: every rapid ends
-    // with the ball above the protected geometry, and a segment whose
-    // distance to the faces is positive never crosses them.
+    // with the core above the protected geometry, and a core whose distance
+    // to the faces is positive never crosses them.
     struct Face {
         TopoDS_Shape shape;
         Bnd_Box box;
@@ -349,34 +439,30 @@ void checkBallGouge(const LinkContext& c, const std::vector<ToolpathMove>& moves
         if (moves[i].rapid)
             continue;
         checkCancel(c, cancelCounter);
-        const gp_Pnt a(moves[i - 1].position.x, moves[i - 1].position.y, moves[i - 1].position.z + R);
-        const gp_Pnt b(moves[i].position.x, moves[i].position.y, moves[i].position.z + R);
+        const gp_Pnt a(moves[i - 1].position.x, moves[i - 1].position.y, moves[i - 1].position.z + core.height);
+        const gp_Pnt b(moves[i].position.x, moves[i].position.y, moves[i].position.z + core.height);
         if (moves[i - 1].rapid && !(a.Z() > partTop))
-            throw std::runtime_error("Target-part ball clearance evaluation failed.");
+            throw std::runtime_error(failed);
         Bnd_Box reach;
         reach.Add(a);
         reach.Add(b);
-        reach.Enlarge(limit);
+        reach.Enlarge(core.radius + limit);
         TopoDS_Shape path;
-        if (a.Distance(b) < 1e-9) {
-            path = BRepBuilderAPI_MakeVertex(b).Vertex();
-        } else {
-            BRepBuilderAPI_MakeEdge edge(a, b);
-            if (!edge.IsDone())
-                throw std::runtime_error("Target-part ball clearance evaluation failed.");
-            path = edge.Edge();
-        }
-        for (const Face& f : faces) {
+        for (Face& f : faces) {
             // A face whose box lies beyond the limit cannot be closer.
             if (reach.IsOut(f.box))
                 continue;
+            if (path.IsNull()) {
+                path = sweptCore(a, b, core.radius);
+                if (path.IsNull())
+                    throw std::runtime_error(failed);
+            }
             BRepExtrema_DistShapeShape& distance = *f.distance;
             distance.LoadS1(path);
             if (!distance.Perform() || !distance.IsDone())
-                throw std::runtime_error("Target-part ball clearance evaluation failed.");
+                throw std::runtime_error(failed);
             if (distance.Value() < limit)
-                throw std::runtime_error("Ball cutter would gouge the target beyond chord tolerance; use a "
-                                         "smaller tool or revise the selected surface.");
+                throw std::runtime_error(gouge);
         }
     }
 }

@@ -71,8 +71,10 @@ bool canStayDown(const LinkContext& context, const geom::Point& p, const geom::P
 // Conservative envelope boxes of every move pair against the fixture boxes.
 void checkFixtures(const LinkContext& context, const std::vector<ToolpathMove>& moves);
 
-// Ball centre path against the finished part (ball mills with a target only).
-void checkBallGouge(const LinkContext& context, const std::vector<ToolpathMove>& moves);
+// The cutter's end along every feed against the finished part (with a target
+// only): throws when material would lie deeper in it than the chord
+// tolerance.
+void checkGouge(const LinkContext& context, const std::vector<ToolpathMove>& moves);
 
 } // namespace flowline
 } // namespace cam

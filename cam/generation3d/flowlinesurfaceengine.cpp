@@ -489,7 +489,7 @@ void FlowlineGenerator::generateTrimmedSurfaceFlowline(std::shared_ptr<FlowlineO
         fail("No accessible surface lies inside the requested absolute depth range.");
     flowline::checkFixtures(link, list.moves);
     const auto gougeStart = std::chrono::steady_clock::now();
-    flowline::checkBallGouge(link, list.moves);
+    flowline::checkGouge(link, list.moves);
     gStats.gougeCheckSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - gougeStart).count();
     gStats.moves = list.moves.size();

@@ -23,6 +23,8 @@
 
 namespace cam {
 
+const char* const kZLevelOffsetFailedText = "Z-Level 3D cutter offset failed; no toolpath was generated.";
+
 namespace {
 
 using namespace zlevel;
@@ -31,7 +33,7 @@ using Clock = std::chrono::steady_clock;
 constexpr double kLengthEps = 0.00000001;
 constexpr char kCancelled[] = "Generation cancelled; no partial toolpath was retained.";
 constexpr char kCalculationFailed[] = "Z-Level calculation failed; no path was kept.";
-constexpr char kOffsetFailed[] = "Z-Level 3D cutter offset failed; no toolpath was generated.";
+const char* const kOffsetFailed = kZLevelOffsetFailedText;
 
 void require(bool condition, const char* text)
 {

@@ -16,6 +16,10 @@ namespace cam {
 // of any other version are stale.
 constexpr int kZLevelEngineVersion = 4;
 
+// The refusal when the part cannot be grown by the cutter; an operation that
+// runs the levels for its own steep walls names itself instead.
+extern const char* const kZLevelOffsetFailedText;
+
 // Finishes the steep walls of a solid at constant Z levels from the top of
 // stock down to the depth, cutting only where the cutter touches a
 // candidate face that is steep enough there. Every move is checked against

@@ -191,8 +191,10 @@ Bnd_Box WorkpieceManager::getPartBounds() const
     Bnd_Box box;
     if (m_partShape.IsNull())
         return box;
+    // From the geometry, not the display mesh, whose deflection grows with
+    // the body.
     try {
-        BRepBndLib::Add(m_partShape, box, Standard_True);
+        BRepBndLib::AddOptimal(m_partShape, box, Standard_False, Standard_False);
     } catch (const Standard_Failure&) {
         box.SetVoid();
     }
@@ -204,7 +206,7 @@ Bnd_Box WorkpieceManager::getBlankBounds() const
     Bnd_Box box;
     if (m_stock.method == 3 && !m_blankShape.IsNull()) {
         try {
-            BRepBndLib::Add(m_blankShape, box, Standard_True);
+            BRepBndLib::AddOptimal(m_blankShape, box, Standard_False, Standard_False);
         } catch (const Standard_Failure&) {
             box.SetVoid();
         }

@@ -85,7 +85,14 @@ bool convertLine(const Record& r, ImportBuilder& b)
 bool convertCircleOrArc(const Record& r, ImportBuilder& b, bool isArc)
 {
     const double radius = r.number(40, 0.0);
-    if (radius <= 0.0)
+    // Some drawings carry a degenerate arc or circle of radius 0, like the
+    // zero-length lines: skip it rather than refuse the drawing.
+    if (std::abs(radius) <= 1e-9) {
+        b.countNotImported(isArc ? QStringLiteral("Zero-radius ARC") : QStringLiteral("Zero-radius CIRCLE"));
+        b.note(QStringLiteral("Zero-radius arcs and circles were skipped."));
+        return false;
+    }
+    if (!(radius > 0.0))
         fail("Invalid DXF radius.");
     const Point n = direction(r);
     const Point centre = ocs(r.point(10, true), n);

@@ -1,8 +1,14 @@
 #include "tests/support/glcanvas.h"
 
+#include <atomic>
 #include <map>
+#include <set>
 #include <stdexcept>
+#include <thread>
 
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <AIS_ListOfInteractive.hxx>
@@ -11,6 +17,7 @@
 #include "canvas/stepigesreader.h"
 #include "document/levelsmanager.h"
 #include "tests/canvas/stepfixtures.h"
+#include "tests/post/promptrecorder.h"
 
 namespace {
 
@@ -25,7 +32,12 @@ protected:
         showWithView(canvas);
     }
 
-    void TearDown() override { canvas::setImportCommitHook({}); }
+    void TearDown() override
+    {
+        canvas::setImportCommitHook({});
+        canvas::setReadStartHook({});
+        canvas::setTriangleEstimateOverride(0.0);
+    }
 
     QString file(const QString& name) const { return screenshots.filePath(name); }
 
@@ -164,6 +176,69 @@ TEST_F(CanvasStepImport, FailedImportLeavesEverythingAsItWas)
     ASSERT_TRUE(canvas.importStepOrIges(file("asm.step")));
     EXPECT_EQ(canvas.getImportedSolids().size(), 9u);
     EXPECT_EQ(canvas.getImportedSolids()[1].level, 2);
+}
+
+// The read runs behind a progress dialog: its Cancel button, pressed while
+// the read is held in progress, and a refused estimate both leave the
+// project exactly as it was.
+TEST_F(CanvasStepImport, CancelAndRefusalLeaveTheProjectAsItWas)
+{
+    ASSERT_TRUE(stepfixtures::writeIges(file("one.igs"), {stepfixtures::cube(0, 0, -20)}));
+    ASSERT_TRUE(canvas.importStepOrIges(file("one.igs")));
+    ASSERT_TRUE(stepfixtures::writeAssemblyStep(file("asm.step")));
+    const int undoCount = canvas.getDocument()->getUndoStack()->count();
+    const std::map<int, std::string> levels = levelNames();
+    const int shown = displayedShapes();
+    auto expectUnchanged = [&](const char* what) {
+        ASSERT_EQ(canvas.getImportedSolids().size(), 1u) << what;
+        EXPECT_EQ(canvas.getImportedSolids()[0].name, "Solid 1") << what;
+        EXPECT_EQ(canvas.getDocument()->getUndoStack()->count(), undoCount) << what;
+        EXPECT_EQ(levelNames(), levels) << what;
+        EXPECT_EQ(displayedShapes(), shown) << what;
+    };
+
+    // The read waits on its thread until the dialog's Cancel was clicked.
+    std::atomic<bool> clicked{false};
+    canvas::setReadStartHook([&clicked] {
+        while (!clicked.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    bool dialogShown = false;
+    QString label;
+    std::set<QRgb> dialogColours;
+    QTimer::singleShot(50, [&] {
+        auto* dialog = canvas.findChild<QProgressDialog*>();
+        if (dialog) {
+            dialogShown = dialog->isVisible() && dialog->labelText().startsWith("Importing asm.step");
+            const QImage image = dialog->grab().toImage();
+            for (int y = 0; y < image.height(); y += 3)
+                for (int x = 0; x < image.width(); x += 3)
+                    dialogColours.insert(image.pixel(x, y));
+            if (auto* cancel = dialog->findChild<QPushButton*>())
+                cancel->click();
+            label = dialog->labelText();
+        }
+        clicked.store(true);
+    });
+    EXPECT_FALSE(canvas.importStepOrIges(file("asm.step")));
+    EXPECT_TRUE(dialogShown);
+    EXPECT_EQ(label, "Cancelling...");
+    EXPECT_GT(dialogColours.size(), 2u);  // drawn: text, bar and button on the face
+    EXPECT_EQ(canvas.findChild<QProgressDialog*>(), nullptr);
+    expectUnchanged("cancelled");
+    canvas::setReadStartHook({});
+
+    posttest::PromptRecorder prompts;
+    canvas::setTriangleEstimateOverride(21e6);
+    EXPECT_FALSE(canvas.importStepOrIges(file("asm.step")));
+    ASSERT_EQ(prompts.requests.size(), 1);
+    EXPECT_EQ(prompts.requests[0].text, "This model is too large to display at full detail (about 21 million "
+                                        "triangles); it was not imported.");
+    expectUnchanged("refused");
+    canvas::setTriangleEstimateOverride(0.0);
+
+    ASSERT_TRUE(canvas.importStepOrIges(file("asm.step")));
+    EXPECT_EQ(canvas.getImportedSolids().size(), 9u);
 }
 
 } // namespace

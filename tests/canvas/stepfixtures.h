@@ -8,7 +8,13 @@
 #include <QFile>
 #include <QString>
 
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAdaptor_Curve.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRep_Builder.hxx>
 #include <Geom_BSplineCurve.hxx>
@@ -128,6 +134,30 @@ inline TopoDS_Compound compoundOf(const std::vector<TopoDS_Shape>& shapes)
 }
 
 // The first half of a good file.
+// A plate 10 m square and 200 mm thick with 200 through holes of 200 mm,
+// both their edges rounded by 50 mm. Meshed at a hundredth of a millimetre
+// its fillets alone would need some ten million triangles.
+inline TopoDS_Shape filletedPlate()
+{
+    const TopoDS_Shape plate = BRepPrimAPI_MakeBox(10000, 10000, 200).Shape();
+    TopoDS_Compound holes;
+    BRep_Builder builder;
+    builder.MakeCompound(holes);
+    for (int i = 0; i < 20; ++i)
+        for (int j = 0; j < 10; ++j)
+            builder.Add(holes, BRepPrimAPI_MakeCylinder(
+                                   gp_Ax2(gp_Pnt(250 + 500 * i, 500 + 1000 * j, -10), gp::DZ()), 100, 220)
+                                   .Shape());
+    const TopoDS_Shape drilled = BRepAlgoAPI_Cut(plate, holes).Shape();
+    BRepFilletAPI_MakeFillet fillet(drilled);
+    for (TopExp_Explorer it(drilled, TopAbs_EDGE); it.More(); it.Next()) {
+        const BRepAdaptor_Curve curve(TopoDS::Edge(it.Current()));
+        if (curve.GetType() == GeomAbs_Circle)
+            fillet.Add(50, TopoDS::Edge(it.Current()));
+    }
+    return fillet.Shape();
+}
+
 inline bool writeTruncated(const QString& source, const QString& path)
 {
     QFile in(source);

@@ -5,6 +5,9 @@
 
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <BRepBndLib.hxx>
 #include <Bnd_Box.hxx>
 #include <Message.hxx>
@@ -14,6 +17,8 @@
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <BRep_Tool.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +192,85 @@ TEST_F(StepIgesReader, UnreadableFilesAreRefused)
         canvas::StepIgesContent content;
         EXPECT_FALSE(canvas::readStepOrIges(file(name), 1, {}, {}, content)) << name;
     }
+}
+
+// A model some 10 m across is meshed relative to its size: the read keeps
+// under 1 GB of data in a child process where more would fail.
+//
+// In a child process of its own: writes the plate, caps the data memory at
+// 1 GB and reads it; exits 0 when it read one body with every face meshed.
+// At 0.01 mm the plate takes some 24 million triangles and 4 GB.
+void readPlateUnderCap(const QString& path)
+{
+    if (!stepfixtures::writeStep(path, stepfixtures::filletedPlate()))
+        _exit(2);
+    rlimit limit;
+    limit.rlim_cur = limit.rlim_max = rlim_t(1) << 30;
+    setrlimit(RLIMIT_DATA, &limit);
+    canvas::StepIgesContent content;
+    bool ok = false;
+    try {
+        ok = canvas::readStepOrIges(path, 1, {}, {}, content);
+    } catch (...) {
+        _exit(3);
+    }
+    if (!ok || content.bodies.size() != 1)
+        _exit(4);
+    // A mesher out of memory drops faces silently: every face must be shown.
+    for (TopExp_Explorer it(content.bodies.front().shape, TopAbs_FACE); it.More(); it.Next()) {
+        TopLoc_Location location;
+        if (BRep_Tool::Triangulation(TopoDS::Face(it.Current()), location).IsNull())
+            _exit(5);
+    }
+    _exit(0);
+}
+
+TEST_F(StepIgesReader, LargeModelImportsUnderAMemoryCap)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(readPlateUnderCap(file("plate.step")), ::testing::ExitedWithCode(0), "");
+}
+
+// The estimate decides before any triangle is made; a cancel stops the read.
+TEST_F(StepIgesReader, TooLargeOrCancelledReadsGiveNothing)
+{
+    ASSERT_TRUE(stepfixtures::writeIges(file("one.igs"), {stepfixtures::cube(0, 0, 0)}));
+    const double previous = canvas::setTriangleEstimateOverride(25.4e6);
+    canvas::ReadProgress refused;
+    canvas::StepIgesContent content;
+    EXPECT_FALSE(canvas::readStepOrIges(file("one.igs"), 1, {}, {}, content, &refused));
+    canvas::setTriangleEstimateOverride(previous);
+    EXPECT_EQ(refused.refusal, "This model is too large to display at full detail (about 25 million triangles); it "
+                               "was not imported.");
+    EXPECT_TRUE(content.bodies.empty());
+
+    canvas::ReadProgress cancelled;
+    cancelled.cancel();
+    EXPECT_FALSE(canvas::readStepOrIges(file("one.igs"), 1, {}, {}, content, &cancelled));
+    EXPECT_TRUE(cancelled.refusal.isEmpty());
+    EXPECT_TRUE(content.bodies.empty());
+
+    canvas::ReadProgress watched;
+    ASSERT_TRUE(canvas::readStepOrIges(file("one.igs"), 1, {}, {}, content, &watched));
+    EXPECT_EQ(content.bodies.size(), 1u);
+    EXPECT_GT(watched.fraction(), 0.9);
+}
+
+// The display deflection follows the body's size; the estimate grows as
+// the deflection shrinks and counts curved faces by their radius.
+TEST(StepIgesDisplayMesh, DeflectionAndEstimateFollowTheBody)
+{
+    EXPECT_DOUBLE_EQ(canvas::displayDeflection(stepfixtures::cube(0, 0, 0)), 0.01);
+    const TopoDS_Shape big = BRepPrimAPI_MakeBox(3000, 4000, 12000).Shape();
+    EXPECT_NEAR(canvas::displayDeflection(big), 0.0005 * 13000, 1e-6);
+    const TopoDS_Shape pin = BRepPrimAPI_MakeCylinder(10, 100).Shape();
+    const double fine = canvas::estimateTriangles(pin, 0.01);
+    const double coarse = canvas::estimateTriangles(pin, 1.0);
+    // The side: 2 pi 10 x 100 mm² in triangles of sides sqrt(8 x 10 x d);
+    // each cap a few along its one edge.
+    EXPECT_NEAR(fine, 2 * 2 * M_PI * 10 * 100 / 0.8 + 8, 1.0);
+    EXPECT_LT(coarse, fine / 10);
+    EXPECT_LT(canvas::estimateTriangles(big, 6.5), 100.0);
 }
 
 // Without a 3D view there is nothing to show the bodies in.

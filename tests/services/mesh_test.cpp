@@ -240,6 +240,74 @@ TEST(MeshTest, GridQueriesEqualAFullScan)
     }
 }
 
+// The index a cutter gets only narrows its candidates: rest heights equal
+// those of the 10 mm index and of no index at all, bit for bit.
+TEST(MeshTest, PerCutterIndexGivesTheSameZAsAFixedOne)
+{
+    Mesh3D fine;
+    const int n = 80;
+    auto z = [](double x, double y) { return 2.0 * std::sin(x / 3.0) * std::cos(y / 2.0) + 0.1 * x; };
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const double x0 = i * 0.5, y0 = j * 0.5, x1 = x0 + 0.5, y1 = y0 + 0.5;
+            const Vec3 a(x0, y0, z(x0, y0)), b(x1, y0, z(x1, y0)), c(x1, y1, z(x1, y1)), d(x0, y1, z(x0, y1));
+            fine.addTriangle(Triangle3D(a, b, c));
+            fine.addTriangle(Triangle3D(a, c, d));
+        }
+    }
+    Mesh3D fixed = fine;
+    Mesh3D scanned = fine;
+    fixed.buildIndex(10.0);
+    fine.buildIndex();
+    EXPECT_TRUE(fine.grid.empty());
+
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> coord(-3.0, 43.0);
+    const Tool tools[] = {cutter(1, 3), cutter(0, 3), cutter(2, 4, 1), kBall, cutter(0, 44), cutter(1, 0.5)};
+    for (int q = 0; q < 400; ++q) {
+        const double x = coord(random), y = coord(random);
+        for (const Tool& tool : tools) {
+            const double expected = fixed.dropCutter(x, y, tool, 0.0);
+            ASSERT_EQ(fine.dropCutter(x, y, tool, 0.0), expected) << tool.type << " " << tool.diameter;
+            ASSERT_EQ(scanned.dropCutter(x, y, tool, 0.0), expected) << tool.type << " " << tool.diameter;
+        }
+    }
+    // A copy shares what was built and answers the same.
+    const Mesh3D copy = fine;
+    EXPECT_EQ(copy.dropCutter(20, 20, cutter(1, 3), 0.0), fixed.dropCutter(20, 20, cutter(1, 3), 0.0));
+}
+
+// The cell follows the cutter within 1..10 mm unless the mesh is so dense
+// that a cell would hold more than about 64 triangles.
+TEST(MeshTest, IndexCellFollowsCutterAndDensity)
+{
+    auto grid = [](double size, int n) {
+        Mesh3D m;
+        const double step = size / n;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                const Vec3 a(i * step, j * step, 0), b(a.x + step, a.y, 0), c(a.x + step, a.y + step, 0),
+                    d(a.x, a.y + step, 0);
+                m.addTriangle(Triangle3D(a, b, c));
+                m.addTriangle(Triangle3D(a, c, d));
+            }
+        return m;
+    };
+    const Mesh3D sparse = grid(100, 10);  // 0.02 triangles per mm²
+    const Mesh3D dense = grid(20, 80);    // 32 triangles per mm²
+    const struct {
+        const Mesh3D* mesh;
+        double radius;
+        double cell;
+    } rows[] = {
+        {&sparse, 1.5, 3.0}, {&sparse, 0.2, 1.0}, {&sparse, 22.0, 10.0}, {&sparse, 1.3, 2.5},
+        {&dense, 1.5, 1.25}, {&dense, 0.2, 1.0}, {&dense, 22.0, 1.25},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.mesh->indexCellFor(row.radius), row.cell) << row.radius;
+    EXPECT_EQ(Mesh3D().indexCellFor(1.5), 3.0);
+}
+
 TEST(MeshTest, IndexCellsAndKeys)
 {
     Mesh3D mesh;

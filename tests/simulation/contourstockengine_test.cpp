@@ -696,3 +696,102 @@ TEST(ContourStockPool, WorkerCount)
     }
     EXPECT_EQ(cam::ContourStockEngine::workerCount(), std::min(8, std::max(1, QThread::idealThreadCount() - 1)));
 }
+
+namespace {
+
+// Restores the default tile size whatever a test did.
+struct TileOverride {
+    explicit TileOverride(double mm) { cam::ContourStockEngine::setTileSizeOverride(mm); }
+    ~TileOverride() { cam::ContourStockEngine::setTileSizeOverride(0); }
+};
+
+// A finishing zigzag of a 3 mm ball: 20 passes 0.4 mm apart of 100 moves of
+// 0.25 mm at tip height 4 over a 30 x 30 x 5 block, with the stepovers.
+std::vector<std::pair<gp_Pnt, gp_Pnt>> finishingZigzag()
+{
+    std::vector<std::pair<gp_Pnt, gp_Pnt>> moves;
+    gp_Pnt at(2, 2, 8);
+    const gp_Pnt plunge(2, 2, 4);
+    moves.push_back({at, plunge});
+    at = plunge;
+    for (int k = 0; k < 20; ++k) {
+        if (k > 0) {
+            const gp_Pnt step(at.X(), 2 + 0.4 * k, 4);
+            moves.push_back({at, step});
+            at = step;
+        }
+        for (int i = 1; i <= 100; ++i) {
+            const gp_Pnt next(k % 2 == 0 ? 2 + 0.25 * i : 27 - 0.25 * i, at.Y(), 4);
+            moves.push_back({at, next});
+            at = next;
+        }
+    }
+    return moves;
+}
+
+} // namespace
+
+// Cut whole and one move at a time, as the engine always did, and cut in
+// small tiles and batched runs: every layer keeps the same area, and the
+// surface of the tiled stock stays closed.
+TEST(ContourStockTiles, TiledBatchesGiveTheWholeLayerResult)
+{
+    WorkerOverride one(1);
+    const auto moves = finishingZigzag();
+    std::vector<double> levels = steps(0.5, 3.5, 0.5);
+    for (double z : steps(4.0, 5.0, 0.1))
+        levels.push_back(z);
+    const TopoDS_Shape block = box(0, 0, 0, 30, 30, 5);
+    const cam::CutterProfile ball = ballMill(3.0);
+
+    cam::ContourStockEngine whole;
+    {
+        TileOverride untiled(1e6);
+        whole.initialize(block, TopoDS_Shape(), levels, 0.05);
+        for (const auto& m : moves)
+            whole.cutSegment(m.first, m.second, ball);
+    }
+    const struct {
+        const char* name;
+        std::size_t batch; // 0: one move per call
+        int workers;
+    } rows[] = {{"single moves", 0, 1}, {"batches of 500", 500, 1}, {"one batch on the pool", moves.size(), 4}};
+    for (const auto& row : rows) {
+        TileOverride small(4.0);
+        WorkerOverride workers(row.workers);
+        cam::ContourStockEngine tiled;
+        tiled.initialize(block, TopoDS_Shape(), levels, 0.05);
+        if (row.batch == 0) {
+            for (const auto& m : moves)
+                tiled.cutSegment(m.first, m.second, ball);
+        } else {
+            for (std::size_t i = 0; i < moves.size(); i += row.batch)
+                tiled.cutSegmentsBatch({moves.begin() + i, moves.begin() + std::min(moves.size(), i + row.batch)},
+                                       ball);
+        }
+        ASSERT_EQ(tiled.getLayers().size(), whole.getLayers().size());
+        int cut = 0;
+        for (std::size_t i = 0; i < whole.getLayers().size(); ++i) {
+            const double expected = areaMm2(whole.getLayers()[i].stock);
+            EXPECT_NEAR(areaMm2(tiled.getLayers()[i].stock), expected, 1e-6 * expected) << row.name << " " << i;
+            cut += whole.getLayers()[i].stock != whole.getLayers()[i].initialStock;
+        }
+        EXPECT_GE(cut, 8) << row.name;
+
+        const cam::ContourStockFrame frame = tiled.mesh();
+        gp_Vec sum(0, 0, 0);
+        double up = 0, down = 0;
+        for (const auto& tri : frame->triangles) {
+            const gp_Vec n =
+                gp_Vec(tri.vertices[0], tri.vertices[1]).Crossed(gp_Vec(tri.vertices[0], tri.vertices[2])) / 2;
+            sum += n;
+            if (tri.normal.Z() > 0.5)
+                up += n.Magnitude();
+            else if (tri.normal.Z() < -0.5)
+                down += n.Magnitude();
+        }
+        EXPECT_NEAR(up, 900.0, 1e-4) << row.name;
+        EXPECT_NEAR(down, 900.0, 1e-4) << row.name;
+        EXPECT_LT(sum.Magnitude(), 1e-4) << row.name;
+    }
+}

@@ -1,5 +1,6 @@
 // 3D roughing of a filleted mould core with a 10 mm cutter, rest milling
-// after it with 4 mm, and a countersunk screw whose head shadows its shank.
+// after it with 4 mm, a countersunk screw whose head shadows its shank, and
+// sample bodies of OpenCASCADE's own.
 #include "cam/generation3d/cavitymillareas.h"
 #include "cam/generation3d/cavitymillgenerator.h"
 #include "cam/generation3d/modelslicer.h"
@@ -9,6 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
@@ -23,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 
 namespace {
@@ -224,6 +228,59 @@ void BM_CavityScrew(benchmark::State& state)
     runCavity(state, screw, block(-30, -30, 0, 60, 60, 42.3), 42.3, false);
 }
 BENCHMARK(BM_CavityScrew)->Unit(benchmark::kMillisecond)->Iterations(1);
+#endif
+
+#ifdef LUMORA_OCCT_DATA
+// Sample bodies of Debian's occt-misc, roughed as a shop would: a 6 mm flat,
+// 2 mm step-down, the stock the body's box grown by 2 mm. With
+// LUMORA_CAVITY_FEEDS set, the feed moves are written there (x y z a line)
+// to compare two builds.
+void BM_CavitySample(benchmark::State& state, const char* file)
+{
+    Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
+    const std::string path = std::string(LUMORA_OCCT_DATA) + "/" + file;
+    TopoDS_Shape part;
+    if (std::ifstream(path)) {
+        if (path.size() > 5 && path.compare(path.size() - 5, 5, ".step") == 0) {
+            STEPControl_Reader reader;
+            if (reader.ReadFile(path.c_str()) == IFSelect_RetDone && reader.TransferRoots() > 0)
+                part = reader.OneShape();
+        } else {
+            BRep_Builder builder;
+            BRepTools::Read(part, path.c_str(), builder);
+        }
+    }
+    if (part.IsNull()) {
+        state.SkipWithError(("missing sample " + path + " (install occt-misc)").c_str());
+        for (auto _ : state) {
+        }
+        return;
+    }
+    Bnd_Box bounds;
+    BRepBndLib::AddOptimal(part, bounds, false, false);
+    double x0, y0, z0, x1, y1, z1;
+    bounds.Get(x0, y0, z0, x1, y1, z1);
+    const cam::Stock stock = block(x0 - 2, y0 - 2, z0 - 2, x1 - x0 + 4, y1 - y0 + 4, z1 - z0 + 4);
+    auto tool = endMill(6.0, "bench-6");
+    std::shared_ptr<cam::CavityMillOperation> op;
+    for (auto _ : state) {
+        op = roughing(part, z1 + 2, tool->id);
+        op->maxRoughingStepDown = 2.0;
+        cam::CavityMillGenerator::generate(op, tool, stock, nullptr, {}, {}, 3.0, TopoDS_Shape(), nullptr);
+        if (!op->errorMessage.empty())
+            state.SkipWithError(op->errorMessage.c_str());
+    }
+    state.counters["moves"] = static_cast<double>(op->toolpath.size());
+    if (const char* out = std::getenv("LUMORA_CAVITY_FEEDS")) {
+        std::ofstream feeds(out);
+        feeds.precision(9);
+        for (const cam::ToolpathMove& m : op->toolpath)
+            feeds << m.position.x << ' ' << m.position.y << ' ' << m.position.z << ' ' << (m.rapid ? 1 : 0) << '\n';
+    }
+}
+BENCHMARK_CAPTURE(BM_CavitySample, CrankArm, "occ/CrankArm.brep")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_CavitySample, PumpNut, "occ/Pump_Nut.brep")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_CavitySample, Screw, "step/screw.step")->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif
 
 } // namespace

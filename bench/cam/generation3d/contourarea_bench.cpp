@@ -1,5 +1,5 @@
 // Contour-area finishing: the dome of the tests by parallel and by periphery
-// passes, a wide shallow cap near the ball-drop budget, the default steep and
+// passes (on every core and on one thread), a wide shallow cap near the ball-drop budget, the default steep and
 // shallow finishing of a filleted boss, and the fingerprint of a very large
 // target.
 #include "bench/support/filletedblock.h"
@@ -66,13 +66,14 @@ std::shared_ptr<cam::Tool> ballMill()
 // The sphere standing out of a block, its spherical face finished by
 // parallel passes; the generation's own steps run one by one so that its
 // counters can be read.
-void runArea(benchmark::State& state, const TopoDS_Shape& part, double stepover, double top, double depth)
+void runArea(benchmark::State& state, const TopoDS_Shape& part, double stepover, double top, double depth,
+             int threads = 0)
 {
     Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
     int faceIndex = 0;
     const TopoDS_Face face = sphericalFace(part, faceIndex);
     const auto tool = ballMill();
-    double ms = 0.0, drops = 0.0, strokes = 0.0, moves = 0.0;
+    double ms = 0.0, passMs = 0.0, drops = 0.0, strokes = 0.0, moves = 0.0;
     for (auto _ : state) {
         cam::ContourAreaOperation op;
         op.areaMethod = 0;
@@ -90,8 +91,11 @@ void runArea(benchmark::State& state, const TopoDS_Shape& part, double stepover,
         const auto start = std::chrono::steady_clock::now();
         cam::contourarea::Context ctx(op, *tool);
         ctx.target = part;
+        ctx.threads = threads;
         cam::contourarea::prepare(ctx, {});
+        const auto passStart = std::chrono::steady_clock::now();
         ctx.buildShallowPasses();
+        passMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - passStart).count();
         ctx.linkStrokes();
         const cam::MovePoint last = ctx.moves.back().position;
         ctx.appendMove(cam::MovePoint(last.x, last.y, op.clearanceHeight), true, false, false);
@@ -103,6 +107,7 @@ void runArea(benchmark::State& state, const TopoDS_Shape& part, double stepover,
         moves = static_cast<double>(op.toolpath.size());
     }
     state.counters["ms"] = ms / static_cast<double>(state.iterations());
+    state.counters["pass_ms"] = passMs / static_cast<double>(state.iterations());
     state.counters["uncached_drops"] = drops;
     state.counters["planned_strokes"] = strokes;
     state.counters["moves"] = moves;
@@ -112,7 +117,7 @@ void BM_DomeParallel(benchmark::State& state)
 {
     const TopoDS_Shape part =
         BRepAlgoAPI_Fuse(box(-50, -50, -40, 50, 50, 24), BRepPrimAPI_MakeSphere(gp_Pnt(0, 0, 0), 30.0).Shape()).Shape();
-    runArea(state, part, 0.5, 31.0, 20.0);
+    runArea(state, part, 0.5, 31.0, 20.0, static_cast<int>(state.range(0)));
 }
 
 // A cap of a 250 mm sphere, 200 mm across and about 21 mm high, standing on
@@ -127,7 +132,8 @@ void BM_WideCapParallel(benchmark::State& state)
 }
 
 // The dome by follow-periphery rings; the tolerance in thousandths of a
-// millimetre sets the mesh and the sample step.
+// millimetre sets the mesh and the sample step. The second argument is the
+// number of worker threads (0: every core).
 void BM_DomePeriphery(benchmark::State& state)
 {
     Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
@@ -136,7 +142,7 @@ void BM_DomePeriphery(benchmark::State& state)
     int faceIndex = 0;
     const TopoDS_Face face = sphericalFace(part, faceIndex);
     const auto tool = ballMill();
-    double ms = 0.0, triangles = 0.0, rings = 0.0, samples = 0.0, drops = 0.0, moves = 0.0;
+    double ms = 0.0, passMs = 0.0, triangles = 0.0, rings = 0.0, samples = 0.0, drops = 0.0, moves = 0.0;
     for (auto _ : state) {
         cam::ContourAreaOperation op;
         op.areaMethod = 0;
@@ -154,8 +160,11 @@ void BM_DomePeriphery(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         cam::contourarea::Context ctx(op, *tool);
         ctx.target = part;
+        ctx.threads = static_cast<int>(state.range(1));
         cam::contourarea::prepare(ctx, {});
+        const auto passStart = std::chrono::steady_clock::now();
         ctx.buildShallowPasses();
+        passMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - passStart).count();
         ctx.linkStrokes();
         ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         triangles = static_cast<double>(ctx.peripheryTriangles);
@@ -165,6 +174,7 @@ void BM_DomePeriphery(benchmark::State& state)
         moves = static_cast<double>(ctx.moves.size() + 1);
     }
     state.counters["ms"] = ms / static_cast<double>(state.iterations());
+    state.counters["pass_ms"] = passMs / static_cast<double>(state.iterations());
     state.counters["triangles"] = triangles;
     state.counters["rings"] = rings;
     state.counters["samples"] = samples;
@@ -284,11 +294,12 @@ void BM_SignatureOfALargeTarget(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_DomeParallel)->Iterations(1)->Unit(benchmark::kMillisecond);
+// The argument is the number of worker threads (0: every core).
+BENCHMARK(BM_DomeParallel)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 // Stepover in hundredths of a millimetre; 1 mm brings the cap to about
 // 182,000 uncached drops of the 200,000 allowed.
 BENCHMARK(BM_WideCapParallel)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DomePeriphery)->Arg(10)->Arg(5)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DomePeriphery)->Args({10, 0})->Args({10, 1})->Args({5, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilletedBossDefault)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SignatureOfALargeTarget)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -149,23 +149,5 @@ BENCHMARK(BM_PushUndoState)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
-    registerSketchTools();
-    CanvasWidget canvas;
-    gCanvas = &canvas;
-    bench::showBenchCanvas(canvas);
-    canvas.getEntities() = drawing(20000);
-    canvas.triggerUpdate();
-    canvas.setCameraView(0);
-    canvas.triggerUpdate();
-    benchmark::AddCustomContext("view", canvas.getAISView().IsNull() ? "none (fixed projection)" : "OpenGL");
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gCanvas = nullptr;
-    return 0;
+    return bench::runCanvasBenchmarks(argc, argv, gCanvas, drawing(20000), [] { registerSketchTools(); });
 }

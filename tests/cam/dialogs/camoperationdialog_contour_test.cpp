@@ -1,6 +1,6 @@
 // The contour family's cut parameters, chamfer summary and the Lead In/Out
 // and Multi Passes pages.
-#include "dialogfixture.h"
+#include "pagetesting.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,50 +20,8 @@ const char* const kCompensationOff =
     "2D Chamfer requires Left or Right edge compensation; a centered tool cannot honor chamfer width/tip "
     "clearance.";
 
-class ContourSectionTest : public DialogTest {
+class ContourSectionTest : public PageTest {
 protected:
-    void SetUp() override
-    {
-        DialogTest::SetUp();
-        QLocale::setDefault(QLocale::c());
-    }
-
-    static void showPage(cam::CamOperationDialog& dialog, const QString& name)
-    {
-        auto* list = dialog.findChild<QListWidget*>();
-        for (int i = 0; i < list->count(); ++i) {
-            if (list->item(i)->text() == name)
-                list->setCurrentRow(i);
-        }
-    }
-
-    static QComboBox* combo(cam::CamOperationDialog& dialog, const QString& label)
-    {
-        showPage(dialog, "Cut Parameters");
-        return field<QComboBox>(dialog, label);
-    }
-
-    static QCheckBox* check(cam::CamOperationDialog& dialog, const QString& text)
-    {
-        for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
-            if (box->text() == text)
-                return box;
-        }
-        return nullptr;
-    }
-
-    // The row of `field` is shown: the field and its label are not hidden.
-    static bool rowShown(QWidget* field)
-    {
-        if (!field || field->isHidden())
-            return false;
-        for (QLabel* label : field->parentWidget()->findChildren<QLabel*>()) {
-            if (label->buddy() == field)
-                return !label->isHidden();
-        }
-        return true;
-    }
-
     // The only word-wrapped label of the Cut Parameters page.
     static QLabel* summary(cam::CamOperationDialog& dialog)
     {
@@ -74,10 +32,6 @@ protected:
         }
         return nullptr;
     }
-
-    static void choose(QComboBox* box, const QString& text) { box->setCurrentIndex(box->findText(text)); }
-
-    void generate(cam::CamOperationDialog& dialog) { button(dialog, "Generate Toolpath")->click(); }
 };
 
 } // namespace

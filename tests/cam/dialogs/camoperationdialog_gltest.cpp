@@ -168,3 +168,84 @@ TEST_F(DialogTest, ShownDepthPageHasTheStyledPickButtonsAndModeCombos)
     }
     EXPECT_EQ(retractMode->currentText(), "Incremental");
 }
+
+namespace {
+
+// A dialog shown in the screen's bottom right corner, on its cut page.
+void showOnCutPage(cam::CamOperationDialog& dialog)
+{
+    dialog.findChild<QListWidget*>()->setCurrentRow(2);
+    dialog.show();
+    // The whole window on the screen, however tall the page made it.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QSize size = dialog.frameGeometry().size();
+    dialog.move(std::max(0, screen.width() - size.width() - 10), std::max(0, screen.height() - size.height() - 10));
+    dialog.raise();
+    dialog.activateWindow();
+}
+
+} // namespace
+
+TEST_F(DialogTest, ShownThreadPageHasTheDiameterPickBesideItsField)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run on xcb";
+    cam::CamOperationDialog dialog(makeOperation(cam::OperationType::Thread), &canvas);
+    showOnCutPage(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+    QPushButton* pick = nullptr;
+    for (QPushButton* candidate : dialog.findChildren<QPushButton*>()) {
+        if (candidate->toolTip() == "Pick diameter interactively from circle, arc, or hole on canvas")
+            pick = candidate;
+    }
+    ASSERT_NE(pick, nullptr);
+    ASSERT_TRUE(pick->isVisible());
+    const QImage image = grab(dialog, "operationdialog_thread", {{pick, QColor("#1e293b")}}, 4);
+    ASSERT_FALSE(image.isNull());
+    expectNear(sample(image, dialog, pick, 4), "#1e293b", "diameter Pick");
+
+    QDoubleSpinBox* diameter = field<QDoubleSpinBox>(dialog, "Major / Nominal Diameter:");
+    ASSERT_NE(diameter, nullptr);
+    const QRect fieldBox(diameter->mapTo(&dialog, QPoint(0, 0)), diameter->size());
+    const QRect pickBox(pick->mapTo(&dialog, QPoint(0, 0)), pick->size());
+    EXPECT_LT(fieldBox.right(), pickBox.left());
+    EXPECT_LT(std::abs(fieldBox.center().y() - pickBox.center().y()), fieldBox.height());
+}
+
+TEST_F(DialogTest, ShownPocketPageDrawsTheWallFinishHeadingInBlue)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run on xcb";
+    cam::CamOperationDialog dialog(makeOperation(cam::OperationType::Pocket), &canvas);
+    showOnCutPage(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+    QLabel* heading = nullptr;
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->text() == "<b>Wall Finish Pass</b>")
+            heading = label;
+    }
+    ASSERT_NE(heading, nullptr);
+    ASSERT_TRUE(heading->isVisible());
+    const QColor blue("#38bdf8");
+    auto bluePixels = [&](const QImage& image) {
+        const qreal ratio = dialog.devicePixelRatioF();
+        const QRect logical(heading->mapTo(&dialog, QPoint(0, 0)), heading->size());
+        const QRect area(qRound(logical.x() * ratio), qRound(logical.y() * ratio), qRound(logical.width() * ratio),
+                         qRound(logical.height() * ratio));
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (!image.rect().contains(x, y))
+                    continue;
+                const QColor c(image.pixel(x, y));
+                count += std::abs(c.red() - blue.red()) <= 40 && std::abs(c.green() - blue.green()) <= 40 &&
+                         std::abs(c.blue() - blue.blue()) <= 40;
+            }
+        }
+        return count;
+    };
+    QImage image;
+    for (int attempt = 0; attempt < 10 && bluePixels(image) < 20; ++attempt)
+        image = grab(dialog, "operationdialog_pocket", {});
+    EXPECT_GE(bluePixels(image), 20);
+}

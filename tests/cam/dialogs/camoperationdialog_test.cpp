@@ -319,33 +319,53 @@ TEST_F(DialogTest, CutterGeometryEditMarksEveryUserDirty)
     EXPECT_DOUBLE_EQ(std::static_pointer_cast<cam::BullNoseMill>(bull)->cornerRadius, 0.0);
 }
 
-TEST_F(DialogTest, PitchEditsWithoutTheCutPageFieldsStoreOnlyTheTool)
+// The field labelled `label` on the Cut Parameters page only: the Tool page
+// has a "Thread Pitch:" of its own.
+template <typename Field>
+Field* cutPageField(QWidget& dialog, const QString& label)
 {
-    // The thread and drill sections that hold the pitch fields are not built
-    // yet: the hand-on must skip them.
+    QWidget* page = dialog.findChild<QStackedWidget*>()->widget(2);
+    for (QLabel* candidate : page->findChildren<QLabel*>()) {
+        if (candidate->text() == label)
+            return qobject_cast<Field*>(candidate->buddy());
+    }
+    return nullptr;
+}
+
+TEST_F(DialogTest, PitchEditsOnTheToolPageReachTheCutPagePitchFields)
+{
     const auto mill = std::static_pointer_cast<cam::ThreadMill>(addProjectTool(ToolType::ThreadMill, 1));
     mill->numberOfTeeth = 0;
+    mill->diameter = 6;
     const auto tap = std::static_pointer_cast<cam::Tap>(addProjectTool(ToolType::Tap, 2));
     auto thread = makeOperation(OperationType::Thread);
     thread->toolId = mill->id;
     cam::CamOperationDialog threadDialog(thread, &canvas);
+    auto* list = threadDialog.findChild<QListWidget*>();
+    list->setCurrentRow(1);
     auto* pitch = field<ui::CalculatorDoubleSpinBox>(threadDialog, "Thread Pitch:");
-    EXPECT_TRUE(field<ui::CalculatorDoubleSpinBox>(threadDialog, "Thread Pitch:")->isVisibleTo(
-        threadDialog.findChild<QStackedWidget*>()->widget(1)));
     ASSERT_NE(pitch, nullptr);
+    EXPECT_TRUE(pitch->isVisibleTo(threadDialog.findChild<QStackedWidget*>()->widget(1)));
     EXPECT_EQ(field<ui::CalculatorSpinBox>(threadDialog, "Number of Teeth:")->value(), 3);
     pitch->setValue(1.25);
     auto stored = std::dynamic_pointer_cast<cam::ThreadMill>(canvas.document->getDocumentTool(mill->id));
     EXPECT_DOUBLE_EQ(stored->pitch, 1.25);
     EXPECT_EQ(stored->numberOfTeeth, 3);
+    EXPECT_DOUBLE_EQ(cutPageField<ui::CalculatorDoubleSpinBox>(threadDialog, "Thread Pitch:")->value(), 1.25);
 
     auto drill = makeOperation(OperationType::Drill);
     drill->toolId = tap->id;
     cam::CamOperationDialog drillDialog(drill, &canvas);
+    drillDialog.findChild<QListWidget*>()->setCurrentRow(1);
     auto* size = field<QLineEdit>(drillDialog, "Thread Size:");
     ASSERT_NE(size, nullptr);
     size->setText(" M8 ");
     EXPECT_EQ(std::dynamic_pointer_cast<cam::Tap>(canvas.document->getDocumentTool(tap->id))->threadSize, "M8");
+    field<ui::CalculatorDoubleSpinBox>(drillDialog, "Thread Pitch:")->setValue(1.25);
+    EXPECT_DOUBLE_EQ(cutPageField<ui::CalculatorDoubleSpinBox>(drillDialog, "Thread Pitch (Tapping):")->value(), 1.25);
+    button(drillDialog, "Generate Toolpath")->click();
+    ASSERT_TRUE(requests.empty()) << requests.front().text.toStdString();
+    EXPECT_DOUBLE_EQ(std::static_pointer_cast<cam::DrillOperation>(drill)->threadPitch, 1.25);
 }
 
 TEST_F(DialogTest, LegacyGeometryBecomesOneClosedChainRow)
@@ -757,7 +777,14 @@ TEST_F(DialogTest, CutParametersPageHasTheSharedFormAndDirectionComboWhereTheTyp
         const bool own = type == OperationType::ContourArea || type == OperationType::Engraving;
         if (own) {
             EXPECT_EQ(direction, nullptr);
-            EXPECT_EQ(page->findChild<QFormLayout*>(), nullptr);
+            // Engraving's own form holds only its curve tolerance.
+            auto* form = page->findChild<QFormLayout*>();
+            if (type == OperationType::Engraving) {
+                ASSERT_NE(form, nullptr);
+                EXPECT_EQ(form->rowCount(), 1);
+            } else {
+                EXPECT_EQ(form, nullptr);
+            }
             continue;
         }
         ASSERT_NE(direction, nullptr);

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <BRepAdaptor_Curve.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepBndLib.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
 #include <Bnd_Box.hxx>
@@ -13,6 +17,8 @@
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Shell.hxx>
+#include <gp_Ax2.hxx>
+#include <gp_Pln.hxx>
 #include <gp_Trsf.hxx>
 
 #include <QFileInfo>
@@ -375,17 +381,56 @@ TEST(CavityMillGenerator, RefusesWhatItCannotSection)
             sewing.Add(ex.Current());
     }
     sewing.Perform();
-    auto op = cavityOp(sewing.SewedShape());
-    run(op, 10.0, bossStock());
-    EXPECT_EQ(op->errorMessage, "The part or a check shape cannot be sectioned at Z=-2.199990 mm; repair the solid. "
-                                "No partial toolpath was retained.");
-    EXPECT_TRUE(op->toolpath.empty());
+    // An open box and a plain sheet as the part have no inside.
+    const TopoDS_Shape sheet = BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(0, 0, -5), gp_Dir(0, 0, 1)), -20, 20, -20, 20);
+    for (const TopoDS_Shape& open : {sewing.SewedShape(), sheet}) {
+        auto op = cavityOp(open);
+        run(op, 10.0, bossStock());
+        EXPECT_EQ(op->errorMessage, "Cavity mill needs a closed solid part; this body is an open shell.");
+        EXPECT_TRUE(op->toolpath.empty());
+    }
 
     // The same open box as a fixture.
     auto fixtured = cavityOp(bossPart());
     run(fixtured, 10.0, bossStock(), nullptr, {}, {sewing.SewedShape()}, 3.0);
     EXPECT_EQ(fixtured->errorMessage, "The part or a check shape cannot be sectioned at Z=-2.000000 mm; repair the "
                                       "solid. No partial toolpath was retained.");
+}
+
+// A shaft lying along Y with rounded ends: just under the top of an end
+// fillet the material is a sliver with no outline, which is no reason to
+// refuse the solid. No cutter body reaches into the material above its tip.
+TEST(CavityMillGenerator, FilletedShaftIsRoughed)
+{
+    const TopoDS_Shape cylinder =
+        BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 1, 0)), 8.5, 130).Shape();
+    BRepFilletAPI_MakeFillet fillet(cylinder);
+    for (TopExp_Explorer ex(cylinder, TopAbs_EDGE); ex.More(); ex.Next()) {
+        if (BRepAdaptor_Curve(TopoDS::Edge(ex.Current())).GetType() == GeomAbs_Circle)
+            fillet.Add(1.0, TopoDS::Edge(ex.Current()));
+    }
+    const TopoDS_Shape shaft = fillet.Shape();
+    ASSERT_TRUE(BRepCheck_Analyzer(shaft).IsValid());
+    auto op = cavityOp(shaft);
+    op->topOfStock = 10.5;
+    run(op, 6.0, blockStock(-10.5, -2, -10.5, 21, 134, 21));
+    ASSERT_EQ(op->errorMessage, "");
+
+    // Above a level the material lies within |x| <= half, y in [0, 130]:
+    // the cutter keeps its radius and the wall allowance off it, but for the
+    // end fillets, which round up to 1 mm off the box's corners and ends.
+    int checked = 0;
+    for (const ToolpathMove& m : op->toolpath) {
+        if (m.rapid || m.position.z >= 8.5)
+            continue;
+        const double z = std::max(0.0, m.position.z);
+        const double half = std::sqrt(8.5 * 8.5 - z * z);
+        const bool nearEnd = m.position.y < 4.5 || m.position.y > 125.5;
+        ASSERT_GE(rectDistance(m.position.x, m.position.y, -half, 0, half, 130), nearEnd ? 2.49 : 3.49)
+            << m.position.x << " " << m.position.y << " " << m.position.z;
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
 }
 
 TEST(CavityMillGenerator, RefusesBadParameters)

@@ -129,7 +129,7 @@ TEST(ContourAreaContact, LinksAreTestedAndCachedPerDirection)
     const Point a(5, 5, 10.0005), b(15, 5, 10.0005), low(15, 5, 9.0);
     EXPECT_TRUE(p.ctx->linkClear(a, b));
     EXPECT_TRUE(p.ctx->linkClear(b, a));
-    EXPECT_EQ(p.ctx->linkCache.size(), 2u);
+    EXPECT_EQ(p.ctx->probe.linkCache.size(), 2u);
     EXPECT_FALSE(p.ctx->linkClear(a, low));
     EXPECT_FALSE(p.ctx->linkClear(low, a));
 

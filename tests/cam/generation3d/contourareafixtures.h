@@ -91,17 +91,17 @@ inline std::shared_ptr<cam::ContourAreaOperation> domeOperation(const std::vecto
     return op;
 }
 
-// Steep-only finishing of the boss's cone, rebound against `bodies` (the
-// boss first).
+// Steep-only finishing of the boss's cone in levels 3 mm apart, rebound
+// against `bodies` (the boss first).
 inline std::shared_ptr<cam::ContourAreaOperation> bossOperation(const std::vector<ImportedSolidBody>& bodies)
 {
     auto op = std::make_shared<cam::ContourAreaOperation>();
     op->name = "Contour Area 2";
     op->toolId = "ball-6";
     op->areaMethod = 1;
-    op->topOfStock = 17.0;
+    op->topOfStock = 11.0;
     op->depth = 2.0;
-    op->areaSteepStepdown = 0.5;
+    op->areaSteepStepdown = 3.0;
     op->clearanceHeight = 50.0;
     op->retractHeight = 40.0;
     op->feedHeight = 35.0;

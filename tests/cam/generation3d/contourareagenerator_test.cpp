@@ -33,6 +33,8 @@ AreaRun generate(const std::vector<ImportedSolidBody>& bodies, const TopoDS_Shap
 {
     AreaRun run;
     run.op = domeOperation(bodies);
+    // Rows 1.5 mm apart keep the runs short.
+    run.op->stepover = 1.5;
     if (edit)
         edit(*run.op);
     std::function<void(const QString&)> progress;

@@ -15,6 +15,7 @@
 #include <gp_Pln.hxx>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -188,6 +189,63 @@ TEST_F(FlowlineTest, BallLargerThanAConcaveFilletGouges)
                                 "revise the selected surface.");
     EXPECT_TRUE(op->toolpath.empty());
     EXPECT_TRUE(op->isDirty);
+}
+
+// The z = 10 face of a 50 x 30 x 10 block; with the wall from y 20 to 30 up
+// to z 30 the cutter following the face's edge at y = 20 would run half
+// inside the wall, whatever the shape of its end.
+TEST_F(FlowlineTest, EveryCutterShapeIsCheckedAgainstThePart)
+{
+    const auto bull = [] {
+        auto t = std::make_shared<cam::BullNoseMill>();
+        t->diameter = 6.0;
+        t->cornerRadius = 1.0;
+        return std::shared_ptr<cam::Tool>(t);
+    };
+    const struct {
+        const char* name;
+        std::function<std::shared_ptr<cam::Tool>()> tool;
+        std::string gouge;
+    } cutters[] = {
+        {"flat", [] { return endMill(6.0); },
+         "Cutter would gouge the target beyond chord tolerance; use a smaller tool or revise the selected surface."},
+        {"bull r1", bull,
+         "Cutter would gouge the target beyond chord tolerance; use a smaller tool or revise the selected surface."},
+        {"ball", [] { return ballMill(6.0); },
+         "Ball cutter would gouge the target beyond chord tolerance; use a smaller tool or revise the selected "
+         "surface."},
+    };
+    const TopoDS_Shape block = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(50, 30, 10)).Shape();
+    const TopoDS_Shape wall = BRepPrimAPI_MakeBox(gp_Pnt(0, 20, 10), gp_Pnt(50, 30, 30)).Shape();
+    for (const bool withWall : {true, false}) {
+        const TopoDS_Shape part = withWall ? BRepAlgoAPI_Fuse(block, wall).Shape() : block;
+        TopoDS_Face floor;
+        for (TopExp_Explorer it(part, TopAbs_FACE); it.More(); it.Next()) {
+            BRepAdaptor_Surface surface(TopoDS::Face(it.Current()));
+            if (surface.GetType() == GeomAbs_Plane && std::abs(surface.Plane().Location().Z() - 10) < 1e-9
+                && std::abs(std::abs(surface.Plane().Axis().Direction().Z()) - 1) < 1e-9)
+                floor = TopoDS::Face(it.Current());
+        }
+        ASSERT_FALSE(floor.IsNull());
+        for (const auto& c : cutters) {
+            SCOPED_TRACE(std::string(c.name) + (withWall ? " with the wall" : " without the wall"));
+            auto op = std::make_shared<FlowlineOperation>();
+            op->selectedFaces = {floor};
+            op->partShape = part;
+            op->stepDown = 2.0;
+            op->clearanceHeight = 50.0;
+            op->retractHeight = 40.0;
+            op->feedHeight = 35.0;
+            FlowlineGenerator::generate(op, c.tool());
+            if (withWall) {
+                EXPECT_EQ(op->errorMessage, c.gouge);
+                EXPECT_TRUE(op->toolpath.empty());
+            } else {
+                EXPECT_EQ(op->errorMessage, "");
+                EXPECT_FALSE(op->toolpath.empty());
+            }
+        }
+    }
 }
 
 TEST_F(FlowlineTest, FailuresLeaveTheirMessageAndNoToolpath)

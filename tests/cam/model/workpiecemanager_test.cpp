@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <BRepBndLib.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
 #include <Bnd_Box.hxx>
 #include <QJsonArray>
 #include <TopAbs_ShapeEnum.hxx>
@@ -267,4 +269,24 @@ TEST(WorkpieceManager, InProcessWorkpieceIsSharedByCopies)
     early.resetIPW();
     EXPECT_EQ(early.getIPW().getStockAtZ(20.0).size(), 1u);
     EXPECT_NEAR(std::abs(clip::Clipper::Area(early.getIPW().getStockAtZ(20.0)[0])), 1e16, 1e6);
+}
+
+// Imported bodies carry a display mesh as coarse as their size allows; the
+// part's and a solid blank's bounds come from the geometry all the same.
+TEST(WorkpieceManager, BoundsIgnoreTheDisplayMesh)
+{
+    const TopoDS_Shape ball = BRepPrimAPI_MakeSphere(gp_Pnt(0, 0, 0), 50).Shape();
+    BRepMesh_IncrementalMesh(ball, 2.0, Standard_False, 0.5, Standard_False);
+    WorkpieceManager w;
+    w.setPartShape(ball, 0, QStringLiteral("ball"));
+    EXPECT_NEAR(w.getPartTopZ(), 50, 1e-6);
+    EXPECT_NEAR(w.getPartBottomZ(), -50, 1e-6);
+    Stock s;
+    s.method = 3;
+    w.setStock(s);
+    w.setBlankSolid(ball, 0);
+    double v[6];
+    boundsOf(w.getBlankBounds(), v);
+    EXPECT_NEAR(v[0], -50, 1e-6);
+    EXPECT_NEAR(v[5], 50, 1e-6);
 }

@@ -271,7 +271,10 @@ TEST(DxfReader, RefusesBadRecordsWithTheirMessage)
         {"line without Y", record("LINE", {{10, "0"}, {11, "1"}, {21, "0"}}), "DXF entity is missing coordinates."},
         {"extrusion zero", record("CIRCLE", {{10, "0"}, {20, "0"}, {40, "1"}, {210, "0"}, {220, "0"}, {230, "0"}}),
          "Invalid DXF extrusion direction."},
-        {"circle radius 0", record("CIRCLE", {{10, "0"}, {20, "0"}, {40, "0"}}), "Invalid DXF radius."},
+        {"circle radius -1", record("CIRCLE", {{10, "0"}, {20, "0"}, {40, "-1"}}), "Invalid DXF radius."},
+        {"arc radius -2e-9", record("ARC", {{10, "0"}, {20, "0"}, {40, "-2e-9"}, {50, "0"}, {51, "90"}}),
+         "Invalid DXF radius."},
+        {"circle radius nan", record("CIRCLE", {{10, "0"}, {20, "0"}, {40, "nan"}}), "Invalid / excessive DXF numeric value."},
         {"arc without 51", record("ARC", {{10, "0"}, {20, "0"}, {40, "1"}, {50, "0"}}), "DXF arc missing angles."},
         {"arc 10 to 10", record("ARC", {{10, "0"}, {20, "0"}, {40, "1"}, {50, "10"}, {51, "10"}}), "Zero-length DXF arc."},
         {"polyline vertex without Y", record("LWPOLYLINE", {{90, "2"}, {10, "0"}, {10, "1"}, {20, "0"}}),
@@ -341,6 +344,28 @@ TEST(DxfReader, CountsWhatItLeavesOut)
     };
     EXPECT_EQ(d.notImported, expected);
     EXPECT_EQ(d.notes, (QList<QString>{kUnitsNote, "Zero-length lines were skipped.", kFontNote, kLayerNote}));
+}
+
+// Real drawings hold an ARC of radius 0 from one angle to the same angle;
+// such arcs and circles are skipped and counted, the rest imported.
+TEST(DxfReader, SkipsZeroRadiusArcsAndCircles)
+{
+    QByteArray e;
+    e += line(0, 0, 10, 0);
+    e += record("ARC", {{10, "5"}, {20, "5"}, {40, "0"}, {50, "45"}, {51, "45"}});
+    e += record("CIRCLE", {{10, "5"}, {20, "5"}, {40, "3"}});
+    e += record("CIRCLE", {{10, "1"}, {20, "1"}, {40, "-1e-10"}});
+    e += record("ARC", {{10, "0"}, {20, "0"}, {40, "2"}, {50, "0"}, {51, "90"}});
+    e += record("ARC", {{10, "0"}, {20, "0"}, {40, "1e-10"}, {50, "0"}, {51, "90"}});
+    e += record("CIRCLE", {{10, "2"}, {20, "2"}, {40, "0"}});
+    const DxfImport d = readDxf(dxfFile(e));
+    ASSERT_EQ(d.entities.size(), 3u);
+    EXPECT_TRUE(std::holds_alternative<Line>(d.entities[0]));
+    EXPECT_DOUBLE_EQ(std::get<Circle>(d.entities[1]).radius, 3.0);
+    EXPECT_DOUBLE_EQ(std::get<Arc>(d.entities[2]).radius, 2.0);
+    EXPECT_EQ(d.notImported, (QMap<QString, int>{{"Zero-radius ARC", 2}, {"Zero-radius CIRCLE", 2}}));
+    EXPECT_TRUE(d.notes.contains("Zero-radius arcs and circles were skipped."));
+    EXPECT_EQ(d.notes.count("Zero-radius arcs and circles were skipped."), 1);
 }
 
 TEST(DxfReader, ConvertsCoordinateSystemsAndPolylines)

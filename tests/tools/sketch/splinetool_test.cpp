@@ -34,7 +34,9 @@ protected:
     SplineTool* tool = nullptr;
 };
 
-TEST_F(sketchtest::SketchCanvasTest, RegistryInstallsTheToolsWithTheirPanels)
+class SketchRegistry : public sketchtest::SketchCanvasTest {};
+
+TEST_F(SketchRegistry, RegistryInstallsTheToolsWithTheirPanels)
 {
     EXPECT_NE(install<SplineTool>(Tool_Spline), nullptr);
     EXPECT_NE(panel, nullptr);
