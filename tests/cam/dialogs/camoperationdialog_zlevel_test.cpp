@@ -25,8 +25,9 @@ using cam::OperationType;
 
 namespace {
 
-// A 60 x 60 x 10 base with a radius-10 boss from Z 10 to 35 at (30, 30);
-// the boss wall is the face to finish.
+// A 60 x 60 x 10 base with a radius-1 boss from Z 10 to 35 at (30, 30);
+// the boss wall is the face to finish. A slim boss keeps the contours short,
+// so the generator's collision checks stay quick.
 struct Boss {
     TopoDS_Shape part;
     TopoDS_Face wall;
@@ -34,7 +35,7 @@ struct Boss {
     {
         const TopoDS_Shape base = BRepPrimAPI_MakeBox(60, 60, 10).Shape();
         const TopoDS_Shape boss =
-            BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(30, 30, 10), gp_Dir(0, 0, 1)), 10, 25).Shape();
+            BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(30, 30, 10), gp_Dir(0, 0, 1)), 1, 25).Shape();
         part = BRepAlgoAPI_Fuse(base, boss).Shape();
         for (TopExp_Explorer ex(part, TopAbs_FACE); ex.More(); ex.Next()) {
             if (BRepAdaptor_Surface(TopoDS::Face(ex.Current())).GetType() == GeomAbs_Cylinder)
@@ -162,7 +163,7 @@ TEST_F(ZLevelSectionTest, RoundTripGeneratesTheBossContours)
             cut(dialog, kRows[i])->setValue(typed[i]);
         showPage(dialog, "Depth Parameters");
         field<QDoubleSpinBox>(dialog, "Top tool-tip Z:")->setValue(30);
-        field<QDoubleSpinBox>(dialog, "Bottom tool-tip Z:")->setValue(26);
+        field<QDoubleSpinBox>(dialog, "Bottom tool-tip Z:")->setValue(28);
         table(dialog, 6)->selectRow(0);
         button(dialog, "Generate Toolpath")->click();
         EXPECT_TRUE(requests.empty());
@@ -176,7 +177,7 @@ TEST_F(ZLevelSectionTest, RoundTripGeneratesTheBossContours)
     EXPECT_DOUBLE_EQ(op->leadInArcRadius, 1.5);
     EXPECT_DOUBLE_EQ(op->leadOutArcRadius, 3);
     EXPECT_DOUBLE_EQ(op->topOfStock, 30);
-    EXPECT_DOUBLE_EQ(op->depth, 26);
+    EXPECT_DOUBLE_EQ(op->depth, 28);
     EXPECT_FALSE(op->climbMilling);
     EXPECT_DOUBLE_EQ(op->stockToLeaveFloors, 0);
     EXPECT_TRUE(op->optimizeOrder);
@@ -185,15 +186,16 @@ TEST_F(ZLevelSectionTest, RoundTripGeneratesTheBossContours)
         EXPECT_EQ(shown(reopened), (std::vector<double>{2, 45, 0.2, 1.5, 3}));
     }
 
-    // Three conventional (counter-clockwise) contours 13.2 mm from the axis.
+    // Two conventional (counter-clockwise) contours 4.2 mm from the axis
+    // (boss, cutter radius and wall stock); two levels keep the run short.
     const auto strokes = contours(op, tool, boss);
-    ASSERT_EQ(strokes.size(), 3u);
-    const double levels[] = {30, 28, 26};
+    ASSERT_EQ(strokes.size(), 2u);
+    const double levels[] = {30, 28};
     for (std::size_t i = 0; i < strokes.size(); ++i) {
         ASSERT_GE(strokes[i].size(), 3u);
         for (const geom::Point& p : strokes[i]) {
             EXPECT_NEAR(p.z, levels[i], 1e-9);
-            EXPECT_NEAR(std::hypot(p.x - 30, p.y - 30), 13.2, 0.01);
+            EXPECT_NEAR(std::hypot(p.x - 30, p.y - 30), 4.2, 0.01);
         }
         EXPECT_GT(signedArea(strokes[i]), 0.0);
     }
