@@ -645,6 +645,8 @@ void CamOperationDialog::setupCutParametersPage()
         setupFlowlineSection(cutForm);
     else if (type == OperationType::CavityMill)
         setupCavityMillSection(cutForm);
+    else if (type == OperationType::RestMill)
+        setupRestMillSection(cutForm);
     layout->addStretch();
     // A combo no section placed still belongs to the dialog, never shown.
     if (!cutDirectionCombo->parent()) {
@@ -940,6 +942,7 @@ void CamOperationDialog::updateFromOperation()
     loadFlowlineRows();
     updateSurfaceFlowLabels();
     reloadCavityMillRows();
+    reloadRestMillRows();
     if (operation->type != OperationType::Pocket) {
         loadEntryFields();
         refreshEntryPointLabel();
@@ -1025,6 +1028,7 @@ void CamOperationDialog::applySettingsToOperation()
     applyThreadSettings(*work);
     applyFlowlineSettings(*work);
     applyCavityMillSettings(*work);
+    applyRestMillSettings(*work);
     applyEntrySettings(*work);
     applyZLevelSettings(*work);
     applyHeights(*work);

@@ -150,10 +150,15 @@ private:
     void applyThreadSettings(Operation& target) const;
     void setupZLevelSection(QFormLayout* form);
     void setupCavityMillSection(QFormLayout* form);
-    void addMachiningBoundaryRows(QFormLayout* form);
+    // An empty legacyLabel puts the legacy check box on a row of its own.
+    void addMachiningBoundaryRows(QFormLayout* form, const QString& legacyLabel);
     void showLegacyRectangle(bool on);
     void reloadCavityMillRows();
     void applyCavityMillSettings(Operation& target) const;
+    void setupRestMillSection(QFormLayout* form);
+    void loadRestMillRows();
+    void reloadRestMillRows();
+    void applyRestMillSettings(Operation& target) const;
     void setupFlowlineSection(QFormLayout* form);
     void loadFlowlineRows();
     void applyFlowlineSettings(Operation& target) const;
@@ -359,6 +364,9 @@ private:
     QPushButton* clearBoundaryButton = nullptr;
     QCheckBox* legacyRectangleCheck = nullptr;
     std::array<ui::CalculatorDoubleSpinBox*, 4> windowSpins{};
+    // Rest Mill section: the read-only reference values and the clearance.
+    std::array<ui::CalculatorDoubleSpinBox*, 4> referenceSpins{};
+    ui::CalculatorDoubleSpinBox* fixtureClearanceSpin = nullptr;
 
     // Flowline section and Surface Flow page.
     QLabel* flowInclineLabel = nullptr;

@@ -32,7 +32,7 @@ void withBoundaryOperation(Operation* op, F&& f)
 
 } // namespace
 
-void CamOperationDialog::addMachiningBoundaryRows(QFormLayout* form)
+void CamOperationDialog::addMachiningBoundaryRows(QFormLayout* form, const QString& legacyLabel)
 {
     QWidget* page = cutParametersPage;
     boundaryCheck = new QCheckBox(QStringLiteral("Limit cutting to a selected closed 2D chain"), page);
@@ -49,7 +49,10 @@ void CamOperationDialog::addMachiningBoundaryRows(QFormLayout* form)
     legacyRectangleCheck->setToolTip(QStringLiteral("Optional absolute work coordinates. The entire cutter stays "
                                                     "inside this XY rectangle during cutting and entry. Retracted "
                                                     "rapid travel can go outside."));
-    form->addRow(QStringLiteral("Legacy rectangle (optional):"), legacyRectangleCheck);
+    if (legacyLabel.isEmpty())
+        form->addRow(legacyRectangleCheck);
+    else
+        form->addRow(legacyLabel, legacyRectangleCheck);
     const char* const labels[] = {"Boundary X minimum:", "Boundary X maximum:", "Boundary Y minimum:",
                                   "Boundary Y maximum:"};
     for (std::size_t i = 0; i < windowSpins.size(); ++i) {
@@ -114,7 +117,7 @@ void CamOperationDialog::setupCavityMillSection(QFormLayout* form)
         "protected. Raw stock outside the face outline can be removed by the overhanging cutter. Strict mode "
         "preserves that stock but may leave narrow slopes unmachined. Closed pockets always remain contained."));
     form->addRow(QStringLiteral("Selected surface boundary:"), strictAreaCombo);
-    addMachiningBoundaryRows(form);
+    addMachiningBoundaryRows(form, QStringLiteral("Legacy rectangle (optional):"));
 
     const auto* cavity = dynamic_cast<const CavityMillOperation*>(operation.get());
     if (!cavity)
