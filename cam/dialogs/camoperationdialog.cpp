@@ -386,6 +386,7 @@ void CamOperationDialog::setupDepthParametersPage()
                  topOfStockSpin, QStringLiteral("Top of Stock"));
     addHeightRow(depthForm, zLevel ? QStringLiteral("Bottom tool-tip Z:") : QStringLiteral("Depth:"), depthSpin,
                  QStringLiteral("Depth"));
+    addFlowlineDepthRows(depthForm, content);
 
     if (zLevel) {
         auto* note = new QLabel(

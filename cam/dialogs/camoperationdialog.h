@@ -162,6 +162,11 @@ private:
     void setupFlowlineSection(QFormLayout* form);
     void loadFlowlineRows();
     void applyFlowlineSettings(Operation& target) const;
+    void addFlowlineDepthRows(QFormLayout* form, QWidget* content);
+    // Depth and Top of Stock are fitted, not typed, while the automatic tip
+    // depth is on and there are faces to fit.
+    void applyFlowlineDepthRule();
+    void fitFlowlineTipLimits();
     void setupSurfaceFlowPage();
     void updateSurfaceFlowLabels();
     void setupPocketEntryPage();
@@ -377,6 +382,7 @@ private:
     ui::CalculatorDoubleSpinBox* flowEndOverrunSpin = nullptr;
     ui::CalculatorDoubleSpinBox* flowSeamSpin = nullptr;
     ui::CalculatorDoubleSpinBox* flowStockSpin = nullptr;
+    QCheckBox* flowAutoDepthCheck = nullptr;
     QWidget* surfaceFlowPage = nullptr;
     QLabel* surfaceTypeLabel = nullptr;
     QLabel* surfaceDetailLabel = nullptr;

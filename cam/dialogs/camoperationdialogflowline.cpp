@@ -1,5 +1,6 @@
 // Flowline rows of the Cut Parameters page and its "Surface Flow" page.
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
 #include <QFormLayout>
@@ -134,6 +135,8 @@ void CamOperationDialog::applyFlowlineSettings(Operation& target) const
     flowline->endExtension = flowEndOverrunSpin->value();
     flowline->seamOverlapAngle = flowSeamSpin->value();
     flowline->stockToLeave = flowStockSpin->value();
+    if (flowAutoDepthCheck)
+        flowline->autoFitPlanarDepth = flowAutoDepthCheck->isChecked();
 }
 
 void CamOperationDialog::setupSurfaceFlowPage()

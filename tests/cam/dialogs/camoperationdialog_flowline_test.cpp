@@ -3,8 +3,10 @@
 #include "pagehelpers.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <TopoDS_Face.hxx>
 #include <gp_Pln.hxx>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
 #include <QLocale>
@@ -250,4 +252,73 @@ TEST_F(FlowlinePageTest, FlipsStoreAtOnceAndMarkTheOperationDirty)
     EXPECT_EQ(op->flowOffset, 1);
     cam::FlowlineGenerator::generate(op, flat10());
     EXPECT_EQ(op->errorMessage, "Downward-facing surface is not accessible to 3-axis finishing.");
+}
+
+TEST_F(FlowlinePageTest, AutomaticTipDepthLocksTheLimitsUntilUnchecked)
+{
+    auto op = planarOperation();
+    {
+        cam::CamOperationDialog dialog(op, &canvas);
+        showPage(dialog, "Depth Parameters");
+        QCheckBox* automatic = check(dialog, "Automatic full-face tip depth");
+        EXPECT_TRUE(automatic->isChecked());
+        EXPECT_TRUE(automatic->isEnabled());
+        EXPECT_FALSE(field<QDoubleSpinBox>(dialog, "Depth:")->isEnabled());
+        EXPECT_FALSE(field<QDoubleSpinBox>(dialog, "Top of Stock:")->isEnabled());
+        automatic->setChecked(false);
+        EXPECT_TRUE(field<QDoubleSpinBox>(dialog, "Depth:")->isEnabled());
+        EXPECT_TRUE(field<QDoubleSpinBox>(dialog, "Top of Stock:")->isEnabled());
+        button(dialog, "Generate Toolpath")->click();
+        ASSERT_TRUE(requests.empty());
+    }
+    EXPECT_FALSE(op->autoFitPlanarDepth);
+
+    // A null face leaves nothing to fit: the box is off and the limits free.
+    op->autoFitPlanarDepth = true;
+    op->selectedFaces.push_back(TopoDS_Face());
+    cam::CamOperationDialog dialog(op, &canvas);
+    showPage(dialog, "Depth Parameters");
+    EXPECT_FALSE(check(dialog, "Automatic full-face tip depth")->isEnabled());
+    EXPECT_TRUE(field<QDoubleSpinBox>(dialog, "Depth:")->isEnabled());
+}
+
+TEST_F(FlowlinePageTest, FitTipLimitsUsesTheTypedStockOrExplains)
+{
+    const QString title = "Flowline depth fitting";
+    {
+        cam::CamOperationDialog dialog(planarOperation(), &canvas);
+        showPage(dialog, "Depth Parameters");
+        button(dialog, "Fit tip Z limits to selected faces")->click();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].title, title);
+        EXPECT_EQ(requests[0].text, "Select a tool first.");
+    }
+    requests.clear();
+
+    auto tool = addProjectTool(cam::ToolType::EndMill, 1, "D10");
+    tool->diameter = 10;
+    auto op = planarOperation();
+    op->toolId = tool->id;
+    op->depth = -1;
+    op->topOfStock = 0;
+    {
+        cam::CamOperationDialog dialog(op, &canvas);
+        cut<QDoubleSpinBox>(dialog, "Stock to Leave (Finish):")->setValue(0.5);
+        showPage(dialog, "Depth Parameters");
+        button(dialog, "Fit tip Z limits to selected faces")->click();
+        EXPECT_TRUE(requests.empty());
+        EXPECT_DOUBLE_EQ(field<QDoubleSpinBox>(dialog, "Depth:")->value(), 5.5);
+        EXPECT_DOUBLE_EQ(field<QDoubleSpinBox>(dialog, "Top of Stock:")->value(), 5.5);
+    }
+    // Fitting fills the fields only; Cancel stores nothing.
+    EXPECT_DOUBLE_EQ(op->depth, -1);
+    EXPECT_DOUBLE_EQ(op->stockToLeave, planarOperation()->stockToLeave);
+
+    op->selectedFaces.clear();
+    cam::CamOperationDialog dialog(op, &canvas);
+    showPage(dialog, "Depth Parameters");
+    button(dialog, "Fit tip Z limits to selected faces")->click();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].title, title);
+    EXPECT_EQ(requests[0].text, "Select CAD faces before fitting depth.");
 }
