@@ -820,11 +820,7 @@ void CamOperationDialog::refreshChamferSummary()
         // stored last time.
         copy.compensation = compensationCombo->currentData().toInt();
         copy.method = contourTypeCombo->currentData().toInt();
-        QString toolId = operation->toolId;
-        const QString rowId = currentRowToolId();
-        if (!rowId.isEmpty())
-            toolId = rowId;
-        const std::shared_ptr<Tool> cutter = getActiveOrLibraryTool(toolId);
+        const std::shared_ptr<Tool> cutter = chosenTool();
         if (!cutter)
             throw std::runtime_error("Select a cutter.");
         const ChamferDepth result = calculateChamferDepth(copy, *cutter);
@@ -1484,6 +1480,12 @@ QString CamOperationDialog::currentRowToolId() const
         return QString();
     const QTableWidgetItem* item = toolTable->item(row, 0);
     return item ? item->data(Qt::UserRole).toString() : QString();
+}
+
+std::shared_ptr<Tool> CamOperationDialog::chosenTool() const
+{
+    const QString rowId = currentRowToolId();
+    return getActiveOrLibraryTool(!rowId.isEmpty() ? rowId : operation ? operation->toolId : QString());
 }
 
 std::shared_ptr<Tool> CamOperationDialog::getActiveOrLibraryTool(const QString& id) const

@@ -202,6 +202,8 @@ private:
     int nextToolNumber();
     void setOperationToolId(const QString& id);
     QString currentRowToolId() const;
+    // The cutter of the table's current row, else the operation's.
+    std::shared_ptr<Tool> chosenTool() const;
     void clearToolSettingsArea();
     void storeToolSettings(bool cutterGeometry);
     void followOffsets(int number);

@@ -81,11 +81,7 @@ void CamOperationDialog::fitFlowlineTipLimits()
         const auto* flowline = dynamic_cast<const FlowlineOperation*>(operation.get());
         if (!flowline)
             return;
-        QString toolId = flowline->toolId;
-        const QString rowId = currentRowToolId();
-        if (!rowId.isEmpty())
-            toolId = rowId;
-        const std::shared_ptr<Tool> tool = getActiveOrLibraryTool(toolId);
+        const std::shared_ptr<Tool> tool = chosenTool();
         if (!tool)
             throw std::runtime_error("Select a tool first.");
         // The fit uses the stock typed on the Cut Parameters page, not yet stored.
