@@ -236,8 +236,6 @@ void CamOperationDialog::setupUi()
     pageStack->addWidget(toolPage);
     pageStack->addWidget(cutParametersPage);
 
-    // The pages of the other types come with their parameter sections; until
-    // then an empty page keeps list row and stack index together.
     if (type == OperationType::Facing) {
         setupAdjustmentsPage();
         pageStack->addWidget(adjustmentsPage);
@@ -247,8 +245,12 @@ void CamOperationDialog::setupUi()
         pageStack->addWidget(leadInOutPage);
         pageStack->addWidget(multiPassesPage);
     } else if (type == OperationType::Pocket || type == OperationType::CavityMill ||
-               type == OperationType::RestMill || type == OperationType::Flowline) {
-        addPlaceholderPage();
+               type == OperationType::RestMill) {
+        setupPocketEntryPage();
+        pageStack->addWidget(pocketEntryPage);
+    } else if (type == OperationType::Flowline) {
+        setupSurfaceFlowPage();
+        pageStack->addWidget(surfaceFlowPage);
     }
     pageStack->addWidget(depthParametersPage);
 
@@ -269,13 +271,6 @@ void CamOperationDialog::setupUi()
     connect(generateButton, &QPushButton::clicked, this, &CamOperationDialog::onGenerate);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     pageList->setCurrentRow(0);
-}
-
-QWidget* CamOperationDialog::addPlaceholderPage()
-{
-    auto* page = new QWidget(this);
-    pageStack->addWidget(page);
-    return page;
 }
 
 // ---------------------------------------------------------------------------
@@ -391,6 +386,7 @@ void CamOperationDialog::setupDepthParametersPage()
                  topOfStockSpin, QStringLiteral("Top of Stock"));
     addHeightRow(depthForm, zLevel ? QStringLiteral("Bottom tool-tip Z:") : QStringLiteral("Depth:"), depthSpin,
                  QStringLiteral("Depth"));
+    addFlowlineDepthRows(depthForm, content);
 
     if (zLevel) {
         auto* note = new QLabel(
@@ -644,6 +640,14 @@ void CamOperationDialog::setupCutParametersPage()
         setupDrillSection(cutForm);
     else if (type == OperationType::Thread)
         setupThreadSection(cutForm);
+    else if (type == OperationType::ZLevelProfile)
+        setupZLevelSection(cutForm);
+    else if (type == OperationType::Flowline)
+        setupFlowlineSection(cutForm);
+    else if (type == OperationType::CavityMill)
+        setupCavityMillSection(cutForm);
+    else if (type == OperationType::RestMill)
+        setupRestMillSection(cutForm);
     layout->addStretch();
     // A combo no section placed still belongs to the dialog, never shown.
     if (!cutDirectionCombo->parent()) {
@@ -816,11 +820,7 @@ void CamOperationDialog::refreshChamferSummary()
         // stored last time.
         copy.compensation = compensationCombo->currentData().toInt();
         copy.method = contourTypeCombo->currentData().toInt();
-        QString toolId = operation->toolId;
-        const QString rowId = currentRowToolId();
-        if (!rowId.isEmpty())
-            toolId = rowId;
-        const std::shared_ptr<Tool> cutter = getActiveOrLibraryTool(toolId);
+        const std::shared_ptr<Tool> cutter = chosenTool();
         if (!cutter)
             throw std::runtime_error("Select a cutter.");
         const ChamferDepth result = calculateChamferDepth(copy, *cutter);
@@ -913,6 +913,8 @@ void CamOperationDialog::showEvent(QShowEvent* event)
         setProperty("initialValuesShown", true);
         guarded(this, QStringLiteral("Operation"), [this] { updateFromOperation(); });
     }
+    // The Pocket tool stores a picked entry point without reloading.
+    refreshEntryPointLabel();
 }
 
 void CamOperationDialog::updateFromOperation()
@@ -934,6 +936,14 @@ void CamOperationDialog::updateFromOperation()
         throw;
     }
     stockFollowSuspended = false;
+    loadFlowlineRows();
+    updateSurfaceFlowLabels();
+    reloadCavityMillRows();
+    reloadRestMillRows();
+    if (operation->type != OperationType::Pocket) {
+        loadEntryFields();
+        refreshEntryPointLabel();
+    }
     refreshChainsTable();
 }
 
@@ -1013,6 +1023,11 @@ void CamOperationDialog::applySettingsToOperation()
     applyPocketSettings(*work);
     applyDrillSettings(*work);
     applyThreadSettings(*work);
+    applyFlowlineSettings(*work);
+    applyCavityMillSettings(*work);
+    applyRestMillSettings(*work);
+    applyEntrySettings(*work);
+    applyZLevelSettings(*work);
     applyHeights(*work);
 
     if (!assignOperation(*operation, *work))
@@ -1182,6 +1197,7 @@ void CamOperationDialog::refreshChainsTable()
         chain.isClosed = true;
         operation->chains.push_back(std::move(chain));
     }
+    chainSelectedFaces();
 
     const int count = static_cast<int>(operation->chains.size());
     for (int i = 0; i < count; ++i) {
@@ -1464,6 +1480,12 @@ QString CamOperationDialog::currentRowToolId() const
         return QString();
     const QTableWidgetItem* item = toolTable->item(row, 0);
     return item ? item->data(Qt::UserRole).toString() : QString();
+}
+
+std::shared_ptr<Tool> CamOperationDialog::chosenTool() const
+{
+    const QString rowId = currentRowToolId();
+    return getActiveOrLibraryTool(!rowId.isEmpty() ? rowId : operation ? operation->toolId : QString());
 }
 
 std::shared_ptr<Tool> CamOperationDialog::getActiveOrLibraryTool(const QString& id) const

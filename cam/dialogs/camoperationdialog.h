@@ -74,6 +74,11 @@ public:
     int getSelectedChainIndex() const;
     void setSelectedChainIndex(int index);
 
+    // Shows whether the operation holds a closed machining boundary.
+    void refreshMachiningBoundarySelection();
+    // Empties the machining boundary at once (not undone by Cancel).
+    void clearMachiningBoundarySelection();
+
     // Rebuilds the Tool page's table from the project's tools.
     void refreshLocalToolList();
     // Project tools first, then the dialog's own list, then the library.
@@ -122,7 +127,6 @@ private:
     void applyThreadDirectionRule(bool fromAxialDirection);
     void setupLeadInOutPage();
     void setupMultiPassesPage();
-    QWidget* addPlaceholderPage();
 
     // Depth Parameters page.
     std::array<ZReferenceSpinBox*, 5> heightFields() const;
@@ -144,6 +148,38 @@ private:
     void applyPocketSettings(Operation& target) const;
     void applyDrillSettings(Operation& target) const;
     void applyThreadSettings(Operation& target) const;
+    void setupZLevelSection(QFormLayout* form);
+    void setupCavityMillSection(QFormLayout* form);
+    // An empty legacyLabel puts the legacy check box on a row of its own.
+    void addMachiningBoundaryRows(QFormLayout* form, const QString& legacyLabel);
+    void showLegacyRectangle(bool on);
+    void reloadCavityMillRows();
+    void applyCavityMillSettings(Operation& target) const;
+    void setupRestMillSection(QFormLayout* form);
+    void loadRestMillRows();
+    void reloadRestMillRows();
+    void applyRestMillSettings(Operation& target) const;
+    void setupFlowlineSection(QFormLayout* form);
+    void loadFlowlineRows();
+    void applyFlowlineSettings(Operation& target) const;
+    void addFlowlineDepthRows(QFormLayout* form, QWidget* content);
+    // Depth and Top of Stock are fitted, not typed, while the automatic tip
+    // depth is on and there are faces to fit.
+    void applyFlowlineDepthRule();
+    void fitFlowlineTipLimits();
+    void setupSurfaceFlowPage();
+    void updateSurfaceFlowLabels();
+    void setupPocketEntryPage();
+    void loadEntryFields();
+    // Shows the picked entry point, which the canvas tool stores while the
+    // dialog is hidden.
+    void refreshEntryPointLabel();
+    void updateHelixRadiusLabel();
+    void applyEntrySettings(Operation& target) const;
+    void applyZLevelSettings(Operation& target) const;
+    // Turns the selected faces of a Flowline or Cavity Mill without chains
+    // into chains, adding their lines to the geometry.
+    void chainSelectedFaces();
     // Puts the operation's thread diameter and heights into their fields when
     // they changed since the fields last took them from the operation.
     void refreshStoredValueFields();
@@ -166,6 +202,8 @@ private:
     int nextToolNumber();
     void setOperationToolId(const QString& id);
     QString currentRowToolId() const;
+    // The cutter of the table's current row, else the operation's.
+    std::shared_ptr<Tool> chosenTool() const;
     void clearToolSettingsArea();
     void storeToolSettings(bool cutterGeometry);
     void followOffsets(int number);
@@ -317,6 +355,59 @@ private:
     ui::CalculatorSpinBox* radialPassesSpin = nullptr;
     ui::CalculatorDoubleSpinBox* radialStockSpin = nullptr;
     ui::CalculatorSpinBox* springPassesSpin = nullptr;
+
+    // Z-Level Profile section.
+    ui::CalculatorDoubleSpinBox* zStepdownSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* steepAngleSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* zLeadInSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* zLeadOutSpin = nullptr;
+
+    // Cavity Mill section and the machining-boundary widgets.
+    ui::CalculatorDoubleSpinBox* stockMarginSpin = nullptr;
+    QComboBox* strictAreaCombo = nullptr;
+    QCheckBox* boundaryCheck = nullptr;
+    QPushButton* selectBoundaryButton = nullptr;
+    QLabel* boundaryStatusLabel = nullptr;
+    QPushButton* clearBoundaryButton = nullptr;
+    QCheckBox* legacyRectangleCheck = nullptr;
+    std::array<ui::CalculatorDoubleSpinBox*, 4> windowSpins{};
+    // Rest Mill section: the read-only reference values and the clearance.
+    std::array<ui::CalculatorDoubleSpinBox*, 4> referenceSpins{};
+    ui::CalculatorDoubleSpinBox* fixtureClearanceSpin = nullptr;
+
+    // Flowline section and Surface Flow page.
+    QLabel* flowInclineLabel = nullptr;
+    ui::CalculatorDoubleSpinBox* flowStepoverSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* flowChordSpin = nullptr;
+    QComboBox* flowStyleCombo = nullptr;
+    ui::CalculatorDoubleSpinBox* flowStartOverrunSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* flowEndOverrunSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* flowSeamSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* flowStockSpin = nullptr;
+    QCheckBox* flowAutoDepthCheck = nullptr;
+    QWidget* surfaceFlowPage = nullptr;
+    QLabel* surfaceTypeLabel = nullptr;
+    QLabel* surfaceDetailLabel = nullptr;
+    QLabel* flowOffsetLabel = nullptr;
+    QPushButton* flowOffsetButton = nullptr;
+    QLabel* flowCutDirLabel = nullptr;
+    QPushButton* flowCutDirButton = nullptr;
+    QLabel* flowStepDirLabel = nullptr;
+    QPushButton* flowStepDirButton = nullptr;
+    QLabel* flowStartLabel = nullptr;
+    QPushButton* flowStartButton = nullptr;
+
+    // Entry (Helix) page.
+    QWidget* pocketEntryPage = nullptr;
+    QCheckBox* helixEntryCheck = nullptr;
+    ui::CalculatorDoubleSpinBox* helixRadiusSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* helixPitchSpin = nullptr;
+    ui::CalculatorDoubleSpinBox* helixRampAngleSpin = nullptr;
+    QCheckBox* rampFallbackCheck = nullptr;
+    ui::CalculatorDoubleSpinBox* linearRampAngleSpin = nullptr;
+    QLabel* helixRadiusLabel = nullptr;
+    QLabel* entryPointLabel = nullptr;
+    QPushButton* pickEntryButton = nullptr;
 
     // The operation's values the stored-value fields last took, so that a
     // table refresh brings only values the operation changed since.

@@ -7,6 +7,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <TopoDS_Face.hxx>
+#include <gp_Pnt.hxx>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -101,6 +106,29 @@ void BM_FormatIncrementalRetract(benchmark::State& state)
         benchmark::DoNotOptimize(setup.field->textFromValue(setup.field->value()));
 }
 BENCHMARK(BM_FormatIncrementalRetract)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The first table refresh of a Cavity Mill on one planar face bounded by a
+// polygon of `count` edges: the face becomes chains there. Measured as the
+// dialog's construction, which runs that refresh.
+void BM_CavityFaceChainsFirstRefresh(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    BRepBuilderAPI_MakePolygon polygon;
+    for (int i = 0; i < count; ++i) {
+        const double a = 2.0 * 3.14159265358979 * i / count;
+        polygon.Add(gp_Pnt(100.0 * std::cos(a), 100.0 * std::sin(a), 0.0));
+    }
+    polygon.Close();
+    const TopoDS_Face face = BRepBuilderAPI_MakeFace(polygon.Wire(), true);
+    for (auto _ : state) {
+        auto op = std::make_shared<cam::CavityMillOperation>();
+        op->selectedFaces = {face};
+        cam::CamOperationDialog dialog(op, nullptr);
+        benchmark::DoNotOptimize(op->chains.size());
+    }
+    state.counters["lines"] = 4.0 * count;
+}
+BENCHMARK(BM_CavityFaceChainsFirstRefresh)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

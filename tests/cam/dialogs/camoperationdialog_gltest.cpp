@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFrame>
 #include <QListWidget>
 #include <QScreen>
 #include <QTest>
@@ -19,7 +20,7 @@ using namespace dialogtest;
 namespace {
 
 // Colour `inset` px inside the button's left edge at mid-height.
-QColor sample(const QImage& image, QWidget& window, QPushButton* button, int inset = 6)
+QColor sample(const QImage& image, QWidget& window, QWidget* button, int inset = 6)
 {
     const QPoint logical = button->mapTo(&window, QPoint(inset, button->height() / 2));
     const qreal ratio = window.devicePixelRatioF();
@@ -33,7 +34,7 @@ bool near(const QColor& actual, const QColor& want)
            std::abs(actual.green() - want.green()) <= 10 && std::abs(actual.blue() - want.blue()) <= 10;
 }
 
-using Expected = std::vector<std::pair<QPushButton*, QColor>>;
+using Expected = std::vector<std::pair<QWidget*, QColor>>;
 
 // The window's screen pixels. Other display tests share the X server and
 // may map windows over this one: raise it and grab again until the expected
@@ -248,4 +249,48 @@ TEST_F(DialogTest, ShownPocketPageDrawsTheWallFinishHeadingInBlue)
     for (int attempt = 0; attempt < 10 && bluePixels(image) < 20; ++attempt)
         image = grab(dialog, "operationdialog_pocket", {});
     EXPECT_GE(bluePixels(image), 20);
+}
+
+// The Surface Flow page's flip buttons and surface card, and the Entry page's
+// pick button, in their colours on the screen.
+TEST_F(DialogTest, ShownSurfaceFlowAndEntryPagesPaintTheirColours)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run on xcb";
+    const auto showPageNamed = [](cam::CamOperationDialog& dialog, const QString& name) {
+        showOnCutPage(dialog);
+        auto* list = dialog.findChild<QListWidget*>();
+        list->setCurrentRow(list->row(list->findItems(name, Qt::MatchExactly).value(0)));
+    };
+    {
+        cam::CamOperationDialog dialog(makeOperation(cam::OperationType::Flowline), &canvas);
+        showPageNamed(dialog, "Surface Flow");
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        Expected expected;
+        for (QPushButton* b : dialog.findChildren<QPushButton*>()) {
+            if (b->text().endsWith(" Flip") && b->isVisible())
+                expected.emplace_back(b, QColor("#0284c7"));
+        }
+        ASSERT_EQ(expected.size(), 4u);
+        QFrame* card = nullptr;
+        for (QFrame* frame : dialog.findChildren<QFrame*>()) {
+            if (frame->styleSheet().startsWith("background-color: #1e293b") && frame->isVisible())
+                card = frame;
+        }
+        ASSERT_NE(card, nullptr);
+        expected.emplace_back(card, QColor("#1e293b"));
+        const QImage image = grab(dialog, "operationdialog_surfaceflow", expected, 3);
+        ASSERT_FALSE(image.isNull());
+        for (const auto& [widget, colour] : expected)
+            EXPECT_TRUE(near(sample(image, dialog, widget, 3), colour))
+                << sample(image, dialog, widget, 3).name().toStdString();
+    }
+    cam::CamOperationDialog dialog(makeOperation(cam::OperationType::Pocket), &canvas);
+    showPageNamed(dialog, "Entry (Helix)");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QPushButton* pick = button(dialog, "Select Entry Point on Canvas");
+    ASSERT_NE(pick, nullptr);
+    ASSERT_TRUE(pick->isVisible());
+    const QImage image = grab(dialog, "operationdialog_entry", {{pick, QColor("#0284c7")}}, 4);
+    ASSERT_FALSE(image.isNull());
+    expectNear(sample(image, dialog, pick, 4), "#0284c7", "entry pick");
 }
