@@ -3,11 +3,46 @@
 #include <memory>
 
 #include "cam/tools/contourtool.h"
+#include "cam/tools/facingtool.h"
+#include "cam/tools/operationtools.h"
+#include "cam/tools/pockettool.h"
+#include "cam/tools/tapercontourtool.h"
 #include "tools/toolregistry.h"
+
+namespace {
+
+// The edit tool of one operation class, re-chained through its own slot.
+template <typename Tool, typename Op>
+cam::OperationToolEntry editEntry()
+{
+    cam::OperationToolEntry entry;
+    entry.make = [](CanvasWidget* canvas, const std::shared_ptr<cam::Operation>& operation) -> std::unique_ptr<ToolBase> {
+        auto typed = std::dynamic_pointer_cast<Op>(operation);
+        if (!typed)
+            return nullptr;
+        return std::make_unique<Tool>(canvas, typed);
+    };
+    entry.rechain = [](ToolBase& tool) {
+        if (auto* typed = dynamic_cast<Tool*>(&tool))
+            typed->onReselectGeometry();
+    };
+    return entry;
+}
+
+} // namespace
 
 void registerCamTools()
 {
     registerToolFactory(Tool_Contour, [](CanvasWidget* canvas) { return std::make_unique<ContourTool>(canvas); });
     registerToolFactory(Tool_Engraving,
                         [](CanvasWidget* canvas) { return std::make_unique<ContourTool>(canvas, true); });
+    registerToolFactory(Tool_Facing, [](CanvasWidget* canvas) { return std::make_unique<FacingTool>(canvas); });
+    registerToolFactory(Tool_Pocket, [](CanvasWidget* canvas) { return std::make_unique<PocketTool>(canvas); });
+    registerToolFactory(Tool_TaperContour,
+                        [](CanvasWidget* canvas) { return std::make_unique<TaperContourTool>(canvas); });
+
+    cam::registerOperationTool(cam::OperationType::Facing, editEntry<FacingTool, cam::FacingOperation>());
+    cam::registerOperationTool(cam::OperationType::Pocket, editEntry<PocketTool, cam::PocketOperation>());
+    cam::registerOperationTool(cam::OperationType::TaperContour,
+                               editEntry<TaperContourTool, cam::TaperContourOperation>());
 }

@@ -565,12 +565,18 @@ void ChainPicker::markStoredChainEntities()
         setSelected(entity, !op->chains.empty() && index.contains(entity));
 }
 
+bool ChainPicker::within(double distance, double tolerance) const
+{
+    return opts.strictTolerance ? distance < tolerance : distance <= tolerance;
+}
+
 void ChainPicker::growChain(std::vector<int> picked, int stopAt)
 {
     std::vector<geom::Entity>& entities = canvas->getEntities();
     if (pending.empty())
         return;
-    if (!opts.growFromCircles && std::holds_alternative<geom::Circle>(pending.front()))
+    if (!opts.growFromCircles &&
+        (std::holds_alternative<geom::Circle>(pending.front()) || std::holds_alternative<geom::Ellipse>(pending.front())))
         return;
     const double tolerance = opts.joinTolerance;
     std::vector<char> inSet(entities.size(), 0);
@@ -601,7 +607,7 @@ void ChainPicker::growChain(std::vector<int> picked, int stopAt)
         grid.near(at, [&](int id) {
             const Xyz& p = points[id];
             const double dx = p.x - at.x, dy = p.y - at.y, dz = p.z - at.z;
-            if (!inSet[id] && (first < 0 || id < first) && std::sqrt(dx * dx + dy * dy + dz * dz) <= tolerance)
+            if (!inSet[id] && (first < 0 || id < first) && within(std::sqrt(dx * dx + dy * dy + dz * dz), tolerance))
                 first = id;
         });
         return first;
@@ -610,7 +616,7 @@ void ChainPicker::growChain(std::vector<int> picked, int stopAt)
     const geom::Point chainStart = getStartPoint(pending.front());
     geom::Point current = getEndPoint(pending.front());
     while (true) {
-        if (opts.stopWhenClosed && pending.size() > 1 && near3D(current, chainStart, tolerance))
+        if (opts.stopWhenClosed && pending.size() > 1 && within(current.distanceTo3D(chainStart), tolerance))
             break;
         int next = firstWithin(starts, startPoints, current);
         bool reversed = false;
@@ -644,7 +650,7 @@ geom::GeometryChain ChainPicker::buildChain(double closeTolerance, bool closeCir
             chain.elements.push_back(geom::ChainElement{entity, false});
     }
     const geom::Entity& first = chain.elements.front().entity;
-    chain.isClosed = near3D(traversalStart(chain.elements.front()), traversalEnd(chain.elements.back()),
+    chain.isClosed = within(traversalStart(chain.elements.front()).distanceTo3D(traversalEnd(chain.elements.back())),
                             closeTolerance)
         || (closeCircles && std::holds_alternative<geom::Circle>(first))
         || (closeEllipses && std::holds_alternative<geom::Ellipse>(first));
@@ -976,8 +982,12 @@ void ChainPicker::onChainingConfirmed()
     if (chainingDialog)
         chainingDialog->hide();
     clearPartial();
-    if (!pending.empty())
-        storeChain(buildChain(kConfirmClosure, true, false));
+    if (!pending.empty()) {
+        geom::GeometryChain chain = buildChain(kConfirmClosure, true, false);
+        if (opts.confirmClosesPending)
+            chain.isClosed = true;
+        storeChain(std::move(chain));
+    }
     selectedChain = -1;
     if (operationDialog) {
         operationDialog->refreshChainsTable();

@@ -50,7 +50,7 @@ struct ChainPickingOptions {
     // Ends this close (mm, 3D) join while growing; also the closure test of
     // Chain and Partial picks.
     double joinTolerance = 0.1;
-    // A picked circle still grows from its start point.
+    // A picked circle or ellipse still grows from its start point.
     bool growFromCircles = true;
     // Growth stops as soon as the chain is back at its start.
     bool stopWhenClosed = false;
@@ -62,6 +62,12 @@ struct ChainPickingOptions {
     bool windowSelectsStrokes = true;
     // Partial picking; otherwise a Partial press does nothing.
     bool partialPicking = true;
+    // OK stores a non-empty pending list as a closed chain whatever its
+    // shape; otherwise it is closed only when its ends meet.
+    bool confirmClosesPending = false;
+    // Joins, the closed test and the stop test need a distance below the
+    // tolerance; otherwise equal to it is enough.
+    bool strictTolerance = false;
 };
 
 // Chain picking on the canvas for the chain-based machining tools. Owned by
@@ -135,6 +141,7 @@ signals:
     void pickingCanceled();
 
 private:
+    bool within(double distance, double tolerance) const;
     void growChain(std::vector<int> picked, int stopAt);
     geom::GeometryChain buildChain(double closeTolerance, bool closeCircles, bool closeEllipses) const;
     void storeChain(geom::GeometryChain chain);

@@ -176,14 +176,25 @@ protected:
     // library cutter, depth -5, Generate, and the manager's one row.
     void pickAndGenerate(MainWindow& window, ContourTool* tool)
     {
-        CanvasWidget* canvas = window.canvas();
         ASSERT_NE(tool, nullptr);
-        ASSERT_TRUE(tool->chainingDialog()->isVisible());
+        pickAndGenerateWith(window, tool->chainingDialog(), tool->operationDialog(), tool->operation(), "Contour 1",
+                            "[1] 📐 [2D Contour] Contour 1");
+    }
+
+    // The same steps for any chain tool, naming the operation `name` and
+    // expecting the manager's row `row`.
+    void pickAndGenerateWith(MainWindow& window, cam::WireframeChainingDialog* chaining,
+                             cam::CamOperationDialog* dialog, const std::shared_ptr<cam::Operation>& operation,
+                             const QString& operationName, const QString& row)
+    {
+        CanvasWidget* canvas = window.canvas();
+        ASSERT_NE(chaining, nullptr);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(chaining->isVisible());
         const double view = std::max(canvas->getWorldUnitsPerPixel(), 1e-3);
         clickAt(canvas, 10, 0.3 * view);
-        ASSERT_EQ(tool->operation()->chains.size(), 1u);
-        tool->chainingDialog()->okButton()->click();
-        cam::CamOperationDialog* dialog = tool->operationDialog();
+        ASSERT_EQ(operation->chains.size(), 1u);
+        chaining->okButton()->click();
         ASSERT_TRUE(dialog->isVisible());
 
         QLineEdit* name = nullptr;
@@ -191,7 +202,7 @@ protected:
             if (!name && !qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
                 name = edit;
         ASSERT_NE(name, nullptr);
-        name->setText("Contour 1");
+        name->setText(operationName);
         bool picked = false;
         const QString millId = libraryMill->id;
         QTimer::singleShot(0, [&picked, millId] {
@@ -230,7 +241,7 @@ protected:
         auto* rows = manager->findChild<QListWidget*>();
         ASSERT_NE(rows, nullptr);
         ASSERT_EQ(rows->count(), 1);
-        EXPECT_EQ(rows->item(0)->text().toStdString(), "[1] 📐 [2D Contour] Contour 1");
+        EXPECT_EQ(rows->item(0)->text().toStdString(), row.toStdString());
     }
 
     // Toolpath-cyan pixels inside the rectangle in the top view.

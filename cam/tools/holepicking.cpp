@@ -1,0 +1,196 @@
+#include "cam/tools/holepicking.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepBndLib.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <Geom_Curve.hxx>
+#include <Precision.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <gp_Circ.hxx>
+#include <gp_Cylinder.hxx>
+
+#include "canvas/canvaswidget.h"
+#include "canvas/viewprojection.h"
+#include "document/document.h"
+
+namespace cam {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Holes are drilled straight down: anything tilted more than a degree is
+// not one.
+const double kVertical = std::cos(kPi / 180.0);
+
+double deviceRatio(const CanvasWidget& canvas)
+{
+    const double ratio = canvas.devicePixelRatioF();
+    return ratio > 0 ? ratio : 1.0;
+}
+
+// The logical pixel of a model point, truncated; nothing without a view.
+std::optional<QPoint> logicalPixel(const ViewProjection* projection, double ratio, const geom::Point& p)
+{
+    if (!projection)
+        return std::nullopt;
+    int x = 0, y = 0;
+    projection->convert(gp_Pnt(p.x, p.y, p.z), x, y);
+    return QPoint(static_cast<int>(x / ratio), static_cast<int>(y / ratio));
+}
+
+class Collector {
+public:
+    Collector(const ViewProjection* projection, double ratio, const QRect* window)
+        : projection(projection), ratio(ratio), window(window)
+    {
+    }
+
+    void add(const geom::Point& p, double diameter, double top, double bottom)
+    {
+        if (diameter < 0.1 || !passes(p))
+            return;
+        for (HoleCandidate& c : list) {
+            if (std::hypot(c.center.x - p.x, c.center.y - p.y) < 0.35 && std::abs(c.diameter - diameter) < 0.2) {
+                c.topZ = std::max({c.topZ, top, p.z});
+                c.bottomZ = std::min({c.bottomZ, bottom, p.z});
+                if (p.z > c.center.z)
+                    c.center.z = p.z;
+                return;
+            }
+        }
+        HoleCandidate c;
+        c.center = p;
+        c.diameter = diameter;
+        c.topZ = std::max(top, p.z);
+        c.bottomZ = std::min(bottom, p.z);
+        c.orderIndex = static_cast<int>(list.size());
+        list.push_back(c);
+    }
+
+    std::vector<HoleCandidate> list;
+
+private:
+    bool passes(const geom::Point& p) const
+    {
+        if (!window || !projection)
+            return true;
+        const std::optional<QPoint> pixel = logicalPixel(projection, ratio, p);
+        return pixel && window->contains(*pixel);
+    }
+
+    const ViewProjection* projection;
+    double ratio;
+    const QRect* window;
+};
+
+void scanShape(const TopoDS_Shape& shape, Collector& collector)
+{
+    for (TopExp_Explorer it(shape, TopAbs_EDGE); it.More(); it.Next()) {
+        const TopoDS_Edge& edge = TopoDS::Edge(it.Current());
+        if (edge.IsNull() || BRep_Tool::Degenerated(edge))
+            continue;
+        Standard_Real first = 0, last = 0;
+        if (BRep_Tool::Curve(edge, first, last).IsNull() || Precision::IsInfinite(first) ||
+            Precision::IsInfinite(last))
+            continue;
+        const BRepAdaptor_Curve curve(edge);
+        if (curve.GetType() != GeomAbs_Circle)
+            continue;
+        const gp_Circ circle = curve.Circle();
+        if (std::abs(circle.Axis().Direction().Z()) < kVertical)
+            continue;
+        const gp_Pnt l = circle.Location();
+        collector.add(geom::Point(l.X(), l.Y(), l.Z()), 2 * circle.Radius(), l.Z(), l.Z());
+    }
+    for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
+        const TopoDS_Face& face = TopoDS::Face(it.Current());
+        if (face.IsNull())
+            continue;
+        const BRepAdaptor_Surface surface(face, true);
+        if (surface.GetType() != GeomAbs_Cylinder)
+            continue;
+        const gp_Cylinder cylinder = surface.Cylinder();
+        const gp_Dir axis = cylinder.Axis().Direction();
+        if (std::abs(axis.Z()) < kVertical)
+            continue;
+        // The exact surface, not the display mesh, which widens the box.
+        Bnd_Box box;
+        BRepBndLib::AddOptimal(face, box, false, false);
+        if (box.IsVoid())
+            continue;
+        Standard_Real xmin, ymin, zmin, xmax, ymax, zmax;
+        box.Get(xmin, ymin, zmin, xmax, ymax, zmax);
+        // Where the axis crosses the hole's top.
+        const gp_Pnt l = cylinder.Axis().Location();
+        const double t = (zmax - l.Z()) / axis.Z();
+        const geom::Point centre(l.X() + t * axis.X(), l.Y() + t * axis.Y(), zmax);
+        collector.add(centre, 2 * cylinder.Radius(), zmax, zmin);
+    }
+}
+
+} // namespace
+
+double arcSweep(const geom::Arc& arc)
+{
+    const double twoPi = 2 * kPi;
+    if (arc.ccw)
+        return arc.endAngle - arc.startAngle + (arc.startAngle > arc.endAngle ? twoPi : 0.0);
+    return arc.startAngle - arc.endAngle + (arc.endAngle > arc.startAngle ? twoPi : 0.0);
+}
+
+std::vector<HoleCandidate> scanAllHoles(const CanvasWidget& canvas, const QRect* window)
+{
+    Collector collector(canvas.viewProjection(), deviceRatio(canvas), window);
+    const auto document = canvas.getDocument();
+    if (!document)
+        return {};
+    for (const geom::Entity& entity : document->getEntities()) {
+        if (const auto* circle = std::get_if<geom::Circle>(&entity)) {
+            collector.add(circle->center, 2 * circle->radius, circle->center.z, circle->center.z);
+        } else if (const auto* arc = std::get_if<geom::Arc>(&entity)) {
+            if (arcSweep(*arc) >= kPi - 0.001)
+                collector.add(arc->center, 2 * arc->radius, arc->center.z, arc->center.z);
+        }
+    }
+    for (const ImportedSolidBody& body : document->getSolids())
+        if (!body.shape.IsNull())
+            scanShape(body.shape, collector);
+    return collector.list;
+}
+
+int findCandidateNearScreenPos(const CanvasWidget& canvas, const std::vector<HoleCandidate>& candidates,
+                               const QPoint& pos, double* outDistance)
+{
+    const ViewProjection* projection = canvas.viewProjection();
+    if (!projection || candidates.empty())
+        return -1;
+    const double ratio = deviceRatio(canvas);
+    int best = -1;
+    double bestDistance = 25.0;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const HoleCandidate& c = candidates[i];
+        const QPoint centre = *logicalPixel(projection, ratio, c.center);
+        const double dc = std::hypot(static_cast<double>(centre.x() - pos.x()), static_cast<double>(centre.y() - pos.y()));
+        int cx = 0, cy = 0, rx = 0, ry = 0;
+        projection->convert(gp_Pnt(c.center.x, c.center.y, c.center.z), cx, cy);
+        projection->convert(gp_Pnt(c.center.x + c.diameter / 2, c.center.y, c.center.z), rx, ry);
+        const double r = std::hypot((rx - cx) / ratio, (ry - cy) / ratio);
+        const double distance = std::min(dc, std::abs(dc - r));
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = static_cast<int>(i);
+        }
+    }
+    if (outDistance)
+        *outDistance = bestDistance;
+    return best;
+}
+
+} // namespace cam

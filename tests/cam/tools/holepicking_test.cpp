@@ -1,0 +1,133 @@
+// Hole scanning and picking through a fixed top projection: model (x, y)
+// shows at widget pixel (300 + 5x, 200 - 5y).
+#include "cam/tools/holepicking.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <gp_Ax2.hxx>
+
+#include "canvas/canvaswidget.h"
+#include "canvas/viewprojection.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The plate (0,0,-15)-(60,40,0) with an Ø6.8 hole through it at (30, 20),
+// its axis tilted by `tilt` degrees about X.
+TopoDS_Shape drilledPlate(double tilt)
+{
+    const TopoDS_Shape plate = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, -15), gp_Pnt(60, 40, 0)).Shape();
+    const double a = tilt * kPi / 180.0;
+    const gp_Dir axis(0, -std::sin(a), std::cos(a));
+    const gp_Pnt base = gp_Pnt(30, 20, 0).Translated(gp_Vec(axis) * -25.0);
+    const TopoDS_Shape drill = BRepPrimAPI_MakeCylinder(gp_Ax2(base, axis), 3.4, 50).Shape();
+    return BRepAlgoAPI_Cut(plate, drill).Shape();
+}
+
+class HolePickingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        canvas.resize(600, 400);
+        canvas.setViewProjection(std::make_unique<FixedProjection>(5.0, 600, 400));
+    }
+
+    void addBody(const TopoDS_Shape& shape)
+    {
+        ImportedSolidBody body;
+        body.shape = shape;
+        canvas.getImportedSolids().push_back(body);
+    }
+
+    CanvasWidget canvas;
+};
+
+TEST_F(HolePickingTest, ArcsCountByTheSweepTheyRun)
+{
+    struct Case {
+        double start, end;
+        bool ccw;
+        bool hole;
+    };
+    const double deg = kPi / 180.0;
+    const Case cases[] = {
+        {350 * deg, 10 * deg, true, false}, // 20 degrees across zero
+        {10 * deg, 200 * deg, true, true},
+        {0.1, 6.0, false, false}, // clockwise: 0.383 rad
+        {6.0, 0.1, false, true},
+        {0, kPi - 0.0005, true, true},
+        {0, kPi - 0.002, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        canvas.getEntities().clear();
+        canvas.getEntities().push_back(
+            geom::Arc(geom::Point(5, 5, 0), 4, c.start, c.end, c.ccw, geom::Point(0, 0, 1), geom::Point(1, 0, 0)));
+        const std::vector<cam::HoleCandidate> holes = cam::scanAllHoles(canvas, nullptr);
+        ASSERT_EQ(holes.size(), c.hole ? 1u : 0u);
+        if (c.hole)
+            EXPECT_DOUBLE_EQ(holes[0].diameter, 8.0);
+    }
+}
+
+TEST_F(HolePickingTest, ABodysThroughHoleIsOneCandidateWithItsExactDepth)
+{
+    const TopoDS_Shape plate = drilledPlate(0);
+    for (const bool meshed : {false, true}) {
+        SCOPED_TRACE(meshed ? "meshed at 0.01 mm" : "not meshed");
+        if (meshed)
+            BRepMesh_IncrementalMesh(plate, 0.01);
+        canvas.getImportedSolids().clear();
+        addBody(plate);
+        const std::vector<cam::HoleCandidate> holes = cam::scanAllHoles(canvas, nullptr);
+        ASSERT_EQ(holes.size(), 1u);
+        EXPECT_NEAR(holes[0].center.x, 30, 1e-6);
+        EXPECT_NEAR(holes[0].center.y, 20, 1e-6);
+        EXPECT_NEAR(holes[0].center.z, 0, 1e-6);
+        EXPECT_NEAR(holes[0].diameter, 6.8, 1e-6);
+        EXPECT_NEAR(holes[0].topZ, 0, 1e-6);
+        EXPECT_NEAR(holes[0].bottomZ, -15, 1e-6);
+    }
+
+    canvas.getImportedSolids().clear();
+    addBody(drilledPlate(5));
+    EXPECT_TRUE(cam::scanAllHoles(canvas, nullptr).empty()) << "a tilted hole is not drilled vertically";
+}
+
+TEST_F(HolePickingTest, WindowsAndPicksGoByTheProjectedCentreAndRim)
+{
+    for (const double x : {10.0, 30.0})
+        canvas.getEntities().push_back(
+            geom::Circle(geom::Point(x, 10, 0), 5, geom::Point(0, 0, 1), geom::Point(1, 0, 0)));
+    // (10, 10) shows at (350, 150), (30, 10) at (450, 150).
+    const QRect window(340, 140, 20, 20);
+    const std::vector<cam::HoleCandidate> inside = cam::scanAllHoles(canvas, &window);
+    ASSERT_EQ(inside.size(), 1u);
+    EXPECT_EQ(inside[0].center.x, 10);
+
+    const std::vector<cam::HoleCandidate> holes = cam::scanAllHoles(canvas, nullptr);
+    ASSERT_EQ(holes.size(), 2u);
+    double distance = -1;
+    // The rim of the second shows 25 px round its centre: 3 px outside it.
+    EXPECT_EQ(cam::findCandidateNearScreenPos(canvas, holes, QPoint(478, 150), &distance), 1);
+    EXPECT_DOUBLE_EQ(distance, 3.0);
+    EXPECT_EQ(cam::findCandidateNearScreenPos(canvas, holes, QPoint(300, 350), &distance), -1);
+    EXPECT_DOUBLE_EQ(distance, 25.0);
+
+    CanvasWidget noView;
+    distance = -1;
+    EXPECT_EQ(cam::findCandidateNearScreenPos(noView, holes, QPoint(350, 150), &distance), -1);
+    EXPECT_EQ(distance, -1) << "untouched without a view";
+}
+
+} // namespace
