@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "canvas/canvaswidget.h"
+#include "tools/dimension/autodimensiondialog.h"
 #include "tools/dimension/callouttools.h"
 #include "tools/dimension/ordinatedimensiontool.h"
 #include "tools/dimension/smartdimensiontool.h"
@@ -31,4 +33,8 @@ void registerDimensionTools()
                         [](CanvasWidget* canvas) { return std::make_unique<ChamferCalloutTool>(canvas); });
     registerToolFactory(Tool_RadiusCallout,
                         [](CanvasWidget* canvas) { return std::make_unique<RadiusCalloutTool>(canvas); });
+    registerToolAction(Tool_AutoDimension, [](CanvasWidget* canvas) {
+        AutoDimensionDialog dialog(canvas, canvas);
+        dialog.exec();
+    });
 }
