@@ -5,6 +5,7 @@
 #include "canvas/canvaswidget.h"
 #include "tools/dimension/autodimensiondialog.h"
 #include "tools/dimension/callouttools.h"
+#include "tools/dimension/measure3dtool.h"
 #include "tools/dimension/ordinatedimensiontool.h"
 #include "tools/dimension/smartdimensiontool.h"
 #include "tools/dimension/symmetricdimensiontool.h"
@@ -37,4 +38,5 @@ void registerDimensionTools()
         AutoDimensionDialog dialog(canvas, canvas);
         dialog.exec();
     });
+    registerToolFactory(Tool_Measure3D, [](CanvasWidget* canvas) { return std::make_unique<Measure3DTool>(canvas); });
 }
