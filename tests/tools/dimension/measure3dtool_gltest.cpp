@@ -21,19 +21,6 @@ protected:
         window.resize(1280, 1000);
         QTest::qWait(100);
     }
-    static ImportedSolidBody& addBoxAt(CanvasWidget* canvas, double x)
-    {
-        ImportedSolidBody body;
-        body.shape = BRepPrimAPI_MakeBox(gp_Pnt(x, 0, 0), 10, 10, 10).Shape();
-        body.aisShape = new AIS_Shape(body.shape);
-        body.name = "Box";
-        canvas->getImportedSolids().push_back(body);
-        canvas->rebuildSolidSnapEntities();
-        canvas->updateLevelCounts();
-        canvas->triggerUpdate();
-        return canvas->getImportedSolids().back();
-    }
-
     static QLabel* infoLabel(MainWindow& window)
     {
         for (QLabel* label : window.managerTabs()->widget(0)->findChildren<QLabel*>())
@@ -85,8 +72,8 @@ TEST_F(Measure3DToolTest, MeasuresBetweenTwoFacesFromTheRibbon)
     MainWindow window;
     ASSERT_NO_FATAL_FAILURE(showWide(window));
     CanvasWidget* canvas = window.canvas();
-    addBoxAt(canvas, 0);
-    addBoxAt(canvas, 30);
+    addBox(canvas, 10, 10, 10, 0);
+    addBox(canvas, 10, 10, 10, 30);
     const ImportedSolidBody& a = canvas->getImportedSolids()[0];
     const ImportedSolidBody& b = canvas->getImportedSolids()[1];
     canvas->setCameraView(0);
@@ -172,8 +159,8 @@ TEST_F(Measure3DToolTest, TouchingFacesGiveZeroAndNoLine)
     MainWindow window;
     ASSERT_NO_FATAL_FAILURE(showWide(window));
     CanvasWidget* canvas = window.canvas();
-    addBoxAt(canvas, 0);
-    addBoxAt(canvas, 10);
+    addBox(canvas, 10, 10, 10, 0);
+    addBox(canvas, 10, 10, 10, 10);
     canvas->setCameraView(0);
     canvas->zoomToFit();
     QTest::qWait(50);
