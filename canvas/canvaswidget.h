@@ -157,6 +157,7 @@ public:
     void updateAISObject(std::size_t index);
     void setDraftingPreview(const std::vector<geom::Entity>& entities);
     void clearDraftingPreview() override;
+    const std::vector<geom::Entity>& draftingPreview() const { return m_draftingPreview; }
     void clear2DAISVisuals();
     QPainterPath printableEntityPath(const geom::Entity& entity, const QString& planeName) const;
     int getHoveredEntity() const { return m_hoveredEntity; }

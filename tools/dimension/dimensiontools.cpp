@@ -2,7 +2,10 @@
 
 #include <memory>
 
+#include "canvas/canvaswidget.h"
+#include "tools/dimension/autodimensiondialog.h"
 #include "tools/dimension/callouttools.h"
+#include "tools/dimension/measure3dtool.h"
 #include "tools/dimension/ordinatedimensiontool.h"
 #include "tools/dimension/smartdimensiontool.h"
 #include "tools/dimension/symmetricdimensiontool.h"
@@ -31,4 +34,9 @@ void registerDimensionTools()
                         [](CanvasWidget* canvas) { return std::make_unique<ChamferCalloutTool>(canvas); });
     registerToolFactory(Tool_RadiusCallout,
                         [](CanvasWidget* canvas) { return std::make_unique<RadiusCalloutTool>(canvas); });
+    registerToolAction(Tool_AutoDimension, [](CanvasWidget* canvas) {
+        AutoDimensionDialog dialog(canvas, canvas);
+        dialog.exec();
+    });
+    registerToolFactory(Tool_Measure3D, [](CanvasWidget* canvas) { return std::make_unique<Measure3DTool>(canvas); });
 }

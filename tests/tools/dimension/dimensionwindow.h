@@ -96,11 +96,11 @@ protected:
         EXPECT_TRUE(shown) << title.toStdString();
     }
 
-    // A body box, shown and snapped to like an imported one.
-    static ImportedSolidBody& addBox(CanvasWidget* canvas, double dx, double dy, double dz)
+    // A body box from (x, 0, 0), shown and snapped to like an imported one.
+    static ImportedSolidBody& addBox(CanvasWidget* canvas, double dx, double dy, double dz, double x = 0)
     {
         ImportedSolidBody body;
-        body.shape = BRepPrimAPI_MakeBox(dx, dy, dz).Shape();
+        body.shape = BRepPrimAPI_MakeBox(gp_Pnt(x, 0, 0), dx, dy, dz).Shape();
         body.aisShape = new AIS_Shape(body.shape);
         body.name = "Box";
         canvas->getImportedSolids().push_back(body);
