@@ -189,6 +189,7 @@ void CanvasWidget::onSimulationFinishedPartVisibilityChanged(bool visible)
         m_simulationFinishedPart = new AIS_Shape(part);
         m_simulationFinishedPart->SetColor(Quantity_Color(0.1, 0.85, 0.35, Quantity_TOC_RGB));
         m_simulationFinishedPart->SetTransparency(0.45);
+        m_simulationFinishedPart->SetDisplayMode(1); // shaded, so the transparency shows
         m_context->Display(m_simulationFinishedPart, false);
     } else {
         if (m_simulationFinishedPart.IsNull())
