@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <utility>
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
@@ -22,9 +25,11 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
+#include <Graphic3d_DiagnosticInfo.hxx>
 #include <IFSelect_ReturnStatus.hxx>
 #include <IGESControl_Writer.hxx>
 #include <STEPControl_Writer.hxx>
+#include <TColStd_IndexedDataMapOfStringString.hxx>
 #include <Standard_Failure.hxx>
 
 #include "app/aboutdialog.h"
@@ -36,6 +41,7 @@
 #include "app/planesdockwidget.h"
 #include "app/recentfilesmanager.h"
 #include "app/release.h"
+#include "app/simulationhandoff.h"
 #include "app/toolicons.h"
 #include "cam/model/toollibrary.h"
 #include "cam/model/toolusage.h"
@@ -46,6 +52,7 @@
 #include "document/document.h"
 #include "post/postmanagerdialog.h"
 #include "services/logger.h"
+#include "simulation/dialog/simulatedialog.h"
 #include "tools/tooltype.h"
 #include "ui/calculatorspinbox.h"
 #include "ui/prompter.h"
@@ -576,6 +583,7 @@ void MainWindow::onNewProject()
 {
     if (!maybeSave())
         return;
+    closeDisplayDialogs();
     m_canvas->clearAll();
     if (m_toolpathManager) {
         m_toolpathManager->setOperations({});
@@ -641,6 +649,7 @@ bool MainWindow::openFileByPath(const QString& path)
     // Asked before the file type is looked at: the open replaces the project.
     if (!maybeSave())
         return false;
+    closeDisplayDialogs();
     const QString suffix = info.suffix().toLower();
     if (suffix == QLatin1String("zorpa") || suffix == QLatin1String("krex")) {
         QString error;
@@ -846,9 +855,77 @@ void MainWindow::onBackplotOperationsRequested(std::vector<std::shared_ptr<cam::
     showStillInDevelopment();
 }
 
-void MainWindow::onSimulateOperationsRequested(std::vector<std::shared_ptr<cam::Operation>>)
+void MainWindow::onSimulateOperationsRequested(std::vector<std::shared_ptr<cam::Operation>> ops)
 {
-    showStillInDevelopment();
+    if (ops.empty())
+        return;
+    try {
+        const std::vector<std::shared_ptr<cam::Operation>> program =
+            m_canvas ? m_canvas->getCamOperations() : std::vector<std::shared_ptr<cam::Operation>>{};
+        const simulationhandoff::SimulationList list = simulationhandoff::buildSimulationList(ops, program);
+        if (!list.refusal.isEmpty()) {
+            ui::Prompter::warning(this, tr("Verification"), list.refusal);
+            return;
+        }
+        const TopoDS_Shape blank = simulationhandoff::chooseBlank(
+            m_canvas ? m_canvas->getWorkpiece().getBlankShape() : TopoDS_Shape(),
+            m_canvas ? m_canvas->getBuiltStockShape() : TopoDS_Shape(), m_document ? &m_document->getStock() : nullptr,
+            list.operations);
+        const std::vector<TopoDS_Shape> checks =
+            m_canvas ? m_canvas->getWorkpiece().getCheckShapes() : std::vector<TopoDS_Shape>{};
+
+        auto* dialog = new cam::SimulateDialog(list.operations, blank, checks, this);
+        if (m_document)
+            dialog->setDocumentTools(m_document->getDocumentTools());
+        dialog->setVisibleOperations(ops);
+        if (m_canvas && !m_canvas->getAISView().IsNull()) {
+            TColStd_IndexedDataMapOfStringString dict;
+            m_canvas->getAISView()->DiagnosticInformation(dict, Graphic3d_DiagnosticInfo_Device);
+            std::vector<std::pair<QString, QString>> entries;
+            for (TColStd_IndexedDataMapOfStringString::Iterator it(dict); it.More(); it.Next())
+                entries.emplace_back(QString::fromUtf8(it.Key().ToCString()), QString::fromUtf8(it.Value().ToCString()));
+            dialog->setRendererInfo(simulationhandoff::rendererText(entries));
+        }
+        if (m_canvas) {
+            dialog->setTargetShape(m_canvas->getWorkpiece().getPartShape());
+            CanvasWidget* canvas = m_canvas;
+            connect(dialog, &cam::SimulateDialog::contourStockUpdated, canvas,
+                    &CanvasWidget::onSimulationContourStockUpdated);
+            connect(dialog, &cam::SimulateDialog::simulateStarted, canvas, &CanvasWidget::onSimulationStarted);
+            connect(dialog, &cam::SimulateDialog::simulateStopped, canvas, &CanvasWidget::onSimulationStopped);
+            connect(dialog, &cam::SimulateDialog::zmapInitialized, canvas, &CanvasWidget::onSimulationZMapInitialized);
+            connect(dialog, &cam::SimulateDialog::zmapUpdated, canvas, &CanvasWidget::onSimulationZMapUpdated);
+            connect(dialog, &cam::SimulateDialog::toolPositionUpdated, canvas,
+                    &CanvasWidget::onSimulationToolPositionUpdated);
+            connect(dialog, &cam::SimulateDialog::toolChanged, canvas, &CanvasWidget::onSimulationToolChanged);
+            connect(dialog, &cam::SimulateDialog::finishedPartVisibilityChanged, canvas,
+                    &CanvasWidget::onSimulationFinishedPartVisibilityChanged);
+        }
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        m_displayDialogs.append(dialog);
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
+        dialog->repaint();
+        QCoreApplication::processEvents();
+        if (m_canvas)
+            m_canvas->onSimulationStarted(ops);
+    } catch (const Standard_Failure& failure) {
+        ui::Prompter::warning(this, tr("Verification"),
+                              QString::fromUtf8(failure.GetMessageString() ? failure.GetMessageString()
+                                                                           : "CAD geometry construction failed"));
+    } catch (const std::exception& e) {
+        ui::Prompter::warning(this, tr("Verification"), QString::fromUtf8(e.what()));
+    }
+}
+
+void MainWindow::closeDisplayDialogs()
+{
+    // Their close paths stop the canvas displays before the project goes.
+    const QList<QPointer<QDialog>> dialogs = std::exchange(m_displayDialogs, {});
+    for (const QPointer<QDialog>& dialog : dialogs)
+        if (dialog)
+            dialog->close();
 }
 
 void MainWindow::onAbout()

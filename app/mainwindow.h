@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -13,6 +14,7 @@ class LevelsDockWidget;
 class PlanesDockWidget;
 class QAction;
 class QCloseEvent;
+class QDialog;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -142,6 +144,10 @@ private:
     QTabWidget* m_managerTabs = nullptr;
     QWidget* m_propertiesContainer = nullptr;
     cam::ToolpathManagerWidget* m_toolpathManager = nullptr;
+    // Backplot and simulation windows still open: closed before the project
+    // they show is replaced.
+    QList<QPointer<QDialog>> m_displayDialogs;
+    void closeDisplayDialogs();
     LevelsDockWidget* m_levelsPanel = nullptr;
     PlanesDockWidget* m_planesPanel = nullptr;
     QMenu* m_recentFilesMenu = nullptr;

@@ -137,7 +137,8 @@ void CanvasWidget::syncAISEntities()
                 m_context->Erase(body.aisShape, false);
             continue;
         }
-        if (!m_context->IsDisplayed(body.aisShape))
+        // The simulated stock stands in for the bodies until the simulation stops.
+        if (!m_simulationActive && !m_context->IsDisplayed(body.aisShape))
             m_context->Display(body.aisShape, false);
     }
     applySolidSelectionModes();

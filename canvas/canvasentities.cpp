@@ -523,7 +523,7 @@ void CanvasWidget::updateLevelCounts()
                 const bool visible = levels->isLevelVisible(body.level);
                 if (!visible && m_context->IsDisplayed(body.aisShape))
                     m_context->Erase(body.aisShape, false);
-                else if (visible && !m_context->IsDisplayed(body.aisShape))
+                else if (visible && !m_simulationActive && !m_context->IsDisplayed(body.aisShape))
                     m_context->Display(body.aisShape, false);
             }
         }

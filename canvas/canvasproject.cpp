@@ -167,6 +167,7 @@ void CanvasWidget::clearAllVisuals()
     clearImportedSolids();
     m_nativeImportedShape.Nullify();
     removeCamPresentations();
+    removeSimulationObjects();
     m_visualStates.clear();
 }
 
@@ -175,6 +176,9 @@ void CanvasWidget::clearAll()
     setTool(Tool_Select);
     cam::ToolLibrary::instance().clearActiveTools();
     clearAllVisuals();
+    // A display left running would show bodies of the old project on its stop.
+    m_simulationActive = false;
+    m_simulationHiddenSolids.clear();
     m_document->clearAll();
     if (QUndoStack* stack = m_document->getUndoStack())
         stack->clear();

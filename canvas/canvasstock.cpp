@@ -92,8 +92,10 @@ void CanvasWidget::updateStockVisuals()
     m_aisStock->SetMaterial(Graphic3d_NOM_PLASTIC);
     m_aisStock->SetTransparency(0.7);
     m_aisStock->Attributes()->SetFaceBoundaryDraw(true);
-    m_context->Display(m_aisStock, false);
-    m_context->SetDisplayMode(m_aisStock, 1, false);
+    m_aisStock->SetDisplayMode(1);
+    // Shown again when the simulation stops.
+    if (!m_simulationActive)
+        m_context->Display(m_aisStock, false);
 }
 
 void CanvasWidget::setWorkpiece(const cam::WorkpieceManager& workpiece)

@@ -37,6 +37,7 @@
 #include "cam/model/stock.h"
 #include "cam/model/tool.h"
 #include "cam/model/workpiecemanager.h"
+#include "simulation/display/ais_zmapmesh.h"
 #include "document/document.h"
 #include "geometry/geometry.h"
 #include "geometry/importedsolidbody.h"
@@ -352,6 +353,26 @@ public:
     double m_dimLineThickness = 1.5;
     int m_dimDecimalPlaces = 2;
 
+    // Simulation display: the simulated stock, cutter and finished part
+    // replace the bodies and the stock solid while a simulation runs.
+    bool isSimulationActive() const { return m_simulationActive; }
+    opencascade::handle<cam::AIS_ZMapMesh> simulationStock() const { return m_simulationStockMesh; }
+    opencascade::handle<AIS_Shape> simulationCutter() const { return m_simulationToolShape; }
+    opencascade::handle<AIS_Shape> simulationFinishedPart() const { return m_simulationFinishedPart; }
+    // Cutter redraws after position updates, for tests of their coalescing.
+    int simulationRedrawCount() const { return m_simulationRedraws; }
+
+public slots:
+    void onSimulationStarted(const std::vector<std::shared_ptr<cam::Operation>>& ops);
+    void onSimulationStopped();
+    void onSimulationZMapInitialized(double minX, double minY, double maxX, double maxY, int width, int height,
+                                     double baseZ, double stockMaxZ);
+    void onSimulationZMapUpdated(const QVector<float>& grid);
+    void onSimulationContourStockUpdated(cam::ContourStockFrame frame);
+    void onSimulationToolPositionUpdated(double x, double y, double z);
+    void onSimulationToolChanged(std::shared_ptr<cam::Tool> tool);
+    void onSimulationFinishedPartVisibilityChanged(bool visible);
+
 public slots:
     void zoomToFit();
     void undo();
@@ -488,6 +509,26 @@ private:
     TopoDS_Shape m_builtStockShape;
     bool m_workpiecePartPreview = false;
     std::vector<int> m_workpiecePreviewSolids;
+
+    // Simulation display.
+    void removeSimulationObjects();
+    void redrawSimulationCutter();
+    bool m_simulationActive = false;
+    std::vector<opencascade::handle<AIS_Shape>> m_simulationHiddenSolids;
+    opencascade::handle<cam::AIS_ZMapMesh> m_simulationStockMesh;
+    opencascade::handle<AIS_Shape> m_simulationToolShape;
+    opencascade::handle<AIS_Shape> m_simulationFinishedPart;
+    int m_zmapWidth = 0;
+    int m_zmapHeight = 0;
+    double m_zmapMinX = 0.0;
+    double m_zmapMinY = 0.0;
+    double m_zmapMaxX = 0.0;
+    double m_zmapMaxY = 0.0;
+    double m_zmapBaseZ = 0.0;
+    double m_zmapStockMaxZ = 0.0;
+    gp_Pnt m_simulationToolPosition;
+    bool m_simulationRedrawPending = false;
+    int m_simulationRedraws = 0;
 
     // Input and tools.
     std::unique_ptr<ToolBase> m_activeTool;

@@ -1,0 +1,127 @@
+#include "app/simulationhandoff.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <gp_Pnt.hxx>
+
+#include "cam/generation2d/toolpathtransform.h"
+#include "cam/model/operation.h"
+#include "cam/model/stock.h"
+#include "cam/model/surfaceoperations.h"
+
+namespace simulationhandoff {
+namespace {
+
+bool contains(const OperationList& list, const cam::Operation* op)
+{
+    return std::any_of(list.begin(), list.end(), [op](const auto& o) { return o.get() == op; });
+}
+
+bool isRequested(const std::shared_ptr<cam::Operation>& op, const OperationList& requested)
+{
+    if (!op)
+        return false;
+    if (contains(requested, op.get()))
+        return true;
+    if (const auto* transform = dynamic_cast<const cam::TransformOperation*>(op.get()))
+        for (const auto& copy : transform->generatedOperations)
+            if (copy && contains(requested, copy.get()))
+                return true;
+    return false;
+}
+
+TopoDS_Shape box(const gp_Pnt& low, const gp_Pnt& high)
+{
+    return BRepPrimAPI_MakeBox(low, high).Shape();
+}
+
+} // namespace
+
+SimulationList buildSimulationList(const OperationList& requested, const OperationList& program)
+{
+    int last = -1;
+    for (int i = 0; i < int(program.size()); ++i)
+        if (isRequested(program[i], requested))
+            last = i;
+    SimulationList result;
+    if (last < 0) {
+        result.operations = requested;
+        return result;
+    }
+    for (int i = 0; i <= last; ++i) {
+        const std::shared_ptr<cam::Operation>& op = program[i];
+        if (!op || op->isDirty || op->toolpath.empty()) {
+            result.operations.clear();
+            result.refusal = QCoreApplication::translate(
+                "MainWindow", "Generate all preceding and selected toolpaths before verification.");
+            return result;
+        }
+        if (const auto* transform = dynamic_cast<const cam::TransformOperation*>(op.get())) {
+            if (!cam::transform::sourcesCurrent(*transform, program)) {
+                result.operations.clear();
+                result.refusal = QCoreApplication::translate(
+                    "MainWindow", "Regenerate the Toolpath Transform and its sources before verification.");
+                return result;
+            }
+            result.operations.insert(result.operations.end(), transform->generatedOperations.begin(),
+                                     transform->generatedOperations.end());
+            continue;
+        }
+        result.operations.push_back(op);
+    }
+    return result;
+}
+
+TopoDS_Shape chooseBlank(const TopoDS_Shape& workpieceBlank, const TopoDS_Shape& builtStock,
+                         const cam::Stock* documentStock, const OperationList& simulationList)
+{
+    if (!workpieceBlank.IsNull())
+        return workpieceBlank;
+    if (!builtStock.IsNull())
+        return builtStock;
+    if (documentStock) {
+        const cam::Stock& s = *documentStock;
+        const double lx = s.finalXLength();
+        const double ly = s.finalYLength();
+        const double lz = s.finalZLength();
+        if (lx > 0.01 && ly > 0.01 && lz > 0.01) {
+            const gp_Pnt low(s.xOrigin - s.offsetXMinus, s.yOrigin - s.offsetYMinus, s.zOrigin - s.offsetZMinus);
+            return box(low, gp_Pnt(low.X() + lx, low.Y() + ly, low.Z() + lz));
+        }
+    }
+    double minX = 1e9, minY = 1e9, minZ = 1e9;
+    double maxX = -1e9, maxY = -1e9, maxZ = -1e9;
+    bool any = false;
+    for (const auto& op : simulationList) {
+        if (!op)
+            continue;
+        for (const cam::ToolpathMove& m : op->toolpath) {
+            any = true;
+            minX = std::min(minX, m.position.x);
+            minY = std::min(minY, m.position.y);
+            minZ = std::min(minZ, m.position.z);
+            maxX = std::max(maxX, m.position.x);
+            maxY = std::max(maxY, m.position.y);
+            maxZ = std::max(maxZ, m.position.z);
+        }
+    }
+    if (any)
+        return box(gp_Pnt(minX - 5.0, minY - 5.0, minZ - 2.0), gp_Pnt(maxX + 5.0, maxY + 5.0, std::max(maxZ, 0.0) + 1.0));
+    return box(gp_Pnt(-50, -50, -25), gp_Pnt(50, 50, 0));
+}
+
+QString rendererText(const std::vector<std::pair<QString, QString>>& deviceInfo)
+{
+    QStringList values;
+    for (const auto& [key, value] : deviceInfo) {
+        const QString k = key.toLower();
+        if (k.contains("renderer") || k.contains("vendor") || k.contains("device"))
+            values << value;
+    }
+    return values.isEmpty() ? QStringLiteral("device information unavailable") : values.join(QStringLiteral(" / "));
+}
+
+} // namespace simulationhandoff

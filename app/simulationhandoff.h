@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <TopoDS_Shape.hxx>
+
+namespace cam {
+class Operation;
+struct Stock;
+} // namespace cam
+
+// The decisions of the verify hand-off, as functions of their inputs.
+namespace simulationhandoff {
+
+using OperationList = std::vector<std::shared_ptr<cam::Operation>>;
+
+struct SimulationList {
+    OperationList operations;
+    // Empty when the list may be simulated; else the warning to show.
+    QString refusal;
+};
+
+// Everything of the program up to the last requested operation, so the stock
+// reaching the requested ones is right; requests outside the program go as
+// received. A Toolpath Transform contributes its generated copies.
+SimulationList buildSimulationList(const OperationList& requested, const OperationList& program);
+
+// The first of: the workpiece blank, the built stock solid, the document
+// stock box (all lengths above 0.01 mm), the toolpaths' box with margins,
+// the fixed 100 x 100 x 25 box under Z = 0.
+TopoDS_Shape chooseBlank(const TopoDS_Shape& workpieceBlank, const TopoDS_Shape& builtStock,
+                         const cam::Stock* documentStock, const OperationList& simulationList);
+
+// The values of the view's device entries whose key names a renderer, vendor
+// or device, joined by " / ".
+QString rendererText(const std::vector<std::pair<QString, QString>>& deviceInfo);
+
+} // namespace simulationhandoff

@@ -1,0 +1,133 @@
+#include "tests/support/glcanvas.h"
+
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <QTest>
+#include <V3d_TypeOfOrientation.hxx>
+
+#include "cam/model/tool.h"
+
+namespace {
+
+using gltest::GlCanvasTest;
+
+class CanvasSimulation : public GlCanvasTest {
+protected:
+    static int displayedCount(CanvasWidget& canvas, const opencascade::handle<AIS_InteractiveObject>& object)
+    {
+        AIS_ListOfInteractive shown;
+        canvas.getAISContext()->DisplayedObjects(shown);
+        int count = 0;
+        for (const auto& o : shown)
+            count += o == object;
+        return count;
+    }
+    static void topView(CanvasWidget& canvas)
+    {
+        canvas.getAISView()->SetProj(V3d_Zpos);
+        canvas.getAISView()->FitAll(0.1);
+    }
+    static int blueOverRed(QRgb p) { return qBlue(p) - qRed(p); }
+};
+
+TEST_F(CanvasSimulation, BodiesStayHiddenWhileTheSimulationRuns)
+{
+    CanvasWidget canvas;
+    ImportedSolidBody body;
+    body.shape = BRepPrimAPI_MakeBox(10, 10, 10).Shape();
+    body.name = "Box";
+    canvas.getDocument()->addSolid(body);
+    showWithView(canvas);
+    canvas.syncVisualsFromDocument();
+    ASSERT_EQ(canvas.getImportedSolids().size(), 1u);
+    const auto shape = canvas.getImportedSolids()[0].aisShape;
+    ASSERT_FALSE(shape.IsNull());
+    ASSERT_TRUE(canvas.getAISContext()->IsDisplayed(shape));
+
+    canvas.onSimulationStarted({});
+    EXPECT_FALSE(canvas.getAISContext()->IsDisplayed(shape));
+    // A full rebuild of the display (new geometry, a click in empty space) keeps it hidden.
+    canvas.addEntity(geom::Line(geom::Point(30, 0, 0), geom::Point(40, 0, 0)));
+    QCoreApplication::processEvents();
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(5, 5));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(canvas.getAISContext()->IsDisplayed(canvas.getImportedSolids()[0].aisShape));
+    dump(canvas, "simulation_body_hidden");
+
+    canvas.onSimulationStopped();
+    EXPECT_TRUE(canvas.getAISContext()->IsDisplayed(canvas.getImportedSolids()[0].aisShape));
+}
+
+TEST_F(CanvasSimulation, HeightFieldShowsOnlyWholeGridsAndCutsShowBlue)
+{
+    CanvasWidget canvas;
+    showWithView(canvas);
+    canvas.onSimulationStarted({});
+    const int w = 300, h = 200;
+    canvas.onSimulationZMapInitialized(0, 0, 299, 199, w, h, -20, 0);
+    ASSERT_FALSE(canvas.simulationStock().IsNull());
+    topView(canvas);
+    const QPoint centre = project(canvas, 150, 100, 0);
+    const QPoint corner = project(canvas, 10, 10, 0);
+    const QImage flat = dump(canvas, "simulation_heightfield_flat");
+
+    QVector<float> pocket(w * h, 0.0f);
+    for (int j = 70; j < 130; ++j)
+        for (int i = 110; i < 190; ++i)
+            pocket[j * w + i] = -10.0f;
+    canvas.onSimulationZMapUpdated(QVector<float>(pocket.begin(), pocket.end() - 1)); // one value short
+    const QImage ignored = dump(canvas, "simulation_heightfield_ignored");
+    EXPECT_EQ(ignored.pixel(centre), flat.pixel(centre));
+
+    canvas.onSimulationZMapUpdated(pocket);
+    const QImage cut = dump(canvas, "simulation_heightfield_pocket");
+    EXPECT_GE(blueOverRed(cut.pixel(centre)) - blueOverRed(cut.pixel(corner)), 30)
+        << qRed(cut.pixel(centre)) << "," << qBlue(cut.pixel(centre)) << " vs " << qRed(cut.pixel(corner)) << ","
+        << qBlue(cut.pixel(corner));
+
+    canvas.onSimulationStopped();
+    EXPECT_TRUE(canvas.simulationStock().IsNull());
+}
+
+TEST_F(CanvasSimulation, CutterFollowsCoalescedPositionsAndFinishedPartShowsOnce)
+{
+    CanvasWidget canvas;
+    showWithView(canvas);
+    canvas.getWorkpiece().setPartShape(BRepPrimAPI_MakeBox(gp_Pnt(-20, -20, -10), 40, 40, 10).Shape(), 0, "Part");
+    canvas.onSimulationStarted({});
+    canvas.onSimulationFinishedPartVisibilityChanged(true);
+    const auto firstOverlay = canvas.simulationFinishedPart();
+    canvas.onSimulationFinishedPartVisibilityChanged(true);
+    ASSERT_FALSE(canvas.simulationFinishedPart().IsNull());
+    EXPECT_EQ(displayedCount(canvas, firstOverlay), 0);
+    EXPECT_EQ(displayedCount(canvas, canvas.simulationFinishedPart()), 1);
+    dump(canvas, "simulation_finished_part");
+
+    auto unbuildable = std::make_shared<cam::EndMill>();
+    unbuildable->diameter = 0.0;
+    if (CanvasWidget::buildToolShape(unbuildable).IsNull()) {
+        canvas.onSimulationToolChanged(unbuildable);
+        EXPECT_TRUE(canvas.simulationCutter().IsNull());
+    }
+
+    auto mill = std::make_shared<cam::EndMill>();
+    mill->diameter = 6.0;
+    canvas.onSimulationToolChanged(mill);
+    ASSERT_FALSE(canvas.simulationCutter().IsNull());
+    const int before = canvas.simulationRedrawCount();
+    for (int i = 1; i <= 1000; ++i)
+        canvas.onSimulationToolPositionUpdated(i * 0.1, 5, 2);
+    waitFor([&] { return canvas.simulationRedrawCount() > before; }, 2000);
+    QCoreApplication::processEvents();
+    EXPECT_LE(canvas.simulationRedrawCount() - before, 3);
+    EXPECT_GE(canvas.simulationRedrawCount() - before, 1);
+    const gp_XYZ at = canvas.simulationCutter()->LocalTransformation().TranslationPart();
+    EXPECT_NEAR(at.X(), 100.0, 1e-9);
+    EXPECT_NEAR(at.Y(), 5.0, 1e-9);
+    EXPECT_NEAR(at.Z(), 2.0, 1e-9);
+
+    canvas.onSimulationStopped();
+    EXPECT_TRUE(canvas.simulationCutter().IsNull());
+    EXPECT_TRUE(canvas.simulationFinishedPart().IsNull());
+}
+
+} // namespace
