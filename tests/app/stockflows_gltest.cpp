@@ -99,14 +99,7 @@ protected:
 
     void drawRectangle()
     {
-        const geom::Point c[5] = {{0, 0, 0}, {80, 0, 0}, {80, 50, 0}, {0, 50, 0}, {0, 0, 0}};
-        std::vector<geom::Entity> lines;
-        for (int i = 0; i < 4; ++i) {
-            geom::Line line(c[i], c[i + 1]);
-            line.plane = "top";
-            lines.emplace_back(line);
-        }
-        canvas->addModelEntities(lines);
+        canvas->addModelEntities(stocktest::rectangle80x50());
         canvas->setCameraView(0);
         QTest::qWait(100);
     }
