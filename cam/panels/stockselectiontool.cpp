@@ -20,6 +20,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <type_traits>
 
 #include "canvas/canvaswidget.h"
@@ -85,6 +86,69 @@ bool forEachSample(const geom::Entity& entity, Visit&& visit)
 bool hasSamples(const geom::Entity& entity)
 {
     return !std::holds_alternative<geom::Point>(entity) && !std::holds_alternative<geom::Dimension>(entity);
+}
+
+// A box around every sample forEachSample gives, a hair wider than needed so
+// that rounding never puts a sample outside; none where no cheap one exists.
+struct SampleBox {
+    double low[3];
+    double high[3];
+};
+
+std::optional<SampleBox> sampleBox(const geom::Entity& entity)
+{
+    const auto padded = [](SampleBox box) {
+        for (int i = 0; i < 3; ++i) {
+            const double pad = 1e-9 * (1.0 + std::abs(box.low[i]) + std::abs(box.high[i]));
+            box.low[i] -= pad;
+            box.high[i] += pad;
+        }
+        return box;
+    };
+    // Round curves: x cos t + y sin t stays within |x| + |y| on each axis.
+    const auto round = [&](const geom::Point& c, double r, const geom::Point& x, const geom::Point& n) {
+        const geom::Point y(n.y * x.z - n.z * x.y, n.z * x.x - n.x * x.z, n.x * x.y - n.y * x.x);
+        const double reach[3] = {std::abs(r) * (std::abs(x.x) + std::abs(y.x)),
+                                 std::abs(r) * (std::abs(x.y) + std::abs(y.y)),
+                                 std::abs(r) * (std::abs(x.z) + std::abs(y.z))};
+        return padded({{c.x - reach[0], c.y - reach[1], c.z - reach[2]},
+                       {c.x + reach[0], c.y + reach[1], c.z + reach[2]}});
+    };
+    return std::visit(
+        [&](const auto& e) -> std::optional<SampleBox> {
+            using T = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<T, geom::Line>) {
+                return padded({{std::min(e.start.x, e.end.x), std::min(e.start.y, e.end.y),
+                                std::min(e.start.z, e.end.z)},
+                               {std::max(e.start.x, e.end.x), std::max(e.start.y, e.end.y),
+                                std::max(e.start.z, e.end.z)}});
+            } else if constexpr (std::is_same_v<T, geom::Circle> || std::is_same_v<T, geom::Arc>) {
+                return round(e.center, e.radius, e.xDir, e.normal);
+            } else if constexpr (std::is_same_v<T, geom::Spline>) {
+                // A B-spline with positive weights stays inside the box of its
+                // control points; a failed sampling gives those points.
+                if (e.controlPoints.empty())
+                    return std::nullopt;
+                if (e.weights.size() == e.controlPoints.size())
+                    for (double w : e.weights)
+                        if (!(w > 0.0))
+                            return std::nullopt;
+                SampleBox box{{e.controlPoints[0].x, e.controlPoints[0].y, e.controlPoints[0].z},
+                              {e.controlPoints[0].x, e.controlPoints[0].y, e.controlPoints[0].z}};
+                for (const geom::Point& p : e.controlPoints) {
+                    box.low[0] = std::min(box.low[0], p.x);
+                    box.low[1] = std::min(box.low[1], p.y);
+                    box.low[2] = std::min(box.low[2], p.z);
+                    box.high[0] = std::max(box.high[0], p.x);
+                    box.high[1] = std::max(box.high[1], p.y);
+                    box.high[2] = std::max(box.high[2], p.z);
+                }
+                return padded(box);
+            } else {
+                return std::nullopt;
+            }
+        },
+        entity);
 }
 
 } // namespace
@@ -450,28 +514,28 @@ void StockSelectionTool::selectDrawingBounds()
     if (!projection)
         return;
     const double ratio = canvas->devicePixelRatioF();
-    const geom::LevelsManager* levels = geom::LevelsManager::instance();
+    const auto inWindow = [&](double x, double y, double z) {
+        int px = 0;
+        int py = 0;
+        projection->convert(gp_Pnt(x, y, z), px, py);
+        const double sx = px / ratio;
+        const double sy = py / ratio;
+        return !(sx < left || sx > right || sy < top || sy > bottom);
+    };
     double minX = std::numeric_limits<double>::infinity();
     double minY = minX;
     double maxX = -minX;
     double maxY = -minX;
     bool enclosed = false;
-    for (const geom::Entity& entity : canvas->getEntities()) {
-        if (!hasSamples(entity) || !levels->isLevelVisible(::canvas::entityLevel(entity)))
-            continue;
-        // The entity's extent counts only once every sample lies inside.
+    // The entity's extent counts only once every sample lies inside.
+    const auto take = [&](const geom::Entity& entity) {
         double lowX = std::numeric_limits<double>::infinity();
         double lowY = lowX;
         double highX = -lowX;
         double highY = -lowX;
         bool any = false;
         const bool inside = forEachSample(entity, [&](double x, double y, double z) {
-            int px = 0;
-            int py = 0;
-            projection->convert(gp_Pnt(x, y, z), px, py);
-            const double sx = px / ratio;
-            const double sy = py / ratio;
-            if (sx < left || sx > right || sy < top || sy > bottom)
+            if (!inWindow(x, y, z))
                 return false;
             any = true;
             lowX = std::min(lowX, x);
@@ -481,12 +545,77 @@ void StockSelectionTool::selectDrawingBounds()
             return true;
         });
         if (!inside || !any)
-            continue;
+            return;
         enclosed = true;
         minX = std::min(minX, lowX);
         maxX = std::max(maxX, highX);
         minY = std::min(minY, lowY);
         maxY = std::max(maxY, highY);
+    };
+
+    // Sampling every entity of a large drawing is what a release waits on.
+    // An entity whose sample box projects inside the window (the view is a
+    // parallel projection, so the box's corners decide) and lies within the
+    // extent found so far cannot change the result and is not sampled. The
+    // entities reaching furthest out are taken first so that the extent is
+    // wide early.
+    struct Candidate {
+        const geom::Entity* entity;
+        std::optional<SampleBox> box;
+        bool boxInside;
+    };
+    std::vector<Candidate> candidates;
+    const geom::LevelsManager* levels = geom::LevelsManager::instance();
+    for (const geom::Entity& entity : canvas->getEntities()) {
+        if (!hasSamples(entity) || !levels->isLevelVisible(::canvas::entityLevel(entity)))
+            continue;
+        Candidate candidate{&entity, sampleBox(entity), false};
+        if (candidate.box) {
+            const SampleBox& b = *candidate.box;
+            candidate.boxInside = true;
+            for (int corner = 0; corner < 8 && candidate.boxInside; ++corner)
+                candidate.boxInside = inWindow(corner & 1 ? b.high[0] : b.low[0], corner & 2 ? b.high[1] : b.low[1],
+                                               corner & 4 ? b.high[2] : b.low[2]);
+        }
+        candidates.push_back(candidate);
+    }
+    std::size_t outermost[4] = {candidates.size(), candidates.size(), candidates.size(), candidates.size()};
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (!candidates[i].boxInside)
+            continue;
+        const SampleBox& b = *candidates[i].box;
+        const auto further = [&](std::size_t best, double value, int axis, bool high) {
+            if (best == candidates.size())
+                return true;
+            const SampleBox& other = *candidates[best].box;
+            return high ? value > other.high[axis] : value < other.low[axis];
+        };
+        if (further(outermost[0], b.low[0], 0, false))
+            outermost[0] = i;
+        if (further(outermost[1], b.high[0], 0, true))
+            outermost[1] = i;
+        if (further(outermost[2], b.low[1], 1, false))
+            outermost[2] = i;
+        if (further(outermost[3], b.high[1], 1, true))
+            outermost[3] = i;
+    }
+    std::vector<bool> taken(candidates.size(), false);
+    for (std::size_t index : outermost) {
+        if (index == candidates.size() || taken[index])
+            continue;
+        taken[index] = true;
+        take(*candidates[index].entity);
+    }
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (taken[i])
+            continue;
+        const Candidate& candidate = candidates[i];
+        if (enclosed && candidate.boxInside) {
+            const SampleBox& b = *candidate.box;
+            if (b.low[0] >= minX && b.high[0] <= maxX && b.low[1] >= minY && b.high[1] <= maxY)
+                continue;
+        }
+        take(*candidate.entity);
     }
     if (enclosed && minX < maxX && minY < maxY) {
         emit drawingBoundsSelected(maxX - minX, maxY - minY, minX, minY);

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUndoStack>
 
@@ -98,14 +99,7 @@ protected:
 
     void drawRectangle()
     {
-        const geom::Point c[5] = {{0, 0, 0}, {80, 0, 0}, {80, 50, 0}, {0, 50, 0}, {0, 0, 0}};
-        std::vector<geom::Entity> lines;
-        for (int i = 0; i < 4; ++i) {
-            geom::Line line(c[i], c[i + 1]);
-            line.plane = "top";
-            lines.emplace_back(line);
-        }
-        canvas->addModelEntities(lines);
+        canvas->addModelEntities(stocktest::rectangle80x50());
         canvas->setCameraView(0);
         QTest::qWait(100);
     }
@@ -481,4 +475,64 @@ TEST_F(StockFlowsOnScreen, WorkpiecePartAndCheckPicks)
     EXPECT_NEAR(field(stockDialog, "xOrigin"), 0, 1e-6);
     EXPECT_NEAR(field(stockDialog, "yOrigin"), -10, 1e-6);
     EXPECT_NEAR(field(stockDialog, "zOrigin"), 0, 1e-6);
+}
+
+// The blank target has no caller in the flows: driven directly on the view.
+TEST_F(StockFlowsOnScreen, BlankPickTakesOneBodyAndEnds)
+{
+    addBoxes();
+    const std::vector<ImportedSolidBody>& bodies = canvas->getImportedSolids();
+    const QPoint onB = widgetPoint(60, 5, 25);
+    const QImage before = dump(*canvas, "blank_pick_before");
+
+    auto* tool = new cam::WorkpieceSelectionTool(canvas, cam::WorkpieceSelectionTool::BlankSolid);
+    struct Pick {
+        TopoDS_Shape shape;
+        int index;
+        QString name;
+    };
+    std::vector<Pick> picked;
+    QObject::connect(tool, &cam::WorkpieceSelectionTool::blankSolidSelected,
+                     [&picked](const TopoDS_Shape& shape, int index, const QString& name) {
+                         picked.push_back({shape, index, name});
+                     });
+    QSignalSpy finished(tool, &ToolBase::toolFinished);
+    canvas->setActiveTool(tool);
+    ASSERT_NE(tool->guidancePanel(), nullptr);
+    EXPECT_TRUE(tool->guidancePanel()->isVisible());
+    EXPECT_EQ(tool->guidancePanel()->findChild<QLabel*>("guidanceTitle")->text(), "📦 Specify Blank Solid");
+
+    clickAt(QPoint(5, 5));
+    EXPECT_TRUE(picked.empty()) << "empty space picks nothing";
+    EXPECT_EQ(finished.count(), 0);
+
+    clickAt(onB);
+    ASSERT_EQ(picked.size(), 1u);
+    EXPECT_TRUE(picked[0].shape.IsSame(bodies[1].shape));
+    EXPECT_EQ(picked[0].index, 1) << "the body's index, not its level";
+    EXPECT_EQ(picked[0].name, "B");
+    EXPECT_EQ(finished.count(), 1) << "one pick ends the tool";
+    Quantity_Color colour;
+    bodies[1].aisShape->Color(colour);
+    EXPECT_EQ(colour, Quantity_Color(Quantity_NOC_GOLD));
+    // On screen B turns gold: more red and green than blue, unlike before.
+    const QImage after = dump(*canvas, "blank_pick_after");
+    const QPoint device = project(*canvas, 60, 5, 25);
+    const QRgb was = before.pixel(device);
+    const QRgb now = after.pixel(device);
+    EXPECT_NE(was, now);
+    EXPECT_GT(qRed(now), qBlue(now) + 60) << qRed(now) << "," << qGreen(now) << "," << qBlue(now);
+    EXPECT_GT(qGreen(now), qBlue(now) + 30) << qRed(now) << "," << qGreen(now) << "," << qBlue(now);
+
+    // Escape gives up without a pick.
+    auto* again = new cam::WorkpieceSelectionTool(canvas, cam::WorkpieceSelectionTool::BlankSolid);
+    int pickedAgain = 0;
+    QObject::connect(again, &cam::WorkpieceSelectionTool::blankSolidSelected, [&pickedAgain] { ++pickedAgain; });
+    QSignalSpy finishedAgain(again, &ToolBase::toolFinished);
+    canvas->setActiveTool(again);
+    moveTo(onB);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(pickedAgain, 0);
+    EXPECT_EQ(finishedAgain.count(), 1);
+    canvas->setActiveTool(nullptr);
 }
