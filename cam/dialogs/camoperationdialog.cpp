@@ -296,6 +296,7 @@ void CamOperationDialog::setupDepthParametersPage()
     addHeightRow(depthForm, zLevel ? QStringLiteral("Bottom tool-tip Z:") : QStringLiteral("Depth:"), depthSpin,
                  QStringLiteral("Depth"));
     addFlowlineDepthRows(depthForm, content);
+    addContourAreaLinkRows(depthForm);
 
     if (zLevel) {
         auto* note = new QLabel(
@@ -529,6 +530,8 @@ void CamOperationDialog::setupCutParametersPage()
         // These sections build their own content.
         if (type == OperationType::Engraving)
             setupEngravingSection(layout);
+        else
+            setupContourAreaSection(layout);
         return;
     }
     cutForm = new QFormLayout();
@@ -830,6 +833,7 @@ void CamOperationDialog::updateFromOperation()
 {
     if (!operation)
         return;
+    loadContourAreaFields();
     if (forceToolChangeCheck)
         forceToolChangeCheck->setChecked(operation->forceToolChange);
     if (programStopCheck)
@@ -883,6 +887,7 @@ void CamOperationDialog::applySettingsToOperation()
     const std::shared_ptr<Operation> work = operation->clone();
     std::shared_ptr<Tool> pendingTool;
 
+    applyContourAreaSettings(*work);
     if (forceToolChangeCheck)
         work->forceToolChange = forceToolChangeCheck->isChecked();
     if (programStopCheck)

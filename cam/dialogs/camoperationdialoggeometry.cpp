@@ -60,7 +60,10 @@ void CamOperationDialog::setupGeometryPage()
     row->addWidget(deleteChainButton);
     row->addWidget(reverseChainButton);
     row->addWidget(reselectButton);
-    layout->addLayout(row);
+    if (type == OperationType::ContourArea)
+        addContourAreaGeometryRows(layout, row);
+    else
+        layout->addLayout(row);
 
     connect(addChainButton, &QPushButton::clicked, this, [this] {
         hide();
@@ -81,10 +84,8 @@ void CamOperationDialog::refreshChainsTable()
         return;
     const int remembered = chainsTable->currentRow();
     if (operation->type == OperationType::ContourArea) {
-        // Contour Area lists machining surfaces, which its own page shows.
-        const bool blocked = chainsTable->blockSignals(true);
-        chainsTable->setRowCount(0);
-        chainsTable->blockSignals(blocked);
+        // Contour Area lists machining surfaces, not chains.
+        refreshContourAreaSurfaces();
         return;
     }
     chainsTable->setRowCount(0);
@@ -175,6 +176,9 @@ namespace {
 struct ChainState {
     explicit ChainState(const Operation& op) : chains(op.chains), geometry(op.geometry), dirty(op.isDirty)
     {
+        // A surface edit also changes references, direction and the result.
+        if (dynamic_cast<const ContourAreaOperation*>(&op))
+            whole = op.clone();
         if (const auto* flowline = dynamic_cast<const FlowlineOperation*>(&op)) {
             faces = flowline->selectedFaces;
             face = flowline->selectedFace;
@@ -184,6 +188,8 @@ struct ChainState {
 
     void restore(Operation& op) const
     {
+        if (whole && assignOperation(op, *whole))
+            return;
         op.chains = chains;
         op.geometry = geometry;
         op.isDirty = dirty;
@@ -200,6 +206,7 @@ struct ChainState {
     std::vector<TopoDS_Face> faces;
     TopoDS_Face face;
     bool hasFace = false;
+    std::shared_ptr<Operation> whole;
 };
 
 } // namespace
@@ -241,7 +248,11 @@ void CamOperationDialog::onReverseSelectedChain()
 
 void CamOperationDialog::deleteSelectedChain()
 {
-    if (!operation || !chainsTable || operation->type == OperationType::ContourArea)
+    if (operation && operation->type == OperationType::ContourArea) {
+        deleteContourAreaSurface();
+        return;
+    }
+    if (!operation || !chainsTable)
         return;
     const int row = chainsTable->currentRow();
     if (row < 0 || row >= static_cast<int>(operation->chains.size()))
@@ -277,7 +288,11 @@ void CamOperationDialog::deleteSelectedChain()
 
 void CamOperationDialog::reverseSelectedChain()
 {
-    if (!operation || !chainsTable || operation->type == OperationType::ContourArea)
+    if (operation && operation->type == OperationType::ContourArea) {
+        reverseContourAreaSurfaces();
+        return;
+    }
+    if (!operation || !chainsTable)
         return;
     const int row = chainsTable->currentRow();
     if (row < 0 || row >= static_cast<int>(operation->chains.size()))

@@ -154,6 +154,14 @@ void CamOperationDialog::setupToolPage()
 {
     toolPage = new QWidget(this);
     auto* layout = new QVBoxLayout(toolPage);
+    if (operation && operation->type == OperationType::ContourArea) {
+        auto* scroll = new QScrollArea(toolPage);
+        scroll->setWidgetResizable(true);
+        auto* content = new QWidget(scroll);
+        scroll->setWidget(content);
+        layout->addWidget(scroll);
+        layout = new QVBoxLayout(content);
+    }
 
     auto* nameRow = new QHBoxLayout();
     auto* nameLabel = new QLabel(QStringLiteral("Operation Name:"), toolPage);
@@ -233,6 +241,7 @@ void CamOperationDialog::setupToolPage()
     settingsLayout->addLayout(forms);
     setupDynamicToolWidgets(toolSettingsGroup);
     layout->addWidget(toolSettingsGroup);
+    addContourAreaHolderGroup(layout);
 
     connectToolSettings();
     refreshLocalToolList();
@@ -453,6 +462,7 @@ void CamOperationDialog::updateToolSettingsArea(int row)
         std::shared_ptr<Tool> tool = getActiveOrLibraryTool(toolTable->item(row, 0)->data(Qt::UserRole).toString());
         if (!tool)
             return;
+        showContourAreaCutter(*tool);
 
         setOperationToolId(tool->id);
 
