@@ -35,6 +35,8 @@ namespace {
 const char* const kPanelSheet =
     "QDialog { background-color: #1e293b; color: #f8fafc; }"
     "QLabel, QCheckBox, QGroupBox { color: #f8fafc; }"
+    "QScrollArea, QWidget#printLayersView, QGroupBox#printLayers { background-color: #0f172a; }"
+    "QScrollArea { border: 1px solid #475569; }"
     "QComboBox { background-color: #0f172a; border: 1px solid #475569; color: #f8fafc; padding: 3px; }"
     "QPushButton { background-color: #2563eb; color: white; border-radius: 4px; padding: 6px 14px; }"
     "QPushButton:hover { background-color: #3b82f6; }";
@@ -93,7 +95,9 @@ DrawingOutputDialog::DrawingOutputDialog(CanvasWidget* canvas, QWidget* parent) 
     headingFont.setPointSize(12);
     heading->setFont(headingFont);
     side->addWidget(heading);
-    side->addWidget(new QLabel(tr("White paper \xC2\xB7 vector geometry and dimensions"), panel));
+    auto* subtitle = new QLabel(tr("White paper \xC2\xB7 vector geometry and dimensions"), panel);
+    subtitle->setWordWrap(true);
+    side->addWidget(subtitle);
     side->addSpacing(10);
 
     side->addWidget(new QLabel(tr("Paper size"), panel));
@@ -123,6 +127,7 @@ DrawingOutputDialog::DrawingOutputDialog(CanvasWidget* canvas, QWidget* parent) 
 
     auto* scroll = new QScrollArea(panel);
     scroll->setWidgetResizable(true);
+    scroll->viewport()->setObjectName(QStringLiteral("printLayersView"));
     scroll->setWidget(buildLevelsList(usedLevels));
     side->addWidget(scroll, 1);
 
@@ -198,6 +203,7 @@ QWidget* DrawingOutputDialog::buildLevelsList(const QSet<int>& usedLevels)
     std::sort(ids.begin(), ids.end());
 
     auto* group = new QGroupBox(tr("Print layers"));
+    group->setObjectName(QStringLiteral("printLayers"));
     auto* list = new QVBoxLayout(group);
     for (int id : std::as_const(ids)) {
         const auto name = names.find(id);

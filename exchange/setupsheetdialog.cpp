@@ -14,8 +14,10 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -241,7 +243,12 @@ void SetupSheetDialog::fillDocument(QTextDocument& target) const
 
 void SetupSheetDialog::refreshPreview()
 {
+    // A refresh keeps the reader's place; the cursor goes to the start, or
+    // the browser would scroll to the end to show it.
+    const int scrolled = preview->verticalScrollBar()->value();
     fillDocument(*preview->document());
+    preview->setTextCursor(QTextCursor(preview->document()));
+    preview->verticalScrollBar()->setValue(scrolled);
 }
 
 bool SetupSheetDialog::isDraft() const
