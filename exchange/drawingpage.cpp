@@ -32,11 +32,16 @@ void DrawingOutputDialog::paintPage(QPainter& painter, const QRectF& page) const
     const QTransform toPage(s, 0.0, 0.0, -s, target.x() - s * b.center().x(), target.y() + s * b.center().y());
 
     const double penWidth = page.width() / 1100.0;
-    const int pixelSize = std::max(7, static_cast<int>(std::lround(page.width() / 76.0 * std::sqrt(zoom))));
+    QFont font = painter.font();
+    font.setFamily(QStringLiteral("Arial"));
+    font.setPixelSize(std::max(7, static_cast<int>(std::lround(page.width() / 76.0 * std::sqrt(zoom)))));
+    const QFontMetricsF metrics(font, painter.device());
     for (const PrintItem& item : items) {
         if (!printLevels.contains(item.level))
             continue;
-        if (!item.path.isEmpty()) {
+        // Line work wholly outside the paper is skipped (a zoomed-in drag
+        // repaints on every move).
+        if (!item.path.isEmpty() && toPage.mapRect(item.path.controlPointRect()).intersects(printable)) {
             QPen pen(Qt::black, std::max(0.5, item.lineWidth * penWidth));
             pen.setCosmetic(true);
             painter.setPen(pen);
@@ -47,15 +52,11 @@ void DrawingOutputDialog::paintPage(QPainter& painter, const QRectF& page) const
             continue;
         painter.save();
         painter.setPen(Qt::black);
-        QFont font = painter.font();
-        font.setFamily(QStringLiteral("Arial"));
-        font.setPixelSize(pixelSize);
         painter.setFont(font);
         painter.translate(toPage.map(item.textPos));
         if (item.vertical)
             painter.rotate(-90.0);
         const QStringList lines = item.text.split(QLatin1Char('\n'));
-        const QFontMetricsF metrics(font, painter.device());
         double w = 0.0;
         for (const QString& line : lines)
             w = std::max(w, metrics.horizontalAdvance(line));

@@ -161,6 +161,40 @@ TEST_F(DrawingOutput, CollectsTheCurrentPlaneAnd3DOnly)
     EXPECT_EQ(listed, (QStringList{"1 \u2014 Level 1", "Level 3"}));
 }
 
+// Needs the imported text presentation (the glyph outlines of a kind-8
+// label) to pass: without it the label alone is printed.
+TEST_F(DrawingOutput, ImportedTextPrintsItsOutlinesAndItsLabelOnAWhiteBox)
+{
+    const geom::Point at(20, 10, 0);
+    geom::Dimension text(geom::ImportedText, at, at, at, 0.0, "HELLO");
+    text.plane = "3D";
+    text.textHeight = 10.0;
+    canvas.getEntities() = {line(0, 0, 100, 50), text};
+    DrawingOutputDialog dialog(&canvas);
+    ASSERT_EQ(dialog.printItems().size(), 2);
+    const DrawingOutputDialog::PrintItem& item = dialog.printItems()[1];
+    EXPECT_EQ(item.text, "HELLO");
+    EXPECT_EQ(item.textPos, QPointF(20, 10));
+    EXPECT_FALSE(item.vertical);
+    const QRectF outline = item.path.boundingRect();
+    EXPECT_FALSE(item.path.isEmpty()) << "the glyph outlines";
+    EXPECT_NEAR(outline.left(), 20, 1.0);
+    EXPECT_NEAR(outline.right(), 53, 2.0);
+
+    // The label is printed on its white box, centred on the text position,
+    // over the line that passes there; the line shows on both sides.
+    const QImage page = paintedPage(dialog, 1100, 778);
+    const double s = (1100 - 2 * 1100 * 7.0 / 297.0) / 116.0;
+    const auto onPage = [s](double x, double y) { return QPoint(int(550 + s * (x - 50)), int(389 - s * (y - 25))); };
+    EXPECT_TRUE(darkNear(page, onPage(5, 2.5).x(), onPage(5, 2.5).y(), 1));
+    EXPECT_TRUE(darkNear(page, onPage(60, 30).x(), onPage(60, 30).y(), 1));
+    int dark = 0;
+    for (int x = onPage(15, 0).x(); x <= onPage(25, 0).x(); ++x)
+        for (int y = onPage(0, 11).y(); y <= onPage(0, 9).y(); ++y)
+            dark += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
+    EXPECT_GT(dark, 0) << "the label's glyphs";
+}
+
 TEST_F(DrawingOutput, HiddenLevelIsListedUntickedAndPrintsOnceTicked)
 {
     geom::LevelsManager::instance()->addLevel(5, "Notes");
