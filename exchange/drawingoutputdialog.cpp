@@ -7,7 +7,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,7 +17,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -27,6 +25,7 @@
 #include "canvas/entitypresentation.h"
 #include "document/levelsmanager.h"
 #include "exchange/drawingpreviewwidget.h"
+#include "exchange/pdffile.h"
 #include "geometry/planemapping.h"
 #include "ui/prompter.h"
 
@@ -306,22 +305,12 @@ void DrawingOutputDialog::savePdf()
     if (!fileName.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         fileName += QStringLiteral(".pdf");
 
-    // Written beside the target and renamed over it only when complete, so
-    // an old file stays as it was when anything fails.
-    bool written = false;
-    QSaveFile file(fileName);
-    if (file.open(QIODevice::WriteOnly)) {
-        {
-            QPdfWriter writer(&file);
-            writer.setResolution(kPdfResolution);
-            writer.setCreator(QStringLiteral("Lumora"));
-            applyPageLayout(writer);
-            written = renderPage(&writer);
-        }
-        written = written && file.commit();
-    }
-    const QFileInfo info(fileName);
-    if (written && info.isFile() && info.size() > 0)
+    const bool written = exchange::writePdfFile(fileName, [this](QPdfWriter& writer) {
+        writer.setResolution(kPdfResolution);
+        applyPageLayout(writer);
+        return renderPage(&writer);
+    });
+    if (written)
         ui::Prompter::information(this, tr("PDF export"), tr("PDF saved to:\n%1").arg(fileName));
     else
         ui::Prompter::warning(this, tr("PDF export"), tr("The PDF could not be written."));

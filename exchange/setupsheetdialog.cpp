@@ -12,7 +12,6 @@
 #include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -25,6 +24,7 @@
 #include "cam/model/operation.h"
 #include "cam/model/tool.h"
 #include "document/document.h"
+#include "exchange/pdffile.h"
 #include "ui/prompter.h"
 
 namespace {
@@ -383,24 +383,16 @@ void SetupSheetDialog::exportPdf()
     if (fileName.isEmpty())
         return;
 
-    // Written beside the target and renamed over it only when complete; the
-    // text document's print reports nothing, so an empty result counts as a
-    // failure.
-    bool written = false;
-    QSaveFile file(fileName);
-    if (file.open(QIODevice::WriteOnly)) {
-        {
-            QPdfWriter writer(&file);
-            writer.setCreator(QStringLiteral("Lumora"));
-            writer.setPageSize(QPageSize(QPageSize::A4));
-            QTextDocument sheet;
-            fillDocument(sheet);
-            sheet.print(&writer);
-        }
-        written = file.size() > 0 && file.commit();
-    }
-    const QFileInfo info(fileName);
-    if (written && info.isFile() && info.size() > 0)
+    // The text document's print reports nothing: an empty file counts as
+    // a failure.
+    const bool written = exchange::writePdfFile(fileName, [this](QPdfWriter& writer) {
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        QTextDocument sheet;
+        fillDocument(sheet);
+        sheet.print(&writer);
+        return true;
+    });
+    if (written)
         ui::Prompter::information(
             this, tr("Setup sheet exported"),
             tr("PDF saved to:\n%1\n\nSave the project to keep the entered setup details.").arg(fileName));

@@ -28,6 +28,7 @@
 #include "tests/app/promptlog.h"
 #include "tests/app/shownwindow.h"
 #include "tests/exchange/pdftools.h"
+#include "tests/support/pixels.h"
 #include "tests/support/ribbon.h"
 
 namespace {
@@ -46,31 +47,13 @@ QImage grabScreen(const QString& name)
     return image;
 }
 
-bool near(QRgb pixel, int r, int g, int b, int tolerance)
-{
-    return std::abs(qRed(pixel) - r) <= tolerance && std::abs(qGreen(pixel) - g) <= tolerance &&
-           std::abs(qBlue(pixel) - b) <= tolerance;
-}
+using pixels::count;
+using pixels::near;
 
-int count(const QImage& image, const QRect& rect, int r, int g, int b, int tolerance = 4)
-{
-    int n = 0;
-    const QRect inside = rect.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            n += near(image.pixel(x, y), r, g, b, tolerance) ? 1 : 0;
-    return n;
-}
-
+// Antialiased thin lines on screen read as grey.
 bool darkNear(const QImage& image, const QPoint& at, int radius)
 {
-    for (int dy = -radius; dy <= radius; ++dy)
-        for (int dx = -radius; dx <= radius; ++dx) {
-            const QPoint p = at + QPoint(dx, dy);
-            if (image.rect().contains(p) && qGray(image.pixel(p)) < 200)
-                return true;
-        }
-    return false;
+    return pixels::darkNear(image, at, radius, 200);
 }
 
 QRect onScreen(QWidget* widget)

@@ -26,6 +26,7 @@
 #include "exchange/drawingpreviewwidget.h"
 #include "tests/app/promptlog.h"
 #include "tests/exchange/pdftools.h"
+#include "tests/support/pixels.h"
 
 namespace {
 
@@ -43,16 +44,9 @@ geom::Dimension circular(double radius, bool diameter = false)
     return d;
 }
 
-// Whether a pixel darker than grey `below` lies within `radius` of (x, y).
 bool darkNear(const QImage& image, int x, int y, int radius, int below = 128)
 {
-    for (int dy = -radius; dy <= radius; ++dy)
-        for (int dx = -radius; dx <= radius; ++dx) {
-            const QPoint p(x + dx, y + dy);
-            if (image.rect().contains(p) && qGray(image.pixel(p)) < below)
-                return true;
-        }
-    return false;
+    return pixels::darkNear(image, QPoint(x, y), radius, below);
 }
 
 QImage paintedPage(const DrawingOutputDialog& dialog, int width, int height)
