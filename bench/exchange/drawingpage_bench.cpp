@@ -2,6 +2,7 @@
 // a drag: paintPage of a 20,000-item drawing into an A4 image 1100 pixels
 // wide, as the preview paints it. The dialog collects the items once.
 #include "exchange/drawingoutputdialog.h"
+#include "bench/support/griddrawing.h"
 #include "bench/support/qtbenchmarkmain.h"
 
 #include <benchmark/benchmark.h>
@@ -20,32 +21,15 @@
 
 namespace {
 
-// Lines, arcs and circles on a grid, one dimension in forty.
+// The grid drawing with one entity in forty a dimension of its cell.
 std::vector<geom::Entity> drawing()
 {
-    const geom::Point z(0, 0, 1);
-    const geom::Point x(1, 0, 0);
-    std::vector<geom::Entity> list;
-    list.reserve(20000);
-    for (int i = 0; i < 20000; ++i) {
+    std::vector<geom::Entity> list = bench::gridDrawing(20000);
+    for (std::size_t i = 39; i < list.size(); i += 40) {
         const double cx = (i % 200) * 5.0;
         const double cy = (i / 200) * 5.0;
-        if (i % 40 == 39) {
-            list.push_back(geom::Dimension(geom::Horizontal, geom::Point(cx, cy, 0), geom::Point(cx + 4, cy, 0),
-                                           geom::Point(cx + 2, cy + 1, 0), 4.0, ""));
-            continue;
-        }
-        switch (i % 3) {
-        case 0:
-            list.push_back(geom::Line(geom::Point(cx, cy, 0), geom::Point(cx + 4, cy + 1, 0)));
-            break;
-        case 1:
-            list.push_back(geom::Arc(geom::Point(cx + 2, cy + 2, 0), 2, 0.3, 2.5, true, z, x));
-            break;
-        default:
-            list.push_back(geom::Circle(geom::Point(cx + 2, cy + 2, 0), 1.5, z, x));
-            break;
-        }
+        list[i] = geom::Dimension(geom::Horizontal, geom::Point(cx, cy, 0), geom::Point(cx + 4, cy, 0),
+                                  geom::Point(cx + 2, cy + 1, 0), 4.0, "");
     }
     return list;
 }
