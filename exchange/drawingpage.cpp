@@ -7,6 +7,17 @@
 
 #include "exchange/drawingoutputdialog.h"
 
+namespace {
+
+// QRectF::intersects is false for a rectangle without area, which a
+// straight horizontal or vertical line has.
+bool overlaps(const QRectF& a, const QRectF& b)
+{
+    return a.left() <= b.right() && a.right() >= b.left() && a.top() <= b.bottom() && a.bottom() >= b.top();
+}
+
+} // namespace
+
 // The one painter of the preview, the PDF and the print, so what the user
 // sees is what comes out at any resolution. Pens and texts scale with the
 // page width, so every target keeps the same proportions.
@@ -41,7 +52,7 @@ void DrawingOutputDialog::paintPage(QPainter& painter, const QRectF& page) const
             continue;
         // Line work wholly outside the paper is skipped (a zoomed-in drag
         // repaints on every move).
-        if (!item.path.isEmpty() && toPage.mapRect(item.path.controlPointRect()).intersects(printable)) {
+        if (!item.path.isEmpty() && overlaps(toPage.mapRect(item.path.controlPointRect()), printable)) {
             QPen pen(Qt::black, std::max(0.5, item.lineWidth * penWidth));
             pen.setCosmetic(true);
             painter.setPen(pen);

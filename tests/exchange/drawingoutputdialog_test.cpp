@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -187,6 +188,47 @@ TEST_F(DrawingOutput, ImportedTextPrintsItsOutlinesAndItsLabelOnAWhiteBox)
         for (int y = onPage(0, 11).y(); y <= onPage(0, 9).y(); ++y)
             dark += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
     EXPECT_GT(dark, 0) << "the label's glyphs";
+}
+
+TEST_F(DrawingOutput, TextsSitOnWhiteBoxesThatHideTheLineWork)
+{
+    // Probe lines through the two text positions; the texts' boxes cut
+    // gaps into them. The extent (-8, -8) 116 x 66 makes the page scale and
+    // puts (50, 25) at the page centre.
+    const geom::Point two(30, 25, 0);
+    geom::Dimension coordinates(geom::PointCoordinates, two, two, two, 12.5, "");
+    coordinates.leaderDogleg = two;
+    coordinates.secondaryValue = -3.0;
+    coordinates.decimalPlaces = 1;
+    const geom::Point up(75, 25, 0);
+    geom::Dimension vertical(geom::Vertical, up, up, up, 0.0, "UP");
+    canvas.getEntities() = {line(0, 25, 100, 25), line(30, 0, 30, 50), line(75, 0, 75, 50), coordinates, vertical};
+    DrawingOutputDialog dialog(&canvas);
+    ASSERT_EQ(dialog.visibleBounds(), QRectF(-8, -8, 116, 66));
+    const QImage page = paintedPage(dialog, 1100, 778);
+    const double s = (1100 - 2 * 1100 * 7.0 / 297.0) / 116.0;
+    const auto onPage = [s](double x, double y) { return QPointF(550 + s * (x - 50), 389 - s * (y - 25)); };
+
+    QFont font;
+    font.setFamily("Arial");
+    font.setPixelSize(14);
+    const QFontMetricsF metrics(font, const_cast<QImage*>(&page));
+    // Two lines: the box is two line heights high, W + 4 wide.
+    const double w = std::max(metrics.horizontalAdvance("X 12.5"), metrics.horizontalAdvance("Y -3.0"));
+    const QPointF a = onPage(30, 25);
+    EXPECT_EQ(page.pixel(int(a.x() - w / 2 - 1), int(a.y())), qRgb(255, 255, 255)) << "inside the box's left end";
+    // Axis-parallel one-pixel lines on a pixel edge read as grey.
+    EXPECT_TRUE(darkNear(page, int(a.x() - w / 2 - 8), int(a.y()), 1, 200)) << "the line left of the box";
+    const double h = 2 * metrics.height();
+    EXPECT_EQ(page.pixel(int(a.x()), int(a.y() - h / 2 + 1)), qRgb(255, 255, 255)) << "inside the box's top";
+    EXPECT_TRUE(darkNear(page, int(a.x()), int(a.y() - h / 2 - 6), 1, 200)) << "the line above the box";
+
+    // Turned by -90 degrees: the box stands along the vertical probe.
+    const double upWidth = metrics.horizontalAdvance("UP");
+    const QPointF b = onPage(75, 25);
+    EXPECT_EQ(page.pixel(int(b.x()), int(b.y() - upWidth / 2 - 1)), qRgb(255, 255, 255)) << "inside the box's top end";
+    EXPECT_TRUE(darkNear(page, int(b.x()), int(b.y() - upWidth / 2 - 8), 1, 200)) << "the line above the turned box";
+    EXPECT_TRUE(darkNear(page, int(b.x() + metrics.height() / 2 + 3), int(b.y()), 1, 200)) << "the horizontal probe";
 }
 
 TEST_F(DrawingOutput, HiddenLevelIsListedUntickedAndPrintsOnceTicked)
