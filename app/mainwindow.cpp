@@ -50,6 +50,7 @@
 #include "cam/panels/workpiecedialog.h"
 #include "canvas/canvaswidget.h"
 #include "document/document.h"
+#include "exchange/drawingoutputdialog.h"
 #include "post/postmanagerdialog.h"
 #include "services/logger.h"
 #include "simulation/dialog/simulatedialog.h"
@@ -390,7 +391,7 @@ void MainWindow::createMenus()
         if (m_toolpathManager)
             m_toolpathManager->postProcessOperation();
     });
-    machining->addAction(tr("Setup Sheet (PDF)..."), this, &MainWindow::showStillInDevelopment);
+    machining->addAction(tr("Setup Sheet (PDF)..."), this, &MainWindow::onSetupSheet);
     machining->addSeparator();
     machining->addAction(tr("Backplot (2D Simulation)..."), this, [this] {
         if (m_toolpathManager)
@@ -809,8 +810,14 @@ void MainWindow::onDrawingPrintPdf()
         ui::Prompter::information(this, tr("Print / PDF"), tr("Open or draw a 2D drawing before printing."));
         return;
     }
-    // The drawing output dialog comes with the drawing output work.
-    showStillInDevelopment();
+    try {
+        DrawingOutputDialog dialog(m_canvas, this);
+        dialog.exec();
+    } catch (const Standard_Failure& failure) {
+        ui::Prompter::critical(this, tr("Print / PDF"), QString::fromUtf8(failure.GetMessageString()));
+    } catch (const std::exception& e) {
+        ui::Prompter::critical(this, tr("Print / PDF"), QString::fromUtf8(e.what()));
+    }
 }
 
 void MainWindow::onOpenToolManager()

@@ -9,6 +9,7 @@
 #include <QButtonGroup>
 #include <QFont>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -24,9 +25,11 @@
 #include "app/toolicons.h"
 #include "cam/panels/toolpathmanagerwidget.h"
 #include "canvas/canvaswidget.h"
+#include "exchange/setupsheetdialog.h"
 #include "services/logger.h"
 #include "tools/toolregistry.h"
 #include "tools/tooltype.h"
+#include "ui/prompter.h"
 
 namespace {
 
@@ -347,6 +350,13 @@ void MainWindow::showDimensionSettings()
 
 void MainWindow::onSetupSheet()
 {
-    // The setup sheet dialog comes with the drawing output work.
-    showStillInDevelopment();
+    try {
+        const QImage view = m_canvas->captureSetupView();
+        SetupSheetDialog dialog(m_document, m_canvas->getCamOperations(), m_canvas->getStock(), view, this);
+        dialog.exec();
+    } catch (const Standard_Failure& failure) {
+        ui::Prompter::critical(this, tr("Setup Sheet"), QString::fromUtf8(failure.GetMessageString()));
+    } catch (const std::exception& e) {
+        ui::Prompter::critical(this, tr("Setup Sheet"), QString::fromUtf8(e.what()));
+    }
 }

@@ -10,7 +10,7 @@ packages=(
   libocct-visualization-dev libocct-data-exchange-dev libocct-ocaf-dev
   libtbb-dev libfontconfig-dev
   libpolyclipping-dev
-  libgtest-dev libbenchmark-dev occt-misc
+  libgtest-dev libbenchmark-dev occt-misc poppler-utils
   hershey-fonts-data python3
   xvfb xauth libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core fonts-noto-color-emoji
 )

@@ -4,6 +4,7 @@
 #include "canvas/canvaswidget.h"
 #include "canvas/entitypresentation.h"
 #include "bench/support/benchcanvas.h"
+#include "bench/support/griddrawing.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,25 +24,7 @@ CanvasWidget* gCanvas = nullptr;
 // 20,000 lines, arcs and circles on a grid, and one dimension.
 std::vector<geom::Entity> drawing()
 {
-    const geom::Point z(0, 0, 1);
-    const geom::Point x(1, 0, 0);
-    std::vector<geom::Entity> list;
-    list.reserve(20001);
-    for (int i = 0; i < 20000; ++i) {
-        const double cx = (i % 200) * 5.0;
-        const double cy = (i / 200) * 5.0;
-        switch (i % 3) {
-        case 0:
-            list.push_back(geom::Line(geom::Point(cx, cy, 0), geom::Point(cx + 4, cy + 1, 0)));
-            break;
-        case 1:
-            list.push_back(geom::Arc(geom::Point(cx + 2, cy + 2, 0), 2, 0.3, 2.5, true, z, x));
-            break;
-        default:
-            list.push_back(geom::Circle(geom::Point(cx + 2, cy + 2, 0), 1.5, z, x));
-            break;
-        }
-    }
+    std::vector<geom::Entity> list = bench::gridDrawing(20000);
     list.push_back(geom::Dimension(geom::Horizontal, geom::Point(0, -10, 0), geom::Point(995, -10, 0),
                                    geom::Point(500, -30, 0), 995, ""));
     return list;

@@ -360,18 +360,20 @@ TEST_F(RibbonTest, CommandButtonsReachTheirDialogsAndFlows)
     EXPECT_EQ(prompts.titles(), QStringList{"No Operation Selected"});
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
-    const std::vector<std::pair<int, QString>> standIns = {
-        {4, "Setup Sheet"}, {2, "Print / PDF"}};
     modeButton("🧊 Mill Contour (3D)")->click();
-    for (const auto& [tab, label] : standIns) {
-        apptest::PromptLog shown;
-        ribbon::tabs(window)->setCurrentIndex(tab);
-        QAction* action = ribbon::button(window, label);
-        ASSERT_NE(action, nullptr) << label.toStdString();
-        action->trigger();
-        ASSERT_EQ(shown.requests.size(), 1u) << label.toStdString();
+    ribbon::tabs(window)->setCurrentIndex(4);
+    onModal(ribbon::button(window, "Setup Sheet"), [this](QDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "Setup Sheet - Shop Floor Instructions");
+        EXPECT_EQ(dialog->parentWidget(), &window);
+    });
+    {
         // Print asks for a drawing first.
-        EXPECT_EQ(shown.requests[0].title, label == "Print / PDF" ? "Print / PDF" : "Still in development");
+        apptest::PromptLog shown;
+        ribbon::tabs(window)->setCurrentIndex(2);
+        ASSERT_NE(ribbon::button(window, "Print / PDF"), nullptr);
+        ribbon::button(window, "Print / PDF")->trigger();
+        ASSERT_EQ(shown.requests.size(), 1u);
+        EXPECT_EQ(shown.requests[0].title, "Print / PDF");
     }
     // The workpiece button opens its dialog without a prompt.
     apptest::PromptLog workpiece;

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDockWidget>
 #include <QKeySequence>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "app/menutext.h"
 #include "app/recentfilesmanager.h"
@@ -214,22 +216,6 @@ TEST_F(MenusTest, LiteralAmpersandsShowInTheEntries)
 TEST_F(MenusTest, StandInEntriesSayStillInDevelopmentAndChangeNothing)
 {
     window.canvas()->addEntity(geom::Line(geom::Point(0, 0, 0), geom::Point(10, 0, 0)));
-    const QString title = window.windowTitle();
-    QMenu* machining = menu("&Machining");
-    const std::vector<QAction*> standIns = {
-        actionNamed(machining, "Setup Sheet (PDF)..."),
-        actionNamed(menu("&File"), "Print / PDF Current 2D Drawing..."),
-    };
-    for (QAction* action : standIns) {
-        ASSERT_NE(action, nullptr);
-        apptest::PromptLog prompts;
-        action->trigger();
-        ASSERT_EQ(prompts.requests.size(), 1u) << action->text().toStdString();
-        EXPECT_EQ(prompts.requests[0].title, "Still in development");
-        EXPECT_EQ(prompts.requests[0].text, "This feature is still in development.");
-        EXPECT_EQ(window.canvas()->getEntities().size(), 1u);
-        EXPECT_EQ(window.windowTitle(), title);
-    }
 
     // The DXF import: a cancelled chooser does nothing; a chosen file reaches
     // the import, which is not built yet.
@@ -255,6 +241,31 @@ TEST_F(MenusTest, PrintWithoutADrawingAsksForOne)
     ASSERT_EQ(prompts.requests.size(), 1u);
     EXPECT_EQ(prompts.requests[0].title, "Print / PDF");
     EXPECT_EQ(prompts.requests[0].text, "Open or draw a 2D drawing before printing.");
+}
+
+TEST_F(MenusTest, PrintAndSetupSheetEntriesRunTheirDialogs)
+{
+    window.canvas()->addEntity(geom::Line(geom::Point(0, 0, 0), geom::Point(10, 0, 0)));
+    const QString title = window.windowTitle();
+    const std::vector<std::pair<QAction*, QString>> entries = {
+        {actionNamed(menu("&File"), "Print / PDF Current 2D Drawing..."), "Print / PDF \u2014 2D Drawing"},
+        {actionNamed(menu("&Machining"), "Setup Sheet (PDF)..."), "Setup Sheet - Shop Floor Instructions"},
+    };
+    for (const auto& [action, dialogTitle] : entries) {
+        ASSERT_NE(action, nullptr) << dialogTitle.toStdString();
+        apptest::PromptLog prompts;
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                shown = dialog->windowTitle();
+                dialog->reject();
+            }
+        });
+        action->trigger();
+        EXPECT_EQ(shown, dialogTitle);
+        EXPECT_TRUE(prompts.requests.empty()) << prompts.titles().join(", ").toStdString();
+        EXPECT_EQ(window.windowTitle(), title) << "a rejected dialog changes nothing";
+    }
 }
 
 TEST_F(MenusTest, ViewEntriesReachTheDockAndTheTabs)

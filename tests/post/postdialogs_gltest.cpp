@@ -18,6 +18,7 @@
 
 #include "post/postmanagerdialog.h"
 #include "post/postprocessordialog.h"
+#include "tests/support/pixels.h"
 
 using namespace posttest;
 
@@ -50,19 +51,13 @@ protected:
 
     static bool near(QRgb pixel, int r, int g, int b, int tolerance = 6)
     {
-        return std::abs(qRed(pixel) - r) <= tolerance && std::abs(qGreen(pixel) - g) <= tolerance &&
-               std::abs(qBlue(pixel) - b) <= tolerance;
+        return pixels::near(pixel, r, g, b, tolerance);
     }
 
     // Pixels of the colour inside a rectangle of the image.
     static int count(const QImage& image, const QRect& rect, int r, int g, int b, int tolerance = 12)
     {
-        int n = 0;
-        const QRect inside = rect.intersected(image.rect());
-        for (int y = inside.top(); y <= inside.bottom(); ++y)
-            for (int x = inside.left(); x <= inside.right(); ++x)
-                n += near(image.pixel(x, y), r, g, b, tolerance) ? 1 : 0;
-        return n;
+        return pixels::count(image, rect, r, g, b, tolerance);
     }
 
     static QRect rectIn(QWidget& window, QWidget* widget)
