@@ -3,10 +3,12 @@
 #include <memory>
 
 #include "cam/tools/contourtool.h"
+#include "cam/tools/drilltool.h"
 #include "cam/tools/facingtool.h"
 #include "cam/tools/operationtools.h"
 #include "cam/tools/pockettool.h"
 #include "cam/tools/tapercontourtool.h"
+#include "cam/tools/threadtool.h"
 #include "tools/toolregistry.h"
 
 namespace {
@@ -40,9 +42,13 @@ void registerCamTools()
     registerToolFactory(Tool_Pocket, [](CanvasWidget* canvas) { return std::make_unique<PocketTool>(canvas); });
     registerToolFactory(Tool_TaperContour,
                         [](CanvasWidget* canvas) { return std::make_unique<TaperContourTool>(canvas); });
+    registerToolFactory(Tool_Drill, [](CanvasWidget* canvas) { return std::make_unique<DrillTool>(canvas); });
+    registerToolFactory(Tool_Thread, [](CanvasWidget* canvas) { return std::make_unique<ThreadTool>(canvas); });
 
     cam::registerOperationTool(cam::OperationType::Facing, editEntry<FacingTool, cam::FacingOperation>());
     cam::registerOperationTool(cam::OperationType::Pocket, editEntry<PocketTool, cam::PocketOperation>());
     cam::registerOperationTool(cam::OperationType::TaperContour,
                                editEntry<TaperContourTool, cam::TaperContourOperation>());
+    cam::registerOperationTool(cam::OperationType::Drill, editEntry<DrillTool, cam::DrillOperation>());
+    cam::registerOperationTool(cam::OperationType::Thread, editEntry<ThreadTool, cam::ThreadOperation>());
 }
