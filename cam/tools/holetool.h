@@ -50,6 +50,8 @@ public:
     const std::vector<cam::HoleCandidate>& candidates() const { return m_candidates; }
     const cam::HoleMarkers& markers() const { return m_markers; }
     int pickMode() const { return m_pickMode; }
+    // The operation being built, or the working copy of the edited one.
+    const std::shared_ptr<cam::Operation>& workingOperation() const { return m_operation; }
 
 public slots:
     void onReselectGeometry();
@@ -84,7 +86,6 @@ protected:
     virtual bool idleClickToggles() const { return false; }
     virtual bool returnAccepts() const { return true; }
 
-    const std::shared_ptr<cam::Operation>& workingOperation() const { return m_operation; }
     static void setPointChains(cam::Operation& op, const std::vector<std::vector<geom::Point>>& chains);
 
 private:
