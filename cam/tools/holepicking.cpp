@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
+#include <utility>
 
 #include <AIS_InteractiveContext.hxx>
 #include <AIS_Shape.hxx>
@@ -35,6 +37,8 @@ constexpr double kPi = 3.14159265358979323846;
 // Holes are drilled straight down: anything tilted more than a degree is
 // not one.
 const double kVertical = std::cos(kPi / 180.0);
+// Detections closer than this (and of nearly one diameter) are one hole.
+constexpr double kMergeDistance = 0.35;
 
 double deviceRatio(const CanvasWidget& canvas)
 {
@@ -63,14 +67,34 @@ public:
     {
         if (diameter < 0.1 || !passes(p))
             return;
-        for (HoleCandidate& c : list) {
-            if (std::hypot(c.center.x - p.x, c.center.y - p.y) < 0.35 && std::abs(c.diameter - diameter) < 0.2) {
-                c.topZ = std::max({c.topZ, top, p.z});
-                c.bottomZ = std::min({c.bottomZ, bottom, p.z});
-                if (p.z > c.center.z)
-                    c.center.z = p.z;
-                return;
-            }
+        // The first candidate in creation order that is the same hole; the
+        // grid only narrows the search to the neighbouring cells.
+        const std::optional<std::pair<long long, long long>> cell = cellOf(p);
+        std::size_t match = list.size();
+        const auto consider = [&](std::size_t i) {
+            const HoleCandidate& c = list[i];
+            if (i < match && std::hypot(c.center.x - p.x, c.center.y - p.y) < kMergeDistance &&
+                std::abs(c.diameter - diameter) < 0.2)
+                match = i;
+        };
+        if (cell) {
+            for (long long dx = -1; dx <= 1; ++dx)
+                for (long long dy = -1; dy <= 1; ++dy) {
+                    const auto found = grid.find({cell->first + dx, cell->second + dy});
+                    if (found != grid.end())
+                        for (const std::size_t i : found->second)
+                            consider(i);
+                }
+        }
+        for (const std::size_t i : outside)
+            consider(i);
+        if (match < list.size()) {
+            HoleCandidate& c = list[match];
+            c.topZ = std::max({c.topZ, top, p.z});
+            c.bottomZ = std::min({c.bottomZ, bottom, p.z});
+            if (p.z > c.center.z)
+                c.center.z = p.z;
+            return;
         }
         HoleCandidate c;
         c.center = p;
@@ -78,6 +102,10 @@ public:
         c.topZ = std::max(top, p.z);
         c.bottomZ = std::min(bottom, p.z);
         c.orderIndex = static_cast<int>(list.size());
+        if (cell)
+            grid[*cell].push_back(list.size());
+        else
+            outside.push_back(list.size());
         list.push_back(c);
     }
 
@@ -92,9 +120,22 @@ private:
         return pixel && window->contains(*pixel);
     }
 
+    // Cells as wide as the merge distance: a match lies in the same or a
+    // neighbouring cell. Points too far out for a cell are searched always.
+    static std::optional<std::pair<long long, long long>> cellOf(const geom::Point& p)
+    {
+        const double cx = std::floor(p.x / kMergeDistance);
+        const double cy = std::floor(p.y / kMergeDistance);
+        if (!(std::abs(cx) < 1e15) || !(std::abs(cy) < 1e15))
+            return std::nullopt;
+        return std::make_pair(static_cast<long long>(cx), static_cast<long long>(cy));
+    }
+
     const ViewProjection* projection;
     double ratio;
     const QRect* window;
+    std::map<std::pair<long long, long long>, std::vector<std::size_t>> grid;
+    std::vector<std::size_t> outside;
 };
 
 void scanShape(const TopoDS_Shape& shape, Collector& collector)
