@@ -7,10 +7,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -63,6 +67,24 @@ Field* labelled(QWidget* parent, const QString& label)
     return nullptr;
 }
 
+// The action at the end of a menu path such as {"File", "Import STEP/IGES..."}.
+inline QAction* menuAction(QMenuBar* bar, const QStringList& path)
+{
+    QList<QAction*> actions = bar->actions();
+    QAction* found = nullptr;
+    for (const QString& name : path) {
+        found = nullptr;
+        for (QAction* action : actions)
+            if (action->text().remove('&') == name)
+                found = action;
+        if (!found)
+            return nullptr;
+        if (found->menu())
+            actions = found->menu()->actions();
+    }
+    return found;
+}
+
 inline int cyanPixels(const QImage& image, const QRect& area)
 {
     int count = 0;
@@ -92,6 +114,8 @@ protected:
             ui::Prompter::Answer answer{QMessageBox::Ok, {}, true};
             if (request.kind == ui::Prompter::Kind::SaveFile)
                 answer.value = savePath;
+            if (request.kind == ui::Prompter::Kind::OpenFile)
+                answer.value = openPath;
             if (request.title == "Safety Verification Warning")
                 answer.button = QMessageBox::Yes;
             return answer;
@@ -110,9 +134,7 @@ protected:
         QTest::qWait(200);
         ASSERT_TRUE(canvas->getEntities().empty());
         ASSERT_TRUE(canvas->getCamOperations().empty());
-        for (const auto& tool : cam::ToolLibrary::instance().getTools())
-            if (tool->name == "End Mill D10 4F")
-                libraryMill = tool;
+        libraryMill = libraryTool("End Mill D10 4F");
         ASSERT_NE(libraryMill, nullptr) << "the built-in catalogue";
         canvas->setCameraView(0);
         canvas->zoomToFit();
@@ -197,6 +219,34 @@ protected:
         chaining->okButton()->click();
         ASSERT_TRUE(dialog->isVisible());
 
+        ASSERT_NO_FATAL_FAILURE(nameChooseAndGenerate(dialog, operationName, libraryMill->id, "-5"));
+        ASSERT_NO_FATAL_FAILURE(expectOneRow(window, row));
+    }
+
+    // The manager lists one row without a status suffix.
+    static void expectOneRow(MainWindow& window, const QString& row)
+    {
+        auto* manager = window.findChild<cam::ToolpathManagerWidget*>();
+        ASSERT_NE(manager, nullptr);
+        auto* rows = manager->findChild<QListWidget*>();
+        ASSERT_NE(rows, nullptr);
+        ASSERT_EQ(rows->count(), 1);
+        EXPECT_EQ(rows->item(0)->text().toStdString(), row.toStdString());
+    }
+
+    static std::shared_ptr<cam::Tool> libraryTool(const QString& name)
+    {
+        for (const auto& tool : cam::ToolLibrary::instance().getTools())
+            if (tool->name == name)
+                return tool;
+        return nullptr;
+    }
+
+    // In the operation dialog: the name, the cutter through "Select Tool from
+    // Library...", the depth when given, then "Generate Toolpath" with no box.
+    void nameChooseAndGenerate(cam::CamOperationDialog* dialog, const QString& operationName, const QString& toolId,
+                               const QString& depthText)
+    {
         QLineEdit* name = nullptr;
         for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
             if (!name && !qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
@@ -204,14 +254,13 @@ protected:
         ASSERT_NE(name, nullptr);
         name->setText(operationName);
         bool picked = false;
-        const QString millId = libraryMill->id;
-        QTimer::singleShot(0, [&picked, millId] {
+        QTimer::singleShot(0, [&picked, toolId] {
             QWidget* manager = QApplication::activeModalWidget();
             ASSERT_NE(manager, nullptr);
             auto* tree = manager->findChild<QTreeWidget*>();
             ASSERT_NE(tree, nullptr);
             for (QTreeWidgetItemIterator it(tree); *it; ++it)
-                if ((*it)->data(0, Qt::UserRole).toString() == millId)
+                if ((*it)->data(0, Qt::UserRole).toString() == toolId)
                     tree->setCurrentItem(*it);
             QPushButton* select = childWithText<QPushButton>(manager, "Select Tool");
             ASSERT_NE(select, nullptr);
@@ -222,26 +271,59 @@ protected:
         ASSERT_NE(library, nullptr);
         library->click();
         ASSERT_TRUE(picked);
-        auto* pages = dialog->findChild<QListWidget*>();
-        pages->setCurrentRow(pages->count() - 1);
-        auto* depth = labelled<QDoubleSpinBox>(dialog, "Depth:");
-        ASSERT_NE(depth, nullptr);
-        depth->findChild<QLineEdit*>()->setText("-5");
-        QTest::keyClick(depth, Qt::Key_Return);
+        if (!depthText.isEmpty()) {
+            auto* pages = dialog->findChild<QListWidget*>();
+            pages->setCurrentRow(pages->count() - 1);
+            auto* depth = labelled<QDoubleSpinBox>(dialog, "Depth:");
+            ASSERT_NE(depth, nullptr);
+            depth->findChild<QLineEdit*>()->setText(depthText);
+            QTest::keyClick(depth, Qt::Key_Return);
+        }
         const std::size_t promptsBefore = requests.size();
         QPushButton* generate = childWithText<QPushButton>(dialog, "Generate Toolpath");
         ASSERT_NE(generate, nullptr);
         generate->click();
         for (std::size_t i = promptsBefore; i < requests.size(); ++i)
             ADD_FAILURE() << requests[i].title.toStdString() << ": " << requests[i].text.toStdString();
+    }
 
-        // One row without a status suffix.
+    // Posts the manager's first row with the Fanuc post into `output` and
+    // returns the G-code.
+    QString postWithFanuc(MainWindow& window, const QString& output)
+    {
         auto* manager = window.findChild<cam::ToolpathManagerWidget*>();
-        ASSERT_NE(manager, nullptr);
-        auto* rows = manager->findChild<QListWidget*>();
-        ASSERT_NE(rows, nullptr);
-        ASSERT_EQ(rows->count(), 1);
-        EXPECT_EQ(rows->item(0)->text().toStdString(), row.toStdString());
+        auto* rows = manager ? manager->findChild<QListWidget*>() : nullptr;
+        if (!rows || rows->count() < 1) {
+            ADD_FAILURE() << "no manager row to post";
+            return {};
+        }
+        bool posted = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* post = QApplication::activeModalWidget();
+            ASSERT_NE(post, nullptr);
+            auto* controller = post->findChild<QComboBox*>("controllerCombo");
+            ASSERT_NE(controller, nullptr);
+            controller->setCurrentIndex(controller->findText("Fanuc (ISO Standard)"));
+            auto* path = post->findChild<QLineEdit*>("outputPathEdit");
+            ASSERT_NE(path, nullptr);
+            path->setText(output);
+            QPushButton* run = childWithText<QPushButton>(post, "Post Process");
+            ASSERT_NE(run, nullptr);
+            posted = true;
+            run->click();
+            if (post->isVisible())
+                post->close();
+        });
+        rows->setCurrentRow(0);
+        rows->item(0)->setSelected(true);
+        manager->postProcessOperation();
+        EXPECT_TRUE(posted);
+        QFile file(output);
+        if (!file.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "no G-code written";
+            return {};
+        }
+        return QString::fromUtf8(file.readAll());
     }
 
     // Toolpath-cyan pixels inside the rectangle in the top view.
@@ -260,6 +342,7 @@ protected:
 
     QTemporaryDir folder;
     QString savePath;
+    QString openPath;
     std::shared_ptr<cam::Tool> libraryMill;
     std::vector<ui::Prompter::Request> requests;
     ui::Prompter::Handler previous;
