@@ -36,9 +36,14 @@ void DrillTool::writeHoles(const std::vector<geom::Point>& points, const std::ve
     setPointChains(*m_drill, {points});
 }
 
-void DrillTool::runGenerator(const std::shared_ptr<cam::Tool>& cutter)
+QString DrillTool::progressTitle() const
 {
-    cam::DrillGenerator::generate(m_drill, cutter);
+    return tr("Drill - Generating Toolpath");
+}
+
+QString DrillTool::progressLabel() const
+{
+    return tr("Drilling the holes...");
 }
 
 QString DrillTool::failureTitle() const

@@ -2,17 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-
-#include <Standard_Failure.hxx>
 
 #include "cam/dialogs/camoperationdialog.h"
 #include "cam/dialogs/drillholeselectiondialog.h"
 #include "cam/model/operations.h"
 #include "cam/model/toollibrary.h"
+#include "cam/tools/backgroundgeneration.h"
 #include "canvas/canvaswidget.h"
 #include "ui/prompter.h"
 
@@ -472,8 +470,7 @@ void HoleTool::onGenerateToolpath()
     applySelectedHolesToOperation();
     // Refusals keep the tool and the chosen holes: the user fixes the one
     // missing thing instead of starting over.
-    const std::shared_ptr<cam::Tool> cutter = cam::ToolLibrary::instance().getTool(m_operation->toolId);
-    if (!cutter) {
+    if (!cam::ToolLibrary::instance().getTool(m_operation->toolId)) {
         ui::Prompter::warning(canvas, tr("Toolpath"), tr("Select a cutter before generating."));
         showOperationDialog();
         return;
@@ -484,7 +481,7 @@ void HoleTool::onGenerateToolpath()
         showOperationDialog();
         return;
     }
-    if (!generate(cutter)) {
+    if (!generate()) {
         showOperationDialog();
         return;
     }
@@ -493,24 +490,25 @@ void HoleTool::onGenerateToolpath()
     emit toolFinished();
 }
 
-bool HoleTool::generate(const std::shared_ptr<cam::Tool>& cutter)
+bool HoleTool::generate()
 {
-    QString error;
-    try {
-        runGenerator(cutter);
-        // A toolpath just made from the operation is current.
-        m_operation->isDirty = false;
+    // The run works on a clone of the working operation and moves its
+    // result back only when it succeeded.
+    cam::BackgroundGeneration job;
+    job.parent = canvas;
+    job.operation = m_operation;
+    job.stock = canvas->getStock();
+    job.title = progressTitle();
+    job.label = progressLabel();
+    const cam::BackgroundGenerationResult result = cam::runBackgroundGeneration(job);
+    if (result.succeeded())
         return true;
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
-    } catch (const Standard_Failure& e) {
-        const char* text = e.GetMessageString();
-        error = text && *text ? QString::fromUtf8(text) : QStringLiteral("The geometry kernel failed.");
-    }
+    if (result.cancelled())
+        return false;
     m_operation->toolpath.clear();
     m_operation->isDirty = true;
     canvas->updateToolpathAIS();
-    ui::Prompter::warning(canvas, failureTitle(), error);
+    ui::Prompter::warning(canvas, failureTitle(), result.message);
     return false;
 }
 

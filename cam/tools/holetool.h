@@ -21,7 +21,8 @@ class Tool;
 // The flow the drill and thread tools share: every hole of the model is
 // scanned, the user chooses among them in the hole manager or by canvas
 // picks, numbered markers show the choice, the operation dialog sets the
-// rest and "Generate Toolpath" runs the generator on the GUI thread.
+// rest and "Generate Toolpath" generates the operation behind a progress
+// dialog with Cancel, the interface staying live.
 //
 // An existing operation is edited on a copy that is assigned back only
 // after a successful generation, so Cancel, Escape or a failure leave the
@@ -73,9 +74,11 @@ protected:
     virtual double storedDiameter(std::size_t index) const = 0;
     // Writes the chosen holes (list order) and their chains.
     virtual void writeHoles(const std::vector<geom::Point>& points, const std::vector<double>& diameters) = 0;
-    // Runs the generator on the working operation; throws with the user text.
-    virtual void runGenerator(const std::shared_ptr<cam::Tool>& cutter) = 0;
+    // The warning box's title for a generator failure, and the progress
+    // dialog's title and text while the operation generates.
     virtual QString failureTitle() const = 0;
+    virtual QString progressTitle() const = 0;
+    virtual QString progressLabel() const = 0;
     // The order the holes are machined in, which the markers number.
     virtual std::vector<geom::Point> machiningOrder(const std::vector<geom::Point>& points) const { return points; }
     // Called once, right after the hole dialog was made.
@@ -100,7 +103,7 @@ private:
     void toggleNearest(const QPoint& pos);
     void takeDialogList();
     void updateMarkers();
-    bool generate(const std::shared_ptr<cam::Tool>& cutter);
+    bool generate();
     void commit();
 
     std::shared_ptr<cam::Operation> m_operation;

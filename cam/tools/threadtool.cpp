@@ -1,7 +1,6 @@
 #include "cam/tools/threadtool.h"
 
 #include "cam/dialogs/drillholeselectiondialog.h"
-#include "cam/generation2d/threadgenerator.h"
 #include "cam/tools/chainoperationtool.h"
 
 namespace {
@@ -60,9 +59,14 @@ void ThreadTool::writeHoles(const std::vector<geom::Point>& points, const std::v
     setPointChains(*m_thread, chains);
 }
 
-void ThreadTool::runGenerator(const std::shared_ptr<cam::Tool>& cutter)
+QString ThreadTool::progressTitle() const
 {
-    cam::ThreadGenerator::generate(m_thread, cutter);
+    return tr("Thread Milling - Generating Toolpath");
+}
+
+QString ThreadTool::progressLabel() const
+{
+    return tr("Milling the threads...");
 }
 
 QString ThreadTool::failureTitle() const

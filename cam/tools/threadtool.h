@@ -22,8 +22,9 @@ protected:
     std::vector<geom::Point> storedHoles() const override;
     double storedDiameter(std::size_t index) const override;
     void writeHoles(const std::vector<geom::Point>& points, const std::vector<double>& diameters) override;
-    void runGenerator(const std::shared_ptr<cam::Tool>& cutter) override;
     QString failureTitle() const override;
+    QString progressTitle() const override;
+    QString progressLabel() const override;
     void holeDialogCreated() override;
     bool idleClickToggles() const override { return true; }
     bool returnAccepts() const override { return false; }

@@ -1,18 +1,24 @@
 // The drill and thread tools on a canvas without a 3D view: a fixed top
 // projection (5 px per mm, origin at (300, 200)) stands in for the view, so
 // model (x, y) shows at widget pixel (300 + 5x, 200 - 5y).
+#include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -25,6 +31,7 @@
 #include "cam/generation2d/threadgenerator.h"
 #include "cam/model/operations.h"
 #include "cam/model/toollibrary.h"
+#include "cam/tools/backgroundgeneration.h"
 #include "cam/tools/camtools.h"
 #include "cam/tools/drilltool.h"
 #include "cam/tools/operationtools.h"
@@ -531,6 +538,53 @@ TEST_F(HoleToolsTest, NoCutterAndFailuresKeepTheToolAndEditsWorkOnACopy)
         canvas.setTool(Tool_Select);
         canvas.setCamOperations({});
     }
+}
+
+// Generation runs behind a progress dialog; its Cancel keeps the tool, its
+// holes and the parameters, and adds nothing.
+TEST_F(HoleToolsTest, CancellingTheGenerationKeepsTheTool)
+{
+    canvas.setTool(Tool_Drill);
+    DrillTool* tool = active<DrillTool>();
+    ASSERT_NE(tool, nullptr);
+    tool->holeDialog()->selectAllButton()->click();
+    tool->holeDialog()->okButton()->click();
+    const auto op = tool->operation();
+    op->toolId = drill->id;
+    op->topOfStock = 0;
+    op->depth = -5;
+
+    std::atomic<bool> released{false};
+    cam::setBackgroundGenerationHook([&released](int, const QString&) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!released.load() && clock.elapsed() < 10000)
+            QThread::msleep(1);
+    });
+    QString title;
+    std::function<void()> cancel = [&] {
+        auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (!progress) {
+            QTimer::singleShot(10, cancel);
+            return;
+        }
+        title = progress->windowTitle();
+        if (auto* button = progress->findChild<QPushButton*>())
+            button->click();
+        released = true;
+    };
+    QTimer::singleShot(0, cancel);
+    tool->onGenerateToolpath();
+    cam::setBackgroundGenerationHook({});
+
+    EXPECT_EQ(title, "Drill - Generating Toolpath");
+    expectNoMessages();
+    EXPECT_TRUE(op->toolpath.empty());
+    EXPECT_EQ(op->holePoints.size(), 6u);
+    EXPECT_TRUE(tool->operationDialog()->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(canvas.getActiveTool(), tool);
+    EXPECT_TRUE(canvas.getCamOperations().empty());
 }
 
 } // namespace
