@@ -36,16 +36,6 @@ void DrillTool::writeHoles(const std::vector<geom::Point>& points, const std::ve
     setPointChains(*m_drill, {points});
 }
 
-QString DrillTool::progressTitle() const
-{
-    return tr("Drill - Generating Toolpath");
-}
-
-QString DrillTool::progressLabel() const
-{
-    return tr("Drilling the holes...");
-}
-
 QString DrillTool::failureTitle() const
 {
     return tr("Drill generation stopped");

@@ -22,8 +22,6 @@ protected:
     double storedDiameter(std::size_t index) const override;
     void writeHoles(const std::vector<geom::Point>& points, const std::vector<double>& diameters) override;
     QString failureTitle() const override;
-    QString progressTitle() const override;
-    QString progressLabel() const override;
     std::vector<geom::Point> machiningOrder(const std::vector<geom::Point>& points) const override;
     void presetSortMethod() override;
 

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+
+#include <Standard_Failure.hxx>
 
 #include "cam/dialogs/camoperationdialog.h"
 #include "cam/dialogs/drillholeselectiondialog.h"
@@ -467,6 +470,8 @@ void HoleTool::updateMarkers()
 
 void HoleTool::onGenerateToolpath()
 {
+    if (m_generating)
+        return;
     applySelectedHolesToOperation();
     // Refusals keep the tool and the chosen holes: the user fixes the one
     // missing thing instead of starting over.
@@ -481,7 +486,14 @@ void HoleTool::onGenerateToolpath()
         showOperationDialog();
         return;
     }
-    if (!generate()) {
+    // The run turns an event loop: the tool may be replaced meanwhile.
+    const QPointer<HoleTool> self(this);
+    m_generating = true;
+    const bool generated = generate();
+    if (!self)
+        return;
+    m_generating = false;
+    if (!generated) {
         showOperationDialog();
         return;
     }
@@ -492,21 +504,36 @@ void HoleTool::onGenerateToolpath()
 
 bool HoleTool::generate()
 {
-    // The run works on a clone of the working operation and moves its
-    // result back only when it succeeded.
+    // The run works on a clone of the working operation; the working copy
+    // takes the result only on success.
+    const QPointer<HoleTool> self(this);
+    const std::shared_ptr<cam::Operation> operation = m_operation;
     cam::BackgroundGeneration job;
     job.parent = canvas;
-    job.operation = m_operation;
+    job.operation = operation;
     job.stock = canvas->getStock();
-    job.title = progressTitle();
-    job.label = progressLabel();
-    const cam::BackgroundGenerationResult result = cam::runBackgroundGeneration(job);
+    job.title = tr("Generating Toolpath");
+    job.label = tr("Calculating toolpath...");
+    cam::BackgroundGenerationResult result;
+    try {
+        result = cam::runBackgroundGeneration(job);
+    } catch (const std::exception& e) {
+        result.message = QString::fromUtf8(e.what());
+    } catch (const Standard_Failure& e) {
+        const char* text = e.GetMessageString();
+        result.message = text && *text ? QString::fromUtf8(text) : QStringLiteral("The geometry kernel failed.");
+    }
+    if (!self)
+        return false;
     if (result.succeeded())
         return true;
-    if (result.cancelled())
+    if (result.cancelled()) {
+        // Nothing of the run is kept; the user is back in the dialog.
+        operation->isDirty = true;
         return false;
-    m_operation->toolpath.clear();
-    m_operation->isDirty = true;
+    }
+    operation->toolpath.clear();
+    operation->isDirty = true;
     canvas->updateToolpathAIS();
     ui::Prompter::warning(canvas, failureTitle(), result.message);
     return false;

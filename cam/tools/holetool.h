@@ -74,11 +74,8 @@ protected:
     virtual double storedDiameter(std::size_t index) const = 0;
     // Writes the chosen holes (list order) and their chains.
     virtual void writeHoles(const std::vector<geom::Point>& points, const std::vector<double>& diameters) = 0;
-    // The warning box's title for a generator failure, and the progress
-    // dialog's title and text while the operation generates.
+    // The warning box's title for a generator failure.
     virtual QString failureTitle() const = 0;
-    virtual QString progressTitle() const = 0;
-    virtual QString progressLabel() const = 0;
     // The order the holes are machined in, which the markers number.
     virtual std::vector<geom::Point> machiningOrder(const std::vector<geom::Point>& points) const { return points; }
     // Called once, right after the hole dialog was made.
@@ -111,6 +108,8 @@ private:
     std::shared_ptr<cam::Operation> m_stored;
     QPointer<cam::CamOperationDialog> m_operationDialog;
     QPointer<cam::DrillHoleSelectionDialog> m_holeDialog;
+    // True while a generation runs; a second Generate then does nothing.
+    bool m_generating = false;
     int m_pickMode = Idle;
     bool m_dragging = false;
     QPoint m_dragStart;

@@ -59,16 +59,6 @@ void ThreadTool::writeHoles(const std::vector<geom::Point>& points, const std::v
     setPointChains(*m_thread, chains);
 }
 
-QString ThreadTool::progressTitle() const
-{
-    return tr("Thread Milling - Generating Toolpath");
-}
-
-QString ThreadTool::progressLabel() const
-{
-    return tr("Milling the threads...");
-}
-
 QString ThreadTool::failureTitle() const
 {
     return tr("Thread generation stopped");

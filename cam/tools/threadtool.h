@@ -23,8 +23,6 @@ protected:
     double storedDiameter(std::size_t index) const override;
     void writeHoles(const std::vector<geom::Point>& points, const std::vector<double>& diameters) override;
     QString failureTitle() const override;
-    QString progressTitle() const override;
-    QString progressLabel() const override;
     void holeDialogCreated() override;
     bool idleClickToggles() const override { return true; }
     bool returnAccepts() const override { return false; }

@@ -33,11 +33,16 @@
 #include "cam/tools/tapercontourtool.h"
 #include "canvas/canvaswidget.h"
 #include "document/levelsmanager.h"
+#include "tests/cam/tools/tooltesting.h"
 #include "tools/sketch/selecttool.h"
 #include "tools/sketch/sketchtools.h"
 #include "ui/prompter.h"
 
 namespace {
+
+using tooltest::emptyLibrary;
+using tooltest::addCutter;
+using tooltest::pixel;
 
 using Segment = std::pair<geom::Point, geom::Point>;
 
@@ -128,36 +133,12 @@ public:
         geom::LevelsManager::instance()->reset();
     }
 
-    static void emptyLibrary()
-    {
-        cam::ToolLibrary& library = cam::ToolLibrary::instance();
-        library.clearActiveTools();
-        const auto tools = library.getTools();
-        for (const auto& tool : tools)
-            library.removeTool(tool->id);
-    }
-
-    static std::shared_ptr<cam::Tool> addCutter(cam::ToolType type, const QString& name, double diameter)
-    {
-        auto tool = cam::createTool(type);
-        tool->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        tool->name = name;
-        tool->diameter = diameter;
-        tool->number = 1;
-        cam::ToolLibrary::instance().addTool(tool);
-        return tool;
-    }
-
     void addLines(const std::vector<Segment>& lines)
     {
         for (const auto& [a, b] : lines)
             canvas.getEntities().push_back(geom::Line(a, b));
     }
 
-    static QPoint pixel(double x, double y)
-    {
-        return QPoint(static_cast<int>(std::lround(300 + 5 * x)), static_cast<int>(std::lround(200 - 5 * y)));
-    }
     // The move first: the canvas takes the press's model point from it.
     void click(double x, double y)
     {

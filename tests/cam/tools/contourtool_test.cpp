@@ -33,11 +33,15 @@
 #include "cam/tools/backgroundgeneration.h"
 #include "canvas/canvaswidget.h"
 #include "document/levelsmanager.h"
+#include "tests/cam/tools/tooltesting.h"
 #include "tools/sketch/selecttool.h"
 #include "tools/sketch/sketchtools.h"
 #include "ui/prompter.h"
 
 namespace {
+
+using tooltest::emptyLibrary;
+using tooltest::pixel;
 
 class ContourToolTest : public ::testing::Test {
 protected:
@@ -76,19 +80,6 @@ protected:
         geom::LevelsManager::instance()->reset();
     }
 
-    static void emptyLibrary()
-    {
-        cam::ToolLibrary& library = cam::ToolLibrary::instance();
-        library.clearActiveTools();
-        const auto tools = library.getTools();
-        for (const auto& tool : tools)
-            library.removeTool(tool->id);
-    }
-
-    static QPoint pixel(double x, double y)
-    {
-        return QPoint(static_cast<int>(std::lround(300 + 5 * x)), static_cast<int>(std::lround(200 - 5 * y)));
-    }
     void click(double x, double y) { QTest::mouseClick(&canvas, Qt::LeftButton, Qt::NoModifier, pixel(x, y)); }
     // A window drag between two model points.
     void drag(double x1, double y1, double x2, double y2, Qt::KeyboardModifiers modifiers = Qt::NoModifier)

@@ -40,10 +40,15 @@
 #include "canvas/viewprojection.h"
 #include "document/levelsmanager.h"
 #include "tests/cam/tools/drilledplate.h"
+#include "tests/cam/tools/tooltesting.h"
 #include "tools/sketch/sketchtools.h"
 #include "ui/prompter.h"
 
 namespace {
+
+using tooltest::emptyLibrary;
+using tooltest::addCutter;
+using tooltest::pixel;
 
 const QString kDia = QString(QChar(0x00D8));
 
@@ -93,36 +98,12 @@ public:
         geom::LevelsManager::instance()->reset();
     }
 
-    static void emptyLibrary()
-    {
-        cam::ToolLibrary& library = cam::ToolLibrary::instance();
-        library.clearActiveTools();
-        const auto tools = library.getTools();
-        for (const auto& tool : tools)
-            library.removeTool(tool->id);
-    }
-
-    static std::shared_ptr<cam::Tool> addCutter(cam::ToolType type, const QString& name, double diameter)
-    {
-        auto tool = cam::createTool(type);
-        tool->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        tool->name = name;
-        tool->diameter = diameter;
-        tool->number = 1;
-        cam::ToolLibrary::instance().addTool(tool);
-        return tool;
-    }
-
     void addCircle(double x, double y, double diameter)
     {
         canvas.getEntities().push_back(
             geom::Circle(geom::Point(x, y, 0), diameter / 2, geom::Point(0, 0, 1), geom::Point(1, 0, 0)));
     }
 
-    static QPoint pixel(double x, double y)
-    {
-        return QPoint(static_cast<int>(std::lround(300 + 5 * x)), static_cast<int>(std::lround(200 - 5 * y)));
-    }
     void clickAt(const QPoint& at)
     {
         QTest::mouseMove(&canvas, at);
@@ -577,7 +558,7 @@ TEST_F(HoleToolsTest, CancellingTheGenerationKeepsTheTool)
     tool->onGenerateToolpath();
     cam::setBackgroundGenerationHook({});
 
-    EXPECT_EQ(title, "Drill - Generating Toolpath");
+    EXPECT_EQ(title, "Generating Toolpath");
     expectNoMessages();
     EXPECT_TRUE(op->toolpath.empty());
     EXPECT_EQ(op->holePoints.size(), 6u);
