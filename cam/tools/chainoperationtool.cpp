@@ -1,16 +1,11 @@
 #include "cam/tools/chainoperationtool.h"
 
-#include <exception>
-
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include <Standard_Failure.hxx>
-
 #include "cam/dialogs/camoperationdialog.h"
-#include "cam/model/operations.h"
 #include "cam/model/toollibrary.h"
-#include "cam/tools/backgroundgeneration.h"
+#include "cam/tools/toolgeneration.h"
 #include "canvas/canvaswidget.h"
 #include "ui/prompter.h"
 
@@ -193,48 +188,10 @@ void ChainOperationTool::onGenerateToolpath()
 
 bool ChainOperationTool::generate(const QPointer<ChainOperationTool>& self)
 {
-    // The run works on the worker's clone of the working operation; the
-    // working copy takes the result only on success.
-    const std::shared_ptr<cam::Operation> operation = m_operation;
-    cam::BackgroundGeneration generation;
-    generation.parent = canvas;
-    generation.operation = operation;
-    generation.stock = canvas->getStock();
-    generation.title = tr("Generating Toolpath");
-    generation.label = tr("Calculating toolpath...");
-    cam::BackgroundGenerationResult result;
-    try {
-        result = cam::runBackgroundGeneration(generation);
-    } catch (const std::exception& e) {
-        result.message = QString::fromUtf8(e.what());
-    } catch (const Standard_Failure& e) {
-        const char* text = e.GetMessageString();
-        result.message = text && *text ? QString::fromUtf8(text) : QStringLiteral("The geometry kernel failed.");
-    }
-    if (!self)
-        return false;
-    if (result.succeeded())
-        return true;
-    if (result.cancelled()) {
-        // Nothing of the run is kept; the user is back in the dialog.
-        operation->isDirty = true;
-        return false;
-    }
-    operation->toolpath.clear();
-    operation->isDirty = true;
-    canvas->updateToolpathAIS();
-    ui::Prompter::warning(canvas, failureTitle(), result.message);
-    return false;
+    return cam::generateToolOperation(canvas, m_operation, failureTitle(), QPointer<QObject>(self.data()));
 }
 
 void ChainOperationTool::commit()
 {
-    if (m_stored) {
-        // Same object, id and place in the list: only its content changes.
-        cam::assignOperation(*m_stored, *m_operation);
-        canvas->setCamOperations(canvas->getCamOperations());
-    } else {
-        canvas->addCamOperation(m_operation);
-    }
-    canvas->updateToolpathAIS();
+    cam::handOverOperation(canvas, m_stored, m_operation);
 }

@@ -2,18 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include <Standard_Failure.hxx>
-
 #include "cam/dialogs/camoperationdialog.h"
 #include "cam/dialogs/drillholeselectiondialog.h"
-#include "cam/model/operations.h"
 #include "cam/model/toollibrary.h"
-#include "cam/tools/backgroundgeneration.h"
+#include "cam/tools/toolgeneration.h"
 #include "canvas/canvaswidget.h"
 #include "ui/prompter.h"
 
@@ -489,7 +485,7 @@ void HoleTool::onGenerateToolpath()
     // The run turns an event loop: the tool may be replaced meanwhile.
     const QPointer<HoleTool> self(this);
     m_generating = true;
-    const bool generated = generate();
+    const bool generated = cam::generateToolOperation(canvas, m_operation, failureTitle(), QPointer<QObject>(this));
     if (!self)
         return;
     m_generating = false;
@@ -497,56 +493,7 @@ void HoleTool::onGenerateToolpath()
         showOperationDialog();
         return;
     }
-    commit();
+    cam::handOverOperation(canvas, m_stored, m_operation);
     m_markers.clear();
     emit toolFinished();
-}
-
-bool HoleTool::generate()
-{
-    // The run works on a clone of the working operation; the working copy
-    // takes the result only on success.
-    const QPointer<HoleTool> self(this);
-    const std::shared_ptr<cam::Operation> operation = m_operation;
-    cam::BackgroundGeneration job;
-    job.parent = canvas;
-    job.operation = operation;
-    job.stock = canvas->getStock();
-    job.title = tr("Generating Toolpath");
-    job.label = tr("Calculating toolpath...");
-    cam::BackgroundGenerationResult result;
-    try {
-        result = cam::runBackgroundGeneration(job);
-    } catch (const std::exception& e) {
-        result.message = QString::fromUtf8(e.what());
-    } catch (const Standard_Failure& e) {
-        const char* text = e.GetMessageString();
-        result.message = text && *text ? QString::fromUtf8(text) : QStringLiteral("The geometry kernel failed.");
-    }
-    if (!self)
-        return false;
-    if (result.succeeded())
-        return true;
-    if (result.cancelled()) {
-        // Nothing of the run is kept; the user is back in the dialog.
-        operation->isDirty = true;
-        return false;
-    }
-    operation->toolpath.clear();
-    operation->isDirty = true;
-    canvas->updateToolpathAIS();
-    ui::Prompter::warning(canvas, failureTitle(), result.message);
-    return false;
-}
-
-void HoleTool::commit()
-{
-    if (m_stored) {
-        // Same object, id and place in the list: only its content changes.
-        cam::assignOperation(*m_stored, *m_operation);
-        canvas->setCamOperations(canvas->getCamOperations());
-    } else {
-        canvas->addCamOperation(m_operation);
-    }
-    canvas->updateToolpathAIS();
 }

@@ -100,8 +100,6 @@ private:
     void toggleNearest(const QPoint& pos);
     void takeDialogList();
     void updateMarkers();
-    bool generate();
-    void commit();
 
     std::shared_ptr<cam::Operation> m_operation;
     // The operation the canvas and the document hold while it is edited.
