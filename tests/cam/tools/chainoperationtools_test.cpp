@@ -40,7 +40,6 @@
 
 namespace {
 
-using tooltest::emptyLibrary;
 using tooltest::addCutter;
 using tooltest::pixel;
 
@@ -106,31 +105,14 @@ std::vector<double> chainCoordinates(const cam::Operation& op)
     return values;
 }
 
-class ChainOperationToolsTest : public ::testing::Test {
+class ChainOperationToolsTest : public tooltest::CanvasToolTest {
 public:
     void SetUp() override
     {
-        registerSketchTools();
-        registerCamTools();
-        geom::LevelsManager::instance()->reset();
-        emptyLibrary();
+        CanvasToolTest::SetUp();
         cutter = addCutter(cam::ToolType::EndMill, "End Mill D10", 10);
-        ui::Prompter::setHandler([this](const ui::Prompter::Request& request) {
-            requests.push_back(request);
-            return ui::Prompter::Answer{QMessageBox::Ok, {}, true};
-        });
-        canvas.resize(600, 400);
-        canvas.setViewProjection(std::make_unique<FixedProjection>(5.0, 600, 400));
         addLines(box(0, 0, 50, 30));
         canvas.getDocument()->setModified(false);
-    }
-
-    void TearDown() override
-    {
-        canvas.setTool(Tool_Select);
-        ui::Prompter::setHandler({});
-        emptyLibrary();
-        geom::LevelsManager::instance()->reset();
     }
 
     void addLines(const std::vector<Segment>& lines)
@@ -162,19 +144,6 @@ public:
         ADD_FAILURE() << "no button " << text.toStdString();
     }
 
-    template <typename T>
-    T* active() const
-    {
-        return dynamic_cast<T*>(canvas.getActiveTool());
-    }
-
-    void expectNoMessages()
-    {
-        for (const ui::Prompter::Request& request : requests)
-            ADD_FAILURE() << request.title.toStdString() << ": " << request.text.toStdString();
-        requests.clear();
-    }
-
     // The chains of the drawn rectangle as a stored chain.
     geom::GeometryChain rectangleChain()
     {
@@ -185,9 +154,7 @@ public:
         return chain;
     }
 
-    CanvasWidget canvas;
     std::shared_ptr<cam::Tool> cutter;
-    std::vector<ui::Prompter::Request> requests;
 };
 
 TEST_F(ChainOperationToolsTest, TheOperationTableEditsOnlyItsOwnClasses)

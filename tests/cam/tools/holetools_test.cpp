@@ -46,7 +46,6 @@
 
 namespace {
 
-using tooltest::emptyLibrary;
 using tooltest::addCutter;
 using tooltest::pixel;
 
@@ -68,34 +67,17 @@ std::vector<double> moveCoordinates(const cam::Operation& op)
     return values;
 }
 
-class HoleToolsTest : public ::testing::Test {
+class HoleToolsTest : public tooltest::CanvasToolTest {
 public:
     void SetUp() override
     {
-        registerSketchTools();
-        registerCamTools();
-        geom::LevelsManager::instance()->reset();
-        emptyLibrary();
+        CanvasToolTest::SetUp();
         drill = addCutter(cam::ToolType::Drill, "Drill D6.8", 6.8);
-        ui::Prompter::setHandler([this](const ui::Prompter::Request& request) {
-            requests.push_back(request);
-            return ui::Prompter::Answer{QMessageBox::Ok, {}, true};
-        });
-        canvas.resize(600, 400);
-        canvas.setViewProjection(std::make_unique<FixedProjection>(5.0, 600, 400));
         for (const double x : {10.0, 20.0, 30.0, 40.0})
             addCircle(x, 10, 6.8);
         addCircle(10, 30, 10);
         addCircle(30, 30, 10);
         canvas.getDocument()->setModified(false);
-    }
-
-    void TearDown() override
-    {
-        canvas.setTool(Tool_Select);
-        ui::Prompter::setHandler({});
-        emptyLibrary();
-        geom::LevelsManager::instance()->reset();
     }
 
     void addCircle(double x, double y, double diameter)
@@ -124,12 +106,6 @@ public:
         tool.mousePressEvent(geom::Point(), &event);
     }
 
-    template <typename T>
-    T* active() const
-    {
-        return dynamic_cast<T*>(canvas.getActiveTool());
-    }
-
     static std::vector<std::string> tableRows(const cam::DrillHoleSelectionDialog& dialog)
     {
         std::vector<std::string> out;
@@ -154,16 +130,7 @@ public:
         return flags;
     }
 
-    void expectNoMessages()
-    {
-        for (const ui::Prompter::Request& request : requests)
-            ADD_FAILURE() << request.title.toStdString() << ": " << request.text.toStdString();
-        requests.clear();
-    }
-
-    CanvasWidget canvas;
     std::shared_ptr<cam::Tool> drill;
-    std::vector<ui::Prompter::Request> requests;
 };
 
 TEST_F(HoleToolsTest, TheHoleManagerListsDiametersAndWritesTheTickedHoles)
