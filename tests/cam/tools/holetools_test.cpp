@@ -201,7 +201,9 @@ TEST_F(HoleToolsTest, HolesOfABodyBringTheirHeightsUnlessADepthIsSet)
         tool->holeDialog()->diameterTable()->item(0, 0)->setCheckState(Qt::Checked);
         EXPECT_NEAR(tool->operation()->topOfStock, c.top, 1e-6);
         EXPECT_NEAR(tool->operation()->depth, c.depth, 1e-6);
-        tool->holeDialog()->okButton()->click();
+        // Return on the canvas accepts the manager as its OK does.
+        QTest::keyClick(&canvas, Qt::Key_Return);
+        EXPECT_FALSE(tool->holeDialog()->isVisible());
         EXPECT_TRUE(tool->operationDialog()->isVisible());
         canvas.setTool(Tool_Select);
     }
