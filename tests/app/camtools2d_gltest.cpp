@@ -3,6 +3,7 @@
 // it, cut it with the library mill and see the toolpath in the view. Drill
 // and thread milling: import a holed plate, choose its holes in the hole
 // manager and machine them with the library's drill and thread mill.
+#include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStringList>
@@ -133,9 +134,47 @@ TEST_F(CamTools2dTest, FacingFromItsRibbonButton)
     machineFromRibbon<FacingTool>("Facing", "Facing", "[1] 📐 [2D Facing] Facing", "camtools2d_facing");
 }
 
-TEST_F(CamTools2dTest, PocketFromItsRibbonButton)
+TEST_F(CamTools2dTest, PocketWithAnIslandFromItsRibbonButtonAndPosted)
 {
-    machineFromRibbon<PocketTool>("Pocket", "Pocket", "[1] 📐 [2D Pocket] Pocket", "camtools2d_pocket");
+    MainWindow window;
+    ASSERT_NO_FATAL_FAILURE(showWindow(window));
+    CanvasWidget* canvas = window.canvas();
+    ASSERT_TRUE(ribbon::clickButton(window, "Draw", "Line"));
+    ASSERT_NO_FATAL_FAILURE(drawRectangle(window));
+    // Near enough that the island's corner snaps to nothing of the outline;
+    // it lies where the click puts it, its sides exact.
+    canvas->zoomToFit();
+    QTest::qWait(100);
+    ASSERT_TRUE(ribbon::clickButton(window, "Draw", "Line"));
+    ASSERT_NO_FATAL_FAILURE(drawRectangle(window, 20, 10, 10, 10, 0.5));
+
+    ASSERT_TRUE(ribbon::clickButton(window, "Machining", "Pocket"));
+    QPointer<PocketTool> tool = dynamic_cast<PocketTool*>(canvas->getActiveTool());
+    ASSERT_TRUE(tool);
+    const auto op = tool->operation();
+    // The island first, then the outer wall.
+    const double view = std::max(canvas->getWorldUnitsPerPixel(), 1e-3);
+    clickAt(canvas, 25, 10 + 0.3 * view);
+    ASSERT_EQ(op->chains.size(), 1u);
+    EXPECT_EQ(tool->chainingDialog()->boundaryStatusLabel()->text(), "Boundary: Selected");
+    clickAt(canvas, 10, 0.3 * view);
+    ASSERT_EQ(op->chains.size(), 2u);
+    EXPECT_EQ(tool->chainingDialog()->islandCountLabel()->text(), "Islands: 1");
+    tool->chainingDialog()->okButton()->click();
+    ASSERT_TRUE(tool->operationDialog()->isVisible());
+    const auto mill = libraryTool("End Mill D6 4F");
+    ASSERT_NE(mill, nullptr);
+    ASSERT_NO_FATAL_FAILURE(nameChooseAndGenerate(tool->operationDialog(), "Pocket", mill->id, "-5"));
+    ASSERT_NO_FATAL_FAILURE(expectOneRow(window, "[1] 📐 [2D Pocket] Pocket"));
+    expectFinished(window, tool.data());
+    EXPECT_GE(cyanInsideRectangle(canvas, "camtools2d_pocket"), 200);
+
+    const QString gcode = postWithFanuc(window, folder.filePath("pocket.nc"));
+    for (const char* expected : {"T1 M06", "S6350 M03", "Z-5.000"})
+        EXPECT_TRUE(gcode.contains(expected)) << expected;
+    const QRegularExpression z(QStringLiteral("Z(-?\\d+\\.\\d+)"));
+    for (auto it = z.globalMatch(gcode); it.hasNext();)
+        EXPECT_GE(it.next().captured(1).toDouble(), -5.0) << "Z below the depth";
 }
 
 TEST_F(CamTools2dTest, TaperContourFromItsRibbonButton)

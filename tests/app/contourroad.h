@@ -150,9 +150,12 @@ protected:
         QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, at);
     }
 
-    // With the line tool active: the rectangle from the origin, lengths and
-    // angles locked, then Escape.
-    void drawRectangle(MainWindow& window)
+    // With the line tool active: the rectangle (x0,y0)-(x0+w,y0+h) from its
+    // first corner, lengths and angles locked, then Escape; by default the
+    // rectangle (0,0)-(50,30) from the origin. A first corner that snaps to
+    // nothing lies where the click put it, within `startTolerance`.
+    void drawRectangle(MainWindow& window, double x0 = 0, double y0 = 0, double w = 50, double h = 30,
+                       double startTolerance = 1e-6)
     {
         CanvasWidget* canvas = window.canvas();
         ASSERT_NE(dynamic_cast<LineTool*>(canvas->getActiveTool()), nullptr);
@@ -174,23 +177,31 @@ protected:
             if (lock->text() == "Lock")
                 lock->setChecked(true);
 
+        const std::size_t before = canvas->getEntities().size();
+        geom::Point corners[5] = {{x0, y0, 0}, {x0 + w, y0, 0}, {x0 + w, y0 + h, 0}, {x0, y0 + h, 0}, {x0, y0, 0}};
         const double view = std::max(canvas->getWorldUnitsPerPixel(), 1e-3);
-        clickAt(canvas, 0, 0);
-        const double sides[4][2] = {{50, 0}, {30, 90}, {50, 180}, {30, 270}};
-        const double aims[4][2] = {{50, 0}, {50, 30}, {0, 30}, {0, 0}};
+        clickAt(canvas, x0, y0);
+        const double sides[4][2] = {{w, 0}, {h, 90}, {w, 180}, {h, 270}};
         for (int i = 0; i < 4; ++i) {
             length->setValue(sides[i][0]);
             angle->setValue(sides[i][1]);
             // Aim beside the corner: the locks place the end.
-            clickAt(canvas, aims[i][0] + 7 * view, aims[i][1] + 9 * view);
+            clickAt(canvas, corners[i + 1].x + 7 * view, corners[i + 1].y + 9 * view);
         }
         QTest::keyClick(canvas, Qt::Key_Escape);
-        ASSERT_EQ(canvas->getEntities().size(), 4u);
+        ASSERT_EQ(canvas->getEntities().size(), before + 4);
+        const auto* first = std::get_if<geom::Line>(&canvas->getEntities()[before]);
+        ASSERT_NE(first, nullptr);
+        ASSERT_LT(first->start.distanceTo3D(corners[0]), startTolerance);
+        for (geom::Point& corner : corners) {
+            corner.x += first->start.x - x0;
+            corner.y += first->start.y - y0;
+        }
         for (int i = 0; i < 4; ++i) {
-            const auto* line = std::get_if<geom::Line>(&canvas->getEntities()[i]);
+            const auto* line = std::get_if<geom::Line>(&canvas->getEntities()[before + i]);
             ASSERT_NE(line, nullptr);
-            EXPECT_LT(line->start.distanceTo3D(kCorners[i]), 1e-6) << i;
-            EXPECT_LT(line->end.distanceTo3D(kCorners[i + 1]), 1e-6) << i;
+            EXPECT_LT(line->start.distanceTo3D(corners[i]), 1e-6) << i;
+            EXPECT_LT(line->end.distanceTo3D(corners[i + 1]), 1e-6) << i;
         }
     }
 
