@@ -7,6 +7,7 @@
 #include "cam/tools/operationtools.h"
 #include "cam/tools/pockettool.h"
 #include "cam/tools/tapercontourtool.h"
+#include "cam/tools/zleveltool.h"
 #include "tools/toolregistry.h"
 
 namespace {
@@ -45,4 +46,8 @@ void registerCamTools()
     cam::registerOperationTool(cam::OperationType::Pocket, editEntry<PocketTool, cam::PocketOperation>());
     cam::registerOperationTool(cam::OperationType::TaperContour,
                                editEntry<TaperContourTool, cam::TaperContourOperation>());
+
+    registerToolFactory(Tool_ZLevel, [](CanvasWidget* canvas) { return std::make_unique<ZLevelTool>(canvas); });
+    cam::registerOperationTool(cam::OperationType::ZLevelProfile,
+                               editEntry<ZLevelTool, cam::ZLevelProfileOperation>());
 }
