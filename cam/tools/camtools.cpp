@@ -4,6 +4,7 @@
 
 #include "cam/tools/contourtool.h"
 #include "cam/tools/facingtool.h"
+#include "cam/tools/flowcuttool.h"
 #include "cam/tools/operationtools.h"
 #include "cam/tools/pockettool.h"
 #include "cam/tools/tapercontourtool.h"
@@ -50,4 +51,6 @@ void registerCamTools()
     registerToolFactory(Tool_ZLevel, [](CanvasWidget* canvas) { return std::make_unique<ZLevelTool>(canvas); });
     cam::registerOperationTool(cam::OperationType::ZLevelProfile,
                                editEntry<ZLevelTool, cam::ZLevelProfileOperation>());
+    registerToolFactory(Tool_Flowcut, [](CanvasWidget* canvas) { return std::make_unique<FlowcutTool>(canvas); });
+    cam::registerOperationTool(cam::OperationType::Flowcut, editEntry<FlowcutTool, cam::FlowcutOperation>());
 }
