@@ -7,6 +7,7 @@
 #include "cam/tools/flowcuttool.h"
 #include "cam/tools/operationtools.h"
 #include "cam/tools/pockettool.h"
+#include "cam/tools/restmilltool.h"
 #include "cam/tools/tapercontourtool.h"
 #include "cam/tools/zleveltool.h"
 #include "tools/toolregistry.h"
@@ -48,6 +49,8 @@ void registerCamTools()
     cam::registerOperationTool(cam::OperationType::TaperContour,
                                editEntry<TaperContourTool, cam::TaperContourOperation>());
 
+    registerToolFactory(Tool_RestMill, [](CanvasWidget* canvas) { return std::make_unique<RestMillTool>(canvas); });
+    cam::registerOperationTool(cam::OperationType::RestMill, editEntry<RestMillTool, cam::RestMillOperation>());
     registerToolFactory(Tool_ZLevel, [](CanvasWidget* canvas) { return std::make_unique<ZLevelTool>(canvas); });
     cam::registerOperationTool(cam::OperationType::ZLevelProfile,
                                editEntry<ZLevelTool, cam::ZLevelProfileOperation>());
