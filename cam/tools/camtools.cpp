@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "cam/tools/contourareatool.h"
 #include "cam/tools/contourtool.h"
 #include "cam/tools/facingtool.h"
 #include "cam/tools/flowcuttool.h"
@@ -54,6 +55,10 @@ void registerCamTools()
     registerToolFactory(Tool_ZLevel, [](CanvasWidget* canvas) { return std::make_unique<ZLevelTool>(canvas); });
     cam::registerOperationTool(cam::OperationType::ZLevelProfile,
                                editEntry<ZLevelTool, cam::ZLevelProfileOperation>());
+    registerToolFactory(Tool_ContourArea,
+                        [](CanvasWidget* canvas) { return std::make_unique<ContourAreaTool>(canvas); });
+    cam::registerOperationTool(cam::OperationType::ContourArea,
+                               editEntry<ContourAreaTool, cam::ContourAreaOperation>());
     registerToolFactory(Tool_Flowcut, [](CanvasWidget* canvas) { return std::make_unique<FlowcutTool>(canvas); });
     cam::registerOperationTool(cam::OperationType::Flowcut, editEntry<FlowcutTool, cam::FlowcutOperation>());
 }

@@ -14,6 +14,7 @@
 
 #include "cam/generation3d/contourareabinding.h"
 #include "cam/panels/toolpathmanagerwidget.h"
+#include "cam/tools/contourareatool.h"
 #include "cam/tools/zleveltool.h"
 #include "tests/cam/tools/cam3dtoolfixture.h"
 #include "tools/sketch/selecttool.h"
@@ -340,7 +341,8 @@ TEST_F(RestMillToolTest, DuringAPanelRunTheFaceToolsRefuseAndStartNoWorker)
         ToolType type;
         QString title;
     };
-    for (const Case& c : {Case{Tool_RestMill, "Rest Milling"}, Case{Tool_ZLevel, "Z-Level Profile"}}) {
+    for (const Case& c : {Case{Tool_RestMill, "Rest Milling"}, Case{Tool_ZLevel, "Z-Level Profile"},
+                          Case{Tool_ContourArea, "Contour Area"}}) {
         requests.clear();
         canvas.setTool(c.type);
         auto* tool = dynamic_cast<CAM3DToolBase*>(canvas.getActiveTool());
@@ -350,6 +352,8 @@ TEST_F(RestMillToolTest, DuringAPanelRunTheFaceToolsRefuseAndStartNoWorker)
             rest->operation()->toolId = endMill6->id;
         if (auto* z = dynamic_cast<ZLevelTool*>(tool))
             z->operation()->toolId = endMill6->id;
+        if (auto* area = dynamic_cast<ContourAreaTool*>(tool))
+            area->onOpenParameters();
         tool->onGenerateToolpath();
         ASSERT_EQ(requests.size(), 1u) << c.title.toStdString();
         EXPECT_EQ(requests[0].title, c.title);
