@@ -2,11 +2,17 @@
 
 #include <memory>
 
+#include "cam/tools/contourareatool.h"
 #include "cam/tools/contourtool.h"
+#include "cam/tools/drilltool.h"
 #include "cam/tools/facingtool.h"
+#include "cam/tools/flowcuttool.h"
 #include "cam/tools/operationtools.h"
 #include "cam/tools/pockettool.h"
+#include "cam/tools/restmilltool.h"
 #include "cam/tools/tapercontourtool.h"
+#include "cam/tools/threadtool.h"
+#include "cam/tools/zleveltool.h"
 #include "tools/toolregistry.h"
 
 namespace {
@@ -40,9 +46,25 @@ void registerCamTools()
     registerToolFactory(Tool_Pocket, [](CanvasWidget* canvas) { return std::make_unique<PocketTool>(canvas); });
     registerToolFactory(Tool_TaperContour,
                         [](CanvasWidget* canvas) { return std::make_unique<TaperContourTool>(canvas); });
+    registerToolFactory(Tool_Drill, [](CanvasWidget* canvas) { return std::make_unique<DrillTool>(canvas); });
+    registerToolFactory(Tool_Thread, [](CanvasWidget* canvas) { return std::make_unique<ThreadTool>(canvas); });
 
     cam::registerOperationTool(cam::OperationType::Facing, editEntry<FacingTool, cam::FacingOperation>());
     cam::registerOperationTool(cam::OperationType::Pocket, editEntry<PocketTool, cam::PocketOperation>());
     cam::registerOperationTool(cam::OperationType::TaperContour,
                                editEntry<TaperContourTool, cam::TaperContourOperation>());
+    cam::registerOperationTool(cam::OperationType::Drill, editEntry<DrillTool, cam::DrillOperation>());
+    cam::registerOperationTool(cam::OperationType::Thread, editEntry<ThreadTool, cam::ThreadOperation>());
+
+    registerToolFactory(Tool_RestMill, [](CanvasWidget* canvas) { return std::make_unique<RestMillTool>(canvas); });
+    cam::registerOperationTool(cam::OperationType::RestMill, editEntry<RestMillTool, cam::RestMillOperation>());
+    registerToolFactory(Tool_ZLevel, [](CanvasWidget* canvas) { return std::make_unique<ZLevelTool>(canvas); });
+    cam::registerOperationTool(cam::OperationType::ZLevelProfile,
+                               editEntry<ZLevelTool, cam::ZLevelProfileOperation>());
+    registerToolFactory(Tool_ContourArea,
+                        [](CanvasWidget* canvas) { return std::make_unique<ContourAreaTool>(canvas); });
+    cam::registerOperationTool(cam::OperationType::ContourArea,
+                               editEntry<ContourAreaTool, cam::ContourAreaOperation>());
+    registerToolFactory(Tool_Flowcut, [](CanvasWidget* canvas) { return std::make_unique<FlowcutTool>(canvas); });
+    cam::registerOperationTool(cam::OperationType::Flowcut, editEntry<FlowcutTool, cam::FlowcutOperation>());
 }

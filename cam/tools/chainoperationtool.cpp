@@ -1,15 +1,11 @@
 #include "cam/tools/chainoperationtool.h"
 
-#include <exception>
-
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include <Standard_Failure.hxx>
-
 #include "cam/dialogs/camoperationdialog.h"
-#include "cam/model/operations.h"
 #include "cam/model/toollibrary.h"
+#include "cam/tools/toolgeneration.h"
 #include "canvas/canvaswidget.h"
 #include "ui/prompter.h"
 
@@ -158,6 +154,10 @@ void ChainOperationTool::showChainingDialog()
 
 void ChainOperationTool::onGenerateToolpath()
 {
+    // A second Generate reaching the tool through the progress dialog's
+    // event loop must not start a second run.
+    if (m_generating)
+        return;
     // Refusals keep the tool and the picked geometry: the user fixes the
     // one missing thing instead of starting over.
     const std::shared_ptr<cam::Tool> cutter = cam::ToolLibrary::instance().getTool(m_operation->toolId);
@@ -172,7 +172,13 @@ void ChainOperationTool::onGenerateToolpath()
         showOperationDialog();
         return;
     }
-    if (!generate(cutter)) {
+    const QPointer<ChainOperationTool> self(this);
+    m_generating = true;
+    const bool generated = generate(self);
+    if (!self)
+        return;
+    m_generating = false;
+    if (!generated) {
         showOperationDialog();
         return;
     }
@@ -180,35 +186,12 @@ void ChainOperationTool::onGenerateToolpath()
     emit toolFinished();
 }
 
-bool ChainOperationTool::generate(const std::shared_ptr<cam::Tool>& cutter)
+bool ChainOperationTool::generate(const QPointer<ChainOperationTool>& self)
 {
-    QString error;
-    try {
-        runGenerator(cutter);
-        // A toolpath just made from the operation is current.
-        m_operation->isDirty = false;
-        return true;
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
-    } catch (const Standard_Failure& e) {
-        const char* text = e.GetMessageString();
-        error = text && *text ? QString::fromUtf8(text) : QStringLiteral("The geometry kernel failed.");
-    }
-    m_operation->toolpath.clear();
-    m_operation->isDirty = true;
-    canvas->updateToolpathAIS();
-    ui::Prompter::warning(canvas, failureTitle(), error);
-    return false;
+    return cam::generateToolOperation(canvas, m_operation, failureTitle(), QPointer<QObject>(self.data()));
 }
 
 void ChainOperationTool::commit()
 {
-    if (m_stored) {
-        // Same object, id and place in the list: only its content changes.
-        cam::assignOperation(*m_stored, *m_operation);
-        canvas->setCamOperations(canvas->getCamOperations());
-    } else {
-        canvas->addCamOperation(m_operation);
-    }
-    canvas->updateToolpathAIS();
+    cam::handOverOperation(canvas, m_stored, m_operation);
 }

@@ -1,16 +1,33 @@
-// The facing, pocket and taper contour tools in the real main window, each
-// started from its ribbon button: draw the rectangle, pick it, cut it with
-// the library mill and see the toolpath in the view.
+// The 2D machining tools in the real main window, each started from its
+// ribbon button. Facing, pocket and taper contour: draw the rectangle, pick
+// it, cut it with the library mill and see the toolpath in the view. Drill
+// and thread milling: import a holed plate, choose its holes in the hole
+// manager and machine them with the library's drill and thread mill.
+#include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
+
+#include <AIS_TextLabel.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <STEPControl_Writer.hxx>
+#include <gp_Ax2.hxx>
 
 #include "app/mainwindow.h"
+#include "cam/dialogs/drillholeselectiondialog.h"
+#include "cam/tools/drilltool.h"
 #include "cam/tools/facingtool.h"
 #include "cam/tools/pockettool.h"
 #include "cam/tools/tapercontourtool.h"
+#include "cam/tools/threadtool.h"
 #include "canvas/canvaswidget.h"
 #include "tests/app/contourroad.h"
 #include "tests/support/ribbon.h"
@@ -18,8 +35,76 @@
 
 namespace {
 
+struct Hole {
+    double x, y, diameter;
+};
+
 class CamTools2dTest : public road::RoadTest {
 protected:
+    // The plate (0,0,-15)-(60,40,0) with vertical through holes, written as
+    // STEP and read through File > "Import STEP/IGES...".
+    void importPlate(MainWindow& window, const std::vector<Hole>& holes, const QString& file)
+    {
+        TopoDS_Shape plate = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, -15), gp_Pnt(60, 40, 0)).Shape();
+        for (const Hole& h : holes)
+            plate = BRepAlgoAPI_Cut(plate, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(h.x, h.y, -20), gp_Dir(0, 0, 1)),
+                                                                     h.diameter / 2, 30)
+                                               .Shape())
+                        .Shape();
+        openPath = folder.filePath(file);
+        STEPControl_Writer writer;
+        ASSERT_EQ(writer.Transfer(plate, STEPControl_AsIs), IFSelect_RetDone);
+        ASSERT_EQ(writer.Write(openPath.toUtf8().constData()), IFSelect_RetDone);
+        QAction* import = road::menuAction(window.menuBar(), {"File", "Import STEP/IGES..."});
+        ASSERT_NE(import, nullptr);
+        import->trigger();
+        ASSERT_EQ(window.canvas()->getImportedSolids().size(), 1u);
+        window.canvas()->setCameraView(0);
+        QTest::qWait(100);
+    }
+
+    // Toolpath-cyan pixels over the plate, seen from the iso view in
+    // wireframe, where the moves inside the holes show.
+    int cyanOverPlate(CanvasWidget* canvas, const QString& shot)
+    {
+        canvas->setShadingMode(0);
+        canvas->setCameraView(2);
+        QTest::qWait(100);
+        const QImage image = dump(*canvas, shot);
+        QRect box;
+        for (const double x : {0.0, 60.0})
+            for (const double y : {0.0, 40.0})
+                for (const double z : {-15.0, 0.0})
+                    box |= QRect(project(*canvas, x, y, z), QSize(1, 1));
+        return road::cyanPixels(image, box);
+    }
+
+    // Marker yellow (1.0, 0.85, 0.0) on the 2.5 mm circle round the point.
+    int yellowRimSamples(const QImage& image, CanvasWidget& canvas, double x, double y)
+    {
+        int found = 0;
+        const double offsets[4][2] = {{2.5, 0}, {-2.5, 0}, {0, 2.5}, {0, -2.5}};
+        for (const auto& o : offsets) {
+            const QPoint at = project(canvas, x + o[0], y + o[1], 0);
+            bool hit = false;
+            for (int dy = -2; dy <= 2 && !hit; ++dy)
+                for (int dx = -2; dx <= 2 && !hit; ++dx) {
+                    const QPoint p = at + QPoint(dx, dy);
+                    hit = image.rect().contains(p) && near(image.pixel(p), 255, 238, 0, 30);
+                }
+            found += hit ? 1 : 0;
+        }
+        return found;
+    }
+
+    void expectFinished(MainWindow& window, const QPointer<QObject>& tool)
+    {
+        QTest::qWait(100);
+        EXPECT_TRUE(tool.isNull());
+        EXPECT_NE(dynamic_cast<SelectTool*>(window.canvas()->getActiveTool()), nullptr);
+        EXPECT_TRUE(window.windowTitle().contains('*'));
+    }
+
     template <typename Tool>
     void machineFromRibbon(const QString& button, const QString& name, const QString& row, const QString& shot)
     {
@@ -49,15 +134,144 @@ TEST_F(CamTools2dTest, FacingFromItsRibbonButton)
     machineFromRibbon<FacingTool>("Facing", "Facing", "[1] 📐 [2D Facing] Facing", "camtools2d_facing");
 }
 
-TEST_F(CamTools2dTest, PocketFromItsRibbonButton)
+TEST_F(CamTools2dTest, PocketWithAnIslandFromItsRibbonButtonAndPosted)
 {
-    machineFromRibbon<PocketTool>("Pocket", "Pocket", "[1] 📐 [2D Pocket] Pocket", "camtools2d_pocket");
+    MainWindow window;
+    ASSERT_NO_FATAL_FAILURE(showWindow(window));
+    CanvasWidget* canvas = window.canvas();
+    ASSERT_TRUE(ribbon::clickButton(window, "Draw", "Line"));
+    ASSERT_NO_FATAL_FAILURE(drawRectangle(window));
+    // Near enough that the island's corner snaps to nothing of the outline;
+    // it lies where the click puts it, its sides exact.
+    canvas->zoomToFit();
+    QTest::qWait(100);
+    ASSERT_TRUE(ribbon::clickButton(window, "Draw", "Line"));
+    ASSERT_NO_FATAL_FAILURE(drawRectangle(window, 20, 10, 10, 10, 0.5));
+
+    ASSERT_TRUE(ribbon::clickButton(window, "Machining", "Pocket"));
+    QPointer<PocketTool> tool = dynamic_cast<PocketTool*>(canvas->getActiveTool());
+    ASSERT_TRUE(tool);
+    const auto op = tool->operation();
+    // The island first, then the outer wall.
+    const double view = std::max(canvas->getWorldUnitsPerPixel(), 1e-3);
+    clickAt(canvas, 25, 10 + 0.3 * view);
+    ASSERT_EQ(op->chains.size(), 1u);
+    EXPECT_EQ(tool->chainingDialog()->boundaryStatusLabel()->text(), "Boundary: Selected");
+    clickAt(canvas, 10, 0.3 * view);
+    ASSERT_EQ(op->chains.size(), 2u);
+    EXPECT_EQ(tool->chainingDialog()->islandCountLabel()->text(), "Islands: 1");
+    tool->chainingDialog()->okButton()->click();
+    ASSERT_TRUE(tool->operationDialog()->isVisible());
+    const auto mill = libraryTool("End Mill D6 4F");
+    ASSERT_NE(mill, nullptr);
+    ASSERT_NO_FATAL_FAILURE(nameChooseAndGenerate(tool->operationDialog(), "Pocket", mill->id, "-5"));
+    ASSERT_NO_FATAL_FAILURE(expectOneRow(window, "[1] 📐 [2D Pocket] Pocket"));
+    expectFinished(window, tool.data());
+    EXPECT_GE(cyanInsideRectangle(canvas, "camtools2d_pocket"), 200);
+
+    const QString gcode = postWithFanuc(window, folder.filePath("pocket.nc"));
+    for (const char* expected : {"T1 M06", "S6350 M03", "Z-5.000"})
+        EXPECT_TRUE(gcode.contains(expected)) << expected;
+    const QRegularExpression z(QStringLiteral("Z(-?\\d+\\.\\d+)"));
+    for (auto it = z.globalMatch(gcode); it.hasNext();)
+        EXPECT_GE(it.next().captured(1).toDouble(), -5.0) << "Z below the depth";
 }
 
 TEST_F(CamTools2dTest, TaperContourFromItsRibbonButton)
 {
     machineFromRibbon<TaperContourTool>("Taper Contour", "Taper Contour", "[1] 📐 [2D Taper] Taper Contour",
                                         "camtools2d_taper");
+}
+
+TEST_F(CamTools2dTest, DrillFromItsRibbonButton)
+{
+    MainWindow window;
+    ASSERT_NO_FATAL_FAILURE(showWindow(window));
+    CanvasWidget* canvas = window.canvas();
+    const std::vector<Hole> holes = {{10, 10, 6.8}, {30, 20, 6.8}, {50, 30, 6.8}};
+    ASSERT_NO_FATAL_FAILURE(importPlate(window, holes, "drillplate.step"));
+
+    ASSERT_TRUE(ribbon::clickButton(window, "Machining", "Drill"));
+    QPointer<DrillTool> tool = dynamic_cast<DrillTool*>(canvas->getActiveTool());
+    ASSERT_TRUE(tool);
+    cam::DrillHoleSelectionDialog* manager = tool->holeDialog();
+    ASSERT_TRUE(manager->isVisible());
+    ASSERT_EQ(manager->diameterTable()->rowCount(), 1);
+    EXPECT_EQ(manager->diameterTable()->item(0, 1)->text(), QString(QChar(0x00D8)) + " 6.80 mm");
+    EXPECT_EQ(manager->diameterTable()->item(0, 2)->text(), "3 holes");
+
+    manager->diameterTable()->item(0, 0)->setCheckState(Qt::Checked);
+    const auto& objects = tool->markers().objects();
+    ASSERT_EQ(objects.size(), 8u) << "three circles and labels, two segments";
+    for (int i = 0; i < 3; ++i) {
+        const auto label = opencascade::handle<AIS_TextLabel>::DownCast(objects[2 * i + 1]);
+        ASSERT_FALSE(label.IsNull());
+        EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(label->Text().ToExtString())),
+                  QString("[%1]").arg(i + 1));
+    }
+    QTest::qWait(100);
+    const QImage marked = dump(*canvas, "camtools2d_drill_markers");
+    for (const Hole& h : holes)
+        EXPECT_GE(yellowRimSamples(marked, *canvas, h.x, h.y), 2) << h.x << ", " << h.y;
+
+    manager->okButton()->click();
+    const auto op = tool->operation();
+    EXPECT_NEAR(op->topOfStock, 0, 1e-6);
+    EXPECT_NEAR(op->depth, -15, 1e-6);
+    ASSERT_TRUE(tool->operationDialog()->isVisible());
+    const auto drill = libraryTool("Drill D6.8");
+    ASSERT_NE(drill, nullptr);
+    ASSERT_NO_FATAL_FAILURE(nameChooseAndGenerate(tool->operationDialog(), "Drill", drill->id, ""));
+    ASSERT_NO_FATAL_FAILURE(expectOneRow(window, "[1] 📐 [2D Drill] Drill"));
+    expectFinished(window, tool.data());
+    EXPECT_GE(cyanOverPlate(canvas, "camtools2d_drill"), 200);
+
+    // Shortest path from the origin, one cycle block and its repeats.
+    const QString gcode = postWithFanuc(window, folder.filePath("drill.nc"));
+    EXPECT_TRUE(gcode.contains("S3300 M03"));
+    const QStringList lines = gcode.split('\n');
+    const QStringList expected = {"G98 G81 X10.000 Y10.000 Z-15.000", "X30.000 Y20.000", "X50.000 Y30.000", "G80"};
+    int at = 0;
+    const QRegularExpression number(QStringLiteral("^N\\d+ "));
+    for (const QString& line : lines)
+        if (at < expected.size() && line.trimmed().remove(number).startsWith(expected[at]))
+            ++at;
+    EXPECT_EQ(at, expected.size()) << gcode.toStdString();
+    EXPECT_EQ(gcode.count("G81"), 1);
+}
+
+TEST_F(CamTools2dTest, ThreadMillingFromItsRibbonButton)
+{
+    MainWindow window;
+    ASSERT_NO_FATAL_FAILURE(showWindow(window));
+    CanvasWidget* canvas = window.canvas();
+    ASSERT_NO_FATAL_FAILURE(importPlate(window, {{30, 20, 8.5}}, "threadplate.step"));
+
+    ASSERT_TRUE(ribbon::clickButton(window, "Machining", "Thread Mill"));
+    QPointer<ThreadTool> tool = dynamic_cast<ThreadTool*>(canvas->getActiveTool());
+    ASSERT_TRUE(tool);
+    cam::DrillHoleSelectionDialog* manager = tool->holeDialog();
+    ASSERT_TRUE(manager->isVisible());
+    EXPECT_EQ(manager->windowTitle(), "Toolpath Hole Definition - Thread Mill");
+    manager->diameterTable()->item(0, 0)->setCheckState(Qt::Checked);
+    manager->okButton()->click();
+    const auto op = tool->operation();
+    EXPECT_DOUBLE_EQ(op->threadDiameter, 8.5) << "the tap-drill hole";
+    ASSERT_TRUE(tool->operationDialog()->isVisible());
+
+    // The user types the M10 major diameter over the tap-drill hole's.
+    auto* diameter = road::labelled<QDoubleSpinBox>(tool->operationDialog(), "Major / Nominal Diameter:");
+    ASSERT_NE(diameter, nullptr);
+    EXPECT_DOUBLE_EQ(diameter->value(), 8.5);
+    diameter->setValue(10);
+    const auto mill = libraryTool("Thread Mill M10x1.5");
+    ASSERT_NE(mill, nullptr);
+    ASSERT_NO_FATAL_FAILURE(nameChooseAndGenerate(tool->operationDialog(), "Thread Milling", mill->id, ""));
+    ASSERT_NO_FATAL_FAILURE(expectOneRow(window, "[1] 📐 [2D Thread] Thread Milling"));
+    EXPECT_DOUBLE_EQ(op->threadDiameter, 10);
+    EXPECT_NEAR(op->depth, -15, 1e-6);
+    expectFinished(window, tool.data());
+    EXPECT_GE(cyanOverPlate(canvas, "camtools2d_thread"), 200);
 }
 
 } // namespace

@@ -7,10 +7,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -63,6 +67,24 @@ Field* labelled(QWidget* parent, const QString& label)
     return nullptr;
 }
 
+// The action at the end of a menu path such as {"File", "Import STEP/IGES..."}.
+inline QAction* menuAction(QMenuBar* bar, const QStringList& path)
+{
+    QList<QAction*> actions = bar->actions();
+    QAction* found = nullptr;
+    for (const QString& name : path) {
+        found = nullptr;
+        for (QAction* action : actions)
+            if (action->text().remove('&') == name)
+                found = action;
+        if (!found)
+            return nullptr;
+        if (found->menu())
+            actions = found->menu()->actions();
+    }
+    return found;
+}
+
 inline int cyanPixels(const QImage& image, const QRect& area)
 {
     int count = 0;
@@ -92,6 +114,8 @@ protected:
             ui::Prompter::Answer answer{QMessageBox::Ok, {}, true};
             if (request.kind == ui::Prompter::Kind::SaveFile)
                 answer.value = savePath;
+            if (request.kind == ui::Prompter::Kind::OpenFile)
+                answer.value = openPath;
             if (request.title == "Safety Verification Warning")
                 answer.button = QMessageBox::Yes;
             return answer;
@@ -110,9 +134,7 @@ protected:
         QTest::qWait(200);
         ASSERT_TRUE(canvas->getEntities().empty());
         ASSERT_TRUE(canvas->getCamOperations().empty());
-        for (const auto& tool : cam::ToolLibrary::instance().getTools())
-            if (tool->name == "End Mill D10 4F")
-                libraryMill = tool;
+        libraryMill = libraryTool("End Mill D10 4F");
         ASSERT_NE(libraryMill, nullptr) << "the built-in catalogue";
         canvas->setCameraView(0);
         canvas->zoomToFit();
@@ -128,9 +150,12 @@ protected:
         QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, at);
     }
 
-    // With the line tool active: the rectangle from the origin, lengths and
-    // angles locked, then Escape.
-    void drawRectangle(MainWindow& window)
+    // With the line tool active: the rectangle (x0,y0)-(x0+w,y0+h) from its
+    // first corner, lengths and angles locked, then Escape; by default the
+    // rectangle (0,0)-(50,30) from the origin. A first corner that snaps to
+    // nothing lies where the click put it, within `startTolerance`.
+    void drawRectangle(MainWindow& window, double x0 = 0, double y0 = 0, double w = 50, double h = 30,
+                       double startTolerance = 1e-6)
     {
         CanvasWidget* canvas = window.canvas();
         ASSERT_NE(dynamic_cast<LineTool*>(canvas->getActiveTool()), nullptr);
@@ -152,23 +177,31 @@ protected:
             if (lock->text() == "Lock")
                 lock->setChecked(true);
 
+        const std::size_t before = canvas->getEntities().size();
+        geom::Point corners[5] = {{x0, y0, 0}, {x0 + w, y0, 0}, {x0 + w, y0 + h, 0}, {x0, y0 + h, 0}, {x0, y0, 0}};
         const double view = std::max(canvas->getWorldUnitsPerPixel(), 1e-3);
-        clickAt(canvas, 0, 0);
-        const double sides[4][2] = {{50, 0}, {30, 90}, {50, 180}, {30, 270}};
-        const double aims[4][2] = {{50, 0}, {50, 30}, {0, 30}, {0, 0}};
+        clickAt(canvas, x0, y0);
+        const double sides[4][2] = {{w, 0}, {h, 90}, {w, 180}, {h, 270}};
         for (int i = 0; i < 4; ++i) {
             length->setValue(sides[i][0]);
             angle->setValue(sides[i][1]);
             // Aim beside the corner: the locks place the end.
-            clickAt(canvas, aims[i][0] + 7 * view, aims[i][1] + 9 * view);
+            clickAt(canvas, corners[i + 1].x + 7 * view, corners[i + 1].y + 9 * view);
         }
         QTest::keyClick(canvas, Qt::Key_Escape);
-        ASSERT_EQ(canvas->getEntities().size(), 4u);
+        ASSERT_EQ(canvas->getEntities().size(), before + 4);
+        const auto* first = std::get_if<geom::Line>(&canvas->getEntities()[before]);
+        ASSERT_NE(first, nullptr);
+        ASSERT_LT(first->start.distanceTo3D(corners[0]), startTolerance);
+        for (geom::Point& corner : corners) {
+            corner.x += first->start.x - x0;
+            corner.y += first->start.y - y0;
+        }
         for (int i = 0; i < 4; ++i) {
-            const auto* line = std::get_if<geom::Line>(&canvas->getEntities()[i]);
+            const auto* line = std::get_if<geom::Line>(&canvas->getEntities()[before + i]);
             ASSERT_NE(line, nullptr);
-            EXPECT_LT(line->start.distanceTo3D(kCorners[i]), 1e-6) << i;
-            EXPECT_LT(line->end.distanceTo3D(kCorners[i + 1]), 1e-6) << i;
+            EXPECT_LT(line->start.distanceTo3D(corners[i]), 1e-6) << i;
+            EXPECT_LT(line->end.distanceTo3D(corners[i + 1]), 1e-6) << i;
         }
     }
 
@@ -197,6 +230,34 @@ protected:
         chaining->okButton()->click();
         ASSERT_TRUE(dialog->isVisible());
 
+        ASSERT_NO_FATAL_FAILURE(nameChooseAndGenerate(dialog, operationName, libraryMill->id, "-5"));
+        ASSERT_NO_FATAL_FAILURE(expectOneRow(window, row));
+    }
+
+    // The manager lists one row without a status suffix.
+    static void expectOneRow(MainWindow& window, const QString& row)
+    {
+        auto* manager = window.findChild<cam::ToolpathManagerWidget*>();
+        ASSERT_NE(manager, nullptr);
+        auto* rows = manager->findChild<QListWidget*>();
+        ASSERT_NE(rows, nullptr);
+        ASSERT_EQ(rows->count(), 1);
+        EXPECT_EQ(rows->item(0)->text().toStdString(), row.toStdString());
+    }
+
+    static std::shared_ptr<cam::Tool> libraryTool(const QString& name)
+    {
+        for (const auto& tool : cam::ToolLibrary::instance().getTools())
+            if (tool->name == name)
+                return tool;
+        return nullptr;
+    }
+
+    // In the operation dialog: the name, the cutter through "Select Tool from
+    // Library...", the depth when given, then "Generate Toolpath" with no box.
+    void nameChooseAndGenerate(cam::CamOperationDialog* dialog, const QString& operationName, const QString& toolId,
+                               const QString& depthText)
+    {
         QLineEdit* name = nullptr;
         for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
             if (!name && !qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
@@ -204,14 +265,13 @@ protected:
         ASSERT_NE(name, nullptr);
         name->setText(operationName);
         bool picked = false;
-        const QString millId = libraryMill->id;
-        QTimer::singleShot(0, [&picked, millId] {
+        QTimer::singleShot(0, [&picked, toolId] {
             QWidget* manager = QApplication::activeModalWidget();
             ASSERT_NE(manager, nullptr);
             auto* tree = manager->findChild<QTreeWidget*>();
             ASSERT_NE(tree, nullptr);
             for (QTreeWidgetItemIterator it(tree); *it; ++it)
-                if ((*it)->data(0, Qt::UserRole).toString() == millId)
+                if ((*it)->data(0, Qt::UserRole).toString() == toolId)
                     tree->setCurrentItem(*it);
             QPushButton* select = childWithText<QPushButton>(manager, "Select Tool");
             ASSERT_NE(select, nullptr);
@@ -222,26 +282,59 @@ protected:
         ASSERT_NE(library, nullptr);
         library->click();
         ASSERT_TRUE(picked);
-        auto* pages = dialog->findChild<QListWidget*>();
-        pages->setCurrentRow(pages->count() - 1);
-        auto* depth = labelled<QDoubleSpinBox>(dialog, "Depth:");
-        ASSERT_NE(depth, nullptr);
-        depth->findChild<QLineEdit*>()->setText("-5");
-        QTest::keyClick(depth, Qt::Key_Return);
+        if (!depthText.isEmpty()) {
+            auto* pages = dialog->findChild<QListWidget*>();
+            pages->setCurrentRow(pages->count() - 1);
+            auto* depth = labelled<QDoubleSpinBox>(dialog, "Depth:");
+            ASSERT_NE(depth, nullptr);
+            depth->findChild<QLineEdit*>()->setText(depthText);
+            QTest::keyClick(depth, Qt::Key_Return);
+        }
         const std::size_t promptsBefore = requests.size();
         QPushButton* generate = childWithText<QPushButton>(dialog, "Generate Toolpath");
         ASSERT_NE(generate, nullptr);
         generate->click();
         for (std::size_t i = promptsBefore; i < requests.size(); ++i)
             ADD_FAILURE() << requests[i].title.toStdString() << ": " << requests[i].text.toStdString();
+    }
 
-        // One row without a status suffix.
+    // Posts the manager's first row with the Fanuc post into `output` and
+    // returns the G-code.
+    QString postWithFanuc(MainWindow& window, const QString& output)
+    {
         auto* manager = window.findChild<cam::ToolpathManagerWidget*>();
-        ASSERT_NE(manager, nullptr);
-        auto* rows = manager->findChild<QListWidget*>();
-        ASSERT_NE(rows, nullptr);
-        ASSERT_EQ(rows->count(), 1);
-        EXPECT_EQ(rows->item(0)->text().toStdString(), row.toStdString());
+        auto* rows = manager ? manager->findChild<QListWidget*>() : nullptr;
+        if (!rows || rows->count() < 1) {
+            ADD_FAILURE() << "no manager row to post";
+            return {};
+        }
+        bool posted = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* post = QApplication::activeModalWidget();
+            ASSERT_NE(post, nullptr);
+            auto* controller = post->findChild<QComboBox*>("controllerCombo");
+            ASSERT_NE(controller, nullptr);
+            controller->setCurrentIndex(controller->findText("Fanuc (ISO Standard)"));
+            auto* path = post->findChild<QLineEdit*>("outputPathEdit");
+            ASSERT_NE(path, nullptr);
+            path->setText(output);
+            QPushButton* run = childWithText<QPushButton>(post, "Post Process");
+            ASSERT_NE(run, nullptr);
+            posted = true;
+            run->click();
+            if (post->isVisible())
+                post->close();
+        });
+        rows->setCurrentRow(0);
+        rows->item(0)->setSelected(true);
+        manager->postProcessOperation();
+        EXPECT_TRUE(posted);
+        QFile file(output);
+        if (!file.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "no G-code written";
+            return {};
+        }
+        return QString::fromUtf8(file.readAll());
     }
 
     // Toolpath-cyan pixels inside the rectangle in the top view.
@@ -260,6 +353,7 @@ protected:
 
     QTemporaryDir folder;
     QString savePath;
+    QString openPath;
     std::shared_ptr<cam::Tool> libraryMill;
     std::vector<ui::Prompter::Request> requests;
     ui::Prompter::Handler previous;

@@ -33,11 +33,15 @@
 #include "cam/tools/tapercontourtool.h"
 #include "canvas/canvaswidget.h"
 #include "document/levelsmanager.h"
+#include "tests/cam/tools/tooltesting.h"
 #include "tools/sketch/selecttool.h"
 #include "tools/sketch/sketchtools.h"
 #include "ui/prompter.h"
 
 namespace {
+
+using tooltest::addCutter;
+using tooltest::pixel;
 
 using Segment = std::pair<geom::Point, geom::Point>;
 
@@ -101,51 +105,14 @@ std::vector<double> chainCoordinates(const cam::Operation& op)
     return values;
 }
 
-class ChainOperationToolsTest : public ::testing::Test {
+class ChainOperationToolsTest : public tooltest::CanvasToolTest {
 public:
     void SetUp() override
     {
-        registerSketchTools();
-        registerCamTools();
-        geom::LevelsManager::instance()->reset();
-        emptyLibrary();
+        CanvasToolTest::SetUp();
         cutter = addCutter(cam::ToolType::EndMill, "End Mill D10", 10);
-        ui::Prompter::setHandler([this](const ui::Prompter::Request& request) {
-            requests.push_back(request);
-            return ui::Prompter::Answer{QMessageBox::Ok, {}, true};
-        });
-        canvas.resize(600, 400);
-        canvas.setViewProjection(std::make_unique<FixedProjection>(5.0, 600, 400));
         addLines(box(0, 0, 50, 30));
         canvas.getDocument()->setModified(false);
-    }
-
-    void TearDown() override
-    {
-        canvas.setTool(Tool_Select);
-        ui::Prompter::setHandler({});
-        emptyLibrary();
-        geom::LevelsManager::instance()->reset();
-    }
-
-    static void emptyLibrary()
-    {
-        cam::ToolLibrary& library = cam::ToolLibrary::instance();
-        library.clearActiveTools();
-        const auto tools = library.getTools();
-        for (const auto& tool : tools)
-            library.removeTool(tool->id);
-    }
-
-    static std::shared_ptr<cam::Tool> addCutter(cam::ToolType type, const QString& name, double diameter)
-    {
-        auto tool = cam::createTool(type);
-        tool->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        tool->name = name;
-        tool->diameter = diameter;
-        tool->number = 1;
-        cam::ToolLibrary::instance().addTool(tool);
-        return tool;
     }
 
     void addLines(const std::vector<Segment>& lines)
@@ -154,10 +121,6 @@ public:
             canvas.getEntities().push_back(geom::Line(a, b));
     }
 
-    static QPoint pixel(double x, double y)
-    {
-        return QPoint(static_cast<int>(std::lround(300 + 5 * x)), static_cast<int>(std::lround(200 - 5 * y)));
-    }
     // The move first: the canvas takes the press's model point from it.
     void click(double x, double y)
     {
@@ -181,19 +144,6 @@ public:
         ADD_FAILURE() << "no button " << text.toStdString();
     }
 
-    template <typename T>
-    T* active() const
-    {
-        return dynamic_cast<T*>(canvas.getActiveTool());
-    }
-
-    void expectNoMessages()
-    {
-        for (const ui::Prompter::Request& request : requests)
-            ADD_FAILURE() << request.title.toStdString() << ": " << request.text.toStdString();
-        requests.clear();
-    }
-
     // The chains of the drawn rectangle as a stored chain.
     geom::GeometryChain rectangleChain()
     {
@@ -204,9 +154,7 @@ public:
         return chain;
     }
 
-    CanvasWidget canvas;
     std::shared_ptr<cam::Tool> cutter;
-    std::vector<ui::Prompter::Request> requests;
 };
 
 TEST_F(ChainOperationToolsTest, TheOperationTableEditsOnlyItsOwnClasses)
@@ -237,7 +185,7 @@ TEST_F(ChainOperationToolsTest, TheOperationTableEditsOnlyItsOwnClasses)
     }
 
     // Registering hands back what was there, so a caller can restore it.
-    EXPECT_FALSE(cam::operationTool(cam::OperationType::Flowcut).make);
+    EXPECT_FALSE(cam::operationTool(cam::OperationType::Transform).make) << "no canvas tool edits transforms";
     cam::OperationToolEntry own;
     own.make = [](CanvasWidget*, const std::shared_ptr<cam::Operation>&) { return std::unique_ptr<ToolBase>(); };
     const cam::OperationToolEntry previous = cam::registerOperationTool(cam::OperationType::Facing, own);

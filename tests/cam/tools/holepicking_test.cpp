@@ -9,30 +9,17 @@
 #include <cmath>
 #include <memory>
 
-#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
-#include <BRepPrimAPI_MakeBox.hxx>
-#include <BRepPrimAPI_MakeCylinder.hxx>
-#include <gp_Ax2.hxx>
 
 #include "canvas/canvaswidget.h"
 #include "canvas/viewprojection.h"
+#include "tests/cam/tools/drilledplate.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// The plate (0,0,-15)-(60,40,0) with an Ø6.8 hole through it at (30, 20),
-// its axis tilted by `tilt` degrees about X.
-TopoDS_Shape drilledPlate(double tilt)
-{
-    const TopoDS_Shape plate = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, -15), gp_Pnt(60, 40, 0)).Shape();
-    const double a = tilt * kPi / 180.0;
-    const gp_Dir axis(0, -std::sin(a), std::cos(a));
-    const gp_Pnt base = gp_Pnt(30, 20, 0).Translated(gp_Vec(axis) * -25.0);
-    const TopoDS_Shape drill = BRepPrimAPI_MakeCylinder(gp_Ax2(base, axis), 3.4, 50).Shape();
-    return BRepAlgoAPI_Cut(plate, drill).Shape();
-}
+using holetest::drilledPlate;
 
 class HolePickingTest : public ::testing::Test {
 protected:

@@ -1,5 +1,5 @@
-// Boundary distances on a screen of device pixel ratio 2: the view's device
-// pixels are halved without rounding.
+// Boundary distances and hole rims on a screen of device pixel ratio 2: the
+// view's device pixels are halved without rounding.
 #include "cam/tools/machiningboundary.h"
 
 #include <QApplication>
@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "cam/tools/holepicking.h"
 #include "canvas/canvaswidget.h"
 #include "canvas/viewprojection.h"
 
@@ -28,6 +29,21 @@ TEST(MachiningBoundaryScaledTest, DistancesAreInLogicalPixels)
     // Odd device pixels give half pixels.
     const geom::Entity shifted = geom::Line({0, 0.1, 0}, {50, 0.1, 0});
     EXPECT_DOUBLE_EQ(cam::machiningBoundaryScreenDistance(&canvas, shifted, {400, 212}), 12.5);
+}
+
+TEST(MachiningBoundaryScaledTest, HoleRimsAreInLogicalPixels)
+{
+    CanvasWidget canvas;
+    canvas.resize(600, 400);
+    ASSERT_DOUBLE_EQ(canvas.devicePixelRatioF(), 2.0);
+    canvas.setViewProjection(std::make_unique<FixedProjection>(10.0, 1200, 800));
+    cam::HoleCandidate hole;
+    hole.center = geom::Point(30, 10, 0);
+    hole.diameter = 10.2;
+    // Centre at logical (450, 150); the rim 51 device pixels out, 25.5 logical.
+    double distance = -1;
+    EXPECT_EQ(cam::findCandidateNearScreenPos(canvas, {hole}, QPoint(478, 150), &distance), 0);
+    EXPECT_DOUBLE_EQ(distance, 2.5);
 }
 
 } // namespace
