@@ -231,11 +231,14 @@ TEST_F(CanvasContent, ArrowheadsKeepTheirScreenSizeWhenZoomed)
     const int changes = canvas.displayChangeCount();
     const int built = canvas.presentationBuildCount();
     const Handle(AIS_InteractiveObject) line = canvas.entityPresentation(PlainLine);
+    const Handle(AIS_InteractiveObject) text = canvas.entityPresentation(kImportedText);
     canvas.getAISView()->SetScale(2.0 * canvas.getAISView()->Scale());
     canvas.triggerUpdate();
     EXPECT_EQ(canvas.displayChangeCount(), changes + 1);
-    EXPECT_EQ(canvas.presentationBuildCount(), built + 19) << "only the dimensions are built again";
+    EXPECT_EQ(canvas.presentationBuildCount(), built + 18)
+        << "only the dimensions are built again; imported text keeps its outlines";
     EXPECT_EQ(canvas.entityPresentation(PlainLine), line);
+    EXPECT_EQ(canvas.entityPresentation(kImportedText), text);
     const Barb after = leftBarb(canvas);
     EXPECT_NEAR(after.tip.Distance(after.end), modelBefore / 2, 1e-6);
     EXPECT_NEAR(screenLength(after), screenBefore, 1.0);
