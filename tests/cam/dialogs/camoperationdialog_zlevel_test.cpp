@@ -3,6 +3,7 @@
 #include "pagehelpers.h"
 
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
@@ -198,5 +199,71 @@ TEST_F(ZLevelSectionTest, RoundTripGeneratesTheBossContours)
             EXPECT_NEAR(std::hypot(p.x - 30, p.y - 30), 4.2, 0.01);
         }
         EXPECT_GT(signedArea(strokes[i]), 0.0);
+    }
+}
+
+// What the dialog writes reaches the generator as the same values set in
+// code do. The four walls of a square pocket keep the two runs quick.
+TEST_F(ZLevelSectionTest, DialogValuesGenerateAsCodeSetValuesDo)
+{
+    const TopoDS_Shape part = BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(60, 60, 10).Shape(),
+                                              BRepPrimAPI_MakeBox(gp_Pnt(10, 10, 2), 40, 40, 8).Shape())
+                                  .Shape();
+    std::vector<TopoDS_Face> walls;
+    for (TopExp_Explorer ex(part, TopAbs_FACE); ex.More(); ex.Next()) {
+        const TopoDS_Face face = TopoDS::Face(ex.Current());
+        BRepAdaptor_Surface surface(face);
+        const gp_Pnt inside = surface.Value((surface.FirstUParameter() + surface.LastUParameter()) / 2,
+                                            (surface.FirstVParameter() + surface.LastVParameter()) / 2);
+        if (std::abs(surface.Plane().Axis().Direction().Z()) < 0.5 && inside.X() > 5 && inside.X() < 55 &&
+            inside.Y() > 5 && inside.Y() < 55)
+            walls.push_back(face);
+    }
+    ASSERT_EQ(walls.size(), 4u);
+    auto tool = addProjectTool(cam::ToolType::EndMill, 1, "D6");
+    tool->diameter = 6;
+    tool->fluteLength = 30;
+    tool->overallLength = 60;
+    tool->shankDiameter = 6;
+    auto written = std::static_pointer_cast<cam::ZLevelProfileOperation>(makeOperation(OperationType::ZLevelProfile));
+    written->selectedFaces = walls;
+    written->climbMilling = false;
+    {
+        cam::CamOperationDialog dialog(written, &canvas);
+        const double typed[] = {2, 45, 0.2, 1.5, 3};
+        for (int i = 0; i < 5; ++i)
+            cut(dialog, kRows[i])->setValue(typed[i]);
+        showPage(dialog, "Depth Parameters");
+        field<QDoubleSpinBox>(dialog, "Top tool-tip Z:")->setValue(8);
+        field<QDoubleSpinBox>(dialog, "Bottom tool-tip Z:")->setValue(4);
+        table(dialog, 6)->selectRow(0);
+        button(dialog, "Generate Toolpath")->click();
+        ASSERT_TRUE(requests.empty());
+    }
+    auto coded = std::static_pointer_cast<cam::ZLevelProfileOperation>(makeOperation(OperationType::ZLevelProfile));
+    coded->selectedFaces = walls;
+    coded->toolId = tool->id;
+    coded->climbMilling = false;
+    coded->stepDown = 2;
+    coded->steepAngleThreshold = 45;
+    coded->stockToLeaveWalls = 0.2;
+    coded->leadInArcRadius = 1.5;
+    coded->leadOutArcRadius = 3;
+    coded->topOfStock = 8;
+    coded->depth = 4;
+    // Contour mode: the verified strokes of each level (the leads are added
+    // only around them in toolpath mode).
+    std::vector<std::vector<geom::Point>> writtenStrokes, codedStrokes;
+    cam::ZLevelGenerator::generate(written, tool, part, {}, false, &writtenStrokes);
+    cam::ZLevelGenerator::generate(coded, tool, part, {}, false, &codedStrokes);
+    ASSERT_EQ(writtenStrokes.size(), 3u);
+    ASSERT_EQ(codedStrokes.size(), writtenStrokes.size());
+    for (std::size_t i = 0; i < writtenStrokes.size(); ++i) {
+        ASSERT_EQ(codedStrokes[i].size(), writtenStrokes[i].size()) << i;
+        for (std::size_t k = 0; k < writtenStrokes[i].size(); ++k) {
+            const geom::Point& a = writtenStrokes[i][k];
+            const geom::Point& b = codedStrokes[i][k];
+            EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << i << " " << k;
+        }
     }
 }
