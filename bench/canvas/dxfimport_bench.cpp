@@ -8,7 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -127,27 +126,13 @@ BENCHMARK(BM_SelectionClick)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
-    registerSketchTools();
     QTemporaryDir folder;
     gPath = folder.filePath("large.dxf");
-    {
+    return bench::runCanvasBenchmarks(argc, argv, gCanvas, {}, [] {
+        registerSketchTools();
         QFile file(gPath);
         if (!file.open(QIODevice::WriteOnly) || file.write(largeDrawing()) < 0)
-            return 1;
-    }
-    CanvasWidget shown;
-    gCanvas = &shown;
-    bench::showBenchCanvas(shown);
-    shown.setCameraView(0);
-    CanvasWidget::setDxfReviewRunner(acceptReview);
-    benchmark::AddCustomContext("view", shown.getAISView().IsNull() ? "none (fixed projection)" : "OpenGL");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gCanvas = nullptr;
-    return 0;
+            qFatal("cannot write the benchmark drawing");
+        CanvasWidget::setDxfReviewRunner(acceptReview);
+    });
 }
