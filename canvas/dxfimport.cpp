@@ -3,8 +3,6 @@
 #include <exception>
 #include <utility>
 
-#include <QFileInfo>
-
 #include <Standard_Failure.hxx>
 
 #include "canvas/dxfreviewdialog.h"
@@ -19,11 +17,6 @@ CanvasWidget::DxfReviewRunner& reviewRunner()
 {
     static CanvasWidget::DxfReviewRunner runner;
     return runner;
-}
-
-void setSelected(geom::Entity& entity, bool selected)
-{
-    std::visit([selected](auto& e) { e.selected = selected; }, entity);
 }
 
 QString kernelMessage(const Standard_Failure& failure)
@@ -92,7 +85,7 @@ bool CanvasWidget::importDxf(const QString& path, bool replaceDrawing)
         drawing.reserve(getEntities().size() + imported.size());
         for (const geom::Entity& entity : getEntities()) {
             drawing.push_back(entity);
-            setSelected(drawing.back(), false);
+            std::visit([](auto& e) { e.selected = false; }, drawing.back());
         }
         drawing.insert(drawing.end(), std::make_move_iterator(imported.begin()),
                        std::make_move_iterator(imported.end()));
