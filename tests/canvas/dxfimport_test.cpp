@@ -280,6 +280,13 @@ TEST_F(DxfImport, ReplacingStartsFromAnEmptyModelOnlyAfterOk)
     EXPECT_EQ(levels(), (std::vector<std::pair<int, std::string>>{{1, "Level 1"}, {2, "plan / B"}, {3, "plan / A"}}));
     EXPECT_EQ(std::get<geom::Line>(entities()[0]).level, 2);
     EXPECT_EQ(stack()->count(), 1) << "the old history is gone; the import is one step";
+
+    // The same file again gets levels of its own.
+    ASSERT_TRUE(canvas.importDxf(lineAndCircle()));
+    EXPECT_EQ(levels(), (std::vector<std::pair<int, std::string>>{
+                            {1, "Level 1"}, {2, "plan / B"}, {3, "plan / A"}, {4, "plan / B"}, {5, "plan / A"}}));
+    ASSERT_EQ(entities().size(), 4u);
+    EXPECT_EQ(std::get<geom::Line>(entities()[2]).level, 4);
 }
 
 TEST_F(DxfImport, CurrentLevelDestinationAddsNoLevels)
