@@ -185,7 +185,9 @@ void CanvasWidget::rebuildDimensionPresentations()
     const std::vector<geom::Entity>& entities = getEntities();
     const double scale = getViewScale();
     for (std::size_t i = 0; i < entities.size(); ++i) {
-        if (!std::holds_alternative<geom::Dimension>(entities[i]))
+        const auto* dimension = std::get_if<geom::Dimension>(&entities[i]);
+        // Imported text outlines do not depend on the view scale.
+        if (!dimension || dimension->dimType == geom::ImportedText)
             continue;
         auto it = m_aisEntities.find(i);
         if (it != m_aisEntities.end()) {

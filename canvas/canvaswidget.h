@@ -283,6 +283,10 @@ public:
     // that commit. False when cancelled or refused (the import shows its own
     // messages); the model is then unchanged.
     bool importDxf(const QString& path, bool replaceDrawing = false);
+    // Runs the DXF review dialog and returns its result; the default is
+    // exec(). Tests install one that fills it in and presses its buttons.
+    using DxfReviewRunner = std::function<int(QDialog& dialog)>;
+    static DxfReviewRunner setDxfReviewRunner(DxfReviewRunner runner);
     // The view as an image; null without a view.
     QImage captureSetupView() const;
 

@@ -2,12 +2,16 @@
 
 #include <cmath>
 
+#include <exception>
+
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRep_Builder.hxx>
 #include <TopoDS_Compound.hxx>
+#include <Standard_Failure.hxx>
 #include <TopoDS_Edge.hxx>
 
 #include "canvas/planecoordinates.h"
+#include "exchange/dxf/text/dxftextpresentation.h"
 
 namespace canvas {
 
@@ -363,6 +367,17 @@ std::vector<DimensionSegment> dimensionSegments(const geom::Dimension& dimension
 
 TopoDS_Shape buildDimensionShape(const geom::Dimension& dimension, double viewScale)
 {
+    if (dimension.dimType == geom::ImportedText) {
+        // Its glyph outlines; a label that cannot be drawn (no font, bad
+        // numbers) is simply not shown.
+        try {
+            return geom::importedTextPresentation(dimension);
+        } catch (const Standard_Failure&) {
+            return {};
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
     if (!drawable(dimension))
         return {};
     BRep_Builder builder;

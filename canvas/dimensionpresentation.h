@@ -25,8 +25,9 @@ double effectiveArrowSize(const geom::Dimension& dimension, double viewScale);
 // and for imported text, whose outline is not drawn here.
 std::vector<DimensionSegment> dimensionSegments(const geom::Dimension& dimension, double viewScale);
 
-// A compound of one edge per segment; null for non-finite input and imported
-// text. May throw Standard_Failure.
+// A compound of one edge per segment; null for non-finite input. Imported
+// text gives its glyph outlines, or null when they cannot be built. May
+// throw Standard_Failure.
 TopoDS_Shape buildDimensionShape(const geom::Dimension& dimension, double viewScale);
 
 } // namespace canvas

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include <AIS_Point.hxx>
+#include <AIS_DisplayMode.hxx>
 #include <AIS_Shape.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <GC_MakeArcOfCircle.hxx>
@@ -166,7 +167,18 @@ Handle dimensionObject(const geom::Dimension& dimension, double viewScale)
     const TopoDS_Shape shape = buildDimensionShape(dimension, viewScale);
     if (shape.IsNull())
         return {};
-    return new AIS_Shape(shape);
+    const Handle(AIS_Shape) object = new AIS_Shape(shape);
+    // Glyphs are faces: shown as their outlines and never meshed, which
+    // would cost milliseconds a label.
+    if (dimension.dimType == geom::ImportedText) {
+        object->SetDisplayMode(AIS_WireFrame);
+        object->Attributes()->SetAutoTriangulation(false);
+        // The view's fine curve sampling is made for part edges; glyph
+        // curves at ten degrees a step still read as smooth letters.
+        object->SetOwnDeviationAngle(0.17);
+        object->SetOwnDeviationCoefficient(0.002);
+    }
+    return Handle(AIS_InteractiveObject)(object);
 }
 
 } // namespace

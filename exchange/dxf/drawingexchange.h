@@ -75,4 +75,24 @@ struct DxfLevelPlan {
 DxfLevelPlan planDxfLevels(const QList<QString>& sourceLayers,
                            const std::vector<int>& existingLevelIds, const QString& filePath);
 
+// The box the review measures: every point, line end and control point,
+// 129 points per circle and arc, 128 ellipse segments and only the insertion
+// point of a text, in drawing units. Empty (lower above upper) without
+// entities.
+struct DxfExtents {
+    Point lower = Point(1e100, 1e100, 1e100);
+    Point upper = Point(-1e100, -1e100, -1e100);
+    bool empty() const { return lower.x > upper.x; }
+};
+
+DxfExtents dxfImportExtents(const DxfImport& import);
+
+// The review's text: file name, entity count, records by type, what was
+// left out and the reader's notes.
+QString dxfReviewSummary(const DxfImport& import, const QString& fileName);
+
+// The review's line on the coordinate multiplier and the spans it gives;
+// a multiplier of 0 (no units chosen) reads 0 throughout.
+QString dxfPreviewLine(const DxfExtents& extents, double multiplier);
+
 } // namespace geom

@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QUndoStack>
 
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <IFSelect_ReturnStatus.hxx>
@@ -179,10 +184,56 @@ TEST_F(FileFlowsTest, ARefusedDxfOpenKeepsDrawingPathAndTitle)
     PromptLog prompts;
     prompts.press(QMessageBox::Discard);
     EXPECT_FALSE(window.openFileByPath(path("plan.dxf")));
-    EXPECT_EQ(prompts.titles(), (QStringList{"Save Project - Lumora", "Still in development"}));
+    EXPECT_EQ(prompts.titles(), (QStringList{"Save Project - Lumora", "DXF import failed"}));
     EXPECT_EQ(canvas()->getEntities().size(), 2u);
     EXPECT_EQ(window.currentProjectPath(), path("job.zorpa"));
     EXPECT_EQ(window.windowTitle(), title);
+}
+
+// Opening a DXF over a bound project: a cancelled review keeps drawing,
+// path, title and history; an accepted one gives an untitled window that
+// holds only the import.
+TEST_F(FileFlowsTest, ADxfOpenReplacesTheProjectOnlyOnOk)
+{
+    drawLine();
+    drawLine(20);
+    saveAs("job.zorpa");
+    const QByteArray saved = readAll(path("job.zorpa"));
+    const QString title = window.windowTitle();
+    const int steps = canvas()->getDocument()->getUndoStack()->count();
+    writeFile(path("plan.dxf"), "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nB\n10\n0\n20\n0\n11\n100\n21\n50\n"
+                                "0\nENDSEC\n0\nEOF\n");
+    bool accept = false;
+    const CanvasWidget::DxfReviewRunner previous = CanvasWidget::setDxfReviewRunner([&](QDialog& dialog) {
+        if (!accept)
+            return int(QDialog::Rejected);
+        auto* units = dialog.findChild<QComboBox*>("sourceUnits");
+        units->setCurrentIndex(units->findText("Millimetres"));
+        dialog.findChild<QCheckBox*>("acceptLimitations")->setChecked(true);
+        dialog.findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok)->click();
+        return dialog.result();
+    });
+    {
+        PromptLog prompts;
+        EXPECT_FALSE(window.openFileByPath(path("plan.dxf")));
+        EXPECT_TRUE(prompts.requests.empty());
+        EXPECT_EQ(canvas()->getEntities().size(), 2u);
+        EXPECT_EQ(window.currentProjectPath(), path("job.zorpa"));
+        EXPECT_EQ(window.windowTitle(), title);
+        EXPECT_EQ(canvas()->getDocument()->getUndoStack()->count(), steps);
+    }
+    accept = true;
+    {
+        PromptLog prompts;
+        EXPECT_TRUE(window.openFileByPath(path("plan.dxf")));
+        EXPECT_TRUE(prompts.requests.empty());
+    }
+    CanvasWidget::setDxfReviewRunner(previous);
+    ASSERT_EQ(canvas()->getEntities().size(), 1u);
+    EXPECT_DOUBLE_EQ(std::get<geom::Line>(canvas()->getEntities()[0]).end.x, 100);
+    EXPECT_TRUE(window.currentProjectPath().isEmpty());
+    EXPECT_EQ(titleEnd(), " [Untitled]*");
+    EXPECT_EQ(readAll(path("job.zorpa")), saved) << "the project file is not touched";
 }
 
 TEST_F(FileFlowsTest, AFailedStepOrIgesOpenKeepsTheProject)

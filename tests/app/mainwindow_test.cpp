@@ -213,8 +213,9 @@ TEST_F(MainWindowTest, BadFilesGetTheirBoxesAndChangeNothing)
     EXPECT_EQ(prompts.requests[1].title, "Unsupported Format");
     EXPECT_EQ(prompts.requests[1].text, "Unsupported file format: .txt");
     EXPECT_EQ(prompts.requests[2].title, "Open Error");
-    EXPECT_EQ(prompts.requests[3].title, "Still in development");
-    EXPECT_EQ(prompts.requests[3].text, "This feature is still in development.");
+    EXPECT_EQ(prompts.requests[3].title, "DXF import failed");
+    EXPECT_EQ(prompts.requests[3].text,
+              "Incomplete DXF: missing ENTITIES / ENDSEC / EOF.\nThe existing drawing was not replaced.");
     EXPECT_TRUE(window.windowTitle().endsWith(" [Untitled]"));
     EXPECT_TRUE(window.currentProjectPath().isEmpty());
 }

@@ -218,7 +218,7 @@ TEST_F(MenusTest, StandInEntriesSayStillInDevelopmentAndChangeNothing)
     window.canvas()->addEntity(geom::Line(geom::Point(0, 0, 0), geom::Point(10, 0, 0)));
 
     // The DXF import: a cancelled chooser does nothing; a chosen file reaches
-    // the import, which is not built yet.
+    // the import, which refuses a missing one.
     QAction* dxf = actionNamed(menu("&File"), "Import DXF drawing...");
     apptest::PromptLog prompts;
     prompts.choosePath({});
@@ -230,7 +230,8 @@ TEST_F(MenusTest, StandInEntriesSayStillInDevelopmentAndChangeNothing)
     prompts.choosePath("/nonexistent/a.dxf");
     dxf->trigger();
     EXPECT_EQ(prompts.titles(),
-              (QStringList{"Import DXF drawing", "Import DXF drawing", "Still in development"}));
+              (QStringList{"Import DXF drawing", "Import DXF drawing", "DXF import failed"}));
+    EXPECT_EQ(prompts.requests.back().text, "Cannot open DXF file.\nThe existing drawing was not replaced.");
     EXPECT_EQ(window.canvas()->getEntities().size(), 1u);
 }
 

@@ -67,7 +67,10 @@ std::vector<geom::Entity> drawing()
     list.push_back(dimension(5, geom::Point(10, 90, 0), geom::Point(30, 90, 0), geom::Point(30, 100, 0), 45));
     list.push_back(dimension(6, geom::Point(60, 90, 0), geom::Point(0, 0, 0), geom::Point(75, 105, 0), 0));
     list.push_back(dimension(7, geom::Point(100, 90, 0), geom::Point(130, 95, 0), geom::Point(115, 100, 0), 30));
-    list.push_back(dimension(8, geom::Point(140, 90, 0), geom::Point(0, 0, 0), geom::Point(140, 90, 0), 0));
+    geom::Dimension text = dimension(8, geom::Point(140, 90, 0), geom::Point(0, 0, 0), geom::Point(140, 90, 0), 0);
+    text.label = "T";
+    text.textHeight = 5;
+    list.push_back(text);
     list.push_back(dimension(9, geom::Point(160, 90, 0), geom::Point(150, 85, 0), geom::Point(170, 105, 0), 10));
     list.push_back(dimension(10, geom::Point(10, 120, 0), geom::Point(0, 110, 0), geom::Point(30, 130, 0), 10));
     list.push_back(dimension(11, geom::Point(50, 130, 0), geom::Point(50, 120, 0), geom::Point(60, 125, 0), 20));
@@ -129,14 +132,15 @@ protected:
     QImage image;
 };
 
-TEST_F(CanvasContent, EveryEntityButImportedTextHasAPresentation)
+// Imported text is drawn as its outlines, without a label of its own.
+TEST_F(CanvasContent, EveryEntityHasAPresentationImportedTextNoLabel)
 {
     const std::size_t count = canvas.getEntities().size();
     for (std::size_t i = 0; i < count; ++i) {
-        const bool expected = static_cast<int>(i) != kImportedText;
-        EXPECT_EQ(!canvas.entityPresentation(i).IsNull(), expected) << "entity " << i;
+        EXPECT_FALSE(canvas.entityPresentation(i).IsNull()) << "entity " << i;
         if (std::holds_alternative<geom::Dimension>(canvas.getEntities()[i])) {
-            EXPECT_EQ(!canvas.dimensionLabel(i).IsNull(), expected) << "label of " << i;
+            const bool labelled = static_cast<int>(i) != kImportedText;
+            EXPECT_EQ(!canvas.dimensionLabel(i).IsNull(), labelled) << "label of " << i;
         }
     }
 }
@@ -227,11 +231,14 @@ TEST_F(CanvasContent, ArrowheadsKeepTheirScreenSizeWhenZoomed)
     const int changes = canvas.displayChangeCount();
     const int built = canvas.presentationBuildCount();
     const Handle(AIS_InteractiveObject) line = canvas.entityPresentation(PlainLine);
+    const Handle(AIS_InteractiveObject) text = canvas.entityPresentation(kImportedText);
     canvas.getAISView()->SetScale(2.0 * canvas.getAISView()->Scale());
     canvas.triggerUpdate();
     EXPECT_EQ(canvas.displayChangeCount(), changes + 1);
-    EXPECT_EQ(canvas.presentationBuildCount(), built + 19) << "only the dimensions are built again";
+    EXPECT_EQ(canvas.presentationBuildCount(), built + 18)
+        << "only the dimensions are built again; imported text keeps its outlines";
     EXPECT_EQ(canvas.entityPresentation(PlainLine), line);
+    EXPECT_EQ(canvas.entityPresentation(kImportedText), text);
     const Barb after = leftBarb(canvas);
     EXPECT_NEAR(after.tip.Distance(after.end), modelBefore / 2, 1e-6);
     EXPECT_NEAR(screenLength(after), screenBefore, 1.0);

@@ -65,10 +65,11 @@ TEST_F(CanvasDisplay, ToolAndDraftingPreviews)
     geom::Dimension dim = horizontal();
     geom::Dimension text = horizontal();
     text.dimType = geom::ImportedText;
+    text.label = "AB";
     canvas.setActiveTool(new PreviewTool(&canvas, {local, gizmo, dim, text}));
 
     const auto& preview = canvas.previewObjects();
-    ASSERT_EQ(preview.size(), 4u) << "line, gizmo, dimension and its label; no imported text";
+    ASSERT_EQ(preview.size(), 5u) << "line, gizmo, dimension and its label, imported text as its outlines";
     const Handle(AIS_Shape) line = Handle(AIS_Shape)::DownCast(preview[0]);
     ASSERT_FALSE(line.IsNull());
     EXPECT_EQ(line->Attributes()->LineAspect()->Aspect()->Color().Name(), Quantity_NOC_ORANGE);
@@ -79,6 +80,7 @@ TEST_F(CanvasDisplay, ToolAndDraftingPreviews)
     EXPECT_EQ(axis->Attributes()->LineAspect()->Aspect()->Color().Name(), Quantity_NOC_BLUE1);
     EXPECT_FLOAT_EQ(axis->Attributes()->LineAspect()->Aspect()->Width(), 2.5f);
     EXPECT_FALSE(Handle(AIS_TextLabel)::DownCast(preview[3]).IsNull());
+    EXPECT_FALSE(Handle(AIS_Shape)::DownCast(preview[4]).IsNull());
 
     canvas.setDraftingPreview({local});
     ASSERT_EQ(canvas.previewObjects().size(), 1u);
@@ -90,7 +92,7 @@ TEST_F(CanvasDisplay, ToolAndDraftingPreviews)
     canvas.triggerUpdate();
     EXPECT_EQ(colourOf(), Quantity_NOC_ORANGE) << "the next refresh uses the tool's colour";
     canvas.clearDraftingPreview();
-    EXPECT_EQ(canvas.previewObjects().size(), 4u) << "the tool's own preview is back";
+    EXPECT_EQ(canvas.previewObjects().size(), 5u) << "the tool's own preview is back";
 }
 
 TEST_F(CanvasDisplay, LargePreviewsShowTheirLineWorkAsOnePresentation)

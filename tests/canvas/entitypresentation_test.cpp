@@ -1,5 +1,6 @@
 #include "canvas/entitypresentation.h"
 #include "canvas/printablepath.h"
+#include "exchange/dxf/text/dxftextpresentation.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <Geom_BSplineCurve.hxx>
 #include <Prs3d_Drawer.hxx>
 #include <Prs3d_LineAspect.hxx>
+#include <StdPrs_BRepFont.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 
@@ -156,8 +158,9 @@ TEST(EntityPresentation, BadDataHasNoPresentation)
     cases.emplace_back("NaN dimension point",
                        geom::Dimension(geom::Horizontal, geom::Point(kNaN, 0, 0), geom::Point(1, 0, 0),
                                        geom::Point(0, 5, 0), 1, ""));
-    cases.emplace_back("imported text", geom::Dimension(geom::ImportedText, geom::Point(0, 0, 0),
-                                                        geom::Point(0, 0, 0), geom::Point(0, 0, 0), 0, "A"));
+    cases.emplace_back("imported text at NaN", geom::Dimension(geom::ImportedText, geom::Point(kNaN, 0, 0),
+                                                               geom::Point(kNaN, 0, 0), geom::Point(kNaN, 0, 0), 0,
+                                                               "A"));
 
     for (const auto& [name, entity] : cases) {
         SCOPED_TRACE(name);
@@ -168,6 +171,32 @@ TEST(EntityPresentation, BadDataHasNoPresentation)
         EXPECT_NO_THROW(path = canvas::printableEntityPath(entity, "Top"));
         EXPECT_TRUE(path.isEmpty());
     }
+}
+
+// Imported text shows and prints as its glyph outlines; without a font it
+// is simply not drawn.
+TEST(EntityPresentation, ImportedTextIsItsGlyphOutlines)
+{
+    geom::Dimension text(geom::ImportedText, geom::Point(0, 0, 0), geom::Point(0, 0, 0), geom::Point(0, 0, 0), 0,
+                         "HELLO");
+    text.textHeight = 10;
+    const Handle(AIS_Shape) shape = Handle(AIS_Shape)::DownCast(canvas::createAISObject(text));
+    ASSERT_FALSE(shape.IsNull());
+    EXPECT_TRUE(TopExp_Explorer(shape->Shape(), TopAbs_EDGE).More());
+    const QRectF printed = canvas::printableEntityPath(text, "Top").boundingRect();
+    EXPECT_GE(printed.left(), -1e-6);
+    EXPECT_LE(printed.right(), 33.0);
+    EXPECT_GT(printed.right(), 25.0);
+    EXPECT_GE(printed.top(), -0.5);
+    EXPECT_LE(printed.bottom(), 8.0);
+
+    const geom::DisplayFontLookup previous =
+        geom::setDisplayFontLookup([](double) { return opencascade::handle<StdPrs_BRepFont>(); });
+    opencascade::handle<AIS_InteractiveObject> none;
+    EXPECT_NO_THROW(none = canvas::createAISObject(text));
+    EXPECT_TRUE(none.IsNull());
+    EXPECT_TRUE(canvas::printableEntityPath(text, "Top").isEmpty());
+    geom::setDisplayFontLookup(previous);
 }
 
 TEST(EntityPresentation, AspectsShareOneLineAspect)

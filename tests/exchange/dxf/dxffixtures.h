@@ -58,6 +58,31 @@ inline QByteArray line(double x1, double y1, double x2, double y2, const QByteAr
                            {31, "0"}});
 }
 
+inline QByteArray circle(double cx, double cy, double radius, const QByteArray& layer = "0")
+{
+    return record("CIRCLE", {{8, layer},
+                             {10, QByteArray::number(cx, 'g', 17)},
+                             {20, QByteArray::number(cy, 'g', 17)},
+                             {30, "0"},
+                             {40, QByteArray::number(radius, 'g', 17)}});
+}
+
+inline QByteArray text(double x, double y, double height, const QByteArray& value, const QByteArray& layer = "0")
+{
+    return record("TEXT", {{8, layer},
+                           {10, QByteArray::number(x, 'g', 17)},
+                           {20, QByteArray::number(y, 'g', 17)},
+                           {30, "0"},
+                           {40, QByteArray::number(height, 'g', 17)},
+                           {1, value}});
+}
+
+// $INSUNITS as the header of a file.
+inline QByteArray units(int code)
+{
+    return variable("$INSUNITS", 70, QByteArray::number(code));
+}
+
 // A file with one line, for tests of everything around it.
 inline QByteArray oneLine()
 {

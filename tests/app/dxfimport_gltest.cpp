@@ -1,0 +1,138 @@
+// File > "Import DXF drawing..." in a real main window with its 3D view: the
+// review is filled in and accepted, and the drawing shows on screen.
+#include "app/mainwindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <Message.hxx>
+#include <Message_Messenger.hxx>
+#include <Message_PrinterOStream.hxx>
+
+#include "canvas/canvaswidget.h"
+#include "document/levelsmanager.h"
+#include "tests/app/promptlog.h"
+#include "tests/app/shownwindow.h"
+#include "tests/app/testfiles.h"
+#include "tests/exchange/dxf/dxffixtures.h"
+#include "tools/sketch/sketchtools.h"
+
+namespace {
+
+using apptest::PromptLog;
+
+QAction* fileAction(MainWindow& window, const QString& text)
+{
+    for (QAction* bar : window.menuBar()->actions())
+        if (bar->menu() && bar->text() == "&File")
+            for (QAction* action : bar->menu()->actions())
+                if (action->text() == text)
+                    return action;
+    return nullptr;
+}
+
+class DxfImportRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        registerSketchTools();
+        Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
+        geom::LevelsManager::instance()->reset();
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_NO_FATAL_FAILURE(apptest::showWithView(window));
+    }
+    void TearDown() override { geom::LevelsManager::instance()->reset(); }
+
+    QImage canvasOnScreen(const QString& name)
+    {
+        QTest::qWait(300);
+        CanvasWidget* canvas = window.canvas();
+        const QImage screen =
+            QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage shown = screen.copy(QRect(canvas->mapToGlobal(QPoint(0, 0)), canvas->size()));
+#ifdef LUMORA_GL_SCREENSHOT_DIR
+        QDir().mkpath(LUMORA_GL_SCREENSHOT_DIR);
+        shown.save(QStringLiteral(LUMORA_GL_SCREENSHOT_DIR) + "/dxf_import_" + name + ".png");
+#endif
+        return shown;
+    }
+
+    // Pixels of one colour within `radius` of `at`.
+    static int around(const QImage& image, QPoint at, int radius, const std::function<bool(QRgb)>& is)
+    {
+        int count = 0;
+        for (int y = at.y() - radius; y <= at.y() + radius; ++y)
+            for (int x = at.x() - radius; x <= at.x() + radius; ++x)
+                count += image.rect().contains(x, y) && is(image.pixel(x, y));
+        return count;
+    }
+    static bool blue(QRgb p) { return qRed(p) <= 10 && qGreen(p) <= 10 && qBlue(p) >= 245; }
+    static bool green(QRgb p) { return qRed(p) <= 10 && qGreen(p) >= 245 && qBlue(p) <= 10; }
+
+    // Logical canvas pixel of a model point.
+    QPoint project(double x, double y)
+    {
+        Standard_Integer px = 0, py = 0;
+        window.canvas()->getAISView()->Convert(x, y, 0, px, py);
+        const double ratio = window.canvas()->devicePixelRatioF();
+        return QPoint(int(px / ratio), int(py / ratio));
+    }
+
+    QTemporaryDir folder;
+    MainWindow window;
+};
+
+TEST_F(DxfImportRoad, ImportFromTheFileMenuShowsTheSelectedDrawing)
+{
+    using namespace dxftest;
+    const QString path = folder.filePath("plan.dxf");
+    apptest::writeFile(path, dxfFile(line(0, 0, 100, 50, "B") + circle(200, 0, 10, "A"), units(1)));
+    const CanvasWidget::DxfReviewRunner previous = CanvasWidget::setDxfReviewRunner([](QDialog& dialog) {
+        EXPECT_EQ(dialog.findChild<QComboBox*>("sourceUnits")->currentText(),
+                  "DXF declared units (25.4 mm per unit)");
+        dialog.findChild<QCheckBox*>("acceptLimitations")->setChecked(true);
+        dialog.findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok)->click();
+        return dialog.result();
+    });
+    QAction* import = fileAction(window, "Import DXF drawing...");
+    ASSERT_NE(import, nullptr);
+    {
+        PromptLog prompts;
+        prompts.choosePath(path);
+        import->trigger();
+        EXPECT_EQ(prompts.titles(), QStringList{"Import DXF drawing"}) << "the chooser, then no box";
+    }
+    CanvasWidget::setDxfReviewRunner(previous);
+    CanvasWidget* canvas = window.canvas();
+    ASSERT_EQ(canvas->getEntities().size(), 2u);
+    EXPECT_TRUE(window.windowTitle().endsWith("*")) << window.windowTitle().toStdString();
+
+    // Fitted and selected: the line and the circle in the selection blue.
+    const QImage selected = canvasOnScreen("selected");
+    const QPoint lineMiddle = project(1270, 635);
+    const QPoint circleRight = project(5080 + 254, 0);
+    EXPECT_GE(around(selected, lineMiddle, 6, blue), 1) << "line at " << lineMiddle.x() << "," << lineMiddle.y();
+    EXPECT_GE(around(selected, circleRight, 3, blue), 1) << "circle at " << circleRight.x();
+    EXPECT_EQ(around(selected, project(2540 + 1000, 1270), 4, blue), 0) << "nothing beyond the line's end";
+
+    canvas->clearSelectedEntities();
+    const QImage plain = canvasOnScreen("plain");
+    EXPECT_GE(around(plain, lineMiddle, 6, green), 3) << "deselected: plain green";
+    EXPECT_EQ(around(plain, lineMiddle, 6, blue), 0);
+}
+
+} // namespace
