@@ -41,6 +41,9 @@ void registerCamTools()
     registerToolFactory(Tool_TaperContour,
                         [](CanvasWidget* canvas) { return std::make_unique<TaperContourTool>(canvas); });
 
+    // Engraving operations are contours with their own defaults.
+    cam::registerOperationTool(cam::OperationType::Contour, editEntry<ContourTool, cam::ContourOperation>());
+    cam::registerOperationTool(cam::OperationType::Engraving, editEntry<ContourTool, cam::ContourOperation>());
     cam::registerOperationTool(cam::OperationType::Facing, editEntry<FacingTool, cam::FacingOperation>());
     cam::registerOperationTool(cam::OperationType::Pocket, editEntry<PocketTool, cam::PocketOperation>());
     cam::registerOperationTool(cam::OperationType::TaperContour,
