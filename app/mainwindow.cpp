@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUndoStack>
@@ -45,9 +46,11 @@
 #include "app/toolicons.h"
 #include "cam/model/toollibrary.h"
 #include "cam/model/toolusage.h"
+#include "cam/model/surfaceoperations.h"
 #include "cam/panels/toolmanagerdialog.h"
 #include "cam/panels/toolpathmanagerwidget.h"
 #include "cam/panels/workpiecedialog.h"
+#include "cam/tools/operationtools.h"
 #include "canvas/canvaswidget.h"
 #include "document/document.h"
 #include "exchange/drawingoutputdialog.h"
@@ -847,14 +850,71 @@ void MainWindow::onOpenPostManager()
     }
 }
 
-void MainWindow::onEditOperationRequested(std::shared_ptr<cam::Operation>)
+void MainWindow::onEditOperationRequested(std::shared_ptr<cam::Operation> operation)
 {
-    showStillInDevelopment();
+    if (!operation || !m_canvas)
+        return;
+    if (auto transform = std::dynamic_pointer_cast<cam::TransformOperation>(operation)) {
+        if (m_toolpathManager)
+            m_toolpathManager->editTransformOperation(transform);
+        return;
+    }
+    const cam::OperationToolEntry entry = cam::operationTool(operation->type);
+    if (!entry.make)
+        return;
+    std::unique_ptr<ToolBase> tool = entry.make(m_canvas, operation);
+    if (!tool)
+        return;
+    // Queued, so the tool has returned from its own signal before it is
+    // replaced by the selection tool.
+    connect(
+        tool.get(), &ToolBase::toolFinished, this,
+        [this, operation] {
+            if (m_toolpathManager)
+                m_toolpathManager->sourceOperationEdited(operation);
+            m_canvas->updateToolpathAIS();
+            m_canvas->setTool(Tool_Select);
+            if (m_document)
+                m_document->setModified(true);
+        },
+        Qt::QueuedConnection);
+    m_canvas->setActiveTool(tool.release());
 }
 
-void MainWindow::onRechainOperationRequested(std::shared_ptr<cam::Operation>)
+void MainWindow::onRechainOperationRequested(std::shared_ptr<cam::Operation> operation)
 {
-    showStillInDevelopment();
+    if (!operation || !m_canvas || std::dynamic_pointer_cast<cam::TransformOperation>(operation))
+        return;
+    const cam::OperationToolEntry entry = cam::operationTool(operation->type);
+    if (!entry.make || !entry.rechain)
+        return;
+    std::unique_ptr<ToolBase> tool = entry.make(m_canvas, operation);
+    if (!tool)
+        return;
+    connect(
+        tool.get(), &ToolBase::toolFinished, this,
+        [this] {
+            if (m_toolpathManager)
+                m_toolpathManager->updateList();
+            m_canvas->setTool(Tool_Select);
+            if (m_document)
+                m_document->setModified(true);
+        },
+        Qt::QueuedConnection);
+    ToolBase* installed = tool.release();
+    m_canvas->setActiveTool(installed);
+    // The tool is the timer's context: a tool replaced within the delay
+    // (Escape, a ribbon click) takes its pending re-chain start with it.
+    const std::function<void(ToolBase&)> rechain = entry.rechain;
+    QTimer::singleShot(50, installed, [installed, rechain] {
+        try {
+            rechain(*installed);
+        } catch (const Standard_Failure& failure) {
+            vortak::core::Logger::instance().error(std::string("Re-chain failed: ") + failure.GetMessageString());
+        } catch (const std::exception& e) {
+            vortak::core::Logger::instance().error(std::string("Re-chain failed: ") + e.what());
+        }
+    });
 }
 
 void MainWindow::onBackplotOperationsRequested(std::vector<std::shared_ptr<cam::Operation>>)

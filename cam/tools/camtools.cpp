@@ -49,6 +49,9 @@ void registerCamTools()
     registerToolFactory(Tool_Drill, [](CanvasWidget* canvas) { return std::make_unique<DrillTool>(canvas); });
     registerToolFactory(Tool_Thread, [](CanvasWidget* canvas) { return std::make_unique<ThreadTool>(canvas); });
 
+    // Engraving operations are contours with their own defaults.
+    cam::registerOperationTool(cam::OperationType::Contour, editEntry<ContourTool, cam::ContourOperation>());
+    cam::registerOperationTool(cam::OperationType::Engraving, editEntry<ContourTool, cam::ContourOperation>());
     cam::registerOperationTool(cam::OperationType::Facing, editEntry<FacingTool, cam::FacingOperation>());
     cam::registerOperationTool(cam::OperationType::Pocket, editEntry<PocketTool, cam::PocketOperation>());
     cam::registerOperationTool(cam::OperationType::TaperContour,

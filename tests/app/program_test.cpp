@@ -11,10 +11,11 @@ struct ProgramRun {
     int exitCode = -1;
     QString errors;
     QString log;
+    QString output;
 };
 
 // Runs the real program offscreen with its own home.
-ProgramRun runProgram(const QStringList& arguments)
+ProgramRun runProgram(const QStringList& arguments, const QString& workingFolder = QString())
 {
     ProgramRun run;
     QTemporaryDir home;
@@ -28,6 +29,8 @@ ProgramRun runProgram(const QStringList& arguments)
     // The test main points the log at its own folder; the program must log under this home.
     env.remove("LOCALAPPDATA");
     process.setProcessEnvironment(env);
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
     process.start(LUMORAPP_PATH, arguments);
     if (!process.waitForFinished(30000)) {
         process.kill();
@@ -36,6 +39,7 @@ ProgramRun runProgram(const QStringList& arguments)
     }
     run.exitCode = process.exitCode();
     run.errors = QString::fromUtf8(process.readAllStandardError());
+    run.output = QString::fromUtf8(process.readAllStandardOutput());
     QDir dir(home.path());
     const QStringList logs = QDir(home.path() + "/.local/state/VORTAK/Lumora/Logs").entryList({"*.log"});
     for (const QString& name : logs) {
@@ -48,25 +52,27 @@ ProgramRun runProgram(const QStringList& arguments)
 
 } // namespace
 
-TEST(Program, SwitchRunsReplaceTheGuiRun)
+TEST(Program, SwitchRunsReplaceTheGuiRunAndWriteIntoTheWorkingFolder)
 {
     struct Case {
         QStringList arguments;
-        QString line;
-        QString notLine;
+        int exitCode;
+        QString report;
     };
+    // The benchmark wins when both switches are given; an empty folder has no
+    // benchmark project.
     const Case cases[] = {
-        {{"--benchmark-contour-area"}, "The contour-area benchmark is not built yet.", "self-test"},
-        {{"job.zorpa", "--test-contour-area-dialog"}, "The contour-area dialog self-test is not built yet.",
-         "benchmark"},
-        {{"--test-contour-area-dialog", "--benchmark-contour-area"}, "The contour-area benchmark is not built yet.",
-         "self-test"},
+        {{"--benchmark-contour-area"}, 1, "area_project_benchmark.json"},
+        {{"job.zorpa", "--test-contour-area-dialog"}, 0, "contour_area_dialog_smoke.json"},
+        {{"--test-contour-area-dialog", "--benchmark-contour-area"}, 1, "area_project_benchmark.json"},
     };
     for (const Case& c : cases) {
-        const ProgramRun run = runProgram(c.arguments);
-        EXPECT_EQ(run.exitCode, 1) << c.arguments.join(' ').toStdString();
-        EXPECT_TRUE(run.errors.contains(c.line)) << run.errors.toStdString();
-        EXPECT_FALSE(run.errors.contains(c.notLine)) << run.errors.toStdString();
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        QTemporaryDir folder;
+        const ProgramRun run = runProgram(c.arguments, folder.path());
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.errors.toStdString();
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{c.report});
+        EXPECT_EQ(run.output.trimmed(), QDir::toNativeSeparators(QDir(folder.path()).absoluteFilePath(c.report)));
         EXPECT_FALSE(run.log.contains("Lumora started"));
     }
 }
