@@ -48,6 +48,7 @@
 #include "cam/panels/toolmanagerdialog.h"
 #include "cam/panels/toolpathmanagerwidget.h"
 #include "cam/panels/workpiecedialog.h"
+#include "canvas/backplotdialog.h"
 #include "canvas/canvaswidget.h"
 #include "document/document.h"
 #include "post/postmanagerdialog.h"
@@ -850,9 +851,27 @@ void MainWindow::onRechainOperationRequested(std::shared_ptr<cam::Operation>)
     showStillInDevelopment();
 }
 
-void MainWindow::onBackplotOperationsRequested(std::vector<std::shared_ptr<cam::Operation>>)
+void MainWindow::onBackplotOperationsRequested(std::vector<std::shared_ptr<cam::Operation>> ops)
 {
-    showStillInDevelopment();
+    if (ops.empty())
+        return;
+    auto* dialog = new cam::BackplotDialog(ops, this);
+    if (m_canvas) {
+        CanvasWidget* canvas = m_canvas;
+        connect(dialog, &cam::BackplotDialog::backplotStarted, canvas, &CanvasWidget::onBackplotStarted);
+        connect(dialog, &cam::BackplotDialog::backplotStopped, canvas, &CanvasWidget::onBackplotStopped);
+        connect(dialog, &cam::BackplotDialog::toolPositionChanged, canvas, &CanvasWidget::onBackplotPositionChanged);
+        connect(dialog, &cam::BackplotDialog::quickVerifyToggled, canvas, &CanvasWidget::onQuickVerifyToggled);
+    }
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_displayDialogs.append(dialog);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    dialog->repaint();
+    QCoreApplication::processEvents();
+    if (m_canvas)
+        m_canvas->onBackplotStarted(ops);
 }
 
 void MainWindow::onSimulateOperationsRequested(std::vector<std::shared_ptr<cam::Operation>> ops)
