@@ -856,13 +856,8 @@ void MainWindow::onBackplotOperationsRequested(std::vector<std::shared_ptr<cam::
     if (ops.empty())
         return;
     auto* dialog = new cam::BackplotDialog(ops, this);
-    if (m_canvas) {
-        CanvasWidget* canvas = m_canvas;
-        connect(dialog, &cam::BackplotDialog::backplotStarted, canvas, &CanvasWidget::onBackplotStarted);
-        connect(dialog, &cam::BackplotDialog::backplotStopped, canvas, &CanvasWidget::onBackplotStopped);
-        connect(dialog, &cam::BackplotDialog::toolPositionChanged, canvas, &CanvasWidget::onBackplotPositionChanged);
-        connect(dialog, &cam::BackplotDialog::quickVerifyToggled, canvas, &CanvasWidget::onQuickVerifyToggled);
-    }
+    if (m_canvas)
+        simulationhandoff::connectBackplotDisplay(dialog, m_canvas);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_displayDialogs.append(dialog);
     dialog->show();
@@ -907,18 +902,7 @@ void MainWindow::onSimulateOperationsRequested(std::vector<std::shared_ptr<cam::
         }
         if (m_canvas) {
             dialog->setTargetShape(m_canvas->getWorkpiece().getPartShape());
-            CanvasWidget* canvas = m_canvas;
-            connect(dialog, &cam::SimulateDialog::contourStockUpdated, canvas,
-                    &CanvasWidget::onSimulationContourStockUpdated);
-            connect(dialog, &cam::SimulateDialog::simulateStarted, canvas, &CanvasWidget::onSimulationStarted);
-            connect(dialog, &cam::SimulateDialog::simulateStopped, canvas, &CanvasWidget::onSimulationStopped);
-            connect(dialog, &cam::SimulateDialog::zmapInitialized, canvas, &CanvasWidget::onSimulationZMapInitialized);
-            connect(dialog, &cam::SimulateDialog::zmapUpdated, canvas, &CanvasWidget::onSimulationZMapUpdated);
-            connect(dialog, &cam::SimulateDialog::toolPositionUpdated, canvas,
-                    &CanvasWidget::onSimulationToolPositionUpdated);
-            connect(dialog, &cam::SimulateDialog::toolChanged, canvas, &CanvasWidget::onSimulationToolChanged);
-            connect(dialog, &cam::SimulateDialog::finishedPartVisibilityChanged, canvas,
-                    &CanvasWidget::onSimulationFinishedPartVisibilityChanged);
+            simulationhandoff::connectSimulationDisplay(dialog, m_canvas);
         }
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         m_displayDialogs.append(dialog);
