@@ -858,13 +858,8 @@ void MainWindow::onBackplotOperationsRequested(std::vector<std::shared_ptr<cam::
     auto* dialog = new cam::BackplotDialog(ops, this);
     if (m_canvas)
         simulationhandoff::connectBackplotDisplay(dialog, m_canvas);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_displayDialogs.append(dialog);
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
-    dialog->repaint();
-    QCoreApplication::processEvents();
+    simulationhandoff::showDisplayWindow(dialog);
     if (m_canvas)
         m_canvas->onBackplotStarted(ops);
 }
@@ -904,13 +899,8 @@ void MainWindow::onSimulateOperationsRequested(std::vector<std::shared_ptr<cam::
             dialog->setTargetShape(m_canvas->getWorkpiece().getPartShape());
             simulationhandoff::connectSimulationDisplay(dialog, m_canvas);
         }
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
         m_displayDialogs.append(dialog);
-        dialog->show();
-        dialog->raise();
-        dialog->activateWindow();
-        dialog->repaint();
-        QCoreApplication::processEvents();
+        simulationhandoff::showDisplayWindow(dialog);
         if (m_canvas)
             m_canvas->onSimulationStarted(ops);
     } catch (const Standard_Failure& failure) {

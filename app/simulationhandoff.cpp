@@ -152,4 +152,14 @@ void connectSimulationDisplay(cam::SimulateDialog* dialog, CanvasWidget* canvas)
                      &CanvasWidget::onSimulationFinishedPartVisibilityChanged);
 }
 
+void showDisplayWindow(QDialog* dialog)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    dialog->repaint();
+    QCoreApplication::processEvents();
+}
+
 } // namespace simulationhandoff

@@ -10,6 +10,7 @@
 #include <TopoDS_Shape.hxx>
 
 class CanvasWidget;
+class QDialog;
 
 namespace cam {
 class BackplotDialog;
@@ -48,5 +49,9 @@ QString rendererText(const std::vector<std::pair<QString, QString>>& deviceInfo)
 // backplot and simulation slots.
 void connectBackplotDisplay(cam::BackplotDialog* dialog, CanvasWidget* canvas);
 void connectSimulationDisplay(cam::SimulateDialog* dialog, CanvasWidget* canvas);
+
+// Shows a backplot or simulation window that deletes itself when closed,
+// in front and painted, before the canvas side starts.
+void showDisplayWindow(QDialog* dialog);
 
 } // namespace simulationhandoff

@@ -110,6 +110,8 @@ QuickVerifyTrail buildQuickVerifyTrail(const std::vector<cam::ToolpathMove>& mov
             trail.lastCoveredMove = int(i);
         trail.counts.push_back(int(trail.points.size()));
     }
+    // The growth slack of a capped trail is as large as the trail.
+    trail.points.shrink_to_fit();
     return trail;
 }
 

@@ -45,6 +45,7 @@
 namespace {
 
 using bench::resetPeak;
+using bench::registerTool;
 using bench::statusMegabytes;
 using bench::feedTo;
 using bench::finishingProgram;
@@ -132,17 +133,6 @@ RunFigures play(SimulationWorker& w, int stopAfterMs = -1, const QString& stopAf
     loop.exec();
     w.wait();
     return f;
-}
-
-std::shared_ptr<cam::Tool> registerTool(cam::ToolType type, const QString& id, double diameter)
-{
-    std::shared_ptr<cam::Tool> tool = cam::createTool(type);
-    tool->id = id;
-    tool->diameter = diameter;
-    tool->fluteLength = 25.0;
-    tool->overallLength = 60.0;
-    cam::ToolLibrary::instance().registerActiveTool(tool);
-    return tool;
 }
 
 // state.range(0): quality; state.range(1): operation type (6 3D contour, 1 contour).

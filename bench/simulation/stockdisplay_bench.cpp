@@ -34,22 +34,14 @@
 #include "canvas/backplotdialog.h"
 #include "canvas/canvaswidget.h"
 #include "simulation/dialog/simulatedialog.h"
+#include "ui/prompter.h"
 
 namespace {
 
+using bench::registerTool;
 using bench::statusMegabytes;
 
 constexpr double kMB = 1024.0 * 1024.0;
-
-void registerTool(cam::ToolType type, const QString& id, double diameter)
-{
-    std::shared_ptr<cam::Tool> tool = cam::createTool(type);
-    tool->id = id;
-    tool->diameter = diameter;
-    tool->fluteLength = 25.0;
-    tool->overallLength = 60.0;
-    cam::ToolLibrary::instance().registerActiveTool(tool);
-}
 
 // The canvas every case draws into, shown with its view.
 CanvasWidget& benchCanvas()
@@ -73,13 +65,17 @@ struct StallWatch {
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 worst = 0;
+    qint64 worstAt = 0;
     std::function<void()> onTick;
     StallWatch()
     {
         timer.setInterval(10);
         QObject::connect(&timer, &QTimer::timeout, [this] {
             const qint64 now = clock.elapsed();
-            worst = std::max(worst, now - last - 10);
+            if (now - last - 10 > worst) {
+                worst = now - last - 10;
+                worstAt = now;
+            }
             last = now;
             if (onTick)
                 onTick();
@@ -107,6 +103,7 @@ struct FrameTimes {
 struct Run {
     FrameTimes frames;
     qint64 stallMs = 0;
+    qint64 stallEndMs = 0;
     double runMs = -1.0;
     double wallMs = 0.0;
     bool finished = false;
@@ -159,11 +156,25 @@ Run simulate(const std::shared_ptr<cam::Operation>& op, const TopoDS_Shape& blan
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     run.wallMs = started.isValid() ? started.nsecsElapsed() / 1e6 : wall.elapsed();
     run.stallMs = stall.worst;
+    run.stallEndMs = stall.worstAt;
     stall.timer.stop();
     dialog->close();
     delete dialog;
     QCoreApplication::processEvents();
     return run;
+}
+
+void reportRun(benchmark::State& state, const Run& run)
+{
+    state.counters["finished"] = run.finished;
+    state.counters["frames"] = run.frames.frames;
+    state.counters["frames_per_s"] = run.frames.frames / (run.wallMs / 1000.0);
+    state.counters["frame_mean_ms"] = run.frames.frames ? run.frames.totalMs / run.frames.frames : 0.0;
+    state.counters["frame_max_ms"] = run.frames.largestMs;
+    state.counters["stall_max_ms"] = double(run.stallMs);
+    // When that stall ended, from the window's opening.
+    state.counters["stall_end_ms"] = double(run.stallEndMs);
+    state.counters["run_ms"] = run.runMs;
 }
 
 std::shared_ptr<cam::Operation> finishingOperation()
@@ -241,15 +252,9 @@ void BM_HeightFieldOnScreen(benchmark::State& state)
     }
     canvas.onSimulationStopped();
     const double moves = double(op->toolpath.size());
-    state.counters["finished"] = run.finished;
-    state.counters["frames"] = run.frames.frames;
-    state.counters["frames_per_s"] = run.frames.frames / (run.wallMs / 1000.0);
-    state.counters["frame_mean_ms"] = run.frames.frames ? run.frames.totalMs / run.frames.frames : 0.0;
-    state.counters["frame_max_ms"] = run.frames.largestMs;
+    reportRun(state, run);
     state.counters["array_build_ms"] = arrayMs;
     state.counters["redraw_ms"] = redrawMs;
-    state.counters["stall_max_ms"] = double(run.stallMs);
-    state.counters["run_ms"] = run.runMs;
     // The parts of the peak: toolpath, the worker's clone with its move
     // index, grids in flight (worker, queued signal, canvas copy, mesh) and
     // the triangle array; the rest is the program and GL.
@@ -273,13 +278,7 @@ void BM_ContourStockOnScreen(benchmark::State& state)
     Run run;
     for (auto _ : state)
         run = simulate(pocket, blank, 1, false, 5000, 120000);
-    state.counters["finished"] = run.finished;
-    state.counters["frames"] = run.frames.frames;
-    state.counters["frames_per_s"] = run.frames.frames / (run.wallMs / 1000.0);
-    state.counters["frame_mean_ms"] = run.frames.frames ? run.frames.totalMs / run.frames.frames : 0.0;
-    state.counters["frame_max_ms"] = run.frames.largestMs;
-    state.counters["stall_max_ms"] = double(run.stallMs);
-    state.counters["run_ms"] = run.runMs;
+    reportRun(state, run);
     state.counters["triangles_per_frame"] = run.trianglesPerFrame;
     cam::ToolLibrary::instance().clearActiveTools();
 }
@@ -306,7 +305,11 @@ void BM_QuickVerifyTrail(benchmark::State& state)
         canvas.generateQuickVerifyData();
         buildMs = clock.nsecsElapsed() / 1e6;
         trailMB = statusMegabytes("VmRSS:") - before;
+        // The cap notice is answered at once.
+        const ui::Prompter::Handler previous = ui::Prompter::setHandler(
+            [](const ui::Prompter::Request&) { return ui::Prompter::Answer{QMessageBox::Ok, {}, true}; });
         canvas.onQuickVerifyToggled(true);
+        ui::Prompter::setHandler(previous);
         // Ticks at speed 100 (200 mm a tick) across the covered part of the
         // program, each drawn before the next.
         double total = 0.0;
@@ -321,6 +324,11 @@ void BM_QuickVerifyTrail(benchmark::State& state)
             ++positions;
         }
         meanMs = positions ? total / positions : 0.0;
+        // The whole trail redrawn with nothing rebuilt.
+        clock.restart();
+        for (int i = 0; i < 3; ++i)
+            canvas.getAISView()->Redraw();
+        state.counters["trail_redraw_ms"] = clock.nsecsElapsed() / 1e6 / 3.0;
         state.counters["trail_points"] = double(canvas.quickVerifyTrail().points.size());
         state.counters["covered_moves"] = covered;
         state.counters["chunks"] = double(canvas.quickVerifyChunks().size());

@@ -6,9 +6,23 @@
 #include <vector>
 
 #include "cam/model/chainoperations.h"
+#include "cam/model/tool.h"
+#include "cam/model/toollibrary.h"
 #include "cam/model/toolpath.h"
 
 namespace bench {
+
+// A cutter of the project's tools, as the programs below name them.
+inline std::shared_ptr<cam::Tool> registerTool(cam::ToolType type, const QString& id, double diameter)
+{
+    std::shared_ptr<cam::Tool> tool = cam::createTool(type);
+    tool->id = id;
+    tool->diameter = diameter;
+    tool->fluteLength = 25.0;
+    tool->overallLength = 60.0;
+    cam::ToolLibrary::instance().registerActiveTool(tool);
+    return tool;
+}
 
 inline cam::ToolpathMove rapidTo(double x, double y, double z)
 {
