@@ -164,6 +164,19 @@ Run simulate(const std::shared_ptr<cam::Operation>& op, const TopoDS_Shape& blan
     return run;
 }
 
+// The shown canvas with the case's cutter registered; null (the case
+// skipped) without a 3D view.
+CanvasWidget* canvasWithTool(benchmark::State& state, cam::ToolType type, const QString& id, double diameter)
+{
+    registerTool(type, id, diameter);
+    CanvasWidget& canvas = benchCanvas();
+    if (canvas.getAISView().IsNull()) {
+        state.SkipWithError("needs the xcb platform under Xvfb");
+        return nullptr;
+    }
+    return &canvas;
+}
+
 void reportRun(benchmark::State& state, const Run& run)
 {
     state.counters["finished"] = run.finished;
@@ -192,12 +205,10 @@ std::shared_ptr<cam::Operation> finishingOperation()
 // 10 for 1x); range(2): time limit in s.
 void BM_HeightFieldOnScreen(benchmark::State& state)
 {
-    registerTool(cam::ToolType::BallMill, "bench-ball-3", 3.0);
-    CanvasWidget& canvas = benchCanvas();
-    if (canvas.getAISView().IsNull()) {
-        state.SkipWithError("needs the xcb platform under Xvfb");
+    CanvasWidget* shown = canvasWithTool(state, cam::ToolType::BallMill, "bench-ball-3", 3.0);
+    if (!shown)
         return;
-    }
+    CanvasWidget& canvas = *shown;
     const auto op = finishingOperation();
     const TopoDS_Shape blank = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(104, 104, 5)).Shape();
     const double before = statusMegabytes("VmRSS:");
@@ -267,12 +278,8 @@ void BM_HeightFieldOnScreen(benchmark::State& state)
 
 void BM_ContourStockOnScreen(benchmark::State& state)
 {
-    registerTool(cam::ToolType::EndMill, "bench-mill-10", 10.0);
-    CanvasWidget& canvas = benchCanvas();
-    if (canvas.getAISView().IsNull()) {
-        state.SkipWithError("needs the xcb platform under Xvfb");
+    if (!canvasWithTool(state, cam::ToolType::EndMill, "bench-mill-10", 10.0))
         return;
-    }
     const auto pocket = bench::zigzagPocket();
     const TopoDS_Shape blank = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(100, 80, 20)).Shape();
     Run run;
@@ -285,12 +292,10 @@ void BM_ContourStockOnScreen(benchmark::State& state)
 
 void BM_QuickVerifyTrail(benchmark::State& state)
 {
-    registerTool(cam::ToolType::BallMill, "bench-ball-3", 3.0);
-    CanvasWidget& canvas = benchCanvas();
-    if (canvas.getAISView().IsNull()) {
-        state.SkipWithError("needs the xcb platform under Xvfb");
+    CanvasWidget* shown = canvasWithTool(state, cam::ToolType::BallMill, "bench-ball-3", 3.0);
+    if (!shown)
         return;
-    }
+    CanvasWidget& canvas = *shown;
     const auto op = finishingOperation();
     double buildMs = 0.0, trailMB = 0.0, largestMs = 0.0, meanMs = 0.0;
     int positions = 0;
