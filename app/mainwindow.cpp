@@ -51,6 +51,7 @@
 #include "cam/panels/toolpathmanagerwidget.h"
 #include "cam/panels/workpiecedialog.h"
 #include "cam/tools/operationtools.h"
+#include "canvas/backplotdialog.h"
 #include "canvas/canvaswidget.h"
 #include "document/document.h"
 #include "exchange/drawingoutputdialog.h"
@@ -917,9 +918,17 @@ void MainWindow::onRechainOperationRequested(std::shared_ptr<cam::Operation> ope
     });
 }
 
-void MainWindow::onBackplotOperationsRequested(std::vector<std::shared_ptr<cam::Operation>>)
+void MainWindow::onBackplotOperationsRequested(std::vector<std::shared_ptr<cam::Operation>> ops)
 {
-    showStillInDevelopment();
+    if (ops.empty())
+        return;
+    auto* dialog = new cam::BackplotDialog(ops, this);
+    if (m_canvas)
+        simulationhandoff::connectBackplotDisplay(dialog, m_canvas);
+    m_displayDialogs.append(dialog);
+    simulationhandoff::showDisplayWindow(dialog);
+    if (m_canvas)
+        m_canvas->onBackplotStarted(ops);
 }
 
 void MainWindow::onSimulateOperationsRequested(std::vector<std::shared_ptr<cam::Operation>> ops)
@@ -955,26 +964,10 @@ void MainWindow::onSimulateOperationsRequested(std::vector<std::shared_ptr<cam::
         }
         if (m_canvas) {
             dialog->setTargetShape(m_canvas->getWorkpiece().getPartShape());
-            CanvasWidget* canvas = m_canvas;
-            connect(dialog, &cam::SimulateDialog::contourStockUpdated, canvas,
-                    &CanvasWidget::onSimulationContourStockUpdated);
-            connect(dialog, &cam::SimulateDialog::simulateStarted, canvas, &CanvasWidget::onSimulationStarted);
-            connect(dialog, &cam::SimulateDialog::simulateStopped, canvas, &CanvasWidget::onSimulationStopped);
-            connect(dialog, &cam::SimulateDialog::zmapInitialized, canvas, &CanvasWidget::onSimulationZMapInitialized);
-            connect(dialog, &cam::SimulateDialog::zmapUpdated, canvas, &CanvasWidget::onSimulationZMapUpdated);
-            connect(dialog, &cam::SimulateDialog::toolPositionUpdated, canvas,
-                    &CanvasWidget::onSimulationToolPositionUpdated);
-            connect(dialog, &cam::SimulateDialog::toolChanged, canvas, &CanvasWidget::onSimulationToolChanged);
-            connect(dialog, &cam::SimulateDialog::finishedPartVisibilityChanged, canvas,
-                    &CanvasWidget::onSimulationFinishedPartVisibilityChanged);
+            simulationhandoff::connectSimulationDisplay(dialog, m_canvas);
         }
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
         m_displayDialogs.append(dialog);
-        dialog->show();
-        dialog->raise();
-        dialog->activateWindow();
-        dialog->repaint();
-        QCoreApplication::processEvents();
+        simulationhandoff::showDisplayWindow(dialog);
         if (m_canvas)
             m_canvas->onSimulationStarted(ops);
     } catch (const Standard_Failure& failure) {

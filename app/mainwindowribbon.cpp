@@ -285,6 +285,11 @@ void MainWindow::createToolbars()
             m_managerTabs->setCurrentIndex(1);
             m_toolpathManager->createTransformOperation();
         });
+    add(m_machiningCommonActions, tr("Backplot"), createIconForTool(QStringLiteral("Settings")),
+        tr("Backplot selected operations (2D Simulation)"), [this] {
+            if (m_toolpathManager)
+                m_toolpathManager->backplotOperation();
+        });
     add(m_machiningCommonActions, tr("Verify (3D Sim)"), createIconForTool(QStringLiteral("Settings")),
         tr("3D Solid Simulation & Material Removal Verification"), [this] {
             if (m_toolpathManager)

@@ -11,6 +11,9 @@
 #include "cam/model/operation.h"
 #include "cam/model/stock.h"
 #include "cam/model/surfaceoperations.h"
+#include "canvas/backplotdialog.h"
+#include "canvas/canvaswidget.h"
+#include "simulation/dialog/simulatedialog.h"
 
 namespace simulationhandoff {
 namespace {
@@ -122,6 +125,41 @@ QString rendererText(const std::vector<std::pair<QString, QString>>& deviceInfo)
             values << value;
     }
     return values.isEmpty() ? QStringLiteral("device information unavailable") : values.join(QStringLiteral(" / "));
+}
+
+void connectBackplotDisplay(cam::BackplotDialog* dialog, CanvasWidget* canvas)
+{
+    QObject::connect(dialog, &cam::BackplotDialog::backplotStarted, canvas, &CanvasWidget::onBackplotStarted);
+    QObject::connect(dialog, &cam::BackplotDialog::backplotStopped, canvas, &CanvasWidget::onBackplotStopped);
+    QObject::connect(dialog, &cam::BackplotDialog::toolPositionChanged, canvas,
+                     &CanvasWidget::onBackplotPositionChanged);
+    QObject::connect(dialog, &cam::BackplotDialog::quickVerifyToggled, canvas, &CanvasWidget::onQuickVerifyToggled);
+}
+
+void connectSimulationDisplay(cam::SimulateDialog* dialog, CanvasWidget* canvas)
+{
+    QObject::connect(dialog, &cam::SimulateDialog::contourStockUpdated, canvas,
+                     &CanvasWidget::onSimulationContourStockUpdated);
+    QObject::connect(dialog, &cam::SimulateDialog::simulateStarted, canvas, &CanvasWidget::onSimulationStarted);
+    QObject::connect(dialog, &cam::SimulateDialog::simulateStopped, canvas, &CanvasWidget::onSimulationStopped);
+    QObject::connect(dialog, &cam::SimulateDialog::zmapInitialized, canvas,
+                     &CanvasWidget::onSimulationZMapInitialized);
+    QObject::connect(dialog, &cam::SimulateDialog::zmapUpdated, canvas, &CanvasWidget::onSimulationZMapUpdated);
+    QObject::connect(dialog, &cam::SimulateDialog::toolPositionUpdated, canvas,
+                     &CanvasWidget::onSimulationToolPositionUpdated);
+    QObject::connect(dialog, &cam::SimulateDialog::toolChanged, canvas, &CanvasWidget::onSimulationToolChanged);
+    QObject::connect(dialog, &cam::SimulateDialog::finishedPartVisibilityChanged, canvas,
+                     &CanvasWidget::onSimulationFinishedPartVisibilityChanged);
+}
+
+void showDisplayWindow(QDialog* dialog)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    dialog->repaint();
+    QCoreApplication::processEvents();
 }
 
 } // namespace simulationhandoff

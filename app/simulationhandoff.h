@@ -9,8 +9,13 @@
 
 #include <TopoDS_Shape.hxx>
 
+class CanvasWidget;
+class QDialog;
+
 namespace cam {
+class BackplotDialog;
 class Operation;
+class SimulateDialog;
 struct Stock;
 } // namespace cam
 
@@ -39,5 +44,14 @@ TopoDS_Shape chooseBlank(const TopoDS_Shape& workpieceBlank, const TopoDS_Shape&
 // The values of the view's device entries whose key names a renderer, vendor
 // or device, joined by " / ".
 QString rendererText(const std::vector<std::pair<QString, QString>>& deviceInfo);
+
+// The display signals of the two windows, one to one onto the canvas's
+// backplot and simulation slots.
+void connectBackplotDisplay(cam::BackplotDialog* dialog, CanvasWidget* canvas);
+void connectSimulationDisplay(cam::SimulateDialog* dialog, CanvasWidget* canvas);
+
+// Shows a backplot or simulation window that deletes itself when closed,
+// in front and painted, before the canvas side starts.
+void showDisplayWindow(QDialog* dialog);
 
 } // namespace simulationhandoff

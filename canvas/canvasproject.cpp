@@ -168,6 +168,7 @@ void CanvasWidget::clearAllVisuals()
     m_nativeImportedShape.Nullify();
     removeCamPresentations();
     removeSimulationObjects();
+    clearBackplotState();
     m_visualStates.clear();
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include <Graphic3d_MaterialAspect.hxx>
 #include <Prs3d_Drawer.hxx>
 #include <gp_Trsf.hxx>
 
@@ -187,6 +188,9 @@ void CanvasWidget::onSimulationFinishedPartVisibilityChanged(bool visible)
             return;
         removeFrom(m_context, m_simulationFinishedPart);
         m_simulationFinishedPart = new AIS_Shape(part);
+        // Matte: with the default material a face square to the view (any
+        // top or side view) mirrors the headlight and reads near white.
+        m_simulationFinishedPart->SetMaterial(Graphic3d_MaterialAspect(Graphic3d_NameOfMaterial_Plastered));
         m_simulationFinishedPart->SetColor(Quantity_Color(0.1, 0.85, 0.35, Quantity_TOC_RGB));
         m_simulationFinishedPart->SetTransparency(0.45);
         m_simulationFinishedPart->SetDisplayMode(1); // shaded, so the transparency shows

@@ -64,5 +64,8 @@ void CanvasWidget::updateToolpathAIS()
         }
     }
     triggerUpdate();
+    // A rebuild while a backplot runs must not lose its cutter.
+    if (!m_backplotToolShape.IsNull() && !m_context->IsDisplayed(m_backplotToolShape))
+        m_context->Display(m_backplotToolShape, false);
     m_context->UpdateCurrentViewer();
 }

@@ -75,6 +75,7 @@ void CanvasWidget::removeAllPresentations()
             if (!label.IsNull())
                 m_context->Remove(label, false);
         removeCamPresentations();
+        removeBackplotObjects();
         for (ImportedSolidBody& body : m_document->getSolids()) {
             if (!body.aisShape.IsNull()) {
                 m_context->Remove(body.aisShape, false);

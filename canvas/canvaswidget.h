@@ -31,6 +31,7 @@
 #include <gp_Pnt.hxx>
 
 #include "canvas/displaychanges.h"
+#include "canvas/quickverify.h"
 #include "canvas/viewprojection.h"
 #include "cam/dialogs/operationdialogcanvas.h"
 #include "cam/model/operation.h"
@@ -366,7 +367,27 @@ public:
     // Cutter redraws after position updates, for tests of their coalescing.
     int simulationRedrawCount() const { return m_simulationRedraws; }
 
+    // Backplot display: the cutter the player moves and, with quick verify
+    // on, the trail it has swept, drawn in chunks of consecutive moves.
+    opencascade::handle<AIS_Shape> backplotCutter() const { return m_backplotToolShape; }
+    const std::vector<cam::ToolpathMove>& backplotMoves() const { return m_backplotMoves; }
+    const canvas::QuickVerifyTrail& quickVerifyTrail() const { return m_quickVerifyTrail; }
+    // The chunk presentations shown (null entries for chunks with nothing to draw).
+    const std::vector<opencascade::handle<AIS_InteractiveObject>>& quickVerifyChunks() const
+    {
+        return m_quickVerifyChunks;
+    }
+    int backplotRedrawCount() const { return m_backplotRedraws; }
+    // Tests lower the trail's point cap to reach it with a small program.
+    void setQuickVerifyPointCap(std::size_t cap) { m_quickVerifyPointCap = cap; }
+
 public slots:
+    void onBackplotStarted(const std::vector<std::shared_ptr<cam::Operation>>& ops);
+    void onBackplotStopped();
+    void onBackplotPositionChanged(int moveIndex, double fraction);
+    void onQuickVerifyToggled(bool enabled);
+    void generateQuickVerifyData();
+
     void onSimulationStarted(const std::vector<std::shared_ptr<cam::Operation>>& ops);
     void onSimulationStopped();
     void onSimulationZMapInitialized(double minX, double minY, double maxX, double maxY, int width, int height,
@@ -513,6 +534,30 @@ private:
     TopoDS_Shape m_builtStockShape;
     bool m_workpiecePartPreview = false;
     std::vector<int> m_workpiecePreviewSolids;
+
+    // Backplot display.
+    void removeBackplotObjects();
+    void removeQuickVerifyChunks();
+    void clearBackplotState();
+    void redrawBackplot();
+    void redrawQuickVerifyTrail(int moveIndex);
+    opencascade::handle<AIS_Shape> makeBackplotCutter(std::size_t operation) const;
+    std::vector<std::shared_ptr<cam::Operation>> m_backplotOperations;
+    std::vector<cam::ToolpathMove> m_backplotMoves;
+    std::vector<std::size_t> m_backplotMoveOperations;
+    std::size_t m_backplotCurrentOperation = static_cast<std::size_t>(-1);
+    int m_backplotMoveIndex = 1;
+    double m_backplotMoveFraction = 0.0;
+    opencascade::handle<AIS_Shape> m_backplotToolShape;
+    bool m_backplotRedrawPending = false;
+    int m_backplotRedraws = 0;
+    bool m_quickVerifyEnabled = false;
+    canvas::QuickVerifyTrail m_quickVerifyTrail;
+    std::vector<opencascade::handle<AIS_InteractiveObject>> m_quickVerifyChunks;
+    // The end point each shown chunk was built up to.
+    std::vector<int> m_quickVerifyChunkEnds;
+    std::size_t m_quickVerifyPointCap = canvas::kQuickVerifyPointCap;
+    bool m_quickVerifyNoticeShown = false;
 
     // Simulation display.
     void removeSimulationObjects();

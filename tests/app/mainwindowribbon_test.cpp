@@ -45,7 +45,8 @@ const QStringList kPlanar{"Facing", "Contour", "Engraving", "Pocket", "Drill", "
                           "3D Chamfer"};
 const QStringList kContour{"Workpiece", "Cavity Mill", "Rest Mill", "Z-Level", "Contour Area", "Flowcut",
                            "Flowline"};
-const QStringList kCommon{"Tool Manager", "Toolpath Transform", "Verify (3D Sim)", "Post Process", "Setup Sheet"};
+const QStringList kCommon{"Tool Manager", "Toolpath Transform", "Backplot", "Verify (3D Sim)", "Post Process",
+                          "Setup Sheet"};
 
 class RibbonTest : public ::testing::Test {
 protected:
@@ -349,6 +350,7 @@ TEST_F(RibbonTest, CommandButtonsReachTheirDialogsAndFlows)
     ribbon::button(window, "Toolpath Transform")->trigger();
     EXPECT_EQ(window.managerTabs()->currentIndex(), 1);
     ribbon::button(window, "Verify (3D Sim)")->trigger();
+    ribbon::button(window, "Backplot")->trigger();
     EXPECT_TRUE(prompts.requests.empty());
 
     // The Machining menu's Post Process posts the selection instead.
@@ -436,7 +438,7 @@ TEST_F(RibbonTest, ButtonsShowTheIconsOfTheirKeys)
         {"Symmetric (Ø)", "Smart Dimension"}, {"Radius Callout", "Circular"}, {"Chamfer Callout", "Chamfer"},
         {"Auto Dimension", "Smart Dimension"}, {"Print / PDF", "Settings"}, {"Thread Mill", "Thread"},
         {"Workpiece", "Stock Setup"},   {"Tool Manager", "Settings"},     {"Toolpath Transform", "Rotate"},
-        {"Verify (3D Sim)", "Settings"}, {"Post Process", "Settings"},    {"Setup Sheet", "Settings"},
+        {"Backplot", "Settings"},       {"Verify (3D Sim)", "Settings"}, {"Post Process", "Settings"},    {"Setup Sheet", "Settings"},
         {"Extrude", "Rectangle"},       {"Revolve", "Circle"},            {"Sheet Surface", "Rectangle"},
     };
     int checked = 0;

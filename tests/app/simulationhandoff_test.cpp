@@ -14,10 +14,13 @@
 #include <QTest>
 
 #include "app/mainwindow.h"
+#include "cam/generation2d/toolpathtransform.h"
 #include "cam/model/chainoperations.h"
+#include "cam/model/surfaceoperations.h"
 #include "cam/model/stock.h"
 #include "cam/model/tool.h"
 #include "cam/model/toollibrary.h"
+#include "canvas/backplotdialog.h"
 #include "canvas/canvaswidget.h"
 #include "simulation/dialog/simulatedialog.h"
 #include "tests/app/promptlog.h"
@@ -93,6 +96,48 @@ TEST(SimulationHandoff, SimulationListRunsUpToTheLastRequestedOperation)
     program[1]->isDirty = false;
     program[1]->toolpath.clear();
     EXPECT_FALSE(simulationhandoff::buildSimulationList({program[3]}, program).refusal.isEmpty());
+}
+
+TEST(SimulationHandoff, ToolpathTransformContributesItsCopiesWhileCurrent)
+{
+    OperationList program = fiveOperations();
+    auto transform = std::make_shared<cam::TransformOperation>();
+    transform->transformSources = {program[1]->id};
+    transform->translateMethod = 1;
+    transform->transformDelta = geom::Point(0, 5, 0);
+    transform->transformInstances = 2;
+    cam::transform::generate(*transform, program);
+    transform->isDirty = false;
+    ASSERT_EQ(transform->generatedOperations.size(), 2u);
+    program.insert(program.begin() + 2, transform);
+    const OperationList copies = transform->generatedOperations;
+
+    struct Case {
+        const char* name;
+        OperationList requested;
+        OperationList expected;
+    } cases[] = {
+        {"after the transform", {program[3]},
+         {program[0], program[1], copies[0], copies[1], program[3]}},
+        // The panel sends a transform as its copies.
+        {"the transform's copies", copies, {program[0], program[1], copies[0], copies[1]}},
+        {"before the transform", {program[1]}, {program[0], program[1]}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto list = simulationhandoff::buildSimulationList(c.requested, program);
+        EXPECT_EQ(list.operations, c.expected);
+        EXPECT_TRUE(list.refusal.isEmpty());
+    }
+
+    // Its source changed since: the transform is stale.
+    program[1]->toolpath.back().position.z += 1.0;
+    for (const OperationList& requested : {OperationList{program[3]}, copies}) {
+        const auto list = simulationhandoff::buildSimulationList(requested, program);
+        EXPECT_TRUE(list.operations.empty());
+        EXPECT_EQ(list.refusal, "Regenerate the Toolpath Transform and its sources before verification.");
+    }
+    EXPECT_TRUE(simulationhandoff::buildSimulationList({program[1]}, program).refusal.isEmpty());
 }
 
 TEST(SimulationHandoff, BlankFallsBackToTheToolpathsBox)
@@ -194,6 +239,26 @@ TEST_F(SimulationHandoffWindowTest, VerifyOpensTheSimulationOfEverythingUpToTheR
         [&] { return status->text() == "Simulation complete. Actual remaining stock displayed."; }, 15000));
     // Only the third is played back.
     EXPECT_EQ(dialog->findChild<QProgressBar*>("progressBar")->maximum(), int(program[2]->toolpath.size()));
+}
+
+TEST_F(SimulationHandoffWindowTest, BackplotOpensOnePlayerPerRequest)
+{
+    apptest::PromptLog prompts;
+    window->onBackplotOperationsRequested({});
+    EXPECT_EQ(window->findChild<cam::BackplotDialog*>(), nullptr);
+    window->onBackplotOperationsRequested({program[0], program[1]});
+    window->onBackplotOperationsRequested({program[2]});
+    EXPECT_TRUE(prompts.requests.empty());
+    const QList<cam::BackplotDialog*> players = window->findChildren<cam::BackplotDialog*>();
+    ASSERT_EQ(players.size(), 2);
+    EXPECT_EQ(players[0]->windowTitle(), "Backplot - Multiple Operations (2)");
+    EXPECT_EQ(players[1]->windowTitle(), "Backplot - Contour 3");
+    EXPECT_TRUE(players[0]->isVisible());
+    EXPECT_TRUE(players[0]->testAttribute(Qt::WA_DeleteOnClose));
+    QPointer<cam::BackplotDialog> first = players[0];
+    first->close();
+    QTest::qWaitFor([&] { return first.isNull(); }, 2000);
+    EXPECT_TRUE(first.isNull());
 }
 
 TEST_F(SimulationHandoffWindowTest, NewProjectClosesTheSimulationFirst)

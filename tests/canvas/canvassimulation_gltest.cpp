@@ -100,7 +100,15 @@ TEST_F(CanvasSimulation, CutterFollowsCoalescedPositionsAndFinishedPartShowsOnce
     ASSERT_FALSE(canvas.simulationFinishedPart().IsNull());
     EXPECT_EQ(displayedCount(canvas, firstOverlay), 0);
     EXPECT_EQ(displayedCount(canvas, canvas.simulationFinishedPart()), 1);
-    dump(canvas, "simulation_finished_part");
+    // Green from straight above too, where a shiny face would mirror the
+    // headlight to near white.
+    topView(canvas);
+    const QImage part = dump(canvas, "simulation_finished_part");
+    for (const QPoint p : {project(canvas, 5, 5, 0), project(canvas, -15, 10, 0)}) {
+        const QRgb c = part.pixel(p);
+        EXPECT_GT(qGreen(c), qRed(c) + 60) << qRed(c) << "," << qGreen(c) << "," << qBlue(c);
+        EXPECT_GT(qGreen(c), qBlue(c) + 30) << qRed(c) << "," << qGreen(c) << "," << qBlue(c);
+    }
 
     auto unbuildable = std::make_shared<cam::EndMill>();
     unbuildable->diameter = 0.0;

@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWidget>
 
 namespace ribbon {
@@ -75,6 +76,16 @@ inline bool clickButton(QMainWindow& window, const QString& category, const QStr
         return false;
     QAction* action = button(window, label);
     QWidget* widget = action ? buttons(window)->widgetForAction(action) : nullptr;
+    if (widget && !widget->isVisible()) {
+        // Past the window's width the button sits behind the tool bar's
+        // extension arrow, as it does for a user of a narrow screen: the
+        // arrow expands the bar.
+        auto* more = buttons(window)->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        if (!more || !more->isVisible())
+            return false;
+        QTest::mouseClick(more, Qt::LeftButton, Qt::NoModifier, more->rect().center());
+        QTest::qWaitFor([widget] { return widget->isVisible(); }, 1000);
+    }
     if (!widget || !widget->isVisible())
         return false;
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());

@@ -1,0 +1,206 @@
+// Backplot and verify opened from the ribbon in the real main window under
+// Xvfb: the player drives the cutter on screen, quick verify paints its
+// trail, and closing or a new project takes both away.
+#include "app/mainwindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+
+#include <V3d_View.hxx>
+
+#include "cam/model/chainoperations.h"
+#include "cam/model/tool.h"
+#include "cam/model/toollibrary.h"
+#include "cam/panels/toolpathmanagerwidget.h"
+#include "canvas/backplotdialog.h"
+#include "canvas/canvaswidget.h"
+#include "simulation/dialog/simulatedialog.h"
+#include "tests/app/promptlog.h"
+#include "tests/app/shownwindow.h"
+#include "tests/support/ribbon.h"
+#include "tools/sketch/sketchtools.h"
+
+namespace {
+
+cam::ToolpathMove move(double x, double y, double z, bool rapid = false)
+{
+    cam::ToolpathMove m;
+    m.position = {x, y, z};
+    m.rapid = rapid;
+    return m;
+}
+
+class SimulationHandoffGl : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        registerSketchTools();
+        auto mill = std::make_shared<cam::EndMill>();
+        mill->id = "end-mill-6";
+        mill->diameter = 6.0;
+        cam::ToolLibrary::instance().registerActiveTool(mill);
+        window = std::make_unique<MainWindow>();
+        apptest::showWithView(*window);
+        slot = std::make_shared<cam::ContourOperation>();
+        slot->name = "Slot";
+        slot->toolId = "end-mill-6";
+        slot->toolpath = {move(-30, 0, 5, true), move(-30, 0, -1), move(30, 0, -1), move(30, 0, 5, true)};
+        slot->isDirty = false;
+        window->canvas()->addCamOperation(slot);
+        canvas = window->canvas();
+        canvas->setAxesVisible(false);
+        canvas->updateAxesVisibility();
+        canvas->updateToolpathAIS();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        cam::ToolLibrary::instance().clearActiveTools();
+    }
+
+    void selectFirstOperation()
+    {
+        auto* list = window->toolpathManager()->findChild<QListWidget*>();
+        ASSERT_NE(list, nullptr);
+        ASSERT_GE(list->count(), 1);
+        list->clearSelection();
+        list->item(0)->setSelected(true);
+    }
+    // Top view, 5 pixels per mm, centred on the origin.
+    void frame()
+    {
+        const Handle(V3d_View) view = canvas->getAISView();
+        view->SetProj(V3d_Zpos, false);
+        view->SetAt(0, 0, 0);
+        Standard_Integer w = 0, h = 0;
+        view->Window()->Size(w, h);
+        view->SetScale(5.0 * 1000.0 / std::min(w, h));
+        view->Redraw();
+    }
+    // The view's own pixels: the player window stands over the canvas on a
+    // screen without a window manager.
+    QImage screen(const QString& name)
+    {
+        QTest::qWait(50);
+        canvas->getAISView()->Redraw();
+        const QString path = folder.filePath(name + ".png");
+        if (!canvas->getAISView()->Dump(path.toUtf8().constData()))
+            return {};
+#ifdef LUMORA_GL_SCREENSHOT_DIR
+        QDir().mkpath(QStringLiteral(LUMORA_GL_SCREENSHOT_DIR));
+        QFile::remove(QStringLiteral(LUMORA_GL_SCREENSHOT_DIR "/") + name + ".png");
+        QFile::copy(path, QStringLiteral(LUMORA_GL_SCREENSHOT_DIR "/") + name + ".png");
+#endif
+        return QImage(path).convertToFormat(QImage::Format_RGB32);
+    }
+    QPoint at(double x, double y, double z)
+    {
+        Standard_Integer px = 0, py = 0;
+        canvas->getAISView()->Convert(x, y, z, px, py);
+        return QPoint(px, py);
+    }
+    static bool orange(QRgb p) { return qRed(p) >= 130 && qRed(p) - qBlue(p) >= 60; }
+    static bool background(QRgb p)
+    {
+        return std::abs(qRed(p) - 80) <= 3 && std::abs(qGreen(p) - 89) <= 3 && std::abs(qBlue(p) - 97) <= 3;
+    }
+    static std::string rgb(QRgb p)
+    {
+        return std::to_string(qRed(p)) + "," + std::to_string(qGreen(p)) + "," + std::to_string(qBlue(p));
+    }
+
+    std::unique_ptr<MainWindow> window;
+    CanvasWidget* canvas = nullptr;
+    std::shared_ptr<cam::ContourOperation> slot;
+    QTemporaryDir folder;
+};
+
+TEST_F(SimulationHandoffGl, BackplotFromTheRibbonDrivesTheCutterAndTheTrail)
+{
+    selectFirstOperation();
+    apptest::PromptLog prompts;
+    ASSERT_TRUE(ribbon::clickButton(*window, "Machining", "Backplot"));
+    EXPECT_TRUE(prompts.requests.empty()) << prompts.titles().join(", ").toStdString();
+    QPointer<cam::BackplotDialog> player = window->findChild<cam::BackplotDialog*>();
+    ASSERT_FALSE(player.isNull());
+    EXPECT_EQ(player->windowTitle(), "Backplot - Slot");
+    ASSERT_FALSE(canvas->backplotCutter().IsNull());
+    frame();
+
+    const QImage start = screen("handoff_backplot_start");
+    const QRgb tip = start.pixel(at(-30, 0, 5));
+    EXPECT_TRUE(qRed(tip) >= 180 && qGreen(tip) >= 180 && qBlue(tip) >= 180) << rgb(tip);
+
+    // Halfway along the feed.
+    player->findChild<QSlider*>("positionSlider")->setValue(150);
+    QTest::qWait(50);
+    EXPECT_TRUE(canvas->backplotCutter()->LocalTransformation().TranslationPart().IsEqual(gp_XYZ(0, 0, -1), 1e-9));
+    const QImage moved = screen("handoff_backplot_moved");
+    EXPECT_TRUE(background(moved.pixel(at(-30, 4, 5)))) << rgb(moved.pixel(at(-30, 4, 5)));
+    const QRgb centre = moved.pixel(at(0, 2, -1));
+    EXPECT_TRUE(qRed(centre) >= 180 && qBlue(centre) >= 180) << rgb(centre);
+
+    // Quick verify paints the feed the current move covers, not beside it.
+    player->findChild<QSlider*>("positionSlider")->setValue(300);
+    player->findChild<QPushButton*>("quickVerify")->click();
+    const QImage trail = screen("handoff_backplot_trail");
+    for (const double x : {-15.0, 0.0, 15.0}) {
+        EXPECT_TRUE(orange(trail.pixel(at(x, 2, -1)))) << x << ": " << rgb(trail.pixel(at(x, 2, -1)));
+        EXPECT_TRUE(background(trail.pixel(at(x, 8, -1)))) << x << ": " << rgb(trail.pixel(at(x, 8, -1)));
+    }
+
+    player->close();
+    QTest::qWaitFor([&] { return player.isNull(); }, 2000);
+    EXPECT_TRUE(player.isNull());
+    EXPECT_TRUE(canvas->backplotCutter().IsNull());
+    const QImage closed = screen("handoff_backplot_closed");
+    for (const QPoint p : {at(0, 2, -1), at(-15, -2, -1), at(30, 2, 5)})
+        EXPECT_TRUE(background(closed.pixel(p))) << rgb(closed.pixel(p));
+}
+
+TEST_F(SimulationHandoffGl, NewProjectClosesTheBackplotFirst)
+{
+    selectFirstOperation();
+    ASSERT_TRUE(ribbon::clickButton(*window, "Machining", "Backplot"));
+    QPointer<cam::BackplotDialog> player = window->findChild<cam::BackplotDialog*>();
+    ASSERT_FALSE(player.isNull());
+    ASSERT_FALSE(canvas->backplotCutter().IsNull());
+    apptest::PromptLog prompts;
+    prompts.press(QMessageBox::Discard);
+    prompts.press(QMessageBox::No);
+    window->onNewProject();
+    QTest::qWaitFor([&] { return player.isNull(); }, 2000);
+    EXPECT_TRUE(player.isNull());
+    EXPECT_TRUE(canvas->backplotCutter().IsNull());
+    EXPECT_TRUE(canvas->backplotMoves().empty());
+}
+
+TEST_F(SimulationHandoffGl, VerifyNamesTheRenderer)
+{
+    // Straight to the hand-off: the panel's geometry check would find no
+    // drawing behind this hand-made toolpath.
+    apptest::PromptLog prompts;
+    slot->isDirty = false;
+    window->onSimulateOperationsRequested({slot});
+    EXPECT_TRUE(prompts.requests.empty()) << prompts.titles().join(", ").toStdString();
+    QPointer<cam::SimulateDialog> dialog = window->findChild<cam::SimulateDialog*>();
+    ASSERT_FALSE(dialog.isNull());
+    auto* label = dialog->findChild<QLabel*>("rendererLabel");
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->text().startsWith("OpenGL renderer: Mesa/X.org / llvmpipe (")) << label->text().toStdString();
+    EXPECT_TRUE(label->text().endsWith(") | Stock calculation: CPU")) << label->text().toStdString();
+    dialog->close();
+    QTest::qWaitFor([&] { return dialog.isNull(); }, 5000);
+}
+
+} // namespace
