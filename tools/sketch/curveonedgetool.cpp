@@ -189,6 +189,21 @@ bool CurveOnEdgeTool::addEdges(const std::vector<TopoDS_Edge>& edges)
     return true;
 }
 
+bool CurveOnEdgeTool::addPicked(const TopoDS_Shape& part, const TopoDS_Shape& whole)
+{
+    if (part.IsNull())
+        return false;
+    if (m_selectionMode == EdgeMode && part.ShapeType() == TopAbs_EDGE) {
+        const TopoDS_Edge& edge = TopoDS::Edge(part);
+        if (BRep_Tool::Degenerated(edge) || geom::isSurfaceSeam(edge, whole))
+            return false;
+        return addEdges({edge});
+    }
+    if (m_selectionMode == FaceMode && part.ShapeType() == TopAbs_FACE)
+        return addEdges(geom::faceBoundaryEdges(TopoDS::Face(part)));
+    return false;
+}
+
 void CurveOnEdgeTool::mousePressEvent(const geom::Point&, QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
@@ -198,16 +213,7 @@ void CurveOnEdgeTool::mousePressEvent(const geom::Point&, QMouseEvent* event)
         const solidpick::Hit hit = solidpick::pickBody(canvas, at);
         if (!hit.found())
             return;
-        const TopoDS_Shape& part = hit.part;
-        if (m_selectionMode == EdgeMode && part.ShapeType() == TopAbs_EDGE) {
-            const TopoDS_Edge& edge = TopoDS::Edge(part);
-            const TopoDS_Shape& whole = canvas->getImportedSolids()[hit.body].shape;
-            if (BRep_Tool::Degenerated(edge) || geom::isSurfaceSeam(edge, whole))
-                return;
-            addEdges({edge});
-        } else if (m_selectionMode == FaceMode && part.ShapeType() == TopAbs_FACE) {
-            addEdges(geom::faceBoundaryEdges(TopoDS::Face(part)));
-        }
+        addPicked(hit.part, canvas->getImportedSolids()[hit.body].shape);
     });
 }
 

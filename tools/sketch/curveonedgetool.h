@@ -33,6 +33,9 @@ public:
     // Adds the entities of these edges as one undo step; false when none
     // gave an entity.
     bool addEdges(const std::vector<TopoDS_Edge>& edges);
+    // What a click on `part` of the body `whole` copies in the current mode:
+    // an edge that is no seam or degenerated one, or a face's boundary.
+    bool addPicked(const TopoDS_Shape& part, const TopoDS_Shape& whole);
 
 private:
     int m_selectionMode = EdgeMode;
