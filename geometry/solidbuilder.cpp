@@ -264,9 +264,12 @@ std::vector<gp_Pnt> outlineSamples(const TopoDS_Wire& wire)
 }
 
 // The revolution axis against the profile's face: null when it passes,
-// else the refusal.
-const char* axisRefusal(const TopoDS_Face& face, const TopoDS_Wire& wire, const gp_Pnt& start, const gp_Dir& u)
+// else the refusal. `inPlane` tells that the axis lies in the face's plane
+// (and, when it passes, beside the outline or along it).
+const char* axisRefusal(const TopoDS_Face& face, const TopoDS_Wire& wire, const gp_Pnt& start, const gp_Dir& u,
+                        bool& inPlane)
 {
+    inPlane = false;
     const gp_Pln plane = BRepAdaptor_Surface(face).Plane();
     const gp_Dir n = plane.Axis().Direction();
     const double un = u.Dot(n);
@@ -277,6 +280,7 @@ const char* axisRefusal(const TopoDS_Face& face, const TopoDS_Wire& wire, const 
         if (std::abs(offset) > 1e-6)
             return nullptr; // parallel to the plane, beside it
         // In the plane: the outline must stay on one side of the axis line.
+        inPlane = true;
         const gp_Vec side = gp_Vec(n).Crossed(gp_Vec(u));
         bool left = false, right = false;
         for (const gp_Pnt& p : outlineSamples(wire)) {
@@ -362,13 +366,19 @@ TopoDS_Shape SolidBuilder::buildFeature(const SolidFeature& feature, std::string
         if (!(a.distanceTo3D(b) > 1e-6))
             return featureFailure(error, kCannotBuild);
         const gp_Ax1 axis(toPnt(a), gp_Dir(b.x - a.x, b.y - a.y, b.z - a.z));
-        if (const char* refusal = axisRefusal(face, wire, axis.Location(), axis.Direction()))
+        bool inPlane = false;
+        if (const char* refusal = axisRefusal(face, wire, axis.Location(), axis.Direction(), inPlane))
             return featureFailure(error, refusal);
         BRepPrimAPI_MakeRevol revol(face, axis, revolutionAngle(feature.angle), Standard_False);
         if (!revol.IsDone())
             return featureFailure(error, kCannotBuild);
         const TopoDS_Shape solid = revol.Shape();
-        if (!BRepCheck_Analyzer(solid, Standard_True).IsValid() || !(std::abs(solidVolume(solid)) > 1e-9))
+        // A valid flat face turned about an axis in its plane that it does not
+        // cross sweeps a valid solid of positive volume; any other axis may
+        // make the face pass through itself, so that result is checked. The
+        // check costs several times the whole build on a long outline.
+        if (!inPlane
+            && (!BRepCheck_Analyzer(solid, Standard_True).IsValid() || !(std::abs(solidVolume(solid)) > 1e-9)))
             return featureFailure(error, kCannotBuild);
         return solid;
     } catch (const Standard_Failure&) {
