@@ -11,8 +11,6 @@
 #include <QTest>
 #include <QUndoStack>
 
-#include <BRepGProp.hxx>
-#include <GProp_GProps.hxx>
 #include <Graphic3d_Camera.hxx>
 #include <V3d_View.hxx>
 
@@ -25,6 +23,7 @@
 #include "canvas/canvaswidget.h"
 #include "tests/app/promptlog.h"
 #include "tests/support/glcanvas.h"
+#include "tests/support/shapemeasure.h"
 #include "tests/support/ribbon.h"
 #include "tools/sketch/linetool.h"
 #include "tools/sketch/sketchtools.h"
@@ -167,18 +166,8 @@ protected:
     }
 
     int steps() const { return canvas->getDocument()->getUndoStack()->count(); }
-    static double volume(const TopoDS_Shape& shape)
-    {
-        GProp_GProps props;
-        BRepGProp::VolumeProperties(shape, props);
-        return props.Mass();
-    }
-    static double area(const TopoDS_Shape& shape)
-    {
-        GProp_GProps props;
-        BRepGProp::SurfaceProperties(shape, props);
-        return props.Mass();
-    }
+    static double volume(const TopoDS_Shape& shape) { return shapemeasure::volume(shape); }
+    static double area(const TopoDS_Shape& shape) { return shapemeasure::area(shape); }
     // Sum of the channel differences from the view's background.
     static int offBackground(QRgb pixel)
     {

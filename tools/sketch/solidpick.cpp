@@ -1,8 +1,6 @@
 #include "tools/sketch/solidpick.h"
 
-#include <QButtonGroup>
 #include <QLabel>
-#include <QRadioButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -10,6 +8,7 @@
 #include <StdSelect_BRepOwner.hxx>
 
 #include "canvas/canvaswidget.h"
+#include "tools/sketch/sketchpanel.h"
 
 namespace solidpick {
 
@@ -48,18 +47,7 @@ QWidget* choicePanel(const QString& title, const QString& caption, const QString
     auto* label = new QLabel(caption);
     label->setStyleSheet(QStringLiteral("color: #cbd5e1; font-weight: bold;"));
     layout->addWidget(label);
-    auto* group = new QButtonGroup(panel);
-    for (int i = 0; i < choices.size(); ++i) {
-        auto* button = new QRadioButton(choices[i]);
-        button->setStyleSheet(QStringLiteral("color: #cbd5e1;"));
-        button->setChecked(i == checked);
-        group->addButton(button, i);
-        layout->addWidget(button);
-    }
-    QObject::connect(group, &QButtonGroup::idToggled, context, [chosen](int id, bool on) {
-        if (on)
-            chosen(id);
-    });
+    sketchpanel::addRadioButtons(panel, layout, choices, checked, context, chosen, QStringLiteral("color: #cbd5e1;"));
     auto* note = new QLabel(hint);
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("color: #94a3b8; font-size: 11px;"));

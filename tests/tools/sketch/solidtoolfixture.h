@@ -7,10 +7,9 @@
 #include <QCoreApplication>
 #include <QPushButton>
 
-#include <BRepGProp.hxx>
-#include <GProp_GProps.hxx>
 #include <TopoDS_Shape.hxx>
 
+#include "tests/support/shapemeasure.h"
 #include "tests/tools/sketch/sketchcanvas.h"
 
 namespace sketchtest {
@@ -36,18 +35,8 @@ protected:
         QCoreApplication::processEvents();
         return canvas.getActiveToolType();
     }
-    static double volume(const TopoDS_Shape& shape)
-    {
-        GProp_GProps props;
-        BRepGProp::VolumeProperties(shape, props);
-        return props.Mass();
-    }
-    static double area(const TopoDS_Shape& shape)
-    {
-        GProp_GProps props;
-        BRepGProp::SurfaceProperties(shape, props);
-        return props.Mass();
-    }
+    static double volume(const TopoDS_Shape& shape) { return shapemeasure::volume(shape); }
+    static double area(const TopoDS_Shape& shape) { return shapemeasure::area(shape); }
     static bool isSelected(const geom::Entity& entity)
     {
         return std::visit([](const auto& v) { return v.selected; }, entity);
