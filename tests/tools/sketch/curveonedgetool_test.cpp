@@ -65,8 +65,9 @@ TEST_F(CurveOnEdgeToolTest, TopCircleIsCopiedUnchangedOnAnyPlane)
     for (TopExp_Explorer it(cylinder, TopAbs_EDGE); it.More(); it.Next()) {
         const TopoDS_Edge& e = TopoDS::Edge(it.Current());
         Standard_Real f, l;
-        if (!Handle(Geom_Line)::DownCast(BRep_Tool::Curve(e, f, l)).IsNull())
+        if (!Handle(Geom_Line)::DownCast(BRep_Tool::Curve(e, f, l)).IsNull()) {
             EXPECT_FALSE(tool->addPicked(e, cylinder));
+        }
     }
     EXPECT_EQ(steps(), 1);
     EXPECT_EQ(entities().size(), 1u);
