@@ -423,19 +423,8 @@ bool CanvasWidget::createSheetSurface()
     body.shape = face;
     body.name = "Sheet Surface";
     body.level = geom::LevelsManager::instance()->activeLevel();
-    if (!m_context.IsNull()) {
-        body.aisShape = new AIS_Shape(face);
-        geom::configureSolidPresentation(body.aisShape);
-    }
     pushUndoState();
-    m_document->addSolid(body);
-    if (!m_context.IsNull()) {
-        m_context->Display(body.aisShape, false);
-        m_context->SetDisplayMode(body.aisShape, AIS_Shaded, false);
-    }
-    rebuildSolidSnapEntities();
-    updateLevelCounts();
-    triggerUpdate();
+    addSolidBody(body);
     return true;
 }
 

@@ -1,21 +1,27 @@
 #include "geometry/solidbuilder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
-#include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <BRepClass_FaceClassifier.hxx>
+#include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
 #include <BRep_Tool.hxx>
 #include <GC_MakeArcOfCircle.hxx>
 #include <Geom_Circle.hxx>
 #include <Geom_Ellipse.hxx>
+#include <Geom_Line.hxx>
+#include <GProp_GProps.hxx>
 #include <Precision.hxx>
 #include <ShapeAnalysis_FreeBounds.hxx>
 #include <Standard_Failure.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopTools_HSequenceOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
@@ -25,6 +31,7 @@
 #include <gp_Ax2.hxx>
 #include <gp_Dir.hxx>
 #include <gp_Elips.hxx>
+#include <gp_Pln.hxx>
 #include <gp_Pnt.hxx>
 #include <gp_Vec.hxx>
 
@@ -210,45 +217,172 @@ TopoDS_Shape SolidBuilder::buildPlanarSheet(const std::vector<Entity>& entities,
     }
 }
 
+namespace {
+
+const char* kNoDistance = "Enter an extrude distance other than 0.";
+const char* kNoAngle = "Enter a revolve angle other than 0.";
+const char* kNoEdges =
+    "The profile has no lines, arcs, circles or ellipses. Points, dimensions and splines are not swept.";
+const char* kNotOneLoop = "Select one closed outline. The profile is open, branched or made of several loops.";
+const char* kNotFlat = "The profile must be flat and must not cross itself.";
+const char* kAlongExtrusion = "The profile lies along the extrude direction, so the solid would have no volume.";
+const char* kAxisPerpendicular =
+    "The axis is perpendicular to the profile, so the revolution would have no volume.";
+const char* kAxisCrosses =
+    "The axis line crosses the profile. Pick an axis beside the profile or along one of its edges.";
+const char* kCannotBuild = "Cannot build a valid solid from this profile. Nothing was changed.";
+
+TopoDS_Shape featureFailure(std::string& error, const char* message)
+{
+    error = message;
+    return TopoDS_Shape();
+}
+
+bool sweptKind(const Entity& entity)
+{
+    return std::holds_alternative<Line>(entity) || std::holds_alternative<Arc>(entity)
+           || std::holds_alternative<Circle>(entity) || std::holds_alternative<Ellipse>(entity);
+}
+
+// Points of the outline for the axis test: every vertex, and 32 steps along
+// each curved edge.
+std::vector<gp_Pnt> outlineSamples(const TopoDS_Wire& wire)
+{
+    std::vector<gp_Pnt> points;
+    for (TopExp_Explorer it(wire, TopAbs_EDGE); it.More(); it.Next()) {
+        const TopoDS_Edge& edge = TopoDS::Edge(it.Current());
+        Standard_Real first = 0.0, last = 0.0;
+        const Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
+        if (curve.IsNull())
+            continue;
+        const bool straight = !Handle(Geom_Line)::DownCast(curve).IsNull();
+        const int steps = straight ? 1 : 32;
+        for (int i = 0; i <= steps; ++i)
+            points.push_back(curve->Value(first + (last - first) * i / steps));
+    }
+    return points;
+}
+
+// The revolution axis against the profile's face: null when it passes,
+// else the refusal. `inPlane` tells that the axis lies in the face's plane
+// (and, when it passes, beside the outline or along it).
+const char* axisRefusal(const TopoDS_Face& face, const TopoDS_Wire& wire, const gp_Pnt& start, const gp_Dir& u,
+                        bool& inPlane)
+{
+    inPlane = false;
+    const gp_Pln plane = BRepAdaptor_Surface(face).Plane();
+    const gp_Dir n = plane.Axis().Direction();
+    const double un = u.Dot(n);
+    if (std::abs(un) > 1.0 - 1e-9)
+        return kAxisPerpendicular;
+    const double offset = gp_Vec(plane.Location(), start).Dot(gp_Vec(n));
+    if (std::abs(un) < 1e-9) {
+        if (std::abs(offset) > 1e-6)
+            return nullptr; // parallel to the plane, beside it
+        // In the plane: the outline must stay on one side of the axis line.
+        inPlane = true;
+        const gp_Vec side = gp_Vec(n).Crossed(gp_Vec(u));
+        bool left = false, right = false;
+        for (const gp_Pnt& p : outlineSamples(wire)) {
+            const double d = gp_Vec(start, p).Dot(side);
+            left = left || d > 1e-6;
+            right = right || d < -1e-6;
+        }
+        return left && right ? kAxisCrosses : nullptr;
+    }
+    const gp_Pnt meet = start.Translated(gp_Vec(u) * (-offset / un));
+    BRepClass_FaceClassifier classifier(face, meet, Precision::Confusion());
+    return classifier.State() == TopAbs_IN ? kAxisCrosses : nullptr;
+}
+
+double solidVolume(const TopoDS_Shape& shape)
+{
+    GProp_GProps props;
+    BRepGProp::VolumeProperties(shape, props);
+    return props.Mass();
+}
+
+} // namespace
+
 TopoDS_Shape SolidBuilder::buildFeature(const SolidFeature& feature)
 {
-    if (feature.profile.empty())
-        return TopoDS_Shape();
+    std::string error;
+    return buildFeature(feature, error);
+}
+
+TopoDS_Shape SolidBuilder::buildFeature(const SolidFeature& feature, std::string& error)
+{
+    error.clear();
+    if (feature.kind != 0 && feature.kind != 1)
+        return featureFailure(error, kCannotBuild);
+    if (feature.kind == 0 && (!std::isfinite(feature.distance) || feature.distance == 0.0))
+        return featureFailure(error, kNoDistance);
+    if (feature.kind == 1 && (!std::isfinite(feature.angle) || feature.angle == 0.0))
+        return featureFailure(error, kNoAngle);
+    if (std::none_of(feature.profile.begin(), feature.profile.end(), sweptKind))
+        return featureFailure(error, kNoEdges);
     try {
-        BRepBuilderAPI_MakeWire wireMaker;
+        // Joined by their ends, not by list order: a profile picked in any
+        // order is the same outline.
+        Handle(TopTools_HSequenceOfShape) edges = new TopTools_HSequenceOfShape();
         for (const Entity& entity : feature.profile) {
             const TopoDS_Edge edge = buildEdgeFromEntity(entity);
             if (!edge.IsNull())
-                wireMaker.Add(edge);
+                edges->Append(edge);
         }
-        if (!wireMaker.IsDone())
-            return TopoDS_Shape();
-        BRepBuilderAPI_MakeFace faceMaker(wireMaker.Wire(), Standard_False);
+        if (edges->IsEmpty())
+            return featureFailure(error, kNotOneLoop);
+        Handle(TopTools_HSequenceOfShape) wires = new TopTools_HSequenceOfShape();
+        ShapeAnalysis_FreeBounds::ConnectEdgesToWires(edges, 1e-7, Standard_False, wires);
+        if (wires->Length() != 1 || !BRep_Tool::IsClosed(wires->Value(1)))
+            return featureFailure(error, kNotOneLoop);
+        const TopoDS_Wire wire = TopoDS::Wire(wires->Value(1));
+
+        BRepBuilderAPI_MakeFace faceMaker(wire, Standard_False);
         if (!faceMaker.IsDone())
-            return TopoDS_Shape();
+            return featureFailure(error, kNotFlat);
         const TopoDS_Face face = faceMaker.Face();
+        if (BRepAdaptor_Surface(face).GetType() != GeomAbs_Plane
+            || !BRepCheck_Analyzer(face, Standard_True).IsValid())
+            return featureFailure(error, kNotFlat);
+        const gp_Dir normal = BRepAdaptor_Surface(face).Plane().Axis().Direction();
 
         if (feature.kind == 0) {
             const std::string& plane =
                 std::visit([](const auto& v) -> const std::string& { return v.plane; },
                            feature.profile.front());
-            const gp_Vec sweep = gp_Vec(planeAxis(plane)) * feature.distance;
-            BRepPrimAPI_MakePrism prism(face, sweep, Standard_False, Standard_True);
-            return prism.IsDone() ? prism.Shape() : TopoDS_Shape();
+            const gp_Dir direction = planeAxis(plane);
+            if (std::abs(direction.Dot(normal)) < 1e-9)
+                return featureFailure(error, kAlongExtrusion);
+            BRepPrimAPI_MakePrism prism(face, gp_Vec(direction) * feature.distance, Standard_False,
+                                        Standard_True);
+            if (!prism.IsDone())
+                return featureFailure(error, kCannotBuild);
+            return prism.Shape();
         }
-        if (feature.kind == 1) {
-            const Point& a = feature.axis.start;
-            const Point& b = feature.axis.end;
-            if (!(a.distanceTo3D(b) > 1e-6) || !std::isfinite(feature.angle))
-                return TopoDS_Shape();
-            const gp_Ax1 axis(toPnt(a), gp_Dir(b.x - a.x, b.y - a.y, b.z - a.z));
-            BRepPrimAPI_MakeRevol revol(face, axis, revolutionAngle(feature.angle),
-                                        Standard_False);
-            return revol.IsDone() ? revol.Shape() : TopoDS_Shape();
-        }
-        return TopoDS_Shape();
+
+        const Point& a = feature.axis.start;
+        const Point& b = feature.axis.end;
+        if (!(a.distanceTo3D(b) > 1e-6))
+            return featureFailure(error, kCannotBuild);
+        const gp_Ax1 axis(toPnt(a), gp_Dir(b.x - a.x, b.y - a.y, b.z - a.z));
+        bool inPlane = false;
+        if (const char* refusal = axisRefusal(face, wire, axis.Location(), axis.Direction(), inPlane))
+            return featureFailure(error, refusal);
+        BRepPrimAPI_MakeRevol revol(face, axis, revolutionAngle(feature.angle), Standard_False);
+        if (!revol.IsDone())
+            return featureFailure(error, kCannotBuild);
+        const TopoDS_Shape solid = revol.Shape();
+        // A valid flat face turned about an axis in its plane that it does not
+        // cross sweeps a valid solid of positive volume; any other axis may
+        // make the face pass through itself, so that result is checked. The
+        // check costs several times the whole build on a long outline.
+        if (!inPlane
+            && (!BRepCheck_Analyzer(solid, Standard_True).IsValid() || !(std::abs(solidVolume(solid)) > 1e-9)))
+            return featureFailure(error, kCannotBuild);
+        return solid;
     } catch (const Standard_Failure&) {
-        return TopoDS_Shape();
+        return featureFailure(error, kCannotBuild);
     }
 }
 

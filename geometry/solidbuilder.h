@@ -33,8 +33,12 @@ public:
     // reason for the user in `error` (cleared on entry).
     static TopoDS_Shape buildPlanarSheet(const std::vector<Entity>& entities, std::string& error);
 
-    // The prism or solid of revolution of the feature; null when anything
-    // fails.
+    // The prism or solid of revolution of the feature, or a null shape with
+    // the reason for the user in `error` (cleared on entry). The profile's
+    // edges are joined in any order into one closed outline; a profile that
+    // would give an invalid or empty solid is refused before the sweep.
+    static TopoDS_Shape buildFeature(const SolidFeature& feature, std::string& error);
+    // The same without the reason.
     static TopoDS_Shape buildFeature(const SolidFeature& feature);
 };
 

@@ -363,3 +363,166 @@ TEST(SolidFeature, NothingToBuild)
     f.distance = 0.0;
     EXPECT_TRUE(SolidBuilder::buildFeature(f).IsNull());
 }
+
+namespace {
+
+const char* kDistanceMessage = "Enter an extrude distance other than 0.";
+const char* kAngleMessage = "Enter a revolve angle other than 0.";
+const char* kNoEdgesMessage =
+    "The profile has no lines, arcs, circles or ellipses. Points, dimensions and splines are not swept.";
+const char* kOneLoopMessage = "Select one closed outline. The profile is open, branched or made of several loops.";
+const char* kFlatMessage = "The profile must be flat and must not cross itself.";
+const char* kAlongMessage = "The profile lies along the extrude direction, so the solid would have no volume.";
+const char* kPerpendicularMessage =
+    "The axis is perpendicular to the profile, so the revolution would have no volume.";
+const char* kCrossesMessage =
+    "The axis line crosses the profile. Pick an axis beside the profile or along one of its edges.";
+const char* kGenericMessage = "Cannot build a valid solid from this profile. Nothing was changed.";
+
+std::vector<Entity> polyline(const std::vector<Point>& points, const std::string& plane = "Top")
+{
+    std::vector<Entity> lines;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i)
+        lines.push_back(line(points[i], points[i + 1], plane));
+    return lines;
+}
+
+std::vector<Entity> topRectangle(double x0, double y0, double x1, double y1)
+{
+    return polyline({Point(x0, y0, 0), Point(x1, y0, 0), Point(x1, y1, 0), Point(x0, y1, 0), Point(x0, y0, 0)});
+}
+
+// As the rectangle tool lists a rounded rectangle: the four sides, then the
+// four corner arcs.
+std::vector<Entity> roundedRectangle()
+{
+    const double r = 2.0;
+    std::vector<Entity> p = {line(Point(2, 0, 0), Point(18, 0, 0), "Top"), line(Point(20, 2, 0), Point(20, 8, 0), "Top"),
+                             line(Point(18, 10, 0), Point(2, 10, 0), "Top"), line(Point(0, 8, 0), Point(0, 2, 0), "Top")};
+    const Point centres[] = {Point(18, 2, 0), Point(18, 8, 0), Point(2, 8, 0), Point(2, 2, 0)};
+    for (int i = 0; i < 4; ++i) {
+        const double a = -M_PI / 2.0 + i * M_PI / 2.0;
+        Arc corner(centres[i], r, a, a + M_PI / 2.0, true, kZ, kX);
+        corner.plane = "Top";
+        p.push_back(corner);
+    }
+    return p;
+}
+
+struct FeatureCase {
+    const char* what;
+    SolidFeature feature;
+    const char* message; // null: a valid solid
+    double volume;       // NaN: not checked
+    std::vector<double> box; // xmin ymin zmin xmax ymax zmax, empty: not checked
+};
+
+SolidFeature extrusion(std::vector<Entity> profile, double distance)
+{
+    SolidFeature f;
+    f.kind = 0;
+    f.profile = std::move(profile);
+    f.distance = distance;
+    return f;
+}
+
+SolidFeature revolution(std::vector<Entity> profile, Point a, Point b, double degrees)
+{
+    SolidFeature f;
+    f.kind = 1;
+    f.profile = std::move(profile);
+    f.axis = Line(a, b);
+    f.angle = degrees * M_PI / 180.0;
+    return f;
+}
+
+std::vector<FeatureCase> featureCases()
+{
+    const auto rect = topRectangle(0, 0, 20, 10);
+    std::vector<Entity> shuffled = {rect[0], rect[2], rect[1], rect[3]}; // bottom, top, right, left
+    std::vector<Entity> withHole = rect;
+    withHole.push_back(Circle(Point(10, 5, 0), 2.0, kZ, kX));
+    Spline closing;
+    closing.controlPoints = {Point(0, 10, 0), Point(-3, 7, 0), Point(-3, 3, 0), Point(0, 0, 0)};
+    closing.knots = {0.0, 1.0};
+    closing.multiplicities = {4, 4};
+    std::vector<Entity> splineClosed = polyline({Point(0, 0, 0), Point(20, 0, 0), Point(20, 10, 0), Point(0, 10, 0)});
+    splineClosed.push_back(closing);
+    const Dimension dim(Horizontal, Point(0, 0, 0), Point(10, 0, 0), Point(5, 5, 0), 10.0, "10");
+    std::vector<Entity> noEdges = {Point(1, 1, 0), Point(2, 2, 0), dim};
+    std::vector<Entity> circle = {Circle(Point(5, 5, 0), 3.0, kZ, kX)};
+    auto inY0 = polyline({Point(0, 0, 0), Point(20, 0, 0), Point(20, 0, 10), Point(0, 0, 10), Point(0, 0, 0)}, "3D");
+    // "Right" at depth 3, in-plane (0,0)-(20,10): model y 0..20, z 0..10.
+    auto right = polyline({Point(3, 0, 0), Point(3, 20, 0), Point(3, 20, 10), Point(3, 0, 10), Point(3, 0, 0)}, "Right");
+    auto ring = topRectangle(10, 0, 20, 5);
+    auto rightAtTen =
+        polyline({Point(10, -5, 0), Point(10, 5, 0), Point(10, 5, 5), Point(10, -5, 5), Point(10, -5, 0)}, "Right");
+    const double nan = std::nan("");
+
+    return {
+        {"rectangle", extrusion(rect, 10), nullptr, 2000.0, {0, 0, 0, 20, 10, 10}},
+        {"rectangle downwards", extrusion(rect, -10), nullptr, 2000.0, {0, 0, -10, 20, 10, 0}},
+        {"sides out of order", extrusion(shuffled, 10), nullptr, 2000.0, {}},
+        {"rounded rectangle", extrusion(roundedRectangle(), 10), nullptr, (200.0 - 16.0 + 4.0 * M_PI) * 10.0, {}},
+        {"distance 0", extrusion(rect, 0), kDistanceMessage, nan, {}},
+        {"distance not finite", extrusion(rect, nan), kDistanceMessage, nan, {}},
+        {"open U", extrusion(polyline({Point(0, 10, 0), Point(0, 0, 0), Point(20, 0, 0), Point(20, 10, 0)}), 10),
+         kOneLoopMessage, nan, {}},
+        {"rectangle with a hole", extrusion(withHole, 10), kOneLoopMessage, nan, {}},
+        {"closed by a spline", extrusion(splineClosed, 10), kOneLoopMessage, nan, {}},
+        {"bow tie",
+         extrusion(polyline({Point(0, 0, 0), Point(20, 10, 0), Point(20, 0, 0), Point(0, 10, 0), Point(0, 0, 0)}), 10),
+         kFlatMessage, nan, {}},
+        {"points and a dimension", extrusion(noEdges, 10), kNoEdgesMessage, nan, {}},
+        {"circle", extrusion(circle, 10), nullptr, M_PI * 9.0 * 10.0, {}},
+        {"3D rectangle along Z", extrusion(inY0, 10), kAlongMessage, nan, {}},
+        {"Right rectangle", extrusion(right, 10), nullptr, 2000.0, {3, 0, 0, 13, 20, 10}},
+
+        {"ring", revolution(ring, Point(0, 0, 0), Point(0, 10, 0), 360), nullptr, M_PI * 300.0 * 5.0, {}},
+        {"quarter the other way", revolution(ring, Point(0, 0, 0), Point(0, 10, 0), -90), nullptr, M_PI * 300.0 * 5.0 / 4,
+         {0, 0, 0, 20, 5, 20}},
+        {"angle 0", revolution(ring, Point(0, 0, 0), Point(0, 10, 0), 0), kAngleMessage, nan, {}},
+        {"axis through the face", revolution(ring, Point(15, -5, 0), Point(15, 10, 0), 360), kCrossesMessage, nan, {}},
+        {"oblique axis through the face", revolution(ring, Point(15, 2, -1), Point(16, 2, 1), 360), kCrossesMessage,
+         nan, {}},
+        {"axis normal to the face inside it", revolution(ring, Point(15, 2, -1), Point(15, 2, 1), 360),
+         kPerpendicularMessage, nan, {}},
+        {"axis normal to the face beside it", revolution(ring, Point(0, 0, 0), Point(0, 0, 1), 360),
+         kPerpendicularMessage, nan, {}},
+        {"oblique axis beside the face", revolution(ring, Point(0, 0, 0), Point(0, 1, 1), 360), nullptr, nan, {}},
+        {"axis along an edge", revolution(topRectangle(0, 0, 10, 5), Point(0, 0, 0), Point(0, 10, 0), 360), nullptr,
+         M_PI * 100.0 * 5.0, {}},
+        {"profile sweeping through itself", revolution(rightAtTen, Point(0, 0, 0), Point(0, 0, 1), 360),
+         kGenericMessage, nan, {}},
+        {"axis too short", revolution(ring, Point(0, 0, 0), Point(0, 1e-7, 0), 360), kGenericMessage, nan, {}},
+    };
+}
+
+TEST(SolidFeature, RefusesWithReasonsOrBuildsValidSolids)
+{
+    for (const FeatureCase& c : featureCases()) {
+        std::string error = "stale";
+        const TopoDS_Shape solid = SolidBuilder::buildFeature(c.feature, error);
+        if (c.message) {
+            EXPECT_TRUE(solid.IsNull()) << c.what;
+            EXPECT_EQ(error, c.message) << c.what;
+            EXPECT_TRUE(SolidBuilder::buildFeature(c.feature).IsNull()) << c.what;
+            continue;
+        }
+        ASSERT_FALSE(solid.IsNull()) << c.what << ": " << error;
+        EXPECT_TRUE(error.empty()) << c.what;
+        EXPECT_TRUE(BRepCheck_Analyzer(solid).IsValid()) << c.what;
+        const double v = volume(solid);
+        EXPECT_GT(std::abs(v), 1.0) << c.what;
+        if (!std::isnan(c.volume))
+            EXPECT_NEAR(v, c.volume, 1e-3) << c.what;
+        if (!c.box.empty()) {
+            const Box b = bounds(solid);
+            const double got[] = {b.x0, b.y0, b.z0, b.x1, b.y1, b.z1};
+            for (int i = 0; i < 6; ++i)
+                EXPECT_NEAR(got[i], c.box[i], 1e-6) << c.what << " box " << i;
+        }
+    }
+}
+
+} // namespace

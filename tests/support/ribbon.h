@@ -92,6 +92,27 @@ inline bool clickButton(QMainWindow& window, const QString& category, const QStr
     return true;
 }
 
+// The same, reaching a button that sits behind the bar's extension (the
+// last buttons of a long category at 1280 pixels) through that extension.
+inline bool clickButtonOrExtension(QMainWindow& window, const QString& category, const QString& label)
+{
+    if (clickButton(window, category, label))
+        return true;
+    QToolBar* bar = buttons(window);
+    auto* more = bar ? bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")) : nullptr;
+    if (!more || !more->isVisible())
+        return false;
+    QTest::mouseClick(more, Qt::LeftButton, Qt::NoModifier, more->rect().center());
+    QAction* action = button(window, label);
+    QWidget* widget = action ? bar->widgetForAction(action) : nullptr;
+    for (int i = 0; i < 40 && !(widget && widget->isVisible()); ++i)
+        QTest::qWait(50);
+    if (!widget || !widget->isVisible())
+        return false;
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    return true;
+}
+
 // Where a button stands in window coordinates.
 inline QRect buttonRect(QMainWindow& window, QAction* action)
 {

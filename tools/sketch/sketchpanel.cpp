@@ -19,14 +19,14 @@
 
 namespace sketchpanel {
 
-QGroupBox* radioGroup(const QString& title, const QStringList& labels, int checked, QObject* context,
-                      const std::function<void(int)>& chosen)
+void addRadioButtons(QWidget* owner, QBoxLayout* layout, const QStringList& labels, int checked, QObject* context,
+                     const std::function<void(int)>& chosen, const QString& styleSheet)
 {
-    auto* box = new QGroupBox(title);
-    auto* layout = new QVBoxLayout(box);
-    auto* group = new QButtonGroup(box);
+    auto* group = new QButtonGroup(owner);
     for (int i = 0; i < labels.size(); ++i) {
         auto* button = new QRadioButton(labels[i]);
+        if (!styleSheet.isEmpty())
+            button->setStyleSheet(styleSheet);
         button->setChecked(i == checked);
         group->addButton(button, i);
         layout->addWidget(button);
@@ -35,6 +35,13 @@ QGroupBox* radioGroup(const QString& title, const QStringList& labels, int check
         if (on)
             chosen(id);
     });
+}
+
+QGroupBox* radioGroup(const QString& title, const QStringList& labels, int checked, QObject* context,
+                      const std::function<void(int)>& chosen)
+{
+    auto* box = new QGroupBox(title);
+    addRadioButtons(box, new QVBoxLayout(box), labels, checked, context, chosen);
     return box;
 }
 

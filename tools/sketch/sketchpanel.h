@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,6 +18,10 @@ class CalculatorDoubleSpinBox;
 // behave alike.
 namespace sketchpanel {
 
+// Radio buttons in one exclusive group owned by `owner`, added to `layout`,
+// `checked` switched on; `chosen` gets the index of a button switched on.
+void addRadioButtons(QWidget* owner, QBoxLayout* layout, const QStringList& labels, int checked, QObject* context,
+                     const std::function<void(int)>& chosen, const QString& styleSheet = QString());
 // A group of radio buttons, `checked` switched on; `chosen` gets the index
 // of a button that is switched on.
 QGroupBox* radioGroup(const QString& title, const QStringList& labels, int checked, QObject* context,

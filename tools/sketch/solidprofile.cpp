@@ -1,0 +1,99 @@
+#include "tools/sketch/solidprofile.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <string>
+
+#include <Standard_Failure.hxx>
+
+#include "canvas/canvaswidget.h"
+#include "document/levelsmanager.h"
+#include "tools/sketch/sketchpanel.h"
+#include "ui/calculatorspinbox.h"
+#include "ui/prompter.h"
+
+namespace solidprofile {
+
+int hoveredEntity(CanvasWidget* canvas, const QPoint& widgetPoint, bool linesOnly)
+{
+    const std::vector<geom::Entity>& entities = canvas->getEntities();
+    const geom::LevelsManager* levels = geom::LevelsManager::instance();
+    int best = -1;
+    double bestDistance = 1e9;
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+        const geom::Entity& entity = entities[i];
+        if (linesOnly && !std::holds_alternative<geom::Line>(entity))
+            continue;
+        // Hidden geometry must never slip into a profile.
+        if (!levels->isLevelVisible(std::visit([](const auto& v) { return v.level; }, entity)))
+            continue;
+        const double d = canvas->entityScreenDistance(entity, widgetPoint);
+        if (d < kHoverTolerance && d < bestDistance) {
+            bestDistance = d;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+void resetSelection(CanvasWidget* canvas)
+{
+    canvas->setHoveredEntity(-1);
+    for (geom::Entity& entity : canvas->getEntities())
+        std::visit([](auto& v) { v.selected = false; }, entity);
+    canvas->triggerUpdate();
+}
+
+bool commitFeature(CanvasWidget* canvas, const geom::SolidFeature& feature, const QString& title)
+{
+    std::string error;
+    TopoDS_Shape shape;
+    try {
+        shape = geom::SolidBuilder::buildFeature(feature, error);
+    } catch (const Standard_Failure& e) {
+        error = e.GetMessageString();
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (shape.IsNull()) {
+        ui::Prompter::warning(canvas, title, QString::fromStdString(error));
+        return false;
+    }
+    ImportedSolidBody body;
+    body.shape = shape;
+    body.name = feature.name;
+    body.features.push_back(feature);
+    // One undo step: undo takes exactly this body away again.
+    canvas->pushUndoState();
+    canvas->addSolidBody(body);
+    return true;
+}
+
+QWidget* buildPanel(const PanelSpec& spec, QObject* context, ui::CalculatorDoubleSpinBox*& field,
+                    QPushButton*& apply, const std::function<void()>& onApply)
+{
+    auto* panel = new QWidget();
+    auto* layout = new QVBoxLayout(panel);
+    layout->setAlignment(Qt::AlignTop);
+    layout->addWidget(new QLabel(QStringLiteral("<b>%1</b>").arg(spec.title)));
+    auto* hint = new QLabel(spec.hint);
+    hint->setWordWrap(true);
+    hint->setStyleSheet(QStringLiteral("color: #8a909d;"));
+    layout->addWidget(hint);
+    layout->addWidget(new QLabel(spec.caption));
+    field = sketchpanel::numberField(spec.minimum, spec.maximum);
+    field->setValue(spec.value);
+    field->setSuffix(spec.suffix);
+    layout->addWidget(field);
+    apply = new QPushButton(QStringLiteral("\u2714 ") + spec.applyText);
+    apply->setStyleSheet(QStringLiteral(
+        "background-color: #2563eb; color: white; font-weight: bold; padding: 6px; margin-top: 10px;"));
+    QObject::connect(apply, &QPushButton::clicked, context, onApply);
+    layout->addWidget(apply);
+    return panel;
+}
+
+} // namespace solidprofile
