@@ -115,6 +115,17 @@ protected:
     void openOperationDialog();
     // The canvas's toolpath and drawing display after a result.
     void refreshDisplays();
+    // An edited operation's faces as the tool's picks: its faces, or when it
+    // holds only references, the faces they name (written back).
+    void restoreSelectedFaces(std::vector<TopoDS_Face>& operationFaces,
+                              const std::vector<cam::FaceReference>& references);
+    // The closed drawing chain under the mouse for a machining boundary;
+    // without one, the picker's reason in an information box under
+    // missTitle.
+    bool pickBoundaryChain(const QMouseEvent* event, const QString& missTitle, geom::GeometryChain& chain) const;
+    // Leaves a boundary pick: preview cleared, guidance hidden, the
+    // parameters shown again.
+    void returnToOperationDialog();
 
 private:
     QString m_displayName;

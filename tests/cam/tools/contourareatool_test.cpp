@@ -128,7 +128,7 @@ TEST_F(ContourAreaToolTest, TheBossTopIsFinishedBehindTheProgressDialogAndAddedO
             return;
         if (labels.isEmpty() || labels.last() != dialog->labelText())
             labels.append(dialog->labelText());
-        if (labels.size() >= 2 && !released.load()) {
+        if (labels.size() >= 2 && !held.released()) {
             EXPECT_TRUE(tool->isGenerating());
             tool->onGenerateToolpath();
             secondCallIgnored = progressDialog() == dialog && requests.empty();
