@@ -92,13 +92,11 @@ public slots:
 protected:
     void setTargetSolid(const TopoDS_Shape& shape, int index);
     void setSelectedFaces(std::vector<TopoDS_Face> faces) { m_selectedFaces = std::move(faces); }
-    void setOperationDialog(cam::CamOperationDialog* dialog) { m_operationDialog = dialog; }
     void setGuidanceText(const QString& text);
     void showGuidanceDialog();
     void hideGuidanceDialog();
     void showOperationDialog();
     void focusCanvas(Qt::CursorShape cursor);
-    bool isActive() const { return m_active; }
 
     // Depth and top of stock from the picked faces and the target, then the
     // safe heights raised above the top.
