@@ -440,3 +440,25 @@ void CAM3DToolBase::returnToOperationDialog()
         m_operationDialog->raise();
     }
 }
+
+cam::BackgroundGeneration CAM3DToolBase::backgroundGeneration(const std::shared_ptr<cam::Operation>& operation,
+                                                              const QString& title, const QString& label) const
+{
+    cam::BackgroundGeneration generation;
+    generation.parent = canvas;
+    generation.operation = operation;
+    generation.stock = canvas->getStock();
+    generation.checkShapes = canvas->getWorkpiece().getCheckShapes();
+    generation.title = title;
+    generation.label = label;
+    return generation;
+}
+
+void CAM3DToolBase::handOver(const std::shared_ptr<cam::Operation>& operation, bool editing)
+{
+    if (editing)
+        canvas->setCamOperations(canvas->getCamOperations());
+    else
+        canvas->addCamOperation(operation);
+    refreshDisplays();
+}

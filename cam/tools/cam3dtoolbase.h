@@ -15,6 +15,7 @@
 
 #include "cam/dialogs/camoperationdialog.h"
 #include "cam/model/operation.h"
+#include "cam/tools/backgroundgeneration.h"
 #include "geometry/chain.h"
 #include "geometry/geometry.h"
 #include "tools/toolbase.h"
@@ -113,6 +114,13 @@ protected:
     void openOperationDialog();
     // The canvas's toolpath and drawing display after a result.
     void refreshDisplays();
+    // A background generation of the operation over the canvas's stock and
+    // the workpiece's check shapes, its dialog on the canvas.
+    cam::BackgroundGeneration backgroundGeneration(const std::shared_ptr<cam::Operation>& operation,
+                                                   const QString& title, const QString& label) const;
+    // A generated operation to the canvas: added when new, announced as
+    // changed when edited; then the displays refreshed.
+    void handOver(const std::shared_ptr<cam::Operation>& operation, bool editing);
     // An edited operation's faces as the tool's picks: its faces, or when it
     // holds only references, the faces they name (written back).
     void restoreSelectedFaces(std::vector<TopoDS_Face>& operationFaces,

@@ -254,13 +254,8 @@ void ContourAreaTool::generate()
         return;
     }
 
-    cam::BackgroundGeneration generation;
-    generation.parent = canvas;
-    generation.operation = m_operation;
-    generation.stock = canvas->getStock();
-    generation.checkShapes = canvas->getWorkpiece().getCheckShapes();
-    generation.title = tr("Contour Area - Generating Toolpath");
-    generation.label = tr("Preparing Contour Area geometry...");
+    cam::BackgroundGeneration generation = backgroundGeneration(m_operation, tr("Contour Area - Generating Toolpath"),
+                                                                tr("Preparing Contour Area geometry..."));
     generation.labelText = [](int, const QString& status, long long elapsed) {
         return tr("%1\nElapsed: %2 s").arg(status).arg(elapsed / 1000);
     };
@@ -283,11 +278,7 @@ void ContourAreaTool::generate()
                                   QStringLiteral("No shallow areas (0°-") +
                                       QString::number(operation->maxShallowAngle, 'g', 6) +
                                       QStringLiteral("°) detected with current settings."));
-    if (m_editing)
-        canvas->setCamOperations(canvas->getCamOperations());
-    else
-        canvas->addCamOperation(operation);
-    refreshDisplays();
+    handOver(operation, m_editing);
     m_generating = false;
     emit toolFinished();
 }

@@ -305,11 +305,9 @@ void RestMillTool::onGenerateToolpath()
     }
 
     const cam::WorkpieceManager& workpiece = canvas->getWorkpiece();
-    cam::BackgroundGeneration generation;
-    generation.parent = canvas;
-    generation.operation = m_operation;
+    cam::BackgroundGeneration generation = backgroundGeneration(m_operation, tr("Rest Mill - Generating Toolpath"),
+                                                                tr("Rebuilding stock from preceding operations..."));
     generation.stock = workpiece.getStock();
-    generation.checkShapes = workpiece.getCheckShapes();
     // Upstream toolpaths are cloned here, on the GUI thread: a snapshot the
     // run replays while the live list may change.
     const std::vector<std::shared_ptr<cam::Operation>> history = canvas->getCamOperations();
@@ -320,8 +318,6 @@ void RestMillTool::onGenerateToolpath()
         worker.setCavityWorkpiece(stock, blank);
     };
     generation.commit = cam::BackgroundGeneration::Commit::UnlessCancelled;
-    generation.title = tr("Rest Mill - Generating Toolpath");
-    generation.label = tr("Rebuilding stock from preceding operations...");
     generation.minimumWidth = 420;
     const QString cutting = tr("Calculating residual-stock toolpath and checking clearance...");
     generation.labelText = [cutting](int phase, const QString&, long long) {
@@ -353,10 +349,6 @@ void RestMillTool::onGenerateToolpath()
         ui::Prompter::information(canvas, title,
                                   QStringLiteral("No residual stock at the requested cut levels and selected area. "
                                                  "No cutting moves were generated."));
-    if (m_editing)
-        canvas->setCamOperations(canvas->getCamOperations());
-    else
-        canvas->addCamOperation(operation);
-    refreshDisplays();
+    handOver(operation, m_editing);
     emit toolFinished();
 }
