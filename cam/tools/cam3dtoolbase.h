@@ -15,6 +15,7 @@
 
 #include "cam/dialogs/camoperationdialog.h"
 #include "cam/model/operation.h"
+#include "cam/tools/backgroundgeneration.h"
 #include "geometry/chain.h"
 #include "geometry/geometry.h"
 #include "tools/toolbase.h"
@@ -92,13 +93,11 @@ public slots:
 protected:
     void setTargetSolid(const TopoDS_Shape& shape, int index);
     void setSelectedFaces(std::vector<TopoDS_Face> faces) { m_selectedFaces = std::move(faces); }
-    void setOperationDialog(cam::CamOperationDialog* dialog) { m_operationDialog = dialog; }
     void setGuidanceText(const QString& text);
     void showGuidanceDialog();
     void hideGuidanceDialog();
     void showOperationDialog();
     void focusCanvas(Qt::CursorShape cursor);
-    bool isActive() const { return m_active; }
 
     // Depth and top of stock from the picked faces and the target, then the
     // safe heights raised above the top.
@@ -115,6 +114,24 @@ protected:
     void openOperationDialog();
     // The canvas's toolpath and drawing display after a result.
     void refreshDisplays();
+    // A background generation of the operation over the canvas's stock and
+    // the workpiece's check shapes, its dialog on the canvas.
+    cam::BackgroundGeneration backgroundGeneration(const std::shared_ptr<cam::Operation>& operation,
+                                                   const QString& title, const QString& label) const;
+    // A generated operation to the canvas: added when new, announced as
+    // changed when edited; then the displays refreshed.
+    void handOver(const std::shared_ptr<cam::Operation>& operation, bool editing);
+    // An edited operation's faces as the tool's picks: its faces, or when it
+    // holds only references, the faces they name (written back).
+    void restoreSelectedFaces(std::vector<TopoDS_Face>& operationFaces,
+                              const std::vector<cam::FaceReference>& references);
+    // The closed drawing chain under the mouse for a machining boundary;
+    // without one, the picker's reason in an information box under
+    // missTitle.
+    bool pickBoundaryChain(const QMouseEvent* event, const QString& missTitle, geom::GeometryChain& chain) const;
+    // Leaves a boundary pick: preview cleared, guidance hidden, the
+    // parameters shown again.
+    void returnToOperationDialog();
 
 private:
     QString m_displayName;

@@ -39,13 +39,8 @@ void ZLevelTool::onActivate()
     autoDetectSolidAndBounds();
     m_operation->targetShape = targetSolid();
     m_operation->targetSolidIndex = targetSolidIndex();
-    if (m_editing) {
-        setSelectedFaces(m_operation->selectedFaces);
-        if (selectedFaces().empty() && !m_operation->selectedFaceIndices.empty()) {
-            setSelectedFaces(facesOf(m_operation->selectedFaceIndices));
-            m_operation->selectedFaces = selectedFaces();
-        }
-    }
+    if (m_editing)
+        restoreSelectedFaces(m_operation->selectedFaces, m_operation->selectedFaceIndices);
     CAM3DToolBase::onActivate();
 }
 
@@ -108,13 +103,8 @@ void ZLevelTool::onGenerateToolpath()
         return;
     }
 
-    cam::BackgroundGeneration generation;
-    generation.parent = canvas;
-    generation.operation = m_operation;
-    generation.stock = canvas->getStock();
-    generation.checkShapes = canvas->getWorkpiece().getCheckShapes();
-    generation.title = title;
-    generation.label = tr("Calculating Z-Level cutter paths and checking clearance...");
+    const cam::BackgroundGeneration generation =
+        backgroundGeneration(m_operation, title, tr("Calculating Z-Level cutter paths and checking clearance..."));
     const QPointer<ZLevelTool> self(this);
     const std::shared_ptr<cam::ZLevelProfileOperation> operation = m_operation;
     m_generating = true;
@@ -133,11 +123,7 @@ void ZLevelTool::onGenerateToolpath()
         ui::Prompter::warning(canvas, title, result.message);
         return;
     }
-    if (m_editing)
-        canvas->setCamOperations(canvas->getCamOperations());
-    else
-        canvas->addCamOperation(operation);
-    refreshDisplays();
+    handOver(operation, m_editing);
     if (operationDialog())
         operationDialog()->hide();
     hideGuidanceDialog();
