@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "cam/tools/contour3dtool.h"
 #include "cam/tools/contourtool.h"
 #include "cam/tools/facingtool.h"
 #include "cam/tools/operationtools.h"
@@ -40,9 +41,11 @@ void registerCamTools()
     registerToolFactory(Tool_Pocket, [](CanvasWidget* canvas) { return std::make_unique<PocketTool>(canvas); });
     registerToolFactory(Tool_TaperContour,
                         [](CanvasWidget* canvas) { return std::make_unique<TaperContourTool>(canvas); });
+    registerToolFactory(Tool_Contour3D, [](CanvasWidget* canvas) { return std::make_unique<Contour3DTool>(canvas); });
 
     cam::registerOperationTool(cam::OperationType::Facing, editEntry<FacingTool, cam::FacingOperation>());
     cam::registerOperationTool(cam::OperationType::Pocket, editEntry<PocketTool, cam::PocketOperation>());
     cam::registerOperationTool(cam::OperationType::TaperContour,
                                editEntry<TaperContourTool, cam::TaperContourOperation>());
+    cam::registerOperationTool(cam::OperationType::Contour3D, editEntry<Contour3DTool, cam::Contour3DOperation>());
 }

@@ -54,7 +54,7 @@ public slots:
     virtual void onAddChainRequested();
     void onGenerateToolpath();
     void onChainingModeChanged(cam::ChainingMode mode);
-    void onReverseDirectionClicked();
+    virtual void onReverseDirectionClicked();
 
 protected:
     // Runs the generator on the working operation; throws with the user text.
