@@ -1,5 +1,6 @@
 #include "cam/panels/toolpathworker.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -41,6 +42,16 @@ std::shared_ptr<T> castFor(const std::shared_ptr<Operation>& op)
         throw std::runtime_error("Invalid operation data for its type.");
     return cast;
 }
+
+std::atomic<int> g_activeRuns{0};
+
+// Counts one run for activeRunCount() for as long as it lives.
+struct ActiveRun {
+    ActiveRun() { g_activeRuns.fetch_add(1, std::memory_order_seq_cst); }
+    ~ActiveRun() { g_activeRuns.fetch_sub(1, std::memory_order_seq_cst); }
+    ActiveRun(const ActiveRun&) = delete;
+    ActiveRun& operator=(const ActiveRun&) = delete;
+};
 
 void registerOperationMetaType()
 {
@@ -219,6 +230,28 @@ void ToolpathWorker::setBeforeOperationHook(OperationHook hook)
     m_hook = std::move(hook);
 }
 
+void ToolpathWorker::setStatusReporter(StatusReporter reporter)
+{
+    m_status = std::move(reporter);
+}
+
+void ToolpathWorker::runHere()
+{
+    run();
+}
+
+int ToolpathWorker::activeRunCount()
+{
+    return g_activeRuns.load(std::memory_order_seq_cst);
+}
+
+int cavityProgressValue(int level, int count)
+{
+    if (count < 1)
+        return 50;
+    return std::clamp(level * 100 / count, 5, 95);
+}
+
 QString ToolpathWorker::cancelledMessage()
 {
     return QStringLiteral("Generation cancelled.");
@@ -274,6 +307,7 @@ const std::vector<std::shared_ptr<Operation>>& ToolpathWorker::sources() const
 
 void ToolpathWorker::run()
 {
+    const ActiveRun counted;
     const int n = static_cast<int>(m_entries.size());
     int succeeded = 0;
     int failed = 0;
@@ -417,8 +451,11 @@ void ToolpathWorker::generateOne(RunEntry& entry)
         const auto area = castFor<ContourAreaOperation>(op);
         // The main stock, never the cavity stock; the blank is passed so that
         // a body that is the blank is no check body.
-        ContourAreaGenerator::generate(area, cutter, area->targetShape, m_stock, m_checkShapes, {}, m_cavityShape,
-                                       keepGoing);
+        std::function<void(const QString&)> progress;
+        if (m_status)
+            progress = [this](const QString& text) { m_status(-1, text); };
+        ContourAreaGenerator::generate(area, cutter, area->targetShape, m_stock, m_checkShapes, progress,
+                                       m_cavityShape, keepGoing);
         break;
     }
     default:
@@ -446,7 +483,11 @@ void ToolpathWorker::generateCavityMill(const std::shared_ptr<CavityMillOperatio
     }
     const Stock& stock = m_hasCavityWorkpiece ? m_cavityStock : m_stock;
     IPWEngine* output = m_hasCavityWorkpiece ? &m_workpieces->cavity : &m_workpieces->main;
-    auto keepGoing = [this](int, int, const std::string&) { return !isCancelled(); };
+    auto keepGoing = [this](int level, int count, const std::string& text) {
+        if (m_status)
+            m_status(cavityProgressValue(level, count), QString::fromStdString(text));
+        return !isCancelled();
+    };
     op->errorMessage.clear();
     CavityMillGenerator::generate(op, cutter, stock, output, keepGoing, m_checkShapes, 3.0, m_cavityShape, nullptr);
     if (!op->errorMessage.empty())
@@ -466,8 +507,12 @@ void ToolpathWorker::generateRestMill(const std::shared_ptr<RestMillOperation>& 
     auto keepGoing = [this] { return !isCancelled(); };
     IPWEngine input;
     std::string error;
+    if (m_status)
+        m_status(0, QString());
     if (!RestMillGenerator::rebuildInputStock(input, stock, m_cavityShape, upstream, op.get(), error, keepGoing))
         throw std::runtime_error(error);
+    if (m_status)
+        m_status(1, QString());
     RestMillGenerator::generate(op, cutter, op->targetShape, stock, input, m_checkShapes, op->fixtureClearance,
                                 m_cavityShape, keepGoing);
     if (!op->errorMessage.empty())

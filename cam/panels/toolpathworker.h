@@ -50,6 +50,21 @@ public:
     using OperationHook = std::function<void(int index, const QString& name)>;
     void setBeforeOperationHook(OperationHook hook);
 
+    // Called on the worker thread while an operation generates: a value and
+    // a text for a progress display. Rest mills report 0 before the stock
+    // rebuild and 1 before cutting, cavity mills cavityProgressValue() and
+    // the level's text, contour areas their generator's texts (value -1).
+    using StatusReporter = std::function<void(int value, const QString& text)>;
+    void setStatusReporter(StatusReporter reporter);
+
+    // The run on the calling thread instead of this QThread: for a caller
+    // that already owns a worker thread. Results arrive through the signals
+    // emitted on that thread; take operationFinished by direct connection.
+    void runHere();
+
+    // Runs started and not yet ended, of every worker of the process.
+    static int activeRunCount();
+
     // What commit() did with one result.
     enum class CommitOutcome {
         Committed,     // copied into the live operation
@@ -109,6 +124,7 @@ private:
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_runEnded{false};
     OperationHook m_hook;
+    StatusReporter m_status;
     // Source shape to private copy; one copy per shape so IsSame relations
     // between the shapes of a run still hold among the copies.
     TopTools_DataMapOfShapeShape m_shapeCopies;
@@ -117,6 +133,10 @@ private:
     struct Workpieces;
     std::unique_ptr<Workpieces> m_workpieces;
 };
+
+// The progress (0 to 100) shown for cavity level `level` (from 1) of
+// `count`: level x 100 / count kept within 5 to 95, 50 for no count.
+int cavityProgressValue(int level, int count);
 
 // The record by which commit() tells whether an operation was edited: its
 // project record without the keys a run or the list view may change.

@@ -415,3 +415,64 @@ TEST_F(ToolpathWorkerTest, CommitDropsResultsCutWithACutterEditedMeanwhile)
     runToEnd(again);
     EXPECT_EQ(again.commit(live, againLog.results[0], true, ""), ToolpathWorker::CommitOutcome::Committed);
 }
+
+namespace {
+
+TEST(CavityProgressValueTest, LevelsMapIntoFiveToNinetyFive)
+{
+    const int cases[][3] = {{1, 40, 5}, {39, 40, 95}, {40, 40, 95}, {20, 40, 50}, {2, 0, 50}, {0, -3, 50}, {3, 4, 75}};
+    for (const auto& c : cases)
+        EXPECT_EQ(cam::cavityProgressValue(c[0], c[1]), c[2]) << c[0] << "/" << c[1];
+}
+
+TEST_F(ToolpathWorkerTest, RunHereCountsTheRunAndReportsStatusOnTheCallingThread)
+{
+    const TopoDS_Shape part = cavity_test::box(-20, -20, -20, 20, 20, 0);
+    auto op = cavity_test::cavityOp(part);
+    op->toolId = kEndMillId;
+    ToolpathWorker worker({op}, cavity_test::bossStock(), {});
+    int countInRun = -1;
+    worker.setBeforeOperationHook([&countInRun](int, const QString&) {
+        countInRun = ToolpathWorker::activeRunCount();
+    });
+    std::vector<int> values;
+    QStringList texts;
+    bool otherThread = false;
+    worker.setStatusReporter([&](int value, const QString& text) {
+        otherThread = otherThread || QThread::currentThread() != QCoreApplication::instance()->thread();
+        values.push_back(value);
+        texts.append(text);
+    });
+    SignalLog log(worker);
+    EXPECT_EQ(ToolpathWorker::activeRunCount(), 0);
+    worker.runHere();
+    EXPECT_EQ(countInRun, 1);
+    EXPECT_EQ(ToolpathWorker::activeRunCount(), 0);
+    EXPECT_FALSE(otherThread);
+    ASSERT_EQ(log.messages.size(), 1);
+    EXPECT_EQ(log.messages[0], "");
+    ASSERT_FALSE(values.empty());
+    for (const int value : values) {
+        EXPECT_GE(value, 5);
+        EXPECT_LE(value, 95);
+    }
+    EXPECT_FALSE(texts.first().isEmpty());
+    EXPECT_FALSE(worker.isRunning());
+}
+
+TEST_F(ToolpathWorkerTest, RestMillReportsTheStockRebuildAndNoCutWhenTheRebuildRefuses)
+{
+    // Without an upstream roughing the rebuild refuses, so the cut (1) is
+    // never reported.
+    auto rest = std::make_shared<cam::RestMillOperation>();
+    rest->toolId = kEndMillId;
+    ToolpathWorker worker({rest}, cavity_test::bossStock(), {});
+    std::vector<int> values;
+    worker.setStatusReporter([&](int value, const QString&) { values.push_back(value); });
+    SignalLog log(worker);
+    worker.runHere();
+    EXPECT_EQ(values, (std::vector<int>{0}));
+    EXPECT_TRUE(log.messages.value(0).startsWith("Rest Mill requires a generated preceding")) << log.messages.value(0).toStdString();
+}
+
+} // namespace
