@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "cam/tools/cavitymilltool.h"
 #include "cam/tools/contour3dtool.h"
 #include "cam/tools/contourtool.h"
 #include "cam/tools/facingtool.h"
@@ -42,10 +43,13 @@ void registerCamTools()
     registerToolFactory(Tool_TaperContour,
                         [](CanvasWidget* canvas) { return std::make_unique<TaperContourTool>(canvas); });
     registerToolFactory(Tool_Contour3D, [](CanvasWidget* canvas) { return std::make_unique<Contour3DTool>(canvas); });
+    registerToolFactory(Tool_CavityMill, [](CanvasWidget* canvas) { return std::make_unique<CavityMillTool>(canvas); });
 
     cam::registerOperationTool(cam::OperationType::Facing, editEntry<FacingTool, cam::FacingOperation>());
     cam::registerOperationTool(cam::OperationType::Pocket, editEntry<PocketTool, cam::PocketOperation>());
     cam::registerOperationTool(cam::OperationType::TaperContour,
                                editEntry<TaperContourTool, cam::TaperContourOperation>());
     cam::registerOperationTool(cam::OperationType::Contour3D, editEntry<Contour3DTool, cam::Contour3DOperation>());
+    cam::registerOperationTool(cam::OperationType::CavityMill,
+                               editEntry<CavityMillTool, cam::CavityMillOperation>());
 }

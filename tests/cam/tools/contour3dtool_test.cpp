@@ -14,8 +14,6 @@
 #include <memory>
 #include <vector>
 
-#include <BRepAlgoAPI_Cut.hxx>
-#include <BRepPrimAPI_MakeBox.hxx>
 #include <BRep_Tool.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -33,18 +31,11 @@
 #include "canvas/canvaswidget.h"
 #include "canvas/viewprojection.h"
 #include "document/levelsmanager.h"
+#include "tests/cam/tools/cam3dparts.h"
 #include "tools/sketch/sketchtools.h"
 #include "ui/prompter.h"
 
 namespace {
-
-// Box (0,0,-20)-(60,40,0) less a pocket (15,10,-10)-(45,30,0).
-TopoDS_Shape pocketBlock()
-{
-    const TopoDS_Shape block = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, -20), gp_Pnt(60, 40, 0)).Shape();
-    const TopoDS_Shape pocket = BRepPrimAPI_MakeBox(gp_Pnt(15, 10, -10), gp_Pnt(45, 30, 1)).Shape();
-    return BRepAlgoAPI_Cut(block, pocket).Shape();
-}
 
 // The straight edge between the two points, whichever way it runs.
 TopoDS_Edge edgeBetween(const TopoDS_Shape& shape, const gp_Pnt& a, const gp_Pnt& b)
@@ -94,7 +85,7 @@ public:
         });
         canvas.resize(600, 400);
         canvas.setViewProjection(std::make_unique<FixedProjection>(5.0, 600, 400));
-        block = pocketBlock();
+        block = cam3dparts::pocketBlock();
         ImportedSolidBody body;
         body.shape = block;
         body.name = "pocket block";
