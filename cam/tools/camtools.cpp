@@ -6,6 +6,7 @@
 #include "cam/tools/contour3dtool.h"
 #include "cam/tools/contourtool.h"
 #include "cam/tools/facingtool.h"
+#include "cam/tools/flowlinetool.h"
 #include "cam/tools/operationtools.h"
 #include "cam/tools/pockettool.h"
 #include "cam/tools/tapercontourtool.h"
@@ -44,6 +45,7 @@ void registerCamTools()
                         [](CanvasWidget* canvas) { return std::make_unique<TaperContourTool>(canvas); });
     registerToolFactory(Tool_Contour3D, [](CanvasWidget* canvas) { return std::make_unique<Contour3DTool>(canvas); });
     registerToolFactory(Tool_CavityMill, [](CanvasWidget* canvas) { return std::make_unique<CavityMillTool>(canvas); });
+    registerToolFactory(Tool_Flowline, [](CanvasWidget* canvas) { return std::make_unique<FlowlineTool>(canvas); });
 
     cam::registerOperationTool(cam::OperationType::Facing, editEntry<FacingTool, cam::FacingOperation>());
     cam::registerOperationTool(cam::OperationType::Pocket, editEntry<PocketTool, cam::PocketOperation>());
@@ -52,4 +54,5 @@ void registerCamTools()
     cam::registerOperationTool(cam::OperationType::Contour3D, editEntry<Contour3DTool, cam::Contour3DOperation>());
     cam::registerOperationTool(cam::OperationType::CavityMill,
                                editEntry<CavityMillTool, cam::CavityMillOperation>());
+    cam::registerOperationTool(cam::OperationType::Flowline, editEntry<FlowlineTool, cam::FlowlineOperation>());
 }
