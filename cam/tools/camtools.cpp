@@ -10,6 +10,7 @@
 #include "cam/tools/operationtools.h"
 #include "cam/tools/pockettool.h"
 #include "cam/tools/tapercontourtool.h"
+#include "cam/tools/zleveltool.h"
 #include "tools/toolregistry.h"
 
 namespace {
@@ -55,4 +56,8 @@ void registerCamTools()
     cam::registerOperationTool(cam::OperationType::CavityMill,
                                editEntry<CavityMillTool, cam::CavityMillOperation>());
     cam::registerOperationTool(cam::OperationType::Flowline, editEntry<FlowlineTool, cam::FlowlineOperation>());
+
+    registerToolFactory(Tool_ZLevel, [](CanvasWidget* canvas) { return std::make_unique<ZLevelTool>(canvas); });
+    cam::registerOperationTool(cam::OperationType::ZLevelProfile,
+                               editEntry<ZLevelTool, cam::ZLevelProfileOperation>());
 }

@@ -10,6 +10,7 @@
 #include "cam/dialogs/camoperationdialog.h"
 #include "cam/model/operations.h"
 #include "cam/model/toollibrary.h"
+#include "cam/tools/backgroundgeneration.h"
 #include "canvas/canvaswidget.h"
 #include "ui/prompter.h"
 
@@ -158,6 +159,10 @@ void ChainOperationTool::showChainingDialog()
 
 void ChainOperationTool::onGenerateToolpath()
 {
+    // A second Generate reaching the tool through the progress dialog's
+    // event loop must not start a second run.
+    if (m_generating)
+        return;
     // Refusals keep the tool and the picked geometry: the user fixes the
     // one missing thing instead of starting over.
     const std::shared_ptr<cam::Tool> cutter = cam::ToolLibrary::instance().getTool(m_operation->toolId);
@@ -172,7 +177,13 @@ void ChainOperationTool::onGenerateToolpath()
         showOperationDialog();
         return;
     }
-    if (!generate(cutter)) {
+    const QPointer<ChainOperationTool> self(this);
+    m_generating = true;
+    const bool generated = generate(self);
+    if (!self)
+        return;
+    m_generating = false;
+    if (!generated) {
         showOperationDialog();
         return;
     }
@@ -180,24 +191,39 @@ void ChainOperationTool::onGenerateToolpath()
     emit toolFinished();
 }
 
-bool ChainOperationTool::generate(const std::shared_ptr<cam::Tool>& cutter)
+bool ChainOperationTool::generate(const QPointer<ChainOperationTool>& self)
 {
-    QString error;
+    // The run works on the worker's clone of the working operation; the
+    // working copy takes the result only on success.
+    const std::shared_ptr<cam::Operation> operation = m_operation;
+    cam::BackgroundGeneration generation;
+    generation.parent = canvas;
+    generation.operation = operation;
+    generation.stock = canvas->getStock();
+    generation.title = tr("Generating Toolpath");
+    generation.label = tr("Calculating toolpath...");
+    cam::BackgroundGenerationResult result;
     try {
-        runGenerator(cutter);
-        // A toolpath just made from the operation is current.
-        m_operation->isDirty = false;
-        return true;
+        result = cam::runBackgroundGeneration(generation);
     } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
+        result.message = QString::fromUtf8(e.what());
     } catch (const Standard_Failure& e) {
         const char* text = e.GetMessageString();
-        error = text && *text ? QString::fromUtf8(text) : QStringLiteral("The geometry kernel failed.");
+        result.message = text && *text ? QString::fromUtf8(text) : QStringLiteral("The geometry kernel failed.");
     }
-    m_operation->toolpath.clear();
-    m_operation->isDirty = true;
+    if (!self)
+        return false;
+    if (result.succeeded())
+        return true;
+    if (result.cancelled()) {
+        // Nothing of the run is kept; the user is back in the dialog.
+        operation->isDirty = true;
+        return false;
+    }
+    operation->toolpath.clear();
+    operation->isDirty = true;
     canvas->updateToolpathAIS();
-    ui::Prompter::warning(canvas, failureTitle(), error);
+    ui::Prompter::warning(canvas, failureTitle(), result.message);
     return false;
 }
 

@@ -17,9 +17,10 @@ class Operation;
 class Tool;
 } // namespace cam
 
-// The flow the facing, pocket and taper contour tools share: chains picked
-// with the chaining dialog, parameters in the operation dialog, generation
-// on the GUI thread, then the operation handed to the canvas.
+// The flow the contour, facing, pocket and taper contour tools share: chains
+// picked with the chaining dialog, parameters in the operation dialog,
+// generation on a worker thread behind a progress dialog with Cancel (the
+// window keeps painting), then the operation handed to the canvas.
 //
 // An existing operation is edited on a copy that is assigned back into it
 // only after a successful generation, so cancelling, Escape or a failed
@@ -57,8 +58,6 @@ public slots:
     virtual void onReverseDirectionClicked();
 
 protected:
-    // Runs the generator on the working operation; throws with the user text.
-    virtual void runGenerator(const std::shared_ptr<cam::Tool>& cutter) = 0;
     // The warning box's title for a generator failure.
     virtual QString failureTitle() const = 0;
     // A refusal text shown before generating, or empty.
@@ -71,7 +70,9 @@ protected:
     const std::shared_ptr<cam::Operation>& workingOperation() const { return m_operation; }
 
 private:
-    bool generate(const std::shared_ptr<cam::Tool>& cutter);
+    // False after a failure or a cancel; the tool may be gone afterwards
+    // when `self` is null.
+    bool generate(const QPointer<ChainOperationTool>& self);
     void commit();
 
     std::shared_ptr<cam::Operation> m_operation;
@@ -80,6 +81,7 @@ private:
     QPointer<cam::WireframeChainingDialog> m_chainingDialog;
     QPointer<cam::CamOperationDialog> m_operationDialog;
     std::unique_ptr<cam::ChainPicker> m_picker;
+    bool m_generating = false;
 };
 
 // A copy of the stored operation to edit, or a new one when the cast fails.

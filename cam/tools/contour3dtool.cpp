@@ -20,7 +20,6 @@
 #include <V3d_View.hxx>
 
 #include "cam/dialogs/camoperationdialog.h"
-#include "cam/generation3d/contour3dgenerator.h"
 #include "canvas/canvaswidget.h"
 
 namespace {
@@ -266,11 +265,6 @@ void Contour3DTool::onReverseDirectionClicked()
     }
     picker().updateVisualArrows();
     canvas->triggerUpdate();
-}
-
-void Contour3DTool::runGenerator(const std::shared_ptr<cam::Tool>& cutter)
-{
-    cam::Contour3DGenerator::generate(m_contour, cutter);
 }
 
 QString Contour3DTool::failureTitle() const

@@ -12,7 +12,8 @@
 // edge of an imported solid brings in the boundary wire of a face holding it
 // (the edge alone in Point mode) as straight drawing lines on the plane "3D",
 // which also become a new chain; other clicks chain drawing entities with
-// wider, 3D tolerances. Generation runs on the GUI thread.
+// wider, 3D tolerances. Generation runs on a worker behind the progress
+// dialog, as for the other chain tools.
 class Contour3DTool : public ChainOperationTool {
     Q_OBJECT
 public:
@@ -40,7 +41,6 @@ public slots:
     void onReverseDirectionClicked() override;
 
 protected:
-    void runGenerator(const std::shared_ptr<cam::Tool>& cutter) override;
     QString failureTitle() const override;
     QString refusal() const override;
     void activated() override;

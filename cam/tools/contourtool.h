@@ -7,8 +7,8 @@
 
 // Creates or edits a 2D contour (value 42) or engraving (value 43)
 // operation: chains are picked on the canvas with the chaining dialog, the
-// parameters set in the operation dialog, then the toolpath is generated on
-// the GUI thread and the operation handed to the canvas.
+// parameters set in the operation dialog, then the toolpath is generated in
+// the background and the operation handed to the canvas.
 class ContourTool : public ChainOperationTool {
     Q_OBJECT
 public:
@@ -19,14 +19,12 @@ public:
     std::shared_ptr<cam::ContourOperation> operation() const { return m_contour; }
 
 protected:
-    void runGenerator(const std::shared_ptr<cam::Tool>& cutter) override;
     QString failureTitle() const override;
     void activated() override;
 
 private:
     ContourTool(CanvasWidget* canvas, std::shared_ptr<cam::ContourOperation> working,
                 std::shared_ptr<cam::ContourOperation> stored);
-    bool isEngraving() const;
 
     std::shared_ptr<cam::ContourOperation> m_contour;
 };

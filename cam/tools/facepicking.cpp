@@ -186,13 +186,13 @@ void setBodySelectionMode(CanvasWidget* canvas, int mode, bool deactivateFirst, 
     context->ClearSelected(redraw ? Standard_True : Standard_False);
 }
 
-bool exactZRange(const TopoDS_Shape& shape, double& zMin, double& zMax)
+bool exactZRange(const TopoDS_Shape& shape, double& zMin, double& zMax, bool withTolerance)
 {
     if (shape.IsNull())
         return false;
     Bnd_Box box;
     try {
-        BRepBndLib::AddOptimal(shape, box, Standard_False, Standard_False);
+        BRepBndLib::AddOptimal(shape, box, Standard_False, withTolerance ? Standard_True : Standard_False);
     } catch (const Standard_Failure&) {
         return false;
     }
@@ -205,7 +205,7 @@ bool exactZRange(const TopoDS_Shape& shape, double& zMin, double& zMax)
     return true;
 }
 
-bool exactZRange(const std::vector<TopoDS_Face>& faces, double& zMin, double& zMax)
+bool exactZRange(const std::vector<TopoDS_Face>& faces, double& zMin, double& zMax, bool withTolerance)
 {
     bool found = false;
     double low = 0.0;
@@ -213,7 +213,7 @@ bool exactZRange(const std::vector<TopoDS_Face>& faces, double& zMin, double& zM
     for (const TopoDS_Face& face : faces) {
         double a = 0.0;
         double b = 0.0;
-        if (!exactZRange(face, a, b))
+        if (!exactZRange(face, a, b, withTolerance))
             continue;
         low = found ? std::min(low, a) : a;
         high = found ? std::max(high, b) : b;

@@ -101,11 +101,12 @@ TopoDS_Face detectFace(CanvasWidget* canvas, const QMouseEvent* event);
 // and clears the context's selection.
 void setBodySelectionMode(CanvasWidget* canvas, int mode, bool deactivateFirst = true, bool redraw = false);
 
-// The exact Z extent of the geometry (no mesh, no tolerance): a face at
-// Z -10 gives -10, not the display mesh's box. False when the shapes are
-// null or their box is void; the outputs are then left alone.
-bool exactZRange(const TopoDS_Shape& shape, double& zMin, double& zMax);
-bool exactZRange(const std::vector<TopoDS_Face>& faces, double& zMin, double& zMax);
+// The exact Z extent of the geometry, not of the display mesh: a face at
+// Z -10 gives -10 (or -10 less its tolerance with withTolerance), not the
+// mesh box's -10.005. False when the shapes are null or their box is void;
+// the outputs are then left alone.
+bool exactZRange(const TopoDS_Shape& shape, double& zMin, double& zMax, bool withTolerance = false);
+bool exactZRange(const std::vector<TopoDS_Face>& faces, double& zMin, double& zMax, bool withTolerance = false);
 
 // Keeps the safe heights above a new top of stock: retract becomes top + 5
 // when the top reaches it, then clearance retract + 20 when the retract

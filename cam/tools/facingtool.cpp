@@ -1,6 +1,5 @@
 #include "cam/tools/facingtool.h"
 
-#include "cam/generation2d/facinggenerator.h"
 #include "canvas/canvaswidget.h"
 
 namespace {
@@ -32,11 +31,6 @@ FacingTool::FacingTool(CanvasWidget* canvas, std::shared_ptr<cam::FacingOperatio
                        std::shared_ptr<cam::FacingOperation> stored)
     : ChainOperationTool(canvas, working, std::move(stored), facingOptions()), m_facing(std::move(working))
 {
-}
-
-void FacingTool::runGenerator(const std::shared_ptr<cam::Tool>& cutter)
-{
-    cam::FacingGenerator::generate(m_facing, cutter, canvas->getStock());
 }
 
 QString FacingTool::failureTitle() const

@@ -17,7 +17,6 @@ public:
     std::shared_ptr<cam::FacingOperation> operation() const { return m_facing; }
 
 protected:
-    void runGenerator(const std::shared_ptr<cam::Tool>& cutter) override;
     QString failureTitle() const override;
 
 private:

@@ -3,7 +3,6 @@
 #include <QMouseEvent>
 
 #include "cam/dialogs/camoperationdialog.h"
-#include "cam/generation2d/pocketgenerator.h"
 
 namespace {
 
@@ -112,12 +111,6 @@ void PocketTool::onPickEntryPointRequested()
     if (operationDialog())
         operationDialog()->hide();
     m_pickingEntryPoint = true;
-}
-
-void PocketTool::runGenerator(const std::shared_ptr<cam::Tool>& cutter)
-{
-    // No stand-in cutter: an empty choice is refused before this runs.
-    cam::PocketGenerator::generate(m_pocket, cutter);
 }
 
 QString PocketTool::failureTitle() const

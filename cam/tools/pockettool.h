@@ -26,7 +26,6 @@ public slots:
     void onPickEntryPointRequested();
 
 protected:
-    void runGenerator(const std::shared_ptr<cam::Tool>& cutter) override;
     QString failureTitle() const override;
     void activated() override;
 

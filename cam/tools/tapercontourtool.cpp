@@ -2,7 +2,6 @@
 
 #include <QMouseEvent>
 
-#include "cam/generation2d/tapercontourgenerator.h"
 
 namespace {
 
@@ -39,11 +38,6 @@ void TaperContourTool::mousePressEvent(const geom::Point& point, QMouseEvent* ev
 }
 
 void TaperContourTool::mouseReleaseEvent(const geom::Point&, QMouseEvent*) {}
-
-void TaperContourTool::runGenerator(const std::shared_ptr<cam::Tool>& cutter)
-{
-    cam::TaperContourGenerator::generate(m_taper, cutter);
-}
 
 QString TaperContourTool::failureTitle() const
 {

@@ -20,7 +20,6 @@ public:
     std::shared_ptr<cam::TaperContourOperation> operation() const { return m_taper; }
 
 protected:
-    void runGenerator(const std::shared_ptr<cam::Tool>& cutter) override;
     QString failureTitle() const override;
     QString refusal() const override;
 

@@ -2,7 +2,12 @@
 // projection (5 px per mm, origin at (300, 200)) stands in for the view.
 #include "cam/tools/contourtool.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -10,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +29,8 @@
 #include "cam/model/toollibrary.h"
 #include "cam/tools/camtools.h"
 #include "cam/tools/chainpicking.h"
+#include "cam/panels/toolpathworker.h"
+#include "cam/tools/backgroundgeneration.h"
 #include "canvas/canvaswidget.h"
 #include "document/levelsmanager.h"
 #include "tools/sketch/selecttool.h"
@@ -407,6 +416,69 @@ TEST_F(ContourToolTest, EditingAnEngravingAndLeavingLeavesItAsItWas)
         EXPECT_FALSE(stored->isDirty);
         EXPECT_FALSE(canvas.getDocument()->isModified());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ContourToolTest, ALongContourKeepsTheWindowTurningAndCancelAddsNothing)
+{
+    canvas.setTool(Tool_Contour);
+    QPointer<ContourTool> tool = contourTool();
+    ASSERT_TRUE(tool);
+    const std::shared_ptr<cam::ContourOperation> op = tool->operation();
+    click(10, 0);
+    tool->chainingDialog()->okButton()->click();
+    op->toolId = cutter->id;
+    // 5,000 depth passes round the rectangle.
+    op->topOfStock = 0.0;
+    op->depth = -50.0;
+    op->useDepthCuts = true;
+    op->maxRoughingStepDown = 0.01;
+
+    // A zero timer counts event-loop turns while the worker runs.
+    int turnsDuringRun = 0;
+    QTimer turns;
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        if (cam::ToolpathWorker::activeRunCount() > 0)
+            ++turnsDuringRun;
+    });
+    turns.start(0);
+    // The run is held before it cuts until Cancel was pressed, so the
+    // count does not depend on how fast the machine cuts.
+    std::atomic<bool> cancelled{false};
+    cam::setBackgroundGenerationHook([&cancelled](int, const QString&) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!cancelled.load() && clock.elapsed() < 10000)
+            QThread::msleep(1);
+    });
+    QString title;
+    std::function<void()> cancelLater = [&] {
+        auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (!dialog || turnsDuringRun < 20) {
+            QTimer::singleShot(5, cancelLater);
+            return;
+        }
+        title = dialog->windowTitle();
+        press(dialog, "Cancel");
+        cancelled = true;
+    };
+    QTimer::singleShot(0, cancelLater);
+    press(tool->operationDialog(), "Generate Toolpath");
+    turns.stop();
+    cam::setBackgroundGenerationHook({});
+
+    EXPECT_EQ(title, "Generating Toolpath");
+    EXPECT_GE(turnsDuringRun, 20) << "the GUI thread kept turning while the contour was cut";
+    EXPECT_TRUE(requests.empty()) << "a cancel shows no box";
+    EXPECT_TRUE(canvas.getCamOperations().empty());
+    EXPECT_TRUE(op->toolpath.empty());
+    EXPECT_TRUE(op->isDirty);
+    EXPECT_TRUE(tool->operationDialog()->isVisible()) << "back in the parameters";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(canvas.getActiveTool(), tool.data());
 }
 
 } // namespace
