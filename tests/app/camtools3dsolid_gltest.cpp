@@ -1,0 +1,347 @@
+// The cavity mill, flowline and 3D chamfer tools in the real main window,
+// each started from its ribbon button: the part imported through File >
+// Import STEP/IGES..., faces or edges clicked where the view shows them, the
+// cutter taken from the library, generated, listed and drawn in cyan.
+#include <QComboBox>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <STEPControl_Writer.hxx>
+
+#include <cmath>
+#include <limits>
+
+#include "app/mainwindow.h"
+#include "cam/model/workpiecemanager.h"
+#include "cam/panels/toolpathmanagerwidget.h"
+#include "cam/tools/cavitymilltool.h"
+#include "cam/tools/contour3dtool.h"
+#include "cam/tools/flowlinetool.h"
+#include "tests/app/contourroad.h"
+#include "tests/cam/tools/cam3dparts.h"
+#include "tests/support/ribbon.h"
+#include "tools/sketch/selecttool.h"
+
+namespace {
+
+using road::childWithText;
+
+struct Extent {
+    double xMin = std::numeric_limits<double>::infinity(), xMax = -xMin;
+    double yMin = xMin, yMax = -xMin;
+    double zMin = xMin, zMax = -xMin;
+};
+
+Extent feedExtent(const cam::Operation& op)
+{
+    Extent e;
+    for (const cam::ToolpathMove& move : op.toolpath) {
+        if (move.rapid)
+            continue;
+        e.xMin = std::min(e.xMin, move.position.x);
+        e.xMax = std::max(e.xMax, move.position.x);
+        e.yMin = std::min(e.yMin, move.position.y);
+        e.yMax = std::max(e.yMax, move.position.y);
+        e.zMin = std::min(e.zMin, move.position.z);
+        e.zMax = std::max(e.zMax, move.position.z);
+    }
+    return e;
+}
+
+class CamTools3dSolidTest : public road::RoadTest {
+protected:
+    void SetUp() override
+    {
+        RoadTest::SetUp();
+        // The file chooser answers with the part to import.
+        ui::Prompter::setHandler([this](const ui::Prompter::Request& request) {
+            requests.push_back(request);
+            ui::Prompter::Answer answer{QMessageBox::Ok, {}, true};
+            if (request.kind == ui::Prompter::Kind::OpenFile)
+                answer.value = openPath;
+            if (request.title == "Safety Verification Warning")
+                answer.button = QMessageBox::Yes;
+            return answer;
+        });
+    }
+
+    QString writeStep(const TopoDS_Shape& shape, const QString& name)
+    {
+        const QString path = folder.filePath(name);
+        STEPControl_Writer writer;
+        EXPECT_EQ(writer.Transfer(shape, STEPControl_AsIs), IFSelect_RetDone);
+        EXPECT_EQ(writer.Write(path.toUtf8().constData()), IFSelect_RetDone);
+        return path;
+    }
+
+    // File > Import STEP/IGES... with the file, then the body as the
+    // workpiece's part (the stock becomes its box).
+    void importPart(MainWindow& window, const QString& path)
+    {
+        openPath = path;
+        QAction* import = nullptr;
+        for (QAction* menu : window.menuBar()->actions())
+            if (menu->menu() && menu->text().remove('&') == "File")
+                for (QAction* action : menu->menu()->actions())
+                    if (action->text() == "Import STEP/IGES...")
+                        import = action;
+        ASSERT_NE(import, nullptr);
+        const std::size_t before = requests.size();
+        import->trigger();
+        ASSERT_EQ(requests.size(), before + 1) << "only the file chooser";
+        CanvasWidget* canvas = window.canvas();
+        ASSERT_EQ(canvas->getImportedSolids().size(), 1u);
+        cam::WorkpieceManager workpiece = canvas->getWorkpiece();
+        workpiece.setPartShape(canvas->getImportedSolids()[0].shape, 0, QStringLiteral("part"));
+        canvas->setWorkpiece(workpiece);
+        canvas->setCameraView(0);
+        canvas->zoomToFit();
+        QTest::qWait(100);
+    }
+
+    // The Machining ribbon in 3D or 2D mode, then the button.
+    bool startFromRibbon(MainWindow& window, bool contour3D, const QString& label)
+    {
+        if (!ribbon::clickTab(window, "Machining"))
+            return false;
+        QPushButton* mode = childWithText<QPushButton>(
+            &window, contour3D ? QStringLiteral("🧊 Mill Contour (3D)") : QStringLiteral("📐 Mill Planar (2D)"));
+        if (!mode)
+            return false;
+        mode->click();
+        QTest::qWait(50);
+        return ribbon::clickButton(window, "Machining", label);
+    }
+
+    // A click where the view shows the model point.
+    void clickModel(CanvasWidget* canvas, double x, double y, double z)
+    {
+        const QPoint device = project(*canvas, x, y, z);
+        const double ratio = canvas->devicePixelRatioF();
+        const QPoint at(static_cast<int>(device.x() / ratio), static_cast<int>(device.y() / ratio));
+        QTest::mouseMove(canvas, at);
+        QTest::qWait(20);
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    // "Select Tool from Library..." answered with the catalogue's cutter.
+    void chooseCutter(QWidget* dialog, const QString& name)
+    {
+        QString id;
+        for (const auto& tool : cam::ToolLibrary::instance().getTools())
+            if (tool->name == name)
+                id = tool->id;
+        ASSERT_FALSE(id.isEmpty()) << name.toStdString();
+        bool picked = false;
+        QTimer::singleShot(0, [&picked, id] {
+            QWidget* manager = QApplication::activeModalWidget();
+            ASSERT_NE(manager, nullptr);
+            auto* tree = manager->findChild<QTreeWidget*>();
+            ASSERT_NE(tree, nullptr);
+            for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                if ((*it)->data(0, Qt::UserRole).toString() == id)
+                    tree->setCurrentItem(*it);
+            QPushButton* select = childWithText<QPushButton>(manager, "Select Tool");
+            ASSERT_NE(select, nullptr);
+            picked = true;
+            select->click();
+        });
+        QPushButton* library = childWithText<QPushButton>(dialog, "Select Tool from Library...");
+        ASSERT_NE(library, nullptr);
+        library->click();
+        ASSERT_TRUE(picked);
+    }
+
+    // Generate Toolpath, no box, and the manager's one row.
+    void generate(MainWindow& window, QWidget* dialog, const QString& row)
+    {
+        const std::size_t before = requests.size();
+        QPushButton* button = childWithText<QPushButton>(dialog, "Generate Toolpath");
+        ASSERT_NE(button, nullptr);
+        button->click();
+        for (std::size_t i = before; i < requests.size(); ++i)
+            ADD_FAILURE() << requests[i].title.toStdString() << ": " << requests[i].text.toStdString();
+        auto* rows = window.findChild<cam::ToolpathManagerWidget*>()->findChild<QListWidget*>();
+        ASSERT_NE(rows, nullptr);
+        ASSERT_EQ(rows->count(), 1);
+        EXPECT_EQ(rows->item(0)->text().toStdString(), row.toStdString());
+    }
+
+    // The select tool back and toolpath cyan inside the stock's top view,
+    // grown by `grow` mm for paths that run round the stock.
+    void expectToolpathShown(MainWindow& window, const QString& shot, double grow = 0.0)
+    {
+        CanvasWidget* canvas = window.canvas();
+        QTest::qWait(100);
+        EXPECT_NE(dynamic_cast<SelectTool*>(canvas->getActiveTool()), nullptr);
+        // Wireframe, so that no face hides a path below it.
+        canvas->setShadingMode(0);
+        canvas->setCameraView(0);
+        canvas->zoomToFit();
+        QTest::qWait(100);
+        const QImage image = dump(*canvas, shot);
+        ASSERT_FALSE(image.isNull());
+        const cam::Stock& stock = canvas->getWorkpiece().getStock();
+        const double x0 = stock.xOrigin - grow, y0 = stock.yOrigin - grow;
+        const double x1 = stock.xOrigin + stock.finalXLength() + grow;
+        const double y1 = stock.yOrigin + stock.finalYLength() + grow;
+        const double z1 = stock.zOrigin + stock.finalZLength();
+        const QRect bounds = QRect(project(*canvas, x0, y0, z1), project(*canvas, x1, y1, z1)).normalized();
+        EXPECT_GT(bounds.width(), 20);
+        EXPECT_GE(road::cyanPixels(image, bounds), 200)
+            << bounds.x() << "," << bounds.y() << " " << bounds.width() << "x" << bounds.height() << " in "
+            << image.width() << "x" << image.height();
+    }
+
+    QString openPath;
+};
+
+TEST_F(CamTools3dSolidTest, CavityMillRoughsTheScrewAndPostsForFanuc)
+{
+    const QString screw = QStringLiteral(LUMORA_SCREW_STEP);
+    ASSERT_TRUE(QFile::exists(screw)) << "occt-misc's sample screw is missing: " << screw.toStdString();
+    MainWindow window;
+    ASSERT_NO_FATAL_FAILURE(showWindow(window));
+    ASSERT_NO_FATAL_FAILURE(importPart(window, screw));
+    CanvasWidget* canvas = window.canvas();
+    ASSERT_TRUE(startFromRibbon(window, true, "Cavity Mill"));
+    QPointer<CavityMillTool> tool = dynamic_cast<CavityMillTool*>(canvas->getActiveTool());
+    ASSERT_TRUE(tool);
+    const auto op = tool->operation();
+    // The exact extent of the screw, not its display mesh's box.
+    EXPECT_NEAR(op->topOfStock, 7.7315, 0.001);
+    EXPECT_NEAR(op->depth, -42.2952, 0.001);
+    ASSERT_TRUE(tool->guidanceDialog()->isVisible());
+    childWithText<QPushButton>(tool->guidanceDialog(), "🌐 Rough Full Solid")->click();
+    childWithText<QPushButton>(tool->guidanceDialog(), "⚙️ Parameters / Finish")->click();
+    ASSERT_TRUE(tool->operationDialog()->isVisible());
+    ASSERT_NO_FATAL_FAILURE(chooseCutter(tool->operationDialog(), "End Mill D10 4F"));
+    ASSERT_NO_FATAL_FAILURE(generate(window, tool->operationDialog(), "[1] 🧊 [3D Cavity] Cavity Mill"));
+    const Extent e = feedExtent(*op);
+    EXPECT_GE(e.zMin, -34.6);
+    EXPECT_LE(e.zMin, -33.5);
+    EXPECT_TRUE(tool.isNull() || !tool->guidanceDialog()->isVisible());
+    // The roughing runs round the screw head, outside its box by up to the
+    // margin and the cutter.
+    ASSERT_NO_FATAL_FAILURE(expectToolpathShown(window, "camtools3dsolid_screw_cavity", 12.0));
+
+    // Posted with the Fanuc post from the manager.
+    auto* manager = window.findChild<cam::ToolpathManagerWidget*>();
+    auto* rows = manager->findChild<QListWidget*>();
+    const QString output = folder.filePath("screw.nc");
+    bool posted = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* post = QApplication::activeModalWidget();
+        ASSERT_NE(post, nullptr);
+        auto* controller = post->findChild<QComboBox*>("controllerCombo");
+        ASSERT_NE(controller, nullptr);
+        controller->setCurrentIndex(controller->findText("Fanuc (ISO Standard)"));
+        auto* path = post->findChild<QLineEdit*>("outputPathEdit");
+        ASSERT_NE(path, nullptr);
+        path->setText(output);
+        QPushButton* run = childWithText<QPushButton>(post, "Post Process");
+        ASSERT_NE(run, nullptr);
+        posted = true;
+        run->click();
+        if (post->isVisible())
+            post->close();
+    });
+    rows->setCurrentRow(0);
+    rows->item(0)->setSelected(true);
+    manager->postProcessOperation();
+    ASSERT_TRUE(posted);
+    QFile file(output);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no G-code written";
+    const QString gcode = QString::fromUtf8(file.readAll());
+    for (const char* expected : {"T1 M06", "S3800 M03"})
+        EXPECT_TRUE(gcode.contains(expected)) << expected;
+    const QRegularExpression z(QStringLiteral("Z(-?\\d+\\.\\d+)"));
+    for (auto it = z.globalMatch(gcode); it.hasNext();)
+        EXPECT_GE(it.next().captured(1).toDouble(), -34.6) << "Z below the lowest level";
+}
+
+TEST_F(CamTools3dSolidTest, CavityMillOnThePocketFloorOfTheBlock)
+{
+    MainWindow window;
+    ASSERT_NO_FATAL_FAILURE(showWindow(window));
+    ASSERT_NO_FATAL_FAILURE(importPart(window, writeStep(cam3dparts::pocketBlock(), "pocket-block.step")));
+    CanvasWidget* canvas = window.canvas();
+    ASSERT_TRUE(startFromRibbon(window, true, "Cavity Mill"));
+    QPointer<CavityMillTool> tool = dynamic_cast<CavityMillTool*>(canvas->getActiveTool());
+    ASSERT_TRUE(tool);
+    clickModel(canvas, 30, 20, -10);
+    ASSERT_EQ(tool->selectedFaces().size(), 1u) << "the floor under the click";
+    EXPECT_EQ(tool->guidanceLabel()->text(), "✅ 1 Face(s) Selected | Bottom Z: -10.00 mm | Top Z: 0.00 mm");
+    EXPECT_FALSE(tool->faceHighlight().IsNull());
+    childWithText<QPushButton>(tool->guidanceDialog(), "⚙️ Parameters / Finish")->click();
+    ASSERT_NO_FATAL_FAILURE(chooseCutter(tool->operationDialog(), "End Mill D10 4F"));
+    const auto op = tool->operation();
+    ASSERT_NO_FATAL_FAILURE(generate(window, tool->operationDialog(), "[1] 🧊 [3D Cavity] Cavity Mill"));
+    const Extent e = feedExtent(*op);
+    EXPECT_NEAR(e.zMin, -9.8, 1e-6);
+    EXPECT_NEAR(e.xMin, 20.56, 0.01);
+    EXPECT_NEAR(e.xMax, 39.44, 0.01);
+    ASSERT_NO_FATAL_FAILURE(expectToolpathShown(window, "camtools3dsolid_pocket_cavity"));
+}
+
+TEST_F(CamTools3dSolidTest, FlowlineOnTheBossTop)
+{
+    MainWindow window;
+    ASSERT_NO_FATAL_FAILURE(showWindow(window));
+    ASSERT_NO_FATAL_FAILURE(importPart(window, writeStep(cam3dparts::boss(), "boss.step")));
+    CanvasWidget* canvas = window.canvas();
+    ASSERT_TRUE(startFromRibbon(window, true, "Flowline"));
+    QPointer<FlowlineTool> tool = dynamic_cast<FlowlineTool*>(canvas->getActiveTool());
+    ASSERT_TRUE(tool);
+    ASSERT_TRUE(tool->guidanceDialog()->isVisible());
+    clickModel(canvas, 30, 20, 0);
+    ASSERT_EQ(tool->selectedFaces().size(), 1u) << "the boss top under the click";
+    EXPECT_EQ(tool->guidanceLabel()->text(),
+              "✅ 1 Surface(s) Selected | Incline: 0.0° | Top Z: 0.50 mm, Depth: 0.00 mm");
+    tool->parametersButton()->click();
+    ASSERT_TRUE(tool->operationDialog()->isVisible());
+    ASSERT_NO_FATAL_FAILURE(chooseCutter(tool->operationDialog(), "Ball Mill D6 R3 2F"));
+    const auto op = tool->operation();
+    ASSERT_NO_FATAL_FAILURE(generate(window, tool->operationDialog(), "[1] 🧊 [3D Flowline] 3D Surface Flowline"));
+    const Extent e = feedExtent(*op);
+    EXPECT_GE(e.xMin, 15 - 1e-6);
+    EXPECT_LE(e.xMax, 45 + 1e-6);
+    ASSERT_NO_FATAL_FAILURE(expectToolpathShown(window, "camtools3dsolid_boss_flowline"));
+}
+
+TEST_F(CamTools3dSolidTest, ThreeDChamferOnThePocketRim)
+{
+    MainWindow window;
+    ASSERT_NO_FATAL_FAILURE(showWindow(window));
+    ASSERT_NO_FATAL_FAILURE(importPart(window, writeStep(cam3dparts::pocketBlock(), "pocket-block.step")));
+    CanvasWidget* canvas = window.canvas();
+    ASSERT_TRUE(startFromRibbon(window, false, "3D Chamfer"));
+    QPointer<Contour3DTool> tool = dynamic_cast<Contour3DTool*>(canvas->getActiveTool());
+    ASSERT_TRUE(tool);
+    ASSERT_TRUE(tool->chainingDialog()->isVisible());
+    clickModel(canvas, 30, 10, 0);
+    const auto op = tool->operation();
+    ASSERT_EQ(op->chains.size(), 1u) << "the rim edge under the click";
+    EXPECT_EQ(op->chains[0].elements.size(), 8u);
+    EXPECT_TRUE(op->chains[0].isClosed);
+    int lines3D = 0;
+    for (const geom::Entity& entity : canvas->getEntities())
+        if (const auto* line = std::get_if<geom::Line>(&entity); line && line->plane == "3D")
+            ++lines3D;
+    EXPECT_EQ(lines3D, 8);
+    tool->chainingDialog()->okButton()->click();
+    ASSERT_TRUE(tool->operationDialog()->isVisible());
+    ASSERT_NO_FATAL_FAILURE(chooseCutter(tool->operationDialog(), "Chamfer Mill D10 90deg 3F"));
+    ASSERT_NO_FATAL_FAILURE(generate(window, tool->operationDialog(), "[1] 🧊 [3D Contour] 3D Wireframe Chamfer"));
+    const auto stored = canvas->getCamOperations().front();
+    const Extent e = feedExtent(*stored);
+    EXPECT_NEAR(e.zMin, -2.0, 1e-6);
+    ASSERT_NO_FATAL_FAILURE(expectToolpathShown(window, "camtools3dsolid_pocket_chamfer"));
+}
+
+} // namespace
