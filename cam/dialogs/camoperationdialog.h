@@ -14,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QFormLayout;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -177,6 +178,18 @@ private:
     void updateHelixRadiusLabel();
     void applyEntrySettings(Operation& target) const;
     void applyZLevelSettings(Operation& target) const;
+    // Contour Area: its controls are found by object name, not kept.
+    void setupContourAreaSection(QVBoxLayout* pageLayout);
+    void addContourAreaLinkRows(QFormLayout* form);
+    void addContourAreaHolderGroup(QVBoxLayout* layout);
+    void showContourAreaCutter(const cam::Tool& tool);
+    void addContourAreaGeometryRows(QVBoxLayout* layout, QHBoxLayout* buttons);
+    void refreshContourAreaSurfaces();
+    void deleteContourAreaSurface();
+    void reverseContourAreaSurfaces();
+    void loadContourAreaFields();
+    // Refuses before storing anything the operation cannot be generated with.
+    void applyContourAreaSettings(Operation& target) const;
     // Turns the selected faces of a Flowline or Cavity Mill without chains
     // into chains, adding their lines to the geometry.
     void chainSelectedFaces();

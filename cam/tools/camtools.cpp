@@ -4,11 +4,14 @@
 
 #include "cam/tools/cavitymilltool.h"
 #include "cam/tools/contour3dtool.h"
+#include "cam/tools/contourareatool.h"
 #include "cam/tools/contourtool.h"
 #include "cam/tools/facingtool.h"
+#include "cam/tools/flowcuttool.h"
 #include "cam/tools/flowlinetool.h"
 #include "cam/tools/operationtools.h"
 #include "cam/tools/pockettool.h"
+#include "cam/tools/restmilltool.h"
 #include "cam/tools/tapercontourtool.h"
 #include "cam/tools/zleveltool.h"
 #include "tools/toolregistry.h"
@@ -57,7 +60,15 @@ void registerCamTools()
                                editEntry<CavityMillTool, cam::CavityMillOperation>());
     cam::registerOperationTool(cam::OperationType::Flowline, editEntry<FlowlineTool, cam::FlowlineOperation>());
 
+    registerToolFactory(Tool_RestMill, [](CanvasWidget* canvas) { return std::make_unique<RestMillTool>(canvas); });
+    cam::registerOperationTool(cam::OperationType::RestMill, editEntry<RestMillTool, cam::RestMillOperation>());
     registerToolFactory(Tool_ZLevel, [](CanvasWidget* canvas) { return std::make_unique<ZLevelTool>(canvas); });
     cam::registerOperationTool(cam::OperationType::ZLevelProfile,
                                editEntry<ZLevelTool, cam::ZLevelProfileOperation>());
+    registerToolFactory(Tool_ContourArea,
+                        [](CanvasWidget* canvas) { return std::make_unique<ContourAreaTool>(canvas); });
+    cam::registerOperationTool(cam::OperationType::ContourArea,
+                               editEntry<ContourAreaTool, cam::ContourAreaOperation>());
+    registerToolFactory(Tool_Flowcut, [](CanvasWidget* canvas) { return std::make_unique<FlowcutTool>(canvas); });
+    cam::registerOperationTool(cam::OperationType::Flowcut, editEntry<FlowcutTool, cam::FlowcutOperation>());
 }

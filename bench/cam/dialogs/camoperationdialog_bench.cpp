@@ -9,6 +9,9 @@
 
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRep_Builder.hxx>
+#include <TopoDS_Compound.hxx>
 #include <TopoDS_Face.hxx>
 #include <gp_Pnt.hxx>
 
@@ -129,6 +132,25 @@ void BM_CavityFaceChainsFirstRefresh(benchmark::State& state)
     state.counters["lines"] = 4.0 * count;
 }
 BENCHMARK(BM_CavityFaceChainsFirstRefresh)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// The surface table of a Contour Area machining a whole part of `count`
+// faces (blocks of six): the one full-solid row counts every edge.
+void BM_ContourAreaFullSolidRefresh(benchmark::State& state)
+{
+    const int blocks = static_cast<int>(state.range(0)) / 6;
+    BRep_Builder builder;
+    TopoDS_Compound part;
+    builder.MakeCompound(part);
+    for (int i = 0; i < blocks; ++i)
+        builder.Add(part, BRepPrimAPI_MakeBox(gp_Pnt(12.0 * (i % 10), 12.0 * (i / 10), 0.0), 10, 10, 10).Shape());
+    auto op = std::make_shared<cam::ContourAreaOperation>();
+    op->targetShape = part;
+    cam::CamOperationDialog dialog(op, nullptr);
+    for (auto _ : state)
+        dialog.refreshChainsTable();
+    state.counters["faces"] = 6.0 * blocks;
+}
+BENCHMARK(BM_ContourAreaFullSolidRefresh)->Arg(504)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The Cavity Mill rows of the Cut Parameters page and its machining boundary.
 #include "dialogfixture.h"
 #include "pagehelpers.h"
+#include "pagetesting.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,13 +25,8 @@ public:
     int previewClears = 0;
 };
 
-class CavitySectionTest : public DialogTest {
+class CavitySectionTest : public PageTest {
 protected:
-    void SetUp() override
-    {
-        DialogTest::SetUp();
-        QLocale::setDefault(QLocale::c());
-    }
 
     template <typename Field>
     static Field* cut(cam::CamOperationDialog& dialog, const QString& label)
@@ -41,6 +37,36 @@ protected:
 
     static constexpr const char* kWindow[] = {"Boundary X minimum:", "Boundary X maximum:", "Boundary Y minimum:",
                                               "Boundary Y maximum:"};
+
+    // The round trip's settings typed into a dialog on the cavity block, with
+    // the entry choice; Generate writes them into the returned operation.
+    std::shared_ptr<cam::CavityMillOperation> writtenByDialog(bool helix, bool fallback)
+    {
+        auto op = cavity_test::cavityOp(cavity_test::box(-20, -20, -20, 20, 20, 0));
+        cam::CamOperationDialog dialog(op, &canvas);
+        dialog.updateFromOperation();
+        cut<QDoubleSpinBox>(dialog, "Stepover Percentage:")->setValue(40);
+        cut<QComboBox>(dialog, "Cut Direction:")->setCurrentIndex(1);
+        cut<QDoubleSpinBox>(dialog, "Stock to leave on walls:")->setValue(1);
+        cut<QDoubleSpinBox>(dialog, "Stock to leave on floors:")->setValue(0.5);
+        cut<QComboBox>(dialog, "Selected surface boundary:")->setCurrentIndex(1);
+        check(dialog, "Use legacy XY rectangle")->setChecked(true);
+        const double window[] = {-40, 40, -40, 40};
+        for (int i = 0; i < 4; ++i)
+            cut<QDoubleSpinBox>(dialog, kWindow[i])->setValue(window[i]);
+        heights(dialog, NAN, NAN, NAN, 0, -10);
+        check(dialog, "Enable Helical Entry Ramp")->setChecked(helix);
+        check(dialog, "Fallback to Linear Zig-Zag Ramp if Helix cannot fit")->setChecked(fallback);
+        table(dialog, 6)->selectRow(0);
+        generate(dialog);
+        return op;
+    }
+
+    static void generateCavity(const std::shared_ptr<cam::CavityMillOperation>& op)
+    {
+        cam::CavityMillGenerator::generate(op, cavity_test::endMill(10), cavity_test::bossStock(), nullptr, {}, {},
+                                           3.0, TopoDS_Shape(), nullptr);
+    }
 
     static geom::GeometryChain closedChain(int count)
     {
@@ -190,4 +216,44 @@ TEST_F(CavitySectionTest, BoundaryStatusAndClear)
     dialog.refreshMachiningBoundarySelection();
     EXPECT_FALSE(check(dialog, "Limit cutting to a selected closed 2D chain")->isChecked());
     EXPECT_FALSE(button(dialog, "Clear selected boundary")->isEnabled());
+}
+
+TEST_F(CavitySectionTest, EntryChoicesReachTheGeneratorAsCodeSetValuesDo)
+{
+    auto tool = addProjectTool(cam::ToolType::EndMill, 1, "D10");
+    tool->diameter = 10;
+
+    auto written = writtenByDialog(true, true);
+    ASSERT_TRUE(requests.empty()) << requests.front().text.toStdString();
+    auto coded = cavity_test::cavityOp(cavity_test::box(-20, -20, -20, 20, 20, 0));
+    coded->toolId = tool->id;
+    coded->stepoverPercentage = 40;
+    coded->climbMilling = false;
+    coded->stockToLeaveWalls = 1;
+    coded->stockToLeaveFloors = 0.5;
+    coded->strictSelectedArea = true;
+    coded->useMachiningWindow = true;
+    coded->windowXMin = coded->windowYMin = -40;
+    coded->windowXMax = coded->windowYMax = 40;
+    coded->depth = -10;
+    generateCavity(written);
+    generateCavity(coded);
+    ASSERT_EQ(written->errorMessage, "");
+    ASSERT_FALSE(written->toolpath.empty());
+    EXPECT_TRUE(samePath(written->toolpath, coded->toolpath));
+
+    // Without helix and fallback no level can be entered; the helix alone
+    // is enough on this block.
+    auto noEntry = writtenByDialog(false, false);
+    EXPECT_FALSE(noEntry->useHelixEntry);
+    EXPECT_FALSE(noEntry->useRampFallback);
+    generateCavity(noEntry);
+    EXPECT_EQ(noEntry->errorMessage,
+              "A contour at Z=-2.000000 has no verified helical entry (linear fallback is disabled). Review cutter "
+              "size, entry point and boundary. No partial path was retained.");
+    EXPECT_TRUE(noEntry->toolpath.empty());
+    auto helixOnly = writtenByDialog(true, false);
+    generateCavity(helixOnly);
+    EXPECT_EQ(helixOnly->errorMessage, "");
+    EXPECT_FALSE(helixOnly->toolpath.empty());
 }

@@ -1,11 +1,16 @@
 // The "Entry (Helix)" page of Pocket, Cavity Mill and Rest Mill operations.
 #include "dialogfixture.h"
 #include "pagehelpers.h"
+#include "pagetesting.h"
 
 #include <QCheckBox>
 #include <QListWidget>
 #include <QLocale>
 #include <QSignalSpy>
+
+#include <cmath>
+
+#include "cam/generation2d/pocketgenerator.h"
 
 using namespace dialogtest;
 using cam::OperationType;
@@ -162,4 +167,97 @@ TEST_F(EntryPageTest, EntryPointLabelShowsThePickedPoint)
     pocket->manualEntryPoint = geom::Point(20, 10, 0);
     dialog.show();
     EXPECT_EQ(entryText(dialog), "Entry Point: X: 20.00, Y: 10.00");
+}
+
+namespace {
+
+// The Pocket entry written by the dialog, run through the pocket generator.
+class PocketEntryRunTest : public PageTest {
+protected:
+    // The closed 60 x 40 rectangle with a D10 cutter, the heights typed, then
+    // `edit` on the Entry page, then Generate.
+    std::shared_ptr<cam::PocketOperation> writtenByDialog(const std::function<void(cam::CamOperationDialog&)>& edit)
+    {
+        auto op = std::static_pointer_cast<cam::PocketOperation>(makeOperation(OperationType::Pocket));
+        op->geometry = rectangle(60, 40);
+        cam::CamOperationDialog dialog(op, &canvas);
+        heights(dialog, 20, 10, 5, 0, -2);
+        showPage(dialog, "Entry (Helix)");
+        edit(dialog);
+        requests.clear();
+        generate(dialog);
+        EXPECT_TRUE(requests.empty()) << (requests.empty() ? "" : requests[0].text.toStdString());
+        failure.clear();
+        try {
+            cam::PocketGenerator::generate(op, cutter);
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        return op;
+    }
+
+    void SetUp() override
+    {
+        PageTest::SetUp();
+        cutter = addProjectTool(cam::ToolType::EndMill, 1, "D10");
+        cutter->diameter = 10;
+    }
+
+    // The first entry: the helix or ramp moves up to the first level cut,
+    // its closing turn or leg included.
+    static std::vector<cam::ToolpathMove> entry(const cam::Toolpath& path)
+    {
+        std::vector<cam::ToolpathMove> moves;
+        for (const cam::ToolpathMove& move : path) {
+            if (move.isHelix)
+                moves.push_back(move);
+            else if (!moves.empty())
+                break;
+        }
+        return moves;
+    }
+
+    std::shared_ptr<cam::Tool> cutter;
+    std::string failure; // of the last generation
+};
+
+} // namespace
+
+TEST_F(PocketEntryRunTest, EntryFieldsShapeTheGeneratedEntry)
+{
+    auto helix = writtenByDialog([](cam::CamOperationDialog& dialog) {
+        field<QDoubleSpinBox>(dialog, "Helix Radius (%):")->setValue(30);
+        field<QDoubleSpinBox>(dialog, "Helix Pitch:")->setValue(0.5);
+    });
+    EXPECT_DOUBLE_EQ(helix->helixRadiusPercent, 30);
+    EXPECT_DOUBLE_EQ(helix->helixPitch, 0.5);
+    ASSERT_EQ(failure, "");
+    const auto arcs = entry(helix->toolpath);
+    // 14 turns from the feed plane at 5 to -2, and the flat closing turn.
+    EXPECT_EQ(arcs.size(), 30u);
+    for (const cam::ToolpathMove& arc : arcs) {
+        EXPECT_TRUE(arc.isHelix && arc.isArc);
+        EXPECT_NEAR(std::hypot(arc.position.x - arc.center.x, arc.position.y - arc.center.y), 3, 1e-6);
+    }
+
+    auto legsAt = [this](double angle) {
+        auto ramp = writtenByDialog([angle](cam::CamOperationDialog& dialog) {
+            check(dialog, "Enable Helical Entry Ramp")->setChecked(false);
+            field<QDoubleSpinBox>(dialog, "Linear Ramp Angle:")->setValue(angle);
+        });
+        EXPECT_FALSE(ramp->useHelixEntry);
+        EXPECT_DOUBLE_EQ(ramp->rampAngle, angle);
+        EXPECT_EQ(failure, "");
+        return entry(ramp->toolpath).size();
+    };
+    // Two descending legs and the closing leg; a flatter ramp needs more.
+    EXPECT_EQ(legsAt(5), 3u);
+    EXPECT_EQ(legsAt(2), 5u);
+
+    auto none = writtenByDialog([](cam::CamOperationDialog& dialog) {
+        check(dialog, "Enable Helical Entry Ramp")->setChecked(false);
+        check(dialog, "Fallback to Linear Zig-Zag Ramp if Helix cannot fit")->setChecked(false);
+    });
+    EXPECT_EQ(failure, "Pocket has no safe helix or ramp entry for an uncut region");
+    EXPECT_TRUE(none->toolpath.empty());
 }

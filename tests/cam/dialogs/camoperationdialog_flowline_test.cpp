@@ -204,6 +204,25 @@ TEST_F(FlowlinePageTest, RoundTripGeneratesZigZagRows)
         EXPECT_NEAR(strokes[k].fromX, k % 2 ? 0 : 50, 1e-9);
         EXPECT_NEAR(strokes[k].toX, k % 2 ? 50 : 0, 1e-9);
     }
+
+    // The same values set in code give the same moves.
+    auto coded = planarOperation();
+    coded->startExtension = 3;
+    coded->stepDown = 5;
+    coded->chordTolerance = 0.02;
+    coded->cuttingStyle = 1;
+    coded->climbMilling = false;
+    coded->stockToLeave = 0.5;
+    coded->toolId = op->toolId;
+    cam::FlowlineGenerator::generate(coded, flat10());
+    ASSERT_EQ(coded->toolpath.size(), op->toolpath.size());
+    for (std::size_t i = 0; i < op->toolpath.size(); ++i) {
+        const cam::ToolpathMove& a = op->toolpath[i];
+        const cam::ToolpathMove& b = coded->toolpath[i];
+        EXPECT_TRUE(a.position.x == b.position.x && a.position.y == b.position.y && a.position.z == b.position.z &&
+                    a.rapid == b.rapid)
+            << i;
+    }
 }
 
 // A flip is stored at once and survives Cancel, so the old toolpath must

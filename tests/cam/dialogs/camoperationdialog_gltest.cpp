@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFrame>
@@ -293,4 +294,58 @@ TEST_F(DialogTest, ShownSurfaceFlowAndEntryPagesPaintTheirColours)
     const QImage image = grab(dialog, "operationdialog_entry", {{pick, QColor("#0284c7")}}, 4);
     ASSERT_FALSE(image.isNull());
     expectNear(sample(image, dialog, pick, 4), "#0284c7", "entry pick");
+}
+
+// Contour Area builds its Tool, Cut Parameters and Depth Parameters pages
+// inside scroll areas: their styled buttons still reach the screen.
+TEST_F(DialogTest, ShownContourAreaDialogPaintsItsScrolledPages)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run on xcb";
+    addProjectTool(cam::ToolType::BallMill, 1, "Ball 6");
+    auto op = makeOperation(cam::OperationType::ContourArea);
+    cam::CamOperationDialog dialog(op, &canvas);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    dialog.move(std::max(0, screen.width() - 870), std::max(0, screen.height() - 660));
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+    const std::pair<const char*, const char*> buttons[] = {{"Delete Chain", "#dc2626"},
+                                                           {"Reverse Direction", "#d97706"}};
+    Expected expected;
+    for (const auto& [text, colour] : buttons)
+        expected.emplace_back(button(dialog, text), QColor(colour));
+    const QImage geometry = grab(dialog, "operationdialog_contourarea_geometry", expected);
+    for (const auto& [text, colour] : buttons)
+        expectNear(sample(geometry, dialog, button(dialog, text)), colour, text);
+    EXPECT_TRUE(button(dialog, "Display")->isVisible());
+    EXPECT_TRUE(button(dialog, "Select boundary chain...")->isVisible());
+
+    auto* list = dialog.findChild<QListWidget*>();
+    list->setCurrentRow(1);
+    QPushButton* library = button(dialog, "Select Tool from Library...");
+    ASSERT_TRUE(library->isVisible());
+    const QImage toolPage = grab(dialog, "operationdialog_contourarea_tool", {{library, QColor("#0284c7")}});
+    expectNear(sample(toolPage, dialog, library), "#0284c7", "Select Tool from Library...");
+
+    list->setCurrentRow(2);
+    auto* method = dialog.findChild<QComboBox*>("areaMethod");
+    ASSERT_NE(method, nullptr);
+    EXPECT_TRUE(method->isVisible());
+    method->setCurrentIndex(1);
+    EXPECT_FALSE(dialog.findChild<QDoubleSpinBox*>("areaStepover")->isEnabled());
+
+    list->setCurrentRow(3);
+    const QString pick = QString::fromUcs4(U"\U0001F3AF") + QStringLiteral(" Pick");
+    Expected picks;
+    for (QPushButton* candidate : dialog.findChildren<QPushButton*>()) {
+        if (candidate->text() == pick && candidate->isVisible())
+            picks.emplace_back(candidate, QColor("#1e293b"));
+    }
+    ASSERT_EQ(picks.size(), 5u);
+    const QImage depth = grab(dialog, "operationdialog_contourarea_depth", picks, 4);
+    for (const auto& [b, colour] : picks)
+        expectNear(sample(depth, dialog, b, 4), "#1e293b", "Pick");
+    EXPECT_TRUE(dialog.findChild<QCheckBox*>("areaKeepToolDown")->isVisible());
 }

@@ -1,11 +1,16 @@
 // The Rest Mill rows of the Cut Parameters page.
 #include "dialogfixture.h"
 #include "pagehelpers.h"
+#include "pagetesting.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLocale>
 #include <QSignalSpy>
+
+#include "../generation3d/cavitytesting.h"
+#include "cam/generation3d/cavitymillgenerator.h"
+#include "cam/generation3d/restmillgenerator.h"
 
 using namespace dialogtest;
 using cam::OperationType;
@@ -150,4 +155,123 @@ TEST_F(RestMillSectionTest, ReloadTakesStoredValuesAndTheBoundary)
     EXPECT_FALSE(check(dialog, "Use legacy XY rectangle")->isChecked());
     EXPECT_FALSE(rowShown(cut(dialog, "Boundary X minimum:")));
     EXPECT_EQ(labelStarting(dialog, "1 closed")->text(), "1 closed boundary chain selected (1 drawing entities)");
+}
+
+namespace {
+
+// The rest-mill fixture: a block with a centred 60 x 40 x 10 pocket, roughed
+// by a D10 cavity mill to -9.8; the rest cut uses a D4 end mill.
+class RestMillRunTest : public PageTest {
+protected:
+    void SetUp() override
+    {
+        PageTest::SetUp();
+        using namespace cavity_test;
+        part = cavity_test::cut(box(-50, -50, -20, 50, 50, 0), box(-30, -20, -10, 30, 20, 0));
+        big = addProjectTool(cam::ToolType::EndMill, 1, "D10");
+        big->diameter = 10;
+        small = addProjectTool(cam::ToolType::EndMill, 2, "D4");
+        small->diameter = 4;
+        cam::ToolLibrary::instance().registerActiveTool(big);
+        cam::ToolLibrary::instance().registerActiveTool(small);
+        auto cavity = cavityOp(part);
+        cavity->depth = -9.8;
+        cavity->toolId = big->id;
+        cam::CavityMillGenerator::generate(cavity, big, stock, nullptr, {}, {}, 3.0, TopoDS_Shape(), nullptr);
+        ASSERT_EQ(cavity->errorMessage, "");
+        cavity->isDirty = false;
+        roughing = cavity;
+    }
+
+    std::shared_ptr<cam::RestMillOperation> restOnPart() const
+    {
+        auto rest = std::static_pointer_cast<cam::RestMillOperation>(makeOperation(OperationType::RestMill));
+        rest->targetShape = part;
+        return rest;
+    }
+
+    // The round trip typed into a dialog, then `edit`, then Generate.
+    std::shared_ptr<cam::RestMillOperation> writtenByDialog(const std::function<void(cam::CamOperationDialog&)>& edit)
+    {
+        auto rest = restOnPart();
+        cam::CamOperationDialog dialog(rest, &canvas);
+        number(dialog, "Stepover Percentage:")->setValue(25);
+        choose(combo(dialog, "Cut Direction:"), "Conventional");
+        number(dialog, "Stock to leave on walls:")->setValue(0.1);
+        number(dialog, "Stock to leave on floors:")->setValue(0.05);
+        number(dialog, "Fixture / check clearance:")->setValue(5);
+        check(dialog, "Use legacy XY rectangle")->setChecked(true);
+        heights(dialog, NAN, NAN, NAN, 0, -9.8);
+        for (int row = 0; row < table(dialog, 6)->rowCount(); ++row) {
+            if (table(dialog, 6)->item(row, 1)->text() == "D4")
+                table(dialog, 6)->selectRow(row);
+        }
+        if (edit)
+            edit(dialog);
+        requests.clear();
+        generate(dialog);
+        EXPECT_TRUE(requests.empty()) << (requests.empty() ? "" : requests[0].text.toStdString());
+        return rest;
+    }
+
+    // As the toolpath worker runs it: the workpiece replayed, then the cut
+    // with the operation's fixture clearance.
+    void run(const std::shared_ptr<cam::RestMillOperation>& rest)
+    {
+        cam::IPWEngine ipw;
+        std::string error;
+        ASSERT_TRUE(cam::RestMillGenerator::rebuildInputStock(ipw, stock, TopoDS_Shape(), {roughing, rest},
+                                                              rest.get(), error, {}))
+            << error;
+        cam::RestMillGenerator::generate(rest, small, TopoDS_Shape(), stock, ipw, {}, rest->fixtureClearance,
+                                         TopoDS_Shape(), {});
+    }
+
+    cam::Stock stock = cavity_test::bossStock();
+    TopoDS_Shape part;
+    std::shared_ptr<cam::Tool> big, small;
+    std::shared_ptr<cam::Operation> roughing;
+};
+
+} // namespace
+
+TEST_F(RestMillRunTest, DialogValuesReachTheGeneratorAsCodeSetValuesDo)
+{
+    auto written = writtenByDialog({});
+    EXPECT_EQ(written->toolId, small->id);
+    EXPECT_DOUBLE_EQ(written->maxRoughingStepDown, 1);
+    run(written);
+    ASSERT_EQ(written->errorMessage, "");
+    ASSERT_FALSE(written->toolpath.empty());
+
+    auto coded = restOnPart();
+    coded->toolId = small->id;
+    coded->stepoverPercentage = 25;
+    coded->climbMilling = false;
+    coded->stockToLeaveWalls = 0.1;
+    coded->stockToLeaveFloors = 0.05;
+    coded->fixtureClearance = 5;
+    coded->useMachiningWindow = true;
+    coded->topOfStock = 0;
+    coded->depth = -9.8;
+    run(coded);
+    EXPECT_TRUE(samePath(written->toolpath, coded->toolpath));
+}
+
+TEST_F(RestMillRunTest, EntryFieldsReachTheGeneratorsChecks)
+{
+    auto steep = writtenByDialog([](cam::CamOperationDialog& dialog) {
+        showPage(dialog, "Entry (Helix)");
+        field<QDoubleSpinBox>(dialog, "Ramp Angle:")->setValue(45);
+    });
+    run(steep);
+    EXPECT_EQ(steep->errorMessage, "Use positive helix pitch/radius and entry ramp angles below 45 degrees.");
+    EXPECT_TRUE(steep->toolpath.empty());
+
+    auto noHelix = writtenByDialog(
+        [](cam::CamOperationDialog& dialog) { check(dialog, "Enable Helical Entry Ramp")->setChecked(false); });
+    run(noHelix);
+    EXPECT_EQ(noHelix->errorMessage, "A contour at Z=-1.000000 has no verified helical or linear-ramp entry. Review "
+                                     "cutter size, entry point and boundary. No partial path was retained.");
+    EXPECT_TRUE(noHelix->toolpath.empty());
 }

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QScrollArea>
 #include <QFormLayout>
 #include <QVBoxLayout>
 #include <QLineEdit>
@@ -768,8 +769,9 @@ TEST_F(DialogTest, CutParametersPageHasTheSharedFormAndDirectionComboWhereTheTyp
         cam::CamOperationDialog dialog(makeOperation(type), nullptr);
         QWidget* page = dialog.findChild<QStackedWidget*>()->widget(2);
         QComboBox* direction = nullptr;
+        // Contour Area's own direction combo is named; the shared one is not.
         for (QComboBox* combo : dialog.findChildren<QComboBox*>()) {
-            if (combo->count() == 2 && combo->itemText(0) == "Climb")
+            if (combo->count() == 2 && combo->itemText(0) == "Climb" && combo->objectName().isEmpty())
                 direction = combo;
         }
         auto* layout = qobject_cast<QVBoxLayout*>(page->layout());
@@ -777,13 +779,20 @@ TEST_F(DialogTest, CutParametersPageHasTheSharedFormAndDirectionComboWhereTheTyp
         const bool own = type == OperationType::ContourArea || type == OperationType::Engraving;
         if (own) {
             EXPECT_EQ(direction, nullptr);
-            // Engraving's own form holds only its curve tolerance.
             auto* form = page->findChild<QFormLayout*>();
+            ASSERT_NE(form, nullptr);
             if (type == OperationType::Engraving) {
-                ASSERT_NE(form, nullptr);
+                // Engraving's own form holds only its curve tolerance.
                 EXPECT_EQ(form->rowCount(), 1);
             } else {
-                EXPECT_EQ(form, nullptr);
+                // Contour Area scrolls its fourteen rows and the Zigzag box.
+                ASSERT_EQ(layout->count(), 2);
+                auto* scroll = qobject_cast<QScrollArea*>(layout->itemAt(1)->widget());
+                ASSERT_NE(scroll, nullptr);
+                EXPECT_TRUE(scroll->widgetResizable());
+                EXPECT_TRUE(scroll->widget()->isAncestorOf(form->parentWidget()) ||
+                            scroll->widget() == form->parentWidget());
+                EXPECT_EQ(form->rowCount(), 15);
             }
             continue;
         }

@@ -199,4 +199,28 @@ TEST_F(ZLevelSectionTest, RoundTripGeneratesTheBossContours)
         }
         EXPECT_GT(signedArea(strokes[i]), 0.0);
     }
+
+    // The same values set in code give the same contours.
+    auto coded = std::static_pointer_cast<cam::ZLevelProfileOperation>(makeOperation(OperationType::ZLevelProfile));
+    coded->selectedFaces = {boss.wall};
+    coded->toolId = tool->id;
+    coded->climbMilling = false;
+    coded->stepDown = 2;
+    coded->steepAngleThreshold = 45;
+    coded->stockToLeaveWalls = 0.2;
+    coded->leadInArcRadius = 1.5;
+    coded->leadOutArcRadius = 3;
+    coded->topOfStock = 30;
+    coded->depth = 28;
+    const auto codedStrokes = contours(coded, tool, boss);
+    ASSERT_EQ(codedStrokes.size(), strokes.size());
+    for (std::size_t i = 0; i < strokes.size(); ++i) {
+        ASSERT_EQ(codedStrokes[i].size(), strokes[i].size());
+        for (std::size_t k = 0; k < strokes[i].size(); ++k) {
+            EXPECT_DOUBLE_EQ(codedStrokes[i][k].x, strokes[i][k].x);
+            EXPECT_DOUBLE_EQ(codedStrokes[i][k].y, strokes[i][k].y);
+            EXPECT_DOUBLE_EQ(codedStrokes[i][k].z, strokes[i][k].z);
+        }
+    }
+    EXPECT_EQ(coded->toolpath.size(), op->toolpath.size());
 }
