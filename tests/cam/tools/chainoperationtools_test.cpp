@@ -237,7 +237,7 @@ TEST_F(ChainOperationToolsTest, TheOperationTableEditsOnlyItsOwnClasses)
     }
 
     // Registering hands back what was there, so a caller can restore it.
-    EXPECT_FALSE(cam::operationTool(cam::OperationType::Flowcut).make);
+    EXPECT_FALSE(cam::operationTool(cam::OperationType::Transform).make);
     cam::OperationToolEntry own;
     own.make = [](CanvasWidget*, const std::shared_ptr<cam::Operation>&) { return std::unique_ptr<ToolBase>(); };
     const cam::OperationToolEntry previous = cam::registerOperationTool(cam::OperationType::Facing, own);
