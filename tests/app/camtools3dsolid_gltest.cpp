@@ -13,9 +13,6 @@
 
 #include <STEPControl_Writer.hxx>
 
-#include <cmath>
-#include <limits>
-
 #include "app/mainwindow.h"
 #include "cam/model/workpiecemanager.h"
 #include "cam/panels/toolpathmanagerwidget.h"
@@ -24,6 +21,7 @@
 #include "cam/tools/flowlinetool.h"
 #include "tests/app/contourroad.h"
 #include "tests/cam/tools/cam3dparts.h"
+#include "tests/cam/tools/cam3dtoolfixture.h"
 #include "tests/support/ribbon.h"
 #include "tools/sketch/selecttool.h"
 
@@ -31,27 +29,7 @@ namespace {
 
 using road::childWithText;
 
-struct Extent {
-    double xMin = std::numeric_limits<double>::infinity(), xMax = -xMin;
-    double yMin = xMin, yMax = -xMin;
-    double zMin = xMin, zMax = -xMin;
-};
-
-Extent feedExtent(const cam::Operation& op)
-{
-    Extent e;
-    for (const cam::ToolpathMove& move : op.toolpath) {
-        if (move.rapid)
-            continue;
-        e.xMin = std::min(e.xMin, move.position.x);
-        e.xMax = std::max(e.xMax, move.position.x);
-        e.yMin = std::min(e.yMin, move.position.y);
-        e.yMax = std::max(e.yMax, move.position.y);
-        e.zMin = std::min(e.zMin, move.position.z);
-        e.zMax = std::max(e.zMax, move.position.z);
-    }
-    return e;
-}
+using cam3dtest::feedRange;
 
 class CamTools3dSolidTest : public road::RoadTest {
 protected:
@@ -118,17 +96,6 @@ protected:
         return ribbon::clickButton(window, "Machining", label);
     }
 
-    // A click where the view shows the model point.
-    void clickModel(CanvasWidget* canvas, double x, double y, double z)
-    {
-        const QPoint device = project(*canvas, x, y, z);
-        const double ratio = canvas->devicePixelRatioF();
-        const QPoint at(static_cast<int>(device.x() / ratio), static_cast<int>(device.y() / ratio));
-        QTest::mouseMove(canvas, at);
-        QTest::qWait(20);
-        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, at);
-    }
-
     // "Select Tool from Library..." answered with the catalogue's cutter.
     void chooseCutter(QWidget* dialog, const QString& name)
     {
@@ -137,24 +104,7 @@ protected:
             if (tool->name == name)
                 id = tool->id;
         ASSERT_FALSE(id.isEmpty()) << name.toStdString();
-        bool picked = false;
-        QTimer::singleShot(0, [&picked, id] {
-            QWidget* manager = QApplication::activeModalWidget();
-            ASSERT_NE(manager, nullptr);
-            auto* tree = manager->findChild<QTreeWidget*>();
-            ASSERT_NE(tree, nullptr);
-            for (QTreeWidgetItemIterator it(tree); *it; ++it)
-                if ((*it)->data(0, Qt::UserRole).toString() == id)
-                    tree->setCurrentItem(*it);
-            QPushButton* select = childWithText<QPushButton>(manager, "Select Tool");
-            ASSERT_NE(select, nullptr);
-            picked = true;
-            select->click();
-        });
-        QPushButton* library = childWithText<QPushButton>(dialog, "Select Tool from Library...");
-        ASSERT_NE(library, nullptr);
-        library->click();
-        ASSERT_TRUE(picked);
+        chooseLibraryCutter(dialog, id);
     }
 
     // Generate Toolpath, no box, and the manager's one row.
@@ -222,7 +172,7 @@ TEST_F(CamTools3dSolidTest, CavityMillRoughsTheScrewAndPostsForFanuc)
     ASSERT_TRUE(tool->operationDialog()->isVisible());
     ASSERT_NO_FATAL_FAILURE(chooseCutter(tool->operationDialog(), "End Mill D10 4F"));
     ASSERT_NO_FATAL_FAILURE(generate(window, tool->operationDialog(), "[1] 🧊 [3D Cavity] Cavity Mill"));
-    const Extent e = feedExtent(*op);
+    const cam3dtest::Range e = feedRange(*op);
     EXPECT_GE(e.zMin, -34.6);
     EXPECT_LE(e.zMin, -33.5);
     EXPECT_TRUE(tool.isNull() || !tool->guidanceDialog()->isVisible());
@@ -231,33 +181,8 @@ TEST_F(CamTools3dSolidTest, CavityMillRoughsTheScrewAndPostsForFanuc)
     ASSERT_NO_FATAL_FAILURE(expectToolpathShown(window, "camtools3dsolid_screw_cavity", 12.0));
 
     // Posted with the Fanuc post from the manager.
-    auto* manager = window.findChild<cam::ToolpathManagerWidget*>();
-    auto* rows = manager->findChild<QListWidget*>();
-    const QString output = folder.filePath("screw.nc");
-    bool posted = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* post = QApplication::activeModalWidget();
-        ASSERT_NE(post, nullptr);
-        auto* controller = post->findChild<QComboBox*>("controllerCombo");
-        ASSERT_NE(controller, nullptr);
-        controller->setCurrentIndex(controller->findText("Fanuc (ISO Standard)"));
-        auto* path = post->findChild<QLineEdit*>("outputPathEdit");
-        ASSERT_NE(path, nullptr);
-        path->setText(output);
-        QPushButton* run = childWithText<QPushButton>(post, "Post Process");
-        ASSERT_NE(run, nullptr);
-        posted = true;
-        run->click();
-        if (post->isVisible())
-            post->close();
-    });
-    rows->setCurrentRow(0);
-    rows->item(0)->setSelected(true);
-    manager->postProcessOperation();
-    ASSERT_TRUE(posted);
-    QFile file(output);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no G-code written";
-    const QString gcode = QString::fromUtf8(file.readAll());
+    const QString gcode = postFirstRow(window, "Fanuc (ISO Standard)", folder.filePath("screw.nc"));
+    ASSERT_FALSE(gcode.isEmpty()) << "no G-code written";
     for (const char* expected : {"T1 M06", "S3800 M03"})
         EXPECT_TRUE(gcode.contains(expected)) << expected;
     const QRegularExpression z(QStringLiteral("Z(-?\\d+\\.\\d+)"));
@@ -274,7 +199,7 @@ TEST_F(CamTools3dSolidTest, CavityMillOnThePocketFloorOfTheBlock)
     ASSERT_TRUE(startFromRibbon(window, true, "Cavity Mill"));
     QPointer<CavityMillTool> tool = dynamic_cast<CavityMillTool*>(canvas->getActiveTool());
     ASSERT_TRUE(tool);
-    clickModel(canvas, 30, 20, -10);
+    clickAt(canvas, 30, 20, -10);
     ASSERT_EQ(tool->selectedFaces().size(), 1u) << "the floor under the click";
     EXPECT_EQ(tool->guidanceLabel()->text(), "✅ 1 Face(s) Selected | Bottom Z: -10.00 mm | Top Z: 0.00 mm");
     EXPECT_FALSE(tool->faceHighlight().IsNull());
@@ -282,7 +207,7 @@ TEST_F(CamTools3dSolidTest, CavityMillOnThePocketFloorOfTheBlock)
     ASSERT_NO_FATAL_FAILURE(chooseCutter(tool->operationDialog(), "End Mill D10 4F"));
     const auto op = tool->operation();
     ASSERT_NO_FATAL_FAILURE(generate(window, tool->operationDialog(), "[1] 🧊 [3D Cavity] Cavity Mill"));
-    const Extent e = feedExtent(*op);
+    const cam3dtest::Range e = feedRange(*op);
     EXPECT_NEAR(e.zMin, -9.8, 1e-6);
     EXPECT_NEAR(e.xMin, 20.56, 0.01);
     EXPECT_NEAR(e.xMax, 39.44, 0.01);
@@ -299,7 +224,7 @@ TEST_F(CamTools3dSolidTest, FlowlineOnTheBossTop)
     QPointer<FlowlineTool> tool = dynamic_cast<FlowlineTool*>(canvas->getActiveTool());
     ASSERT_TRUE(tool);
     ASSERT_TRUE(tool->guidanceDialog()->isVisible());
-    clickModel(canvas, 30, 20, 0);
+    clickAt(canvas, 30, 20, 0);
     ASSERT_EQ(tool->selectedFaces().size(), 1u) << "the boss top under the click";
     EXPECT_EQ(tool->guidanceLabel()->text(),
               "✅ 1 Surface(s) Selected | Incline: 0.0° | Top Z: 0.50 mm, Depth: 0.00 mm");
@@ -308,7 +233,7 @@ TEST_F(CamTools3dSolidTest, FlowlineOnTheBossTop)
     ASSERT_NO_FATAL_FAILURE(chooseCutter(tool->operationDialog(), "Ball Mill D6 R3 2F"));
     const auto op = tool->operation();
     ASSERT_NO_FATAL_FAILURE(generate(window, tool->operationDialog(), "[1] 🧊 [3D Flowline] 3D Surface Flowline"));
-    const Extent e = feedExtent(*op);
+    const cam3dtest::Range e = feedRange(*op);
     EXPECT_GE(e.xMin, 15 - 1e-6);
     EXPECT_LE(e.xMax, 45 + 1e-6);
     ASSERT_NO_FATAL_FAILURE(expectToolpathShown(window, "camtools3dsolid_boss_flowline"));
@@ -324,7 +249,7 @@ TEST_F(CamTools3dSolidTest, ThreeDChamferOnThePocketRim)
     QPointer<Contour3DTool> tool = dynamic_cast<Contour3DTool*>(canvas->getActiveTool());
     ASSERT_TRUE(tool);
     ASSERT_TRUE(tool->chainingDialog()->isVisible());
-    clickModel(canvas, 30, 10, 0);
+    clickAt(canvas, 30, 10, 0);
     const auto op = tool->operation();
     ASSERT_EQ(op->chains.size(), 1u) << "the rim edge under the click";
     EXPECT_EQ(op->chains[0].elements.size(), 8u);
@@ -339,7 +264,7 @@ TEST_F(CamTools3dSolidTest, ThreeDChamferOnThePocketRim)
     ASSERT_NO_FATAL_FAILURE(chooseCutter(tool->operationDialog(), "Chamfer Mill D10 90deg 3F"));
     ASSERT_NO_FATAL_FAILURE(generate(window, tool->operationDialog(), "[1] 🧊 [3D Contour] 3D Wireframe Chamfer"));
     const auto stored = canvas->getCamOperations().front();
-    const Extent e = feedExtent(*stored);
+    const cam3dtest::Range e = feedRange(*stored);
     EXPECT_NEAR(e.zMin, -2.0, 1e-6);
     ASSERT_NO_FATAL_FAILURE(expectToolpathShown(window, "camtools3dsolid_pocket_chamfer"));
 }

@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -119,9 +121,9 @@ protected:
     }
 
     // A click where the view shows the model point.
-    void clickAt(CanvasWidget* canvas, double x, double y)
+    void clickAt(CanvasWidget* canvas, double x, double y, double z = 0.0)
     {
-        const QPoint device = project(*canvas, x, y, 0);
+        const QPoint device = project(*canvas, x, y, z);
         const double ratio = canvas->devicePixelRatioF();
         const QPoint at(static_cast<int>(device.x() / ratio), static_cast<int>(device.y() / ratio));
         QTest::mouseMove(canvas, at);
@@ -203,25 +205,7 @@ protected:
                 name = edit;
         ASSERT_NE(name, nullptr);
         name->setText(operationName);
-        bool picked = false;
-        const QString millId = libraryMill->id;
-        QTimer::singleShot(0, [&picked, millId] {
-            QWidget* manager = QApplication::activeModalWidget();
-            ASSERT_NE(manager, nullptr);
-            auto* tree = manager->findChild<QTreeWidget*>();
-            ASSERT_NE(tree, nullptr);
-            for (QTreeWidgetItemIterator it(tree); *it; ++it)
-                if ((*it)->data(0, Qt::UserRole).toString() == millId)
-                    tree->setCurrentItem(*it);
-            QPushButton* select = childWithText<QPushButton>(manager, "Select Tool");
-            ASSERT_NE(select, nullptr);
-            picked = true;
-            select->click();
-        });
-        QPushButton* library = childWithText<QPushButton>(dialog, "Select Tool from Library...");
-        ASSERT_NE(library, nullptr);
-        library->click();
-        ASSERT_TRUE(picked);
+        ASSERT_NO_FATAL_FAILURE(chooseLibraryCutter(dialog, libraryMill->id));
         auto* pages = dialog->findChild<QListWidget*>();
         pages->setCurrentRow(pages->count() - 1);
         auto* depth = labelled<QDoubleSpinBox>(dialog, "Depth:");
@@ -242,6 +226,67 @@ protected:
         ASSERT_NE(rows, nullptr);
         ASSERT_EQ(rows->count(), 1);
         EXPECT_EQ(rows->item(0)->text().toStdString(), row.toStdString());
+    }
+
+    // "Select Tool from Library..." in the operation dialog, answered with
+    // the library's cutter of that id.
+    static void chooseLibraryCutter(QWidget* dialog, const QString& toolId)
+    {
+        bool picked = false;
+        QTimer::singleShot(0, [&picked, toolId] {
+            QWidget* manager = QApplication::activeModalWidget();
+            ASSERT_NE(manager, nullptr);
+            auto* tree = manager->findChild<QTreeWidget*>();
+            ASSERT_NE(tree, nullptr);
+            for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                if ((*it)->data(0, Qt::UserRole).toString() == toolId)
+                    tree->setCurrentItem(*it);
+            QPushButton* select = childWithText<QPushButton>(manager, "Select Tool");
+            ASSERT_NE(select, nullptr);
+            picked = true;
+            select->click();
+        });
+        QPushButton* library = childWithText<QPushButton>(dialog, "Select Tool from Library...");
+        ASSERT_NE(library, nullptr);
+        library->click();
+        ASSERT_TRUE(picked);
+    }
+
+    // The manager's first row posted through the post dialog for the
+    // controller into `output`; the G-code written, empty when none.
+    static QString postFirstRow(MainWindow& window, const QString& controllerName, const QString& output)
+    {
+        auto* manager = window.findChild<cam::ToolpathManagerWidget*>();
+        EXPECT_NE(manager, nullptr);
+        auto* rows = manager ? manager->findChild<QListWidget*>() : nullptr;
+        EXPECT_NE(rows, nullptr);
+        if (!rows || rows->count() == 0)
+            return {};
+        bool posted = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* post = QApplication::activeModalWidget();
+            ASSERT_NE(post, nullptr);
+            auto* controller = post->findChild<QComboBox*>("controllerCombo");
+            ASSERT_NE(controller, nullptr);
+            controller->setCurrentIndex(controller->findText(controllerName));
+            auto* path = post->findChild<QLineEdit*>("outputPathEdit");
+            ASSERT_NE(path, nullptr);
+            path->setText(output);
+            QPushButton* run = childWithText<QPushButton>(post, "Post Process");
+            ASSERT_NE(run, nullptr);
+            posted = true;
+            run->click();
+            if (post->isVisible())
+                post->close();
+        });
+        rows->setCurrentRow(0);
+        rows->item(0)->setSelected(true);
+        manager->postProcessOperation();
+        EXPECT_TRUE(posted);
+        QFile file(output);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll());
     }
 
     // Toolpath-cyan pixels inside the rectangle in the top view.

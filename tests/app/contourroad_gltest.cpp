@@ -134,30 +134,8 @@ TEST_F(ContourRoadTest, DrawPickGenerateSeeAndPost)
 
     // Post from the manager with the Fanuc post.
     const QString output = folder.filePath("contour1.nc");
-    bool posted = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* post = QApplication::activeModalWidget();
-        ASSERT_NE(post, nullptr);
-        auto* controller = post->findChild<QComboBox*>("controllerCombo");
-        ASSERT_NE(controller, nullptr);
-        controller->setCurrentIndex(controller->findText("Fanuc (ISO Standard)"));
-        auto* path = post->findChild<QLineEdit*>("outputPathEdit");
-        ASSERT_NE(path, nullptr);
-        path->setText(output);
-        QPushButton* run = childWithText<QPushButton>(post, "Post Process");
-        ASSERT_NE(run, nullptr);
-        posted = true;
-        run->click();
-        if (post->isVisible())
-            post->close();
-    });
-    rows->setCurrentRow(0);
-    rows->item(0)->setSelected(true);
-    manager->postProcessOperation();
-    ASSERT_TRUE(posted);
-    QFile file(output);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no G-code written";
-    const QString gcode = QString::fromUtf8(file.readAll());
+    const QString gcode = postFirstRow(window, "Fanuc (ISO Standard)", output);
+    ASSERT_FALSE(gcode.isEmpty()) << "no G-code written";
     for (const char* expected : {"(CONTOUR 1)", "T1 M06", "S3800 M03", "G01 Z-5.000"})
         EXPECT_TRUE(gcode.contains(expected)) << expected;
     const QRegularExpression z(QStringLiteral("Z(-?\\d+\\.\\d+)"));

@@ -35,31 +35,14 @@
 #include "canvas/canvaswidget.h"
 #include "document/levelsmanager.h"
 #include "tests/cam/tools/cam3dparts.h"
+#include "tests/cam/tools/cam3dtoolfixture.h"
 #include "tools/sketch/sketchtools.h"
 #include "ui/prompter.h"
 
 namespace {
 
-struct Range {
-    double xMin = std::numeric_limits<double>::infinity(), xMax = -xMin;
-    double zMin = xMin, zMax = -xMin;
-    int feeds = 0;
-};
-
-Range feedRange(const cam::Operation& op)
-{
-    Range r;
-    for (const cam::ToolpathMove& move : op.toolpath) {
-        if (move.rapid)
-            continue;
-        ++r.feeds;
-        r.xMin = std::min(r.xMin, move.position.x);
-        r.xMax = std::max(r.xMax, move.position.x);
-        r.zMin = std::min(r.zMin, move.position.z);
-        r.zMax = std::max(r.zMax, move.position.z);
-    }
-    return r;
-}
+using cam3dtest::feedRange;
+using cam3dtest::Range;
 
 ImportedSolidBody body(const TopoDS_Shape& shape, const char* name)
 {
@@ -75,70 +58,24 @@ TopoDS_Shape pocketCap()
     return BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(0, 0, 0), gp::DZ()), 15, 45, 10, 30).Face();
 }
 
-class CavityMillToolTest : public ::testing::Test {
+class CavityMillToolTest : public cam3dtest::Cam3DToolTest {
 public:
     void SetUp() override
     {
-        registerSketchTools();
-        registerCamTools();
-        geom::LevelsManager::instance()->reset();
-        emptyLibrary();
-        // A drill first: it must never stand in for a missing cutter.
-        addCutter(cam::ToolType::Drill, "Drill D5", 5);
+        Cam3DToolTest::SetUp();
         endMill = addCutter(cam::ToolType::EndMill, "End Mill D10 4F", 10);
-        ui::Prompter::setHandler([this](const ui::Prompter::Request& request) {
-            requests.push_back(request);
-            return ui::Prompter::Answer{QMessageBox::Ok, {}, true};
-        });
-        canvas.resize(800, 600);
         block = cam3dparts::pocketBlock();
         floor = cam3dparts::pocketFloor(block);
         ASSERT_FALSE(floor.IsNull());
     }
 
-    void TearDown() override
-    {
-        cam::setBackgroundGenerationHook({});
-        canvas.setTool(Tool_Select);
-        QCoreApplication::processEvents();
-        ui::Prompter::setHandler({});
-        emptyLibrary();
-        geom::LevelsManager::instance()->reset();
-    }
-
-    static void emptyLibrary()
-    {
-        cam::ToolLibrary& library = cam::ToolLibrary::instance();
-        library.clearActiveTools();
-        const auto tools = library.getTools();
-        for (const auto& tool : tools)
-            library.removeTool(tool->id);
-    }
-
-    static std::shared_ptr<cam::Tool> addCutter(cam::ToolType type, const QString& name, double diameter)
-    {
-        auto tool = cam::createTool(type);
-        tool->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        tool->name = name;
-        tool->diameter = diameter;
-        tool->number = 1;
-        cam::ToolLibrary::instance().addTool(tool);
-        return tool;
-    }
-
     // The block as the one body and as the workpiece's part (stock = its box).
-    void useBlock()
-    {
-        canvas.getImportedSolids().push_back(body(block, "pocket block"));
-        cam::WorkpieceManager workpiece;
-        workpiece.setPartShape(block, 0, "pocket block");
-        canvas.setWorkpiece(workpiece);
-    }
+    void useBlock() { setPart(addBody(block)); }
 
     CavityMillTool* start()
     {
         canvas.setTool(Tool_CavityMill);
-        return dynamic_cast<CavityMillTool*>(canvas.getActiveTool());
+        return active<CavityMillTool>();
     }
 
     // The floor picked, the D10 chosen, the parameters open.
@@ -154,24 +91,9 @@ public:
         return tool;
     }
 
-    // Holds every background run before its operation until released.
-    void holdRuns()
-    {
-        released = false;
-        cam::setBackgroundGenerationHook([this](int, const QString&) {
-            QElapsedTimer clock;
-            clock.start();
-            while (!released.load() && clock.elapsed() < 10000)
-                QThread::msleep(1);
-        });
-    }
-
-    CanvasWidget canvas;
     TopoDS_Shape block;
     TopoDS_Face floor;
     std::shared_ptr<cam::Tool> endMill;
-    std::vector<ui::Prompter::Request> requests;
-    std::atomic<bool> released{false};
 };
 
 TEST_F(CavityMillToolTest, WithoutASolidItSaysSoAndEnds)
@@ -314,20 +236,14 @@ TEST_F(CavityMillToolTest, RefusalsAndCancelMarkTheOperationAndBringTheParameter
         {"no cutter: no stand-in", [](CavityMillToolTest&, CavityMillTool& t) { t.operation()->toolId.clear(); },
          "Select a cutter before generating."},
         {"cancelled",
-         [](CavityMillToolTest& f, CavityMillTool&) {
-             f.holdRuns();
-             QTimer::singleShot(50, [&f] {
-                 if (auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())) {
-                     EXPECT_EQ(dialog->windowTitle(), "VORTAK CAM - 3D Volume Roughing");
-                     EXPECT_EQ(dialog->maximum(), 100);
-                     EXPECT_EQ(dialog->value(), 5);
-                     for (QPushButton* button : dialog->findChildren<QPushButton*>())
-                         if (button->text() == "Cancel")
-                             button->click();
-                 } else {
-                     ADD_FAILURE() << "no progress dialog";
-                 }
-                 f.released = true;
+         [this](CavityMillToolTest&, CavityMillTool&) {
+             holdRuns();
+             whenProgressShows([this](QProgressDialog& dialog) {
+                 EXPECT_EQ(dialog.windowTitle(), "VORTAK CAM - 3D Volume Roughing");
+                 EXPECT_EQ(dialog.maximum(), 100);
+                 EXPECT_EQ(dialog.value(), 5);
+                 pressCancel(dialog);
+                 release();
              });
          },
          "Generation cancelled; no partial toolpath was retained."},
@@ -366,6 +282,7 @@ TEST_F(CavityMillToolTest, APanelRunKeepsItFromGenerating)
     // A Toolpaths panel run held before its operation.
     auto other = std::make_shared<cam::CavityMillOperation>(*op);
     cam::ToolpathWorker panel({other}, canvas.getStock(), {});
+    released = false;
     panel.setBeforeOperationHook([this](int, const QString&) {
         QElapsedTimer clock;
         clock.start();

@@ -32,6 +32,7 @@
 #include "canvas/viewprojection.h"
 #include "document/levelsmanager.h"
 #include "tests/cam/tools/cam3dparts.h"
+#include "tests/cam/tools/cam3dtoolfixture.h"
 #include "tools/sketch/sketchtools.h"
 #include "ui/prompter.h"
 
@@ -61,14 +62,11 @@ bool isSelected(const geom::Entity& e)
     return std::visit([](const auto& v) { return v.selected; }, e);
 }
 
-class Contour3DToolTest : public ::testing::Test {
+class Contour3DToolTest : public cam3dtest::Cam3DToolTest {
 public:
     void SetUp() override
     {
-        registerSketchTools();
-        registerCamTools();
-        geom::LevelsManager::instance()->reset();
-        emptyLibrary();
+        Cam3DToolTest::SetUp();
         chamfer = cam::createTool(cam::ToolType::ChamferMill);
         chamfer->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         chamfer->name = "Chamfer Mill D10 90deg 3F";
@@ -79,36 +77,12 @@ public:
             mill->tipDiameter = 0.5;
         }
         cam::ToolLibrary::instance().addTool(chamfer);
-        ui::Prompter::setHandler([this](const ui::Prompter::Request& request) {
-            requests.push_back(request);
-            return ui::Prompter::Answer{QMessageBox::Ok, {}, true};
-        });
         canvas.resize(600, 400);
         canvas.setViewProjection(std::make_unique<FixedProjection>(5.0, 600, 400));
         block = cam3dparts::pocketBlock();
-        ImportedSolidBody body;
-        body.shape = block;
-        body.name = "pocket block";
-        canvas.getImportedSolids().push_back(body);
+        addBody(block);
         rim = edgeBetween(block, gp_Pnt(15, 10, 0), gp_Pnt(45, 10, 0));
         ASSERT_FALSE(rim.IsNull());
-    }
-
-    void TearDown() override
-    {
-        canvas.setTool(Tool_Select);
-        ui::Prompter::setHandler({});
-        emptyLibrary();
-        geom::LevelsManager::instance()->reset();
-    }
-
-    static void emptyLibrary()
-    {
-        cam::ToolLibrary& library = cam::ToolLibrary::instance();
-        library.clearActiveTools();
-        const auto tools = library.getTools();
-        for (const auto& tool : tools)
-            library.removeTool(tool->id);
     }
 
     Contour3DTool* start()
@@ -138,11 +112,9 @@ public:
         return n;
     }
 
-    CanvasWidget canvas;
     TopoDS_Shape block;
     TopoDS_Edge rim;
     std::shared_ptr<cam::Tool> chamfer;
-    std::vector<ui::Prompter::Request> requests;
 };
 
 TEST_F(Contour3DToolTest, RegisteredForItsCanvasValueAndOperationType)

@@ -30,6 +30,7 @@
 #include "canvas/canvaswidget.h"
 #include "document/levelsmanager.h"
 #include "tests/cam/tools/cam3dparts.h"
+#include "tests/cam/tools/cam3dtoolfixture.h"
 #include "tools/sketch/sketchtools.h"
 #include "ui/prompter.h"
 
@@ -51,64 +52,23 @@ TopoDS_Shape filletedBox()
     return fillet.Shape();
 }
 
-ImportedSolidBody body(const TopoDS_Shape& shape)
-{
-    ImportedSolidBody b;
-    b.shape = shape;
-    b.name = "body";
-    return b;
-}
-
-class FlowlineToolTest : public ::testing::Test {
+class FlowlineToolTest : public cam3dtest::Cam3DToolTest {
 public:
     void SetUp() override
     {
-        registerSketchTools();
-        registerCamTools();
-        geom::LevelsManager::instance()->reset();
-        emptyLibrary();
-        ball = cam::createTool(cam::ToolType::BallMill);
-        ball->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        ball->name = "Ball Mill D6 R3 2F";
-        ball->diameter = 6;
-        ball->number = 1;
-        cam::ToolLibrary::instance().addTool(ball);
-        ui::Prompter::setHandler([this](const ui::Prompter::Request& request) {
-            requests.push_back(request);
-            return ui::Prompter::Answer{QMessageBox::Ok, {}, true};
-        });
-        canvas.resize(800, 600);
-    }
-
-    void TearDown() override
-    {
-        canvas.setTool(Tool_Select);
-        QCoreApplication::processEvents();
-        ui::Prompter::setHandler({});
-        emptyLibrary();
-        geom::LevelsManager::instance()->reset();
-    }
-
-    static void emptyLibrary()
-    {
-        cam::ToolLibrary& library = cam::ToolLibrary::instance();
-        library.clearActiveTools();
-        const auto tools = library.getTools();
-        for (const auto& tool : tools)
-            library.removeTool(tool->id);
+        Cam3DToolTest::SetUp();
+        ball = addCutter(cam::ToolType::BallMill, "Ball Mill D6 R3 2F", 6);
     }
 
     FlowlineTool* start(const TopoDS_Shape& shape)
     {
         canvas.getImportedSolids().clear();
-        canvas.getImportedSolids().push_back(body(shape));
+        addBody(shape);
         canvas.setTool(Tool_Flowline);
-        return dynamic_cast<FlowlineTool*>(canvas.getActiveTool());
+        return active<FlowlineTool>();
     }
 
-    CanvasWidget canvas;
     std::shared_ptr<cam::Tool> ball;
-    std::vector<ui::Prompter::Request> requests;
 };
 
 TEST_F(FlowlineToolTest, TheFirstFaceGivesTheSurfaceAndTheFacesTheHeights)
@@ -201,7 +161,7 @@ TEST_F(FlowlineToolTest, TangentFacesGrowOneRingPerPressAndNeverCrossASharpEdge)
 TEST_F(FlowlineToolTest, AnEditedOperationWithReferencesGetsItsFacesBack)
 {
     const TopoDS_Shape boss = cam3dparts::boss();
-    canvas.getImportedSolids().push_back(body(boss));
+    addBody(boss);
     const TopoDS_Face top = cam3dparts::bossTop(boss);
     const TopoDS_Face wall = cam3dparts::bossWallX15(boss);
     const std::vector<cam::FaceReference> references =
@@ -272,7 +232,7 @@ TEST_F(FlowlineToolTest, TheBossTopIsFinishedWithTheBallMillAndAddedOnce)
 TEST_F(FlowlineToolTest, FaceChangesMarkAnEditedToolpathOutOfDate)
 {
     const TopoDS_Shape box = filletedBox();
-    canvas.getImportedSolids().push_back(body(box));
+    addBody(box);
     const TopoDS_Face side = cam3dparts::faceThrough(box, 0, 15, 10);
     const TopoDS_Face top = cam3dparts::faceThrough(box, 20, 15, 20);
     struct Case {
