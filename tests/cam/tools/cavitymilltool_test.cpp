@@ -236,12 +236,15 @@ TEST_F(CavityMillToolTest, RefusalsAndCancelMarkTheOperationAndBringTheParameter
         {"no cutter: no stand-in", [](CavityMillToolTest&, CavityMillTool& t) { t.operation()->toolId.clear(); },
          "Select a cutter before generating."},
         {"cancelled",
-         [this](CavityMillToolTest&, CavityMillTool&) {
+         [this](CavityMillToolTest&, CavityMillTool& t) {
              holdRuns();
-             whenProgressShows([this](QProgressDialog& dialog) {
+             whenProgressShows([this, &t](QProgressDialog& dialog) {
                  EXPECT_EQ(dialog.windowTitle(), "VORTAK CAM - 3D Volume Roughing");
                  EXPECT_EQ(dialog.maximum(), 100);
                  EXPECT_EQ(dialog.value(), 5);
+                 // A second Generate through the nested loop starts nothing.
+                 t.onGenerateToolpath();
+                 EXPECT_EQ(cam::ToolpathWorker::activeRunCount(), 1);
                  pressCancel(dialog);
                  release();
              });

@@ -229,6 +229,60 @@ TEST_F(FlowlineToolTest, TheBossTopIsFinishedWithTheBallMillAndAddedOnce)
     EXPECT_TRUE(alive.isNull());
 }
 
+TEST_F(FlowlineToolTest, CancelKeepsNothingAndAPanelRunRefusesTheRun)
+{
+    const TopoDS_Shape boss = cam3dparts::boss();
+    FlowlineTool* tool = start(boss);
+    ASSERT_NE(tool, nullptr);
+    ASSERT_TRUE(tool->addOrToggleFace(cam3dparts::bossTop(boss)));
+    const auto op = tool->operation();
+    op->toolId = ball->id;
+    tool->onOpenParameters();
+    tool->operationDialog()->hide();
+
+    // Cancel in the progress dialog: no box, nothing committed, the
+    // parameters again.
+    holdRuns();
+    whenProgressShows([this](QProgressDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Flowline - Generating Toolpath");
+        EXPECT_EQ(dialog.labelText(), "Sampling trimmed CAD surfaces and building cutter paths...");
+        pressCancel(dialog);
+        release();
+    });
+    tool->onGenerateToolpath();
+    EXPECT_TRUE(requests.empty());
+    EXPECT_TRUE(op->toolpath.empty());
+    EXPECT_TRUE(op->isDirty);
+    EXPECT_TRUE(canvas.getCamOperations().empty());
+    EXPECT_TRUE(tool->operationDialog()->isVisible());
+    EXPECT_EQ(canvas.getActiveTool(), tool);
+
+    // A Toolpaths panel run held before its operation: the tool refuses.
+    cam::setBackgroundGenerationHook({});
+    cam::ToolpathWorker panel({op->clone()}, canvas.getStock(), {});
+    released = false;
+    panel.setBeforeOperationHook([this](int, const QString&) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!released.load() && clock.elapsed() < 10000)
+            QThread::msleep(1);
+    });
+    panel.start();
+    QElapsedTimer clock;
+    clock.start();
+    while (cam::ToolpathWorker::activeRunCount() == 0 && clock.elapsed() < 5000)
+        QThread::msleep(1);
+    tool->onGenerateToolpath();
+    release();
+    panel.wait();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].title, "Flowline");
+    EXPECT_EQ(requests[0].text, "Toolpaths are being generated in the Toolpaths panel. Wait for that run to end "
+                                "or stop it, then generate again.");
+    EXPECT_TRUE(op->toolpath.empty());
+    EXPECT_TRUE(canvas.getCamOperations().empty());
+}
+
 TEST_F(FlowlineToolTest, FaceChangesMarkAnEditedToolpathOutOfDate)
 {
     const TopoDS_Shape box = filletedBox();
