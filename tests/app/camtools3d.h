@@ -1,0 +1,204 @@
+#pragma once
+
+// The face tools in the real main window: a part written as STEP and
+// imported through File > "Import STEP/IGES...", the workpiece part set in
+// code, the tools started from the ribbon's "Mill Contour (3D)" mode, clicks
+// at projected face points, the cutter picked in the tool library, and the
+// toolpath seen in the view.
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <STEPControl_Writer.hxx>
+
+#include <algorithm>
+#include <limits>
+
+#include "app/mainwindow.h"
+#include "cam/model/workpiecemanager.h"
+#include "tests/app/contourroad.h"
+#include "tests/support/ribbon.h"
+
+namespace road3d {
+
+class FaceToolsRoadTest : public road::RoadTest {
+protected:
+    void SetUp() override
+    {
+        RoadTest::SetUp();
+        ui::Prompter::setHandler([this](const ui::Prompter::Request& request) {
+            requests.push_back(request);
+            ui::Prompter::Answer answer{QMessageBox::Ok, {}, true};
+            if (request.kind == ui::Prompter::Kind::OpenFile)
+                answer.value = openPath;
+            return answer;
+        });
+    }
+
+    // Writes the shape as a STEP file in the test folder.
+    QString writeStep(const TopoDS_Shape& shape, const QString& name)
+    {
+        const QString path = folder.filePath(name + ".step");
+        STEPControl_Writer writer;
+        writer.Transfer(shape, STEPControl_AsIs);
+        EXPECT_EQ(writer.Write(path.toUtf8().constData()), IFSelect_RetDone);
+        return path;
+    }
+
+    // A menu text as shown: mnemonics dropped, a doubled '&' kept as one.
+    static QString shownText(const QAction* action)
+    {
+        return QString(action->text()).replace("&&", "\x01").remove('&').replace("\x01", "&");
+    }
+
+    static QAction* menuAction(QMainWindow& window, const QString& menuTitle, const QStringList& path)
+    {
+        for (QAction* top : window.menuBar()->actions()) {
+            if (shownText(top) != menuTitle || !top->menu())
+                continue;
+            QMenu* menu = top->menu();
+            for (int i = 0; i < path.size(); ++i) {
+                QAction* found = nullptr;
+                for (QAction* action : menu->actions())
+                    if (shownText(action) == path[i])
+                        found = action;
+                if (!found)
+                    return nullptr;
+                if (i + 1 == path.size())
+                    return found;
+                menu = found->menu();
+                if (!menu)
+                    return nullptr;
+            }
+        }
+        return nullptr;
+    }
+
+    // File > "Import STEP/IGES..." with the file chooser answered; the one
+    // body becomes the workpiece part.
+    void importPart(MainWindow& window, const TopoDS_Shape& shape, const QString& name)
+    {
+        openPath = writeStep(shape, name);
+        QAction* import = menuAction(window, "File", {"Import STEP/IGES..."});
+        ASSERT_NE(import, nullptr);
+        import->trigger();
+        CanvasWidget* canvas = window.canvas();
+        waitFor([canvas] { return !canvas->getImportedSolids().empty(); });
+        ASSERT_EQ(canvas->getImportedSolids().size(), 1u);
+        cam::WorkpieceManager workpiece = canvas->getWorkpiece();
+        workpiece.setPartShape(canvas->getImportedSolids()[0].shape, 0, "Part");
+        canvas->setWorkpiece(workpiece);
+        QTest::qWait(50);
+    }
+
+    // The ribbon's 3D mode, then the tool's button.
+    static bool startFromRibbon(MainWindow& window, const QString& label)
+    {
+        if (!ribbon::clickTab(window, "Machining"))
+            return false;
+        QPushButton* mode = road::childWithText<QPushButton>(&window, QString::fromUtf8("🧊 Mill Contour (3D)"));
+        if (!mode)
+            return false;
+        mode->click();
+        QTest::qWait(50);
+        return ribbon::clickButton(window, "Machining", label);
+    }
+
+    // A move and a click where the view shows the model point.
+    static void clickModel(CanvasWidget* canvas, double x, double y, double z)
+    {
+        const QPoint device = project(*canvas, x, y, z);
+        const double ratio = canvas->devicePixelRatioF();
+        const QPoint at(static_cast<int>(device.x() / ratio), static_cast<int>(device.y() / ratio));
+        QTest::mouseMove(canvas, at);
+        QTest::qWait(20);
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::qWait(20);
+    }
+
+    // "Select Tool from Library..." in the dialog, answered with the
+    // library tool of that name.
+    void pickCutter(QWidget* dialog, const QString& name)
+    {
+        QString id;
+        for (const auto& tool : cam::ToolLibrary::instance().getTools())
+            if (tool->name == name)
+                id = tool->id;
+        ASSERT_FALSE(id.isEmpty()) << name.toStdString();
+        bool picked = false;
+        QTimer::singleShot(0, [&picked, id] {
+            QWidget* manager = QApplication::activeModalWidget();
+            ASSERT_NE(manager, nullptr);
+            auto* tree = manager->findChild<QTreeWidget*>();
+            ASSERT_NE(tree, nullptr);
+            for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                if ((*it)->data(0, Qt::UserRole).toString() == id)
+                    tree->setCurrentItem(*it);
+            QPushButton* select = road::childWithText<QPushButton>(manager, "Select Tool");
+            ASSERT_NE(select, nullptr);
+            picked = true;
+            select->click();
+        });
+        QPushButton* library = road::childWithText<QPushButton>(dialog, "Select Tool from Library...");
+        ASSERT_NE(library, nullptr);
+        library->click();
+        ASSERT_TRUE(picked);
+    }
+
+    // "Generate Toolpath" in the dialog; every box shown meanwhile fails.
+    void generate(QWidget* dialog)
+    {
+        const std::size_t before = requests.size();
+        QPushButton* button = road::childWithText<QPushButton>(dialog, "Generate Toolpath");
+        ASSERT_NE(button, nullptr);
+        button->click();
+        for (std::size_t i = before; i < requests.size(); ++i)
+            ADD_FAILURE() << requests[i].title.toStdString() << ": " << requests[i].text.toStdString();
+    }
+
+    static QStringList managerRows(MainWindow& window)
+    {
+        QStringList rows;
+        auto* manager = window.findChild<cam::ToolpathManagerWidget*>();
+        auto* list = manager ? manager->findChild<QListWidget*>() : nullptr;
+        for (int i = 0; list && i < list->count(); ++i)
+            rows.append(list->item(i)->text());
+        return rows;
+    }
+
+    // Toolpath-cyan pixels inside the projected box of the stock, in the
+    // top view.
+    int cyanInStock(CanvasWidget* canvas, const QString& screenshot)
+    {
+        canvas->setCameraView(0);
+        canvas->zoomToFit();
+        QTest::qWait(100);
+        const QImage image = dump(*canvas, screenshot);
+        EXPECT_FALSE(image.isNull());
+        const cam::Stock& stock = canvas->getWorkpiece().getStock();
+        const cam::StockZRange z = cam::stockZRange(stock);
+        int left = std::numeric_limits<int>::max(), top = left, right = std::numeric_limits<int>::min(),
+            bottom = right;
+        for (const double x : {stock.xOrigin, stock.xOrigin + stock.finalXLength()})
+            for (const double y : {stock.yOrigin, stock.yOrigin + stock.finalYLength()})
+                for (const double h : {z.bottom, z.top}) {
+                    const QPoint p = project(*canvas, x, y, h);
+                    left = std::min(left, p.x());
+                    right = std::max(right, p.x());
+                    top = std::min(top, p.y());
+                    bottom = std::max(bottom, p.y());
+                }
+        return road::cyanPixels(image, QRect(QPoint(left, top), QPoint(right, bottom)));
+    }
+
+    QString openPath;
+};
+
+} // namespace road3d

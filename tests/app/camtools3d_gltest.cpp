@@ -1,0 +1,187 @@
+// The face tools in the real main window, each started from the ribbon's
+// "Mill Contour (3D)" mode or the Machining menu: the part imported as STEP,
+// faces clicked where the view shows them, the library cutter chosen, the
+// toolpath generated, listed and seen in the view.
+#include <QPointer>
+#include <QProgressDialog>
+
+#include <gtest/gtest.h>
+
+#include <V3d_View.hxx>
+
+#include "cam/model/testrelease.h"
+#include "cam/tools/contourareatool.h"
+#include "cam/tools/facepicking.h"
+#include "cam/tools/flowcuttool.h"
+#include "cam/tools/restmilltool.h"
+#include "cam/tools/zleveltool.h"
+#include "tests/app/camtools3d.h"
+#include "tests/cam/tools/cam3dparts.h"
+#include "tools/sketch/selecttool.h"
+
+namespace {
+
+class CamTools3dTest : public road3d::FaceToolsRoadTest {
+protected:
+    // Lowest Z of the feed moves.
+    static double lowestFeed(const cam::Operation& op)
+    {
+        double low = 1e9;
+        for (const cam::ToolpathMove& move : op.toolpath)
+            if (!move.rapid)
+                low = std::min(low, move.position.z);
+        return low;
+    }
+
+    // Parameters from the guidance dialog, the cutter, Generate; the tool
+    // ends and the selection tool is back.
+    template <typename Tool>
+    void finish(MainWindow& window, QPointer<Tool> tool, const QString& cutter)
+    {
+        ASSERT_TRUE(tool);
+        tool->parametersButton()->click();
+        cam::CamOperationDialog* dialog = tool->operationDialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(dialog->isVisible());
+        ASSERT_NO_FATAL_FAILURE(pickCutter(dialog, cutter));
+        ASSERT_NO_FATAL_FAILURE(generate(dialog));
+        QTest::qWait(100);
+        EXPECT_TRUE(tool.isNull());
+        EXPECT_NE(dynamic_cast<SelectTool*>(window.canvas()->getActiveTool()), nullptr);
+    }
+};
+
+TEST_F(CamTools3dTest, ZLevelOnTheBossWallFromTheRibbon)
+{
+    MainWindow window;
+    ASSERT_NO_FATAL_FAILURE(showWindow(window));
+    CanvasWidget* canvas = window.canvas();
+    ASSERT_NO_FATAL_FAILURE(importPart(window, cam3dparts::boss(), "boss"));
+    // Looking from -X so the wall at X 15 faces the view.
+    canvas->getAISView()->SetProj(V3d_XnegYnegZpos);
+    canvas->zoomToFit();
+    QTest::qWait(100);
+
+    ASSERT_TRUE(startFromRibbon(window, "Z-Level"));
+    QPointer<ZLevelTool> tool = dynamic_cast<ZLevelTool*>(canvas->getActiveTool());
+    ASSERT_TRUE(tool);
+    clickModel(canvas, 15, 20, -5);
+    ASSERT_EQ(tool->selectedFaces().size(), 1u);
+    EXPECT_NEAR(tool->operation()->depth, -10.0, 1e-6);
+    EXPECT_FALSE(tool->faceHighlight().IsNull());
+    const std::shared_ptr<cam::ZLevelProfileOperation> op = tool->operation();
+    ASSERT_NO_FATAL_FAILURE(finish(window, tool, "End Mill D6 4F"));
+    EXPECT_EQ(managerRows(window), QStringList{"[1] 🧊 [3D Z-Level] Z-Level Profile"});
+    EXPECT_FALSE(op->toolpath.empty());
+    EXPECT_GE(cyanInStock(canvas, "camtools3d_zlevel"), 200);
+}
+
+TEST_F(CamTools3dTest, ContourAreaOnTheBossTopFromTheRibbon)
+{
+    MainWindow window;
+    ASSERT_NO_FATAL_FAILURE(showWindow(window));
+    CanvasWidget* canvas = window.canvas();
+    ASSERT_NO_FATAL_FAILURE(importPart(window, cam3dparts::boss(), "boss"));
+    canvas->setCameraView(0);
+    QTest::qWait(100);
+
+    ASSERT_TRUE(startFromRibbon(window, "Contour Area"));
+    QPointer<ContourAreaTool> tool = dynamic_cast<ContourAreaTool*>(canvas->getActiveTool());
+    ASSERT_TRUE(tool);
+    clickModel(canvas, 30, 20, 0);
+    ASSERT_EQ(tool->operation()->selectedFaces.size(), 1u);
+    const std::shared_ptr<cam::ContourAreaOperation> op = tool->operation();
+    ASSERT_NO_FATAL_FAILURE(finish(window, tool, "Ball Mill D6 R3 2F"));
+    EXPECT_EQ(managerRows(window), QStringList{"[1] 🧊 [3D Area] Contour Area"});
+    EXPECT_NEAR(lowestFeed(*op), 0.0005, 0.001);
+    EXPECT_GE(cyanInStock(canvas, "camtools3d_contourarea"), 200);
+}
+
+TEST_F(CamTools3dTest, RestMillingAfterACavityMillOnThePocketBlock)
+{
+    MainWindow window;
+    ASSERT_NO_FATAL_FAILURE(showWindow(window));
+    CanvasWidget* canvas = window.canvas();
+    ASSERT_NO_FATAL_FAILURE(importPart(window, cam3dparts::pocketBlock(), "pocket"));
+    canvas->setCameraView(0);
+    QTest::qWait(100);
+
+    // The roughing before it, generated in the Toolpaths panel.
+    const TopoDS_Shape block = canvas->getImportedSolids()[0].shape;
+    auto cavity = std::make_shared<cam::CavityMillOperation>();
+    cavity->toolId = libraryMill->id;
+    cavity->targetShape = block;
+    cavity->targetSolidIndex = 0;
+    cavity->selectedFaces = {cam3dparts::pocketFloor(block)};
+    cavity->selectedFaceIndices = cam::faceReferences(cavity->selectedFaces, canvas->getImportedSolids());
+    cavity->topOfStock = 0;
+    cavity->depth = -10;
+    canvas->addCamOperation(cavity);
+    auto* panel = window.findChild<cam::ToolpathManagerWidget*>();
+    ASSERT_NE(panel, nullptr);
+    panel->startToolpathGeneration({cavity});
+    waitFor([panel] { return !panel->currentWorker(); }, 60000);
+    ASSERT_FALSE(cavity->toolpath.empty());
+    ASSERT_FALSE(cavity->isDirty);
+
+    QString d4;
+    for (const auto& tool : cam::ToolLibrary::instance().getTools())
+        if (tool->name == "End Mill D4 3F")
+            d4 = tool->id;
+    ASSERT_TRUE(startFromRibbon(window, "Rest Mill"));
+    QPointer<RestMillTool> tool = dynamic_cast<RestMillTool*>(canvas->getActiveTool());
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(tool->guidanceLabel()->text().toStdString(),
+              ("<b>Rest Milling</b> | Selected: <b style='color:#38bdf8;'>1 Face(s)</b> (Ref: Ø10.0mm → " + d4 + ")")
+                  .toStdString());
+    EXPECT_NEAR(tool->operation()->depth, -10.0, 1e-6);
+    const std::shared_ptr<cam::RestMillOperation> op = tool->operation();
+
+    tool->parametersButton()->click();
+    cam::CamOperationDialog* dialog = tool->operationDialog();
+    ASSERT_NE(dialog, nullptr);
+    QString title;
+    bool cancelShown = false;
+    std::function<void()> look = [&] {
+        auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (!progress) {
+            if (title.isEmpty())
+                QTimer::singleShot(5, look);
+            return;
+        }
+        title = progress->windowTitle();
+        cancelShown = road::childWithText<QPushButton>(progress, "Cancel") != nullptr;
+    };
+    QTimer::singleShot(0, look);
+    ASSERT_NO_FATAL_FAILURE(generate(dialog));
+    EXPECT_EQ(title, "Rest Mill - Generating Toolpath");
+    EXPECT_TRUE(cancelShown);
+    QTest::qWait(100);
+    EXPECT_TRUE(tool.isNull());
+    EXPECT_EQ(managerRows(window),
+              (QStringList{"[1] 🧊 [3D Cavity] Cavity Mill", "[2] 🧊 [3D Rest] Rest Milling"}));
+    EXPECT_NEAR(lowestFeed(*op), -9.9, 1e-3);
+    EXPECT_GE(cyanInStock(canvas, "camtools3d_restmill"), 200);
+}
+
+TEST_F(CamTools3dTest, FlowcutFromTheMenuShowsTheNoticeAndEscapeReturns)
+{
+    MainWindow window;
+    ASSERT_NO_FATAL_FAILURE(showWindow(window));
+    CanvasWidget* canvas = window.canvas();
+    QAction* flowcut =
+        menuAction(window, "Machining", {"Mill Contour (3D)", "Flowcut / Pencil (Fillet & Valley Cleanup)"});
+    ASSERT_NE(flowcut, nullptr);
+    flowcut->trigger();
+    ASSERT_NE(dynamic_cast<FlowcutTool*>(canvas->getActiveTool()), nullptr);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].title, "Flowcut - Under development");
+    EXPECT_EQ(requests[0].text, cam::testReleaseUnavailableMessage());
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    QTest::qWait(50);
+    EXPECT_NE(dynamic_cast<SelectTool*>(canvas->getActiveTool()), nullptr);
+    EXPECT_TRUE(managerRows(window).isEmpty());
+}
+
+} // namespace
