@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <STEPControl_Writer.hxx>
 
 #include "app/mainwindow.h"
 #include "cam/model/workpiecemanager.h"
@@ -19,7 +18,7 @@
 #include "cam/tools/cavitymilltool.h"
 #include "cam/tools/contour3dtool.h"
 #include "cam/tools/flowlinetool.h"
-#include "tests/app/contourroad.h"
+#include "tests/app/camtools3d.h"
 #include "tests/cam/tools/cam3dparts.h"
 #include "tests/cam/tools/cam3dtoolfixture.h"
 #include "tests/support/ribbon.h"
@@ -31,124 +30,35 @@ using road::childWithText;
 
 using cam3dtest::feedRange;
 
-class CamTools3dSolidTest : public road::RoadTest {
+class CamTools3dSolidTest : public road3d::FaceToolsRoadTest {
 protected:
-    void SetUp() override
+    // Clicks go where the top view shows the model.
+    static void topView(CanvasWidget* canvas)
     {
-        RoadTest::SetUp();
-        // The file chooser answers with the part to import.
-        ui::Prompter::setHandler([this](const ui::Prompter::Request& request) {
-            requests.push_back(request);
-            ui::Prompter::Answer answer{QMessageBox::Ok, {}, true};
-            if (request.kind == ui::Prompter::Kind::OpenFile)
-                answer.value = openPath;
-            if (request.title == "Safety Verification Warning")
-                answer.button = QMessageBox::Yes;
-            return answer;
-        });
-    }
-
-    QString writeStep(const TopoDS_Shape& shape, const QString& name)
-    {
-        const QString path = folder.filePath(name);
-        STEPControl_Writer writer;
-        EXPECT_EQ(writer.Transfer(shape, STEPControl_AsIs), IFSelect_RetDone);
-        EXPECT_EQ(writer.Write(path.toUtf8().constData()), IFSelect_RetDone);
-        return path;
-    }
-
-    // File > Import STEP/IGES... with the file, then the body as the
-    // workpiece's part (the stock becomes its box).
-    void importPart(MainWindow& window, const QString& path)
-    {
-        openPath = path;
-        QAction* import = nullptr;
-        for (QAction* menu : window.menuBar()->actions())
-            if (menu->menu() && menu->text().remove('&') == "File")
-                for (QAction* action : menu->menu()->actions())
-                    if (action->text() == "Import STEP/IGES...")
-                        import = action;
-        ASSERT_NE(import, nullptr);
-        const std::size_t before = requests.size();
-        import->trigger();
-        ASSERT_EQ(requests.size(), before + 1) << "only the file chooser";
-        CanvasWidget* canvas = window.canvas();
-        ASSERT_EQ(canvas->getImportedSolids().size(), 1u);
-        cam::WorkpieceManager workpiece = canvas->getWorkpiece();
-        workpiece.setPartShape(canvas->getImportedSolids()[0].shape, 0, QStringLiteral("part"));
-        canvas->setWorkpiece(workpiece);
         canvas->setCameraView(0);
         canvas->zoomToFit();
         QTest::qWait(100);
     }
 
-    // The Machining ribbon in 3D or 2D mode, then the button.
-    bool startFromRibbon(MainWindow& window, bool contour3D, const QString& label)
-    {
-        if (!ribbon::clickTab(window, "Machining"))
-            return false;
-        QPushButton* mode = childWithText<QPushButton>(
-            &window, contour3D ? QStringLiteral("🧊 Mill Contour (3D)") : QStringLiteral("📐 Mill Planar (2D)"));
-        if (!mode)
-            return false;
-        mode->click();
-        QTest::qWait(50);
-        return ribbon::clickButton(window, "Machining", label);
-    }
-
-    // "Select Tool from Library..." answered with the catalogue's cutter.
-    void chooseCutter(QWidget* dialog, const QString& name)
-    {
-        QString id;
-        for (const auto& tool : cam::ToolLibrary::instance().getTools())
-            if (tool->name == name)
-                id = tool->id;
-        ASSERT_FALSE(id.isEmpty()) << name.toStdString();
-        chooseLibraryCutter(dialog, id);
-    }
-
     // Generate Toolpath, no box, and the manager's one row.
-    void generate(MainWindow& window, QWidget* dialog, const QString& row)
+    void generateRow(MainWindow& window, QWidget* dialog, const QString& row)
     {
-        const std::size_t before = requests.size();
-        QPushButton* button = childWithText<QPushButton>(dialog, "Generate Toolpath");
-        ASSERT_NE(button, nullptr);
-        button->click();
-        for (std::size_t i = before; i < requests.size(); ++i)
-            ADD_FAILURE() << requests[i].title.toStdString() << ": " << requests[i].text.toStdString();
-        auto* rows = window.findChild<cam::ToolpathManagerWidget*>()->findChild<QListWidget*>();
-        ASSERT_NE(rows, nullptr);
-        ASSERT_EQ(rows->count(), 1);
-        EXPECT_EQ(rows->item(0)->text().toStdString(), row.toStdString());
+        ASSERT_NO_FATAL_FAILURE(generate(dialog));
+        const QStringList rows = managerRows(window);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0].toStdString(), row.toStdString());
     }
 
     // The select tool back and toolpath cyan inside the stock's top view,
-    // grown by `grow` mm for paths that run round the stock.
+    // in wireframe so that no face hides a path below it.
     void expectToolpathShown(MainWindow& window, const QString& shot, double grow = 0.0)
     {
         CanvasWidget* canvas = window.canvas();
         QTest::qWait(100);
         EXPECT_NE(dynamic_cast<SelectTool*>(canvas->getActiveTool()), nullptr);
-        // Wireframe, so that no face hides a path below it.
         canvas->setShadingMode(0);
-        canvas->setCameraView(0);
-        canvas->zoomToFit();
-        QTest::qWait(100);
-        const QImage image = dump(*canvas, shot);
-        ASSERT_FALSE(image.isNull());
-        const cam::Stock& stock = canvas->getWorkpiece().getStock();
-        const double x0 = stock.xOrigin - grow, y0 = stock.yOrigin - grow;
-        const double x1 = stock.xOrigin + stock.finalXLength() + grow;
-        const double y1 = stock.yOrigin + stock.finalYLength() + grow;
-        const double z1 = stock.zOrigin + stock.finalZLength();
-        const QRect bounds = QRect(project(*canvas, x0, y0, z1), project(*canvas, x1, y1, z1)).normalized();
-        EXPECT_GT(bounds.width(), 20);
-        EXPECT_GE(road::cyanPixels(image, bounds), 200)
-            << bounds.x() << "," << bounds.y() << " " << bounds.width() << "x" << bounds.height() << " in "
-            << image.width() << "x" << image.height();
+        EXPECT_GE(cyanInStock(canvas, shot, grow), 200);
     }
-
-    QString openPath;
 };
 
 TEST_F(CamTools3dSolidTest, CavityMillRoughsTheScrewAndPostsForFanuc)
@@ -157,9 +67,10 @@ TEST_F(CamTools3dSolidTest, CavityMillRoughsTheScrewAndPostsForFanuc)
     ASSERT_TRUE(QFile::exists(screw)) << "occt-misc's sample screw is missing: " << screw.toStdString();
     MainWindow window;
     ASSERT_NO_FATAL_FAILURE(showWindow(window));
-    ASSERT_NO_FATAL_FAILURE(importPart(window, screw));
+    ASSERT_NO_FATAL_FAILURE(importFile(window, screw));
     CanvasWidget* canvas = window.canvas();
-    ASSERT_TRUE(startFromRibbon(window, true, "Cavity Mill"));
+    topView(canvas);
+    ASSERT_TRUE(startFromRibbon(window, "Cavity Mill"));
     QPointer<CavityMillTool> tool = dynamic_cast<CavityMillTool*>(canvas->getActiveTool());
     ASSERT_TRUE(tool);
     const auto op = tool->operation();
@@ -170,8 +81,8 @@ TEST_F(CamTools3dSolidTest, CavityMillRoughsTheScrewAndPostsForFanuc)
     childWithText<QPushButton>(tool->guidanceDialog(), "🌐 Rough Full Solid")->click();
     childWithText<QPushButton>(tool->guidanceDialog(), "⚙️ Parameters / Finish")->click();
     ASSERT_TRUE(tool->operationDialog()->isVisible());
-    ASSERT_NO_FATAL_FAILURE(chooseCutter(tool->operationDialog(), "End Mill D10 4F"));
-    ASSERT_NO_FATAL_FAILURE(generate(window, tool->operationDialog(), "[1] 🧊 [3D Cavity] Cavity Mill"));
+    ASSERT_NO_FATAL_FAILURE(pickCutter(tool->operationDialog(), "End Mill D10 4F"));
+    ASSERT_NO_FATAL_FAILURE(generateRow(window, tool->operationDialog(), "[1] 🧊 [3D Cavity] Cavity Mill"));
     const cam3dtest::Range e = feedRange(*op);
     EXPECT_GE(e.zMin, -34.6);
     EXPECT_LE(e.zMin, -33.5);
@@ -194,19 +105,20 @@ TEST_F(CamTools3dSolidTest, CavityMillOnThePocketFloorOfTheBlock)
 {
     MainWindow window;
     ASSERT_NO_FATAL_FAILURE(showWindow(window));
-    ASSERT_NO_FATAL_FAILURE(importPart(window, writeStep(cam3dparts::pocketBlock(), "pocket-block.step")));
+    ASSERT_NO_FATAL_FAILURE(importPart(window, cam3dparts::pocketBlock(), "pocket-block"));
     CanvasWidget* canvas = window.canvas();
-    ASSERT_TRUE(startFromRibbon(window, true, "Cavity Mill"));
+    topView(canvas);
+    ASSERT_TRUE(startFromRibbon(window, "Cavity Mill"));
     QPointer<CavityMillTool> tool = dynamic_cast<CavityMillTool*>(canvas->getActiveTool());
     ASSERT_TRUE(tool);
-    clickAt(canvas, 30, 20, -10);
+    clickModel(canvas, 30, 20, -10);
     ASSERT_EQ(tool->selectedFaces().size(), 1u) << "the floor under the click";
     EXPECT_EQ(tool->guidanceLabel()->text(), "✅ 1 Face(s) Selected | Bottom Z: -10.00 mm | Top Z: 0.00 mm");
     EXPECT_FALSE(tool->faceHighlight().IsNull());
     childWithText<QPushButton>(tool->guidanceDialog(), "⚙️ Parameters / Finish")->click();
-    ASSERT_NO_FATAL_FAILURE(chooseCutter(tool->operationDialog(), "End Mill D10 4F"));
+    ASSERT_NO_FATAL_FAILURE(pickCutter(tool->operationDialog(), "End Mill D10 4F"));
     const auto op = tool->operation();
-    ASSERT_NO_FATAL_FAILURE(generate(window, tool->operationDialog(), "[1] 🧊 [3D Cavity] Cavity Mill"));
+    ASSERT_NO_FATAL_FAILURE(generateRow(window, tool->operationDialog(), "[1] 🧊 [3D Cavity] Cavity Mill"));
     const cam3dtest::Range e = feedRange(*op);
     EXPECT_NEAR(e.zMin, -9.8, 1e-6);
     EXPECT_NEAR(e.xMin, 20.56, 0.01);
@@ -218,21 +130,22 @@ TEST_F(CamTools3dSolidTest, FlowlineOnTheBossTop)
 {
     MainWindow window;
     ASSERT_NO_FATAL_FAILURE(showWindow(window));
-    ASSERT_NO_FATAL_FAILURE(importPart(window, writeStep(cam3dparts::boss(), "boss.step")));
+    ASSERT_NO_FATAL_FAILURE(importPart(window, cam3dparts::boss(), "boss"));
     CanvasWidget* canvas = window.canvas();
-    ASSERT_TRUE(startFromRibbon(window, true, "Flowline"));
+    topView(canvas);
+    ASSERT_TRUE(startFromRibbon(window, "Flowline"));
     QPointer<FlowlineTool> tool = dynamic_cast<FlowlineTool*>(canvas->getActiveTool());
     ASSERT_TRUE(tool);
     ASSERT_TRUE(tool->guidanceDialog()->isVisible());
-    clickAt(canvas, 30, 20, 0);
+    clickModel(canvas, 30, 20, 0);
     ASSERT_EQ(tool->selectedFaces().size(), 1u) << "the boss top under the click";
     EXPECT_EQ(tool->guidanceLabel()->text(),
               "✅ 1 Surface(s) Selected | Incline: 0.0° | Top Z: 0.50 mm, Depth: 0.00 mm");
     tool->parametersButton()->click();
     ASSERT_TRUE(tool->operationDialog()->isVisible());
-    ASSERT_NO_FATAL_FAILURE(chooseCutter(tool->operationDialog(), "Ball Mill D6 R3 2F"));
+    ASSERT_NO_FATAL_FAILURE(pickCutter(tool->operationDialog(), "Ball Mill D6 R3 2F"));
     const auto op = tool->operation();
-    ASSERT_NO_FATAL_FAILURE(generate(window, tool->operationDialog(), "[1] 🧊 [3D Flowline] 3D Surface Flowline"));
+    ASSERT_NO_FATAL_FAILURE(generateRow(window, tool->operationDialog(), "[1] 🧊 [3D Flowline] 3D Surface Flowline"));
     const cam3dtest::Range e = feedRange(*op);
     EXPECT_GE(e.xMin, 15 - 1e-6);
     EXPECT_LE(e.xMax, 45 + 1e-6);
@@ -243,13 +156,14 @@ TEST_F(CamTools3dSolidTest, ThreeDChamferOnThePocketRim)
 {
     MainWindow window;
     ASSERT_NO_FATAL_FAILURE(showWindow(window));
-    ASSERT_NO_FATAL_FAILURE(importPart(window, writeStep(cam3dparts::pocketBlock(), "pocket-block.step")));
+    ASSERT_NO_FATAL_FAILURE(importPart(window, cam3dparts::pocketBlock(), "pocket-block"));
     CanvasWidget* canvas = window.canvas();
-    ASSERT_TRUE(startFromRibbon(window, false, "3D Chamfer"));
+    topView(canvas);
+    ASSERT_TRUE(startFromRibbon(window, "3D Chamfer", false));
     QPointer<Contour3DTool> tool = dynamic_cast<Contour3DTool*>(canvas->getActiveTool());
     ASSERT_TRUE(tool);
     ASSERT_TRUE(tool->chainingDialog()->isVisible());
-    clickAt(canvas, 30, 10, 0);
+    clickModel(canvas, 30, 10, 0);
     const auto op = tool->operation();
     ASSERT_EQ(op->chains.size(), 1u) << "the rim edge under the click";
     EXPECT_EQ(op->chains[0].elements.size(), 8u);
@@ -261,8 +175,8 @@ TEST_F(CamTools3dSolidTest, ThreeDChamferOnThePocketRim)
     EXPECT_EQ(lines3D, 8);
     tool->chainingDialog()->okButton()->click();
     ASSERT_TRUE(tool->operationDialog()->isVisible());
-    ASSERT_NO_FATAL_FAILURE(chooseCutter(tool->operationDialog(), "Chamfer Mill D10 90deg 3F"));
-    ASSERT_NO_FATAL_FAILURE(generate(window, tool->operationDialog(), "[1] 🧊 [3D Contour] 3D Wireframe Chamfer"));
+    ASSERT_NO_FATAL_FAILURE(pickCutter(tool->operationDialog(), "Chamfer Mill D10 90deg 3F"));
+    ASSERT_NO_FATAL_FAILURE(generateRow(window, tool->operationDialog(), "[1] 🧊 [3D Contour] 3D Wireframe Chamfer"));
     const auto stored = canvas->getCamOperations().front();
     const cam3dtest::Range e = feedRange(*stored);
     EXPECT_NEAR(e.zMin, -2.0, 1e-6);
