@@ -1,12 +1,15 @@
 #include "cam/tools/backgroundgeneration.h"
 
 #include <atomic>
+#include <exception>
 #include <utility>
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QProgressDialog>
+
+#include <Standard_Failure.hxx>
 
 #include "cam/panels/generationjob.h"
 #include "ui/prompter.h"
@@ -55,7 +58,9 @@ bool refuseDuringPanelRun(QWidget* parent, const QString& title)
     return true;
 }
 
-BackgroundGenerationResult runBackgroundGeneration(const BackgroundGeneration& generation)
+namespace {
+
+BackgroundGenerationResult runGeneration(const BackgroundGeneration& generation)
 {
     BackgroundGenerationResult outcome;
     if (!generation.operation) {
@@ -147,6 +152,26 @@ BackgroundGenerationResult runBackgroundGeneration(const BackgroundGeneration& g
             outcome.message = tr("The operation changed while it was generated; generate it again.");
         }
     }
+    return outcome;
+}
+
+} // namespace
+
+BackgroundGenerationResult runBackgroundGeneration(const BackgroundGeneration& generation)
+{
+    // Copying shapes for the worker and committing the result call the
+    // geometry kernel on this thread: a failure there is a failed run.
+    BackgroundGenerationResult outcome;
+    try {
+        return runGeneration(generation);
+    } catch (const std::exception& e) {
+        outcome.message = QString::fromUtf8(e.what());
+    } catch (const Standard_Failure& e) {
+        const char* text = e.GetMessageString();
+        outcome.message = text && *text ? QString::fromUtf8(text) : tr("The geometry kernel failed.");
+    }
+    if (outcome.message.isEmpty())
+        outcome.message = tr("Calculation failed; no generated path was kept.");
     return outcome;
 }
 

@@ -61,8 +61,9 @@ struct BackgroundGenerationResult {
     bool cancelled() const { return outcome == Outcome::Cancelled; }
 };
 
-// Runs the generation and returns when its thread has ended. A cancelled
-// run commits nothing. The committed operation keeps its identity (the
+// Runs the generation and returns when its thread has ended; never throws
+// (a kernel or standard failure is a failed run). A cancelled run commits
+// nothing. The committed operation keeps its identity (the
 // canvas, the document and the dialogs hold the same object).
 BackgroundGenerationResult runBackgroundGeneration(const BackgroundGeneration& generation);
 

@@ -13,7 +13,9 @@
 
 #include "cam/dialogs/camoperationdialog.h"
 #include "cam/tools/facepicking.h"
+#include "cam/tools/machiningboundary.h"
 #include "canvas/canvaswidget.h"
+#include "ui/prompter.h"
 
 namespace {
 
@@ -405,4 +407,36 @@ void CAM3DToolBase::refreshDisplays()
         return;
     canvas->updateToolpathAIS();
     canvas->triggerUpdate();
+}
+
+void CAM3DToolBase::restoreSelectedFaces(std::vector<TopoDS_Face>& operationFaces,
+                                         const std::vector<cam::FaceReference>& references)
+{
+    m_selectedFaces = operationFaces;
+    if (m_selectedFaces.empty() && !references.empty()) {
+        m_selectedFaces = facesOf(references);
+        operationFaces = m_selectedFaces;
+    }
+}
+
+bool CAM3DToolBase::pickBoundaryChain(const QMouseEvent* event, const QString& missTitle,
+                                      geom::GeometryChain& chain) const
+{
+    if (!event)
+        return false;
+    QString message;
+    if (cam::pickMachiningBoundary(canvas, event->position().toPoint(), chain, message))
+        return true;
+    ui::Prompter::information(canvas, missTitle, message);
+    return false;
+}
+
+void CAM3DToolBase::returnToOperationDialog()
+{
+    canvas->clearDraftingPreview();
+    hideGuidanceDialog();
+    if (m_operationDialog) {
+        m_operationDialog->show();
+        m_operationDialog->raise();
+    }
 }

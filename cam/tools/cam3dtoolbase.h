@@ -92,13 +92,11 @@ public slots:
 protected:
     void setTargetSolid(const TopoDS_Shape& shape, int index);
     void setSelectedFaces(std::vector<TopoDS_Face> faces) { m_selectedFaces = std::move(faces); }
-    void setOperationDialog(cam::CamOperationDialog* dialog) { m_operationDialog = dialog; }
     void setGuidanceText(const QString& text);
     void showGuidanceDialog();
     void hideGuidanceDialog();
     void showOperationDialog();
     void focusCanvas(Qt::CursorShape cursor);
-    bool isActive() const { return m_active; }
 
     // Depth and top of stock from the picked faces and the target, then the
     // safe heights raised above the top.
@@ -115,6 +113,17 @@ protected:
     void openOperationDialog();
     // The canvas's toolpath and drawing display after a result.
     void refreshDisplays();
+    // An edited operation's faces as the tool's picks: its faces, or when it
+    // holds only references, the faces they name (written back).
+    void restoreSelectedFaces(std::vector<TopoDS_Face>& operationFaces,
+                              const std::vector<cam::FaceReference>& references);
+    // The closed drawing chain under the mouse for a machining boundary;
+    // without one, the picker's reason in an information box under
+    // missTitle.
+    bool pickBoundaryChain(const QMouseEvent* event, const QString& missTitle, geom::GeometryChain& chain) const;
+    // Leaves a boundary pick: preview cleared, guidance hidden, the
+    // parameters shown again.
+    void returnToOperationDialog();
 
 private:
     QString m_displayName;

@@ -1,11 +1,7 @@
 #include "cam/tools/chainoperationtool.h"
 
-#include <exception>
-
 #include <QKeyEvent>
 #include <QMouseEvent>
-
-#include <Standard_Failure.hxx>
 
 #include "cam/dialogs/camoperationdialog.h"
 #include "cam/model/operations.h"
@@ -202,15 +198,7 @@ bool ChainOperationTool::generate(const QPointer<ChainOperationTool>& self)
     generation.stock = canvas->getStock();
     generation.title = tr("Generating Toolpath");
     generation.label = tr("Calculating toolpath...");
-    cam::BackgroundGenerationResult result;
-    try {
-        result = cam::runBackgroundGeneration(generation);
-    } catch (const std::exception& e) {
-        result.message = QString::fromUtf8(e.what());
-    } catch (const Standard_Failure& e) {
-        const char* text = e.GetMessageString();
-        result.message = text && *text ? QString::fromUtf8(text) : QStringLiteral("The geometry kernel failed.");
-    }
+    const cam::BackgroundGenerationResult result = cam::runBackgroundGeneration(generation);
     if (!self)
         return false;
     if (result.succeeded())

@@ -15,7 +15,6 @@
 #include "cam/model/toollibrary.h"
 #include "cam/tools/backgroundgeneration.h"
 #include "cam/tools/facepicking.h"
-#include "cam/tools/machiningboundary.h"
 #include "canvas/canvaswidget.h"
 #include "ui/prompter.h"
 
@@ -70,13 +69,8 @@ void ContourAreaTool::onActivate()
     autoDetectSolidAndBounds();
     m_operation->targetShape = targetSolid();
     m_operation->targetSolidIndex = targetSolidIndex();
-    if (m_editing) {
-        setSelectedFaces(m_operation->selectedFaces);
-        if (selectedFaces().empty() && !m_operation->selectedFaceIndices.empty()) {
-            setSelectedFaces(facesOf(m_operation->selectedFaceIndices));
-            m_operation->selectedFaces = selectedFaces();
-        }
-    }
+    if (m_editing)
+        restoreSelectedFaces(m_operation->selectedFaces, m_operation->selectedFaceIndices);
     CAM3DToolBase::onActivate();
     if (m_editing)
         onOpenParameters();
@@ -190,33 +184,15 @@ void ContourAreaTool::mousePressEvent(const geom::Point& point, QMouseEvent* eve
     if (!event || event->button() != Qt::LeftButton)
         return;
     geom::GeometryChain chain;
-    QString message;
-    if (!cam::pickMachiningBoundary(canvas, event->position().toPoint(), chain, message)) {
-        ui::Prompter::information(canvas, tr("Machining boundary"), message);
+    if (!pickBoundaryChain(event, tr("Machining boundary"), chain))
         return;
-    }
     m_operation->machiningBoundary = std::move(chain);
     m_operation->useMachiningBoundary = true;
     m_operation->isDirty = true;
     m_pickingBoundary = false;
-    canvas->clearDraftingPreview();
-    hideGuidanceDialog();
-    if (operationDialog()) {
+    if (operationDialog())
         operationDialog()->refreshMachiningBoundarySelection();
-        operationDialog()->show();
-        operationDialog()->raise();
-    }
-}
-
-void ContourAreaTool::cancelBoundaryPick()
-{
-    m_pickingBoundary = false;
-    canvas->clearDraftingPreview();
-    hideGuidanceDialog();
-    if (operationDialog()) {
-        operationDialog()->show();
-        operationDialog()->raise();
-    }
+    returnToOperationDialog();
 }
 
 void ContourAreaTool::keyPressEvent(QKeyEvent* event)
@@ -224,7 +200,8 @@ void ContourAreaTool::keyPressEvent(QKeyEvent* event)
     if (!event)
         return;
     if (m_pickingBoundary && event->key() == Qt::Key_Escape) {
-        cancelBoundaryPick();
+        m_pickingBoundary = false;
+        returnToOperationDialog();
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

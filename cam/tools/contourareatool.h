@@ -37,7 +37,6 @@ public:
 
 private:
     bool refusedByGate() const;
-    void cancelBoundaryPick();
     void generate();
 
     std::shared_ptr<cam::ContourAreaOperation> m_operation;

@@ -6,8 +6,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 
-#include <Standard_Failure.hxx>
-
 #include "cam/generation3d/sheetprotection.h"
 #include "cam/model/toollibrary.h"
 #include "cam/tools/backgroundgeneration.h"
@@ -50,9 +48,7 @@ void RestMillTool::onActivate()
     m_operation->targetShape = targetSolid();
     m_operation->targetSolidIndex = targetSolidIndex();
 
-    if (m_editing) {
-        setSelectedFaces(m_operation->selectedFaces);
-    } else {
+    if (!m_editing) {
         double bottom = 0.0;
         double top = 0.0;
         const cam::WorkpieceManager& workpiece = canvas->getWorkpiece();
@@ -63,10 +59,7 @@ void RestMillTool::onActivate()
         inheritFromLatestCavityMill();
         chooseCutter();
     }
-    if (selectedFaces().empty() && !m_operation->selectedFaceIndices.empty()) {
-        setSelectedFaces(facesOf(m_operation->selectedFaceIndices));
-        m_operation->selectedFaces = selectedFaces();
-    }
+    restoreSelectedFaces(m_operation->selectedFaces, m_operation->selectedFaceIndices);
 
     CAM3DToolBase::onActivate();
     if (guidanceDialog())
@@ -227,11 +220,8 @@ void RestMillTool::mousePressEvent(const geom::Point& point, QMouseEvent* event)
     if (!event || event->button() != Qt::LeftButton)
         return;
     geom::GeometryChain chain;
-    QString message;
-    if (!cam::pickMachiningBoundary(canvas, event->position().toPoint(), chain, message)) {
-        ui::Prompter::information(canvas, tr("Machining Boundary"), message);
+    if (!pickBoundaryChain(event, tr("Machining Boundary"), chain))
         return;
-    }
     m_operation->machiningBoundary = std::move(chain);
     canvas->setDraftingPreview(cam::machiningBoundaryPreview(m_operation->machiningBoundary));
     m_operation->useMachiningBoundary = true;
@@ -250,12 +240,7 @@ void RestMillTool::keyPressEvent(QKeyEvent* event)
 {
     if (m_pickingBoundary && event && event->key() == Qt::Key_Escape) {
         m_pickingBoundary = false;
-        canvas->clearDraftingPreview();
-        hideGuidanceDialog();
-        if (operationDialog()) {
-            operationDialog()->show();
-            operationDialog()->raise();
-        }
+        returnToOperationDialog();
         return;
     }
     CAM3DToolBase::keyPressEvent(event);
@@ -346,14 +331,7 @@ void RestMillTool::onGenerateToolpath()
     const QPointer<RestMillTool> self(this);
     const std::shared_ptr<cam::RestMillOperation> operation = m_operation;
     m_generating = true;
-    cam::BackgroundGenerationResult result;
-    try {
-        result = cam::runBackgroundGeneration(generation);
-    } catch (const std::exception& e) {
-        result.message = QString::fromUtf8(e.what());
-    } catch (const Standard_Failure& e) {
-        result.message = QString::fromUtf8(e.GetMessageString());
-    }
+    const cam::BackgroundGenerationResult result = cam::runBackgroundGeneration(generation);
     if (!self)
         return;
     m_generating = false;

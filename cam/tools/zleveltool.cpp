@@ -39,13 +39,8 @@ void ZLevelTool::onActivate()
     autoDetectSolidAndBounds();
     m_operation->targetShape = targetSolid();
     m_operation->targetSolidIndex = targetSolidIndex();
-    if (m_editing) {
-        setSelectedFaces(m_operation->selectedFaces);
-        if (selectedFaces().empty() && !m_operation->selectedFaceIndices.empty()) {
-            setSelectedFaces(facesOf(m_operation->selectedFaceIndices));
-            m_operation->selectedFaces = selectedFaces();
-        }
-    }
+    if (m_editing)
+        restoreSelectedFaces(m_operation->selectedFaces, m_operation->selectedFaceIndices);
     CAM3DToolBase::onActivate();
 }
 

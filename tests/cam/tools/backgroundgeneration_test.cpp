@@ -1,10 +1,8 @@
 // Background generation of one operation behind a modal progress dialog:
 // what is committed by which rule, Cancel, and the refusal during a panel run.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -14,6 +12,7 @@
 
 #include "cam/tools/backgroundgeneration.h"
 #include "tests/cam/panels/panelstesting.h"
+#include "tests/cam/tools/heldruns.h"
 #include "ui/prompter.h"
 
 namespace {
@@ -34,23 +33,13 @@ protected:
 
     void TearDown() override
     {
-        cam::setBackgroundGenerationHook({});
+        held.release();
         ui::Prompter::setHandler({});
         LibraryFixture::TearDown();
     }
 
-    // Holds every run before its operation until release() (or 10 s).
-    void holdRuns()
-    {
-        released = false;
-        cam::setBackgroundGenerationHook([this](int, const QString&) {
-            QElapsedTimer clock;
-            clock.start();
-            while (!released.load() && clock.elapsed() < 10000)
-                QThread::msleep(1);
-        });
-    }
-    void release() { released = true; }
+    void holdRuns() { held.hold(); }
+    void release() { held.release(); }
 
     static QProgressDialog* progressDialog()
     {
@@ -66,7 +55,7 @@ protected:
         return generation;
     }
 
-    std::atomic<bool> released{false};
+    cam3dtest::HeldRuns held;
     std::vector<ui::Prompter::Request> requests;
 };
 

@@ -5,17 +5,14 @@
 // generation.
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -30,7 +27,9 @@
 #include "cam/tools/facepicking.h"
 #include "canvas/canvaswidget.h"
 #include "document/levelsmanager.h"
+#include "tests/cam/panels/panelstesting.h"
 #include "tests/cam/tools/cam3dparts.h"
+#include "tests/cam/tools/heldruns.h"
 #include "tools/sketch/sketchtools.h"
 #include "ui/prompter.h"
 
@@ -61,14 +60,7 @@ inline Range feedRange(const cam::Operation& op)
     return r;
 }
 
-inline void emptyLibrary()
-{
-    cam::ToolLibrary& library = cam::ToolLibrary::instance();
-    library.clearActiveTools();
-    const auto tools = library.getTools();
-    for (const auto& tool : tools)
-        library.removeTool(tool->id);
-}
+using panels_test::emptyLibrary;
 
 class Cam3DToolTest : public ::testing::Test {
 protected:
@@ -90,8 +82,7 @@ protected:
 
     void TearDown() override
     {
-        release();
-        cam::setBackgroundGenerationHook({});
+        held.release();
         canvas.setTool(Tool_Select);
         ui::Prompter::setHandler({});
         emptyLibrary();
@@ -132,18 +123,8 @@ protected:
         return dynamic_cast<Tool*>(canvas.getActiveTool());
     }
 
-    // Holds every background run before its operation until release().
-    void holdRuns()
-    {
-        released = false;
-        cam::setBackgroundGenerationHook([this](int, const QString&) {
-            QElapsedTimer clock;
-            clock.start();
-            while (!released.load() && clock.elapsed() < 10000)
-                QThread::msleep(1);
-        });
-    }
-    void release() { released = true; }
+    void holdRuns() { held.hold(); }
+    void release() { held.release(); }
 
     static QProgressDialog* progressDialog()
     {
@@ -186,7 +167,7 @@ protected:
     CanvasWidget canvas;
     std::shared_ptr<cam::Tool> endMill6;
     std::vector<ui::Prompter::Request> requests;
-    std::atomic<bool> released{true};
+    HeldRuns held;
 };
 
 } // namespace cam3dtest

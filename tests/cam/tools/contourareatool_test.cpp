@@ -67,6 +67,13 @@ TEST_F(ContourAreaToolTest, FullSolidListsEveryFaceAsASurfaceWithItsReference)
     tool->addOrToggleFace(cam3dparts::bossTop(boss));
     EXPECT_EQ(op.selectedFaces.size(), 10u);
     EXPECT_EQ(surfaceRows(*tool), 10);
+
+    // A row deleted in the dialog: the tool's faces follow the operation.
+    tool->operationDialog()->setSelectedChainIndex(0);
+    tool->operationDialog()->onDeleteSelectedChain();
+    EXPECT_EQ(op.selectedFaces.size(), 9u);
+    EXPECT_EQ(tool->selectedFaces().size(), 9u);
+    EXPECT_EQ(surfaceRows(*tool), 9);
     tool->clearButton()->click();
     EXPECT_TRUE(op.areaSelectionCleared);
     EXPECT_EQ(surfaceRows(*tool), 0);
@@ -128,7 +135,7 @@ TEST_F(ContourAreaToolTest, TheBossTopIsFinishedBehindTheProgressDialogAndAddedO
             return;
         if (labels.isEmpty() || labels.last() != dialog->labelText())
             labels.append(dialog->labelText());
-        if (labels.size() >= 2 && !released.load()) {
+        if (labels.size() >= 2 && !held.released()) {
             EXPECT_TRUE(tool->isGenerating());
             tool->onGenerateToolpath();
             secondCallIgnored = progressDialog() == dialog && requests.empty();

@@ -5,9 +5,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QProgressDialog>
-#include <QThread>
 #include <QTimer>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -15,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -30,7 +27,7 @@
 #include "cam/tools/camtools.h"
 #include "cam/tools/chainpicking.h"
 #include "cam/panels/toolpathworker.h"
-#include "cam/tools/backgroundgeneration.h"
+#include "tests/cam/tools/heldruns.h"
 #include "canvas/canvaswidget.h"
 #include "document/levelsmanager.h"
 #include "tools/sketch/selecttool.h"
@@ -447,13 +444,8 @@ TEST_F(ContourToolTest, ALongContourKeepsTheWindowTurningAndCancelAddsNothing)
     turns.start(0);
     // The run is held before it cuts until Cancel was pressed, so the
     // count does not depend on how fast the machine cuts.
-    std::atomic<bool> cancelled{false};
-    cam::setBackgroundGenerationHook([&cancelled](int, const QString&) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!cancelled.load() && clock.elapsed() < 10000)
-            QThread::msleep(1);
-    });
+    cam3dtest::HeldRuns held;
+    held.hold();
     QString title;
     std::function<void()> cancelLater = [&] {
         auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
@@ -463,12 +455,11 @@ TEST_F(ContourToolTest, ALongContourKeepsTheWindowTurningAndCancelAddsNothing)
         }
         title = dialog->windowTitle();
         press(dialog, "Cancel");
-        cancelled = true;
+        held.release();
     };
     QTimer::singleShot(0, cancelLater);
     press(tool->operationDialog(), "Generate Toolpath");
     turns.stop();
-    cam::setBackgroundGenerationHook({});
 
     EXPECT_EQ(title, "Generating Toolpath");
     EXPECT_GE(turnsDuringRun, 20) << "the GUI thread kept turning while the contour was cut";

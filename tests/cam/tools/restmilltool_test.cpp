@@ -4,12 +4,15 @@
 #include "cam/tools/restmilltool.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <cmath>
 
 #include "cam/generation3d/contourareabinding.h"
@@ -60,6 +63,19 @@ protected:
     }
 
     // A cavity mill as a project holds it: faces by reference, a window.
+    // A new rest mill on the pocket block's floor with the 6 mm end mill.
+    RestMillTool* startOnPocketFloor()
+    {
+        const TopoDS_Shape block = cam3dparts::pocketBlock();
+        addBody(block);
+        RestMillTool* tool = start();
+        if (!tool)
+            return nullptr;
+        tool->addOrToggleFace(cam3dparts::pocketFloor(block));
+        tool->operation()->toolId = endMill6->id;
+        return tool;
+    }
+
     std::shared_ptr<cam::CavityMillOperation> cavity(const std::shared_ptr<cam::Tool>& cutter, double window)
     {
         auto op = std::make_shared<cam::CavityMillOperation>();
@@ -264,13 +280,9 @@ TEST_F(RestMillToolTest, SheetsThatNoLongerMatchStopTheGeneration)
 
 TEST_F(RestMillToolTest, CancelDuringTheStockRebuildShowsNoBoxAndReopensTheDialog)
 {
-    const TopoDS_Shape block = cam3dparts::pocketBlock();
-    addBody(block);
-    RestMillTool* tool = start();
+    RestMillTool* tool = startOnPocketFloor();
     ASSERT_TRUE(tool);
-    tool->addOrToggleFace(cam3dparts::pocketFloor(block));
     const std::shared_ptr<cam::RestMillOperation> op = tool->operation();
-    op->toolId = endMill6->id;
     op->toolpath.resize(3);
     tool->onOpenParameters();
     holdRuns();
@@ -294,13 +306,9 @@ TEST_F(RestMillToolTest, CancelDuringTheStockRebuildShowsNoBoxAndReopensTheDialo
 
 TEST_F(RestMillToolTest, AFailedReplayIsCommittedWithItsTextAndTheToolStays)
 {
-    const TopoDS_Shape block = cam3dparts::pocketBlock();
-    addBody(block);
-    RestMillTool* tool = start();
+    RestMillTool* tool = startOnPocketFloor();
     ASSERT_TRUE(tool);
-    tool->addOrToggleFace(cam3dparts::pocketFloor(block));
     const std::shared_ptr<cam::RestMillOperation> op = tool->operation();
-    op->toolId = endMill6->id;
     tool->onGenerateToolpath();
     ASSERT_EQ(shown("Rest Milling").size(), 1u);
     const std::string text = shown("Rest Milling")[0].text.toStdString();

@@ -62,6 +62,18 @@ TEST_F(ZLevelToolTest, PickedFacesGiveChainsHeightsAndToggleOff)
     EXPECT_NEAR(top, 0.0, 1e-6);
     EXPECT_NEAR(tool->operation()->depth, -10.0, 1e-6) << "the operation follows the pick";
 
+    // A face of a second body joins the list; the tool's target stays, the
+    // operation's follows the last reference.
+    const TopoDS_Shape plate = cam3dparts::holedPlate();
+    addBody(plate);
+    tool->addOrToggleFace(cam3dparts::holedPlateTop(plate));
+    EXPECT_EQ(tool->selectedFaces().size(), 2u);
+    EXPECT_TRUE(tool->targetSolid().IsSame(boss));
+    ASSERT_EQ(tool->operation()->selectedFaceIndices.size(), 2u);
+    EXPECT_EQ(tool->operation()->selectedFaceIndices[1].first, 1);
+    EXPECT_EQ(tool->operation()->targetSolidIndex, 1);
+    tool->addOrToggleFace(cam3dparts::holedPlateTop(plate));
+
     EXPECT_FALSE(tool->addOrToggleFace(TopoDS_Face()));
     EXPECT_TRUE(tool->addOrToggleFace(plateTop));
     EXPECT_TRUE(tool->selectedFaces().empty()) << "the same face twice leaves none";
