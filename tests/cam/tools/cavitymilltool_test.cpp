@@ -36,6 +36,7 @@
 #include "document/levelsmanager.h"
 #include "tests/cam/tools/cam3dparts.h"
 #include "tests/cam/tools/cam3dtoolfixture.h"
+#include "tests/cam/tools/heldpanelrun.h"
 #include "tools/sketch/sketchtools.h"
 #include "ui/prompter.h"
 
@@ -284,24 +285,12 @@ TEST_F(CavityMillToolTest, APanelRunKeepsItFromGenerating)
     const auto op = tool->operation();
     // A Toolpaths panel run held before its operation.
     auto other = std::make_shared<cam::CavityMillOperation>(*op);
-    cam::ToolpathWorker panel({other}, canvas.getStock(), {});
-    released = false;
-    panel.setBeforeOperationHook([this](int, const QString&) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!released.load() && clock.elapsed() < 10000)
-            QThread::msleep(1);
-    });
-    panel.start();
-    QElapsedTimer clock;
-    clock.start();
-    while (cam::ToolpathWorker::activeRunCount() == 0 && clock.elapsed() < 5000)
-        QThread::msleep(1);
-    ASSERT_GT(cam::ToolpathWorker::activeRunCount(), 0);
     op->isDirty = false;
-    tool->onGenerateToolpath();
-    released = true;
-    panel.wait();
+    {
+        const cam3dtest::HeldPanelRun panel(std::make_shared<cam::CavityMillOperation>(*op), canvas.getStock());
+        ASSERT_GT(cam::ToolpathWorker::activeRunCount(), 0);
+        tool->onGenerateToolpath();
+    }
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].title, "Cavity Mill - Generation Stopped");
     EXPECT_EQ(requests[0].text, "Toolpaths are being generated in the Toolpaths panel. Wait for that run to end "

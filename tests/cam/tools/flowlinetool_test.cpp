@@ -31,6 +31,7 @@
 #include "document/levelsmanager.h"
 #include "tests/cam/tools/cam3dparts.h"
 #include "tests/cam/tools/cam3dtoolfixture.h"
+#include "tests/cam/tools/heldpanelrun.h"
 #include "tools/sketch/sketchtools.h"
 #include "ui/prompter.h"
 
@@ -259,22 +260,11 @@ TEST_F(FlowlineToolTest, CancelKeepsNothingAndAPanelRunRefusesTheRun)
 
     // A Toolpaths panel run held before its operation: the tool refuses.
     cam::setBackgroundGenerationHook({});
-    cam::ToolpathWorker panel({op->clone()}, canvas.getStock(), {});
-    released = false;
-    panel.setBeforeOperationHook([this](int, const QString&) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!released.load() && clock.elapsed() < 10000)
-            QThread::msleep(1);
-    });
-    panel.start();
-    QElapsedTimer clock;
-    clock.start();
-    while (cam::ToolpathWorker::activeRunCount() == 0 && clock.elapsed() < 5000)
-        QThread::msleep(1);
-    tool->onGenerateToolpath();
-    release();
-    panel.wait();
+    {
+        const cam3dtest::HeldPanelRun panel(op->clone(), canvas.getStock());
+        ASSERT_GT(cam::ToolpathWorker::activeRunCount(), 0);
+        tool->onGenerateToolpath();
+    }
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].title, "Flowline");
     EXPECT_EQ(requests[0].text, "Toolpaths are being generated in the Toolpaths panel. Wait for that run to end "
