@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -88,6 +89,26 @@ struct FaceCanvas {
     ~FaceCanvas() { canvas.setTool(Tool_Select); }
     CanvasWidget canvas;
 };
+
+// Runs `generate` while a 0 ms timer counts the GUI thread's turns; keeps
+// the longest gap between two turns and adds up the turns.
+void countTurns(const std::function<void()>& generate, double& longest, double& turns)
+{
+    QElapsedTimer clock;
+    qint64 last = -1;
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (last >= 0)
+            longest = std::max(longest, static_cast<double>(now - last));
+        last = now;
+        ++turns;
+    });
+    clock.start();
+    turn.start(0);
+    generate();
+    turn.stop();
+}
 
 void BM_RestMillToggleFaceOnTheHoledBlock(benchmark::State& state)
 {
@@ -165,20 +186,7 @@ void BM_CavityEventLoopGapOnThePocketBlock(benchmark::State& state)
         tool->addOrToggleFace(cam3dparts::pocketFloor(block));
         tool->operation()->toolId = cutter->id;
         const std::shared_ptr<cam::CavityMillOperation> op = tool->operation();
-        QElapsedTimer clock;
-        qint64 last = -1;
-        QTimer turn;
-        QObject::connect(&turn, &QTimer::timeout, [&] {
-            const qint64 now = clock.elapsed();
-            if (last >= 0)
-                longest = std::max(longest, static_cast<double>(now - last));
-            last = now;
-            ++turns;
-        });
-        clock.start();
-        turn.start(0);
-        tool->onGenerateToolpath();
-        turn.stop();
+        countTurns([tool] { tool->onGenerateToolpath(); }, longest, turns);
         if (op->toolpath.empty())
             state.SkipWithError("the cavity run made no toolpath");
         QCoreApplication::processEvents();
@@ -208,20 +216,7 @@ void BM_ZLevelEventLoopGapOnTheBoss(benchmark::State& state)
         }
         tool->addOrToggleFace(cam3dparts::bossWallX15(boss));
         tool->operation()->toolId = cutter->id;
-        QElapsedTimer clock;
-        qint64 last = -1;
-        QTimer turn;
-        QObject::connect(&turn, &QTimer::timeout, [&] {
-            const qint64 now = clock.elapsed();
-            if (last >= 0)
-                longest = std::max(longest, static_cast<double>(now - last));
-            last = now;
-            ++turns;
-        });
-        clock.start();
-        turn.start(0);
-        tool->onGenerateToolpath();
-        turn.stop();
+        countTurns([tool] { tool->onGenerateToolpath(); }, longest, turns);
         if (tool->operation()->toolpath.empty())
             state.SkipWithError("the Z-level run made no toolpath");
         QCoreApplication::processEvents();
