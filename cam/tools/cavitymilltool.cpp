@@ -264,8 +264,7 @@ void CavityMillTool::showGuidanceDialog()
     if (!m_guidanceDialog)
         return;
     positionGuidanceDialog();
-    m_guidanceDialog->show();
-    m_guidanceDialog->raise();
+    cam::showRaised(m_guidanceDialog, false);
 }
 
 void CavityMillTool::setGuidanceText(const QString& text, const QString& style)
@@ -297,12 +296,7 @@ void CavityMillTool::updateGuidanceDialogText()
 
 void CavityMillTool::showOperationDialog(bool activate)
 {
-    if (!m_operationDialog)
-        return;
-    m_operationDialog->show();
-    m_operationDialog->raise();
-    if (activate)
-        m_operationDialog->activateWindow();
+    cam::showRaised(m_operationDialog, activate);
 }
 
 // --- Highlight ---------------------------------------------------------------

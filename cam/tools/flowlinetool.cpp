@@ -227,8 +227,7 @@ void FlowlineTool::showGuidanceDialog()
     if (!m_guidanceDialog)
         return;
     positionGuidanceDialog();
-    m_guidanceDialog->show();
-    m_guidanceDialog->raise();
+    cam::showRaised(m_guidanceDialog, false);
 }
 
 void FlowlineTool::updateGuidanceDialogText()
@@ -514,9 +513,7 @@ void FlowlineTool::onOpenParameters()
     }
     m_operationDialog->updateFromOperation();
     m_operationDialog->refreshChainsTable();
-    m_operationDialog->show();
-    m_operationDialog->raise();
-    m_operationDialog->activateWindow();
+    cam::showRaised(m_operationDialog, true);
 }
 
 void FlowlineTool::onAddChain()
@@ -643,18 +640,13 @@ void FlowlineTool::onGenerateToolpath()
 
     if (result.cancelled()) {
         op.isDirty = true;
-        if (m_operationDialog) {
-            m_operationDialog->show();
-            m_operationDialog->raise();
-        }
+        cam::showRaised(m_operationDialog, false);
         return;
     }
     if (!result.succeeded()) {
-        if (m_operationDialog) {
+        if (m_operationDialog)
             m_operationDialog->updateFromOperation();
-            m_operationDialog->show();
-            m_operationDialog->raise();
-        }
+        cam::showRaised(m_operationDialog, false);
         const QString text =
             result.message.isEmpty() ? tr("Flowline calculation failed; no partial path was retained.") : result.message;
         ui::Prompter::warning(canvas, tr("Flowline"), text);

@@ -54,6 +54,16 @@ GuidanceDialog buildGuidanceDialog(QWidget* parent, const QString& title, const 
     return g;
 }
 
+void showRaised(QWidget* window, bool activate)
+{
+    if (!window)
+        return;
+    window->show();
+    window->raise();
+    if (activate)
+        window->activateWindow();
+}
+
 namespace {
 
 QPushButton* addButton(const GuidanceDialog& guidance, const QString& text, const QString& style)

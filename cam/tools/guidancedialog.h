@@ -31,6 +31,9 @@ QPushButton* addSecondaryGuidanceButton(const GuidanceDialog& guidance, const QS
                                         const QString& textColour, bool disabledLook);
 QPushButton* addPrimaryGuidanceButton(const GuidanceDialog& guidance, const QString& text);
 
+// Shows and raises the window, and activates it when asked; null is ignored.
+void showRaised(QWidget* window, bool activate);
+
 // Instruction styles: waiting for a pick, picks made, a special mode.
 extern const char* const kGuidanceIdleStyle;
 extern const char* const kGuidanceDoneStyle;
