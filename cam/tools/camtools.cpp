@@ -2,11 +2,14 @@
 
 #include <memory>
 
+#include "cam/tools/cavitymilltool.h"
+#include "cam/tools/contour3dtool.h"
 #include "cam/tools/contourareatool.h"
 #include "cam/tools/contourtool.h"
 #include "cam/tools/drilltool.h"
 #include "cam/tools/facingtool.h"
 #include "cam/tools/flowcuttool.h"
+#include "cam/tools/flowlinetool.h"
 #include "cam/tools/operationtools.h"
 #include "cam/tools/pockettool.h"
 #include "cam/tools/restmilltool.h"
@@ -48,6 +51,9 @@ void registerCamTools()
                         [](CanvasWidget* canvas) { return std::make_unique<TaperContourTool>(canvas); });
     registerToolFactory(Tool_Drill, [](CanvasWidget* canvas) { return std::make_unique<DrillTool>(canvas); });
     registerToolFactory(Tool_Thread, [](CanvasWidget* canvas) { return std::make_unique<ThreadTool>(canvas); });
+    registerToolFactory(Tool_Contour3D, [](CanvasWidget* canvas) { return std::make_unique<Contour3DTool>(canvas); });
+    registerToolFactory(Tool_CavityMill, [](CanvasWidget* canvas) { return std::make_unique<CavityMillTool>(canvas); });
+    registerToolFactory(Tool_Flowline, [](CanvasWidget* canvas) { return std::make_unique<FlowlineTool>(canvas); });
 
     // Engraving operations are contours with their own defaults.
     cam::registerOperationTool(cam::OperationType::Contour, editEntry<ContourTool, cam::ContourOperation>());
@@ -58,6 +64,10 @@ void registerCamTools()
                                editEntry<TaperContourTool, cam::TaperContourOperation>());
     cam::registerOperationTool(cam::OperationType::Drill, editEntry<DrillTool, cam::DrillOperation>());
     cam::registerOperationTool(cam::OperationType::Thread, editEntry<ThreadTool, cam::ThreadOperation>());
+    cam::registerOperationTool(cam::OperationType::Contour3D, editEntry<Contour3DTool, cam::Contour3DOperation>());
+    cam::registerOperationTool(cam::OperationType::CavityMill,
+                               editEntry<CavityMillTool, cam::CavityMillOperation>());
+    cam::registerOperationTool(cam::OperationType::Flowline, editEntry<FlowlineTool, cam::FlowlineOperation>());
 
     registerToolFactory(Tool_RestMill, [](CanvasWidget* canvas) { return std::make_unique<RestMillTool>(canvas); });
     cam::registerOperationTool(cam::OperationType::RestMill, editEntry<RestMillTool, cam::RestMillOperation>());

@@ -55,7 +55,7 @@ public slots:
     virtual void onAddChainRequested();
     void onGenerateToolpath();
     void onChainingModeChanged(cam::ChainingMode mode);
-    void onReverseDirectionClicked();
+    virtual void onReverseDirectionClicked();
 
 protected:
     // The warning box's title for a generator failure.

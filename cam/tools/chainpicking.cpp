@@ -379,10 +379,19 @@ bool entitiesEqual(const geom::Entity& a, const geom::Entity& b, bool sampled)
     return equalWith(a, b, sampled, nullptr);
 }
 
-geom::Point getEntityTangent(const geom::Entity& entity, bool reversed, bool atStart)
+geom::Point getEntityTangent(const geom::Entity& entity, bool reversed, bool atStart, bool tangents3D)
 {
+    // Tangent at angle 0 of a circle or an ellipse in its own frame.
+    const auto frameTangent = [reversed](const geom::Point& n, const geom::Point& x) {
+        geom::Point d(n.y * x.z - n.z * x.y, n.z * x.x - n.x * x.z, n.x * x.y - n.y * x.x);
+        const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        if (length <= 1e-6)
+            return geom::Point(0.0, reversed ? -1.0 : 1.0, 0.0);
+        const double s = reversed ? -1.0 / length : 1.0 / length;
+        return geom::Point(d.x * s, d.y * s, d.z * s);
+    };
     return std::visit(
-        [reversed, atStart](const auto& e) -> geom::Point {
+        [reversed, atStart, tangents3D, &frameTangent](const auto& e) -> geom::Point {
             using T = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<T, geom::Line>) {
                 geom::Point d(e.end.x - e.start.x, e.end.y - e.start.y, e.end.z - e.start.z);
@@ -390,6 +399,8 @@ geom::Point getEntityTangent(const geom::Entity& entity, bool reversed, bool atS
                     d = geom::Point(-d.x, -d.y, -d.z);
                 return normalised(d, 1e-6);
             } else if constexpr (std::is_same_v<T, geom::Circle>) {
+                if (tangents3D)
+                    return frameTangent(e.normal, e.xDir);
                 return geom::Point(0.0, reversed ? -1.0 : 1.0, 0.0);
             } else if constexpr (std::is_same_v<T, geom::Arc>) {
                 const double a = (atStart != reversed) ? e.startAngle : e.endAngle;
@@ -413,11 +424,15 @@ geom::Point getEntityTangent(const geom::Entity& entity, bool reversed, bool atS
                     to = cp[0];
                 }
                 const geom::Point d(to.x - from.x, to.y - from.y, to.z - from.z);
+                if (tangents3D)
+                    return normalised(d, 1e-6);
                 const double planar = std::sqrt(d.x * d.x + d.y * d.y);
                 if (planar > 1e-6)
                     return geom::Point(d.x / planar, d.y / planar, d.z / planar);
                 return d;
             } else if constexpr (std::is_same_v<T, geom::Ellipse>) {
+                if (tangents3D)
+                    return frameTangent(e.normal, e.xDir);
                 const geom::Point& n = e.normal;
                 const geom::Point& x = e.xDir;
                 return normalised(geom::Point(n.y * x.z - n.z * x.y, n.z * x.x - n.x * x.z, n.x * x.y - n.y * x.x),
@@ -578,6 +593,14 @@ void ChainPicker::growChain(std::vector<int> picked, int stopAt)
     if (!opts.growFromCircles &&
         (std::holds_alternative<geom::Circle>(pending.front()) || std::holds_alternative<geom::Ellipse>(pending.front())))
         return;
+    if (opts.closedEntityTolerance > 0.0) {
+        const geom::Entity& first = pending.front();
+        const auto* spline = std::get_if<geom::Spline>(&first);
+        if (std::holds_alternative<geom::Circle>(first) || std::holds_alternative<geom::Ellipse>(first)
+            || (spline && spline->periodic)
+            || getStartPoint(first).distanceTo3D(getEndPoint(first)) < opts.closedEntityTolerance)
+            return;
+    }
     const double tolerance = opts.joinTolerance;
     std::vector<char> inSet(entities.size(), 0);
     for (int i : picked)
@@ -665,6 +688,17 @@ void ChainPicker::storeChain(geom::GeometryChain chain)
     op->geometry.insert(op->geometry.end(), pending.begin(), pending.end());
     pending.clear();
     selectedChain = static_cast<int>(op->chains.size()) - 1;
+}
+
+void ChainPicker::addPickedChain(geom::GeometryChain chain, const std::vector<geom::Entity>& entities)
+{
+    if (!op || chain.elements.empty())
+        return;
+    pending.clear();
+    op->chains.push_back(std::move(chain));
+    op->geometry.insert(op->geometry.end(), entities.begin(), entities.end());
+    selectedChain = static_cast<int>(op->chains.size()) - 1;
+    refreshCanvas();
 }
 
 void ChainPicker::rebuildGeometry()
@@ -1075,8 +1109,8 @@ void ChainPicker::updateVisualArrows()
             CanvasWidget::ChainingArrowInfo info;
             info.startPoint = traversalStart(first);
             info.endPoint = traversalEnd(last);
-            info.startDirection = getEntityTangent(first.entity, first.reversed, true);
-            info.endDirection = getEntityTangent(last.entity, last.reversed, false);
+            info.startDirection = getEntityTangent(first.entity, first.reversed, true, opts.tangents3D);
+            info.endDirection = getEntityTangent(last.entity, last.reversed, false, opts.tangents3D);
             info.showEndArrow = !chain.isClosed && info.startPoint.distanceTo3D(info.endPoint) >= kOpenEndArrow;
             info.highlighted = c == highlighted && pending.empty();
             if (engraving) {
@@ -1100,8 +1134,8 @@ void ChainPicker::updateVisualArrows()
         CanvasWidget::ChainingArrowInfo info;
         info.startPoint = pendingReversed ? getEndPoint(first) : getStartPoint(first);
         info.endPoint = pendingReversed ? getStartPoint(last) : getEndPoint(last);
-        info.startDirection = getEntityTangent(first, pendingReversed, true);
-        info.endDirection = getEntityTangent(last, pendingReversed, false);
+        info.startDirection = getEntityTangent(first, pendingReversed, true, opts.tangents3D);
+        info.endDirection = getEntityTangent(last, pendingReversed, false, opts.tangents3D);
         info.showEndArrow = info.startPoint.distanceTo3D(info.endPoint) >= kOpenEndArrow;
         info.highlighted = true;
         arrows.push_back(info);

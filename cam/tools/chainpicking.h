@@ -68,6 +68,14 @@ struct ChainPickingOptions {
     // Joins, the closed test and the stop test need a distance below the
     // tolerance; otherwise equal to it is enough.
     bool strictTolerance = false;
+    // Above zero: a picked circle, ellipse or periodic spline, or an entity
+    // whose own ends lie closer than this (mm, 3D), is a whole loop and
+    // does not grow.
+    double closedEntityTolerance = 0.0;
+    // Circle and ellipse tangents from their own frame (normal x x axis) and
+    // spline legs by their 3D length; otherwise circles run along +y and
+    // spline legs are divided by their length in the plane.
+    bool tangents3D = false;
 };
 
 // Chain picking on the canvas for the chain-based machining tools. Owned by
@@ -115,6 +123,9 @@ public:
     void handlePointSelection(const geom::Point& point, QMouseEvent* event);
     // The window from press to release in widget pixels; ctrl removes.
     void handleWindowSelection(const QPoint& press, const QPoint& release, bool ctrl);
+    // Stores a chain the tool built itself (solid edges) with the entities
+    // it appends to the operation's geometry, selects it and refreshes.
+    void addPickedChain(geom::GeometryChain chain, const std::vector<geom::Entity>& entities);
 
     // Ends picking when the tool goes: rubber band, drag, pending list,
     // canvas selection and arrows.
@@ -182,7 +193,8 @@ geom::Entity reverseEntity(const geom::Entity& entity);
 // Same geometry within 1e-4 whatever the direction; dimensions never match.
 // Splines also compare their samples at 0.01 mm unless sampled is false.
 bool entitiesEqual(const geom::Entity& a, const geom::Entity& b, bool sampled = true);
-// Unit direction of travel at the start or the end of an element.
-geom::Point getEntityTangent(const geom::Entity& entity, bool reversed, bool atStart);
+// Unit direction of travel at the start or the end of an element; tangents3D
+// as the picking option of that name.
+geom::Point getEntityTangent(const geom::Entity& entity, bool reversed, bool atStart, bool tangents3D = false);
 
 } // namespace cam

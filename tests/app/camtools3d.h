@@ -38,6 +38,8 @@ protected:
             ui::Prompter::Answer answer{QMessageBox::Ok, {}, true};
             if (request.kind == ui::Prompter::Kind::OpenFile)
                 answer.value = openPath;
+            if (request.title == "Safety Verification Warning")
+                answer.button = QMessageBox::Yes;
             return answer;
         });
     }
@@ -85,7 +87,13 @@ protected:
     // body becomes the workpiece part.
     void importPart(MainWindow& window, const TopoDS_Shape& shape, const QString& name)
     {
-        openPath = writeStep(shape, name);
+        importFile(window, writeStep(shape, name));
+    }
+
+    // The same with a file on disk.
+    void importFile(MainWindow& window, const QString& path)
+    {
+        openPath = path;
         QAction* import = menuAction(window, "File", {"Import STEP/IGES..."});
         ASSERT_NE(import, nullptr);
         import->trigger();
@@ -98,12 +106,13 @@ protected:
         QTest::qWait(50);
     }
 
-    // The ribbon's 3D mode, then the tool's button.
-    static bool startFromRibbon(MainWindow& window, const QString& label)
+    // The ribbon's 3D mode (or its 2D mode), then the tool's button.
+    static bool startFromRibbon(MainWindow& window, const QString& label, bool contour3D = true)
     {
         if (!ribbon::clickTab(window, "Machining"))
             return false;
-        QPushButton* mode = road::childWithText<QPushButton>(&window, QString::fromUtf8("🧊 Mill Contour (3D)"));
+        QPushButton* mode = road::childWithText<QPushButton>(
+            &window, QString::fromUtf8(contour3D ? "🧊 Mill Contour (3D)" : "📐 Mill Planar (2D)"));
         if (!mode)
             return false;
         mode->click();
@@ -132,24 +141,7 @@ protected:
             if (tool->name == name)
                 id = tool->id;
         ASSERT_FALSE(id.isEmpty()) << name.toStdString();
-        bool picked = false;
-        QTimer::singleShot(0, [&picked, id] {
-            QWidget* manager = QApplication::activeModalWidget();
-            ASSERT_NE(manager, nullptr);
-            auto* tree = manager->findChild<QTreeWidget*>();
-            ASSERT_NE(tree, nullptr);
-            for (QTreeWidgetItemIterator it(tree); *it; ++it)
-                if ((*it)->data(0, Qt::UserRole).toString() == id)
-                    tree->setCurrentItem(*it);
-            QPushButton* select = road::childWithText<QPushButton>(manager, "Select Tool");
-            ASSERT_NE(select, nullptr);
-            picked = true;
-            select->click();
-        });
-        QPushButton* library = road::childWithText<QPushButton>(dialog, "Select Tool from Library...");
-        ASSERT_NE(library, nullptr);
-        library->click();
-        ASSERT_TRUE(picked);
+        chooseLibraryCutter(dialog, id);
     }
 
     // "Generate Toolpath" in the dialog; every box shown meanwhile fails.
@@ -173,9 +165,9 @@ protected:
         return rows;
     }
 
-    // Toolpath-cyan pixels inside the projected box of the stock, in the
-    // top view.
-    int cyanInStock(CanvasWidget* canvas, const QString& screenshot)
+    // Toolpath-cyan pixels inside the projected box of the stock (grown by
+    // `grow` mm for paths that run round it), in the top view.
+    int cyanInStock(CanvasWidget* canvas, const QString& screenshot, double grow = 0.0)
     {
         canvas->setCameraView(0);
         canvas->zoomToFit();
@@ -186,8 +178,8 @@ protected:
         const cam::StockZRange z = cam::stockZRange(stock);
         int left = std::numeric_limits<int>::max(), top = left, right = std::numeric_limits<int>::min(),
             bottom = right;
-        for (const double x : {stock.xOrigin, stock.xOrigin + stock.finalXLength()})
-            for (const double y : {stock.yOrigin, stock.yOrigin + stock.finalYLength()})
+        for (const double x : {stock.xOrigin - grow, stock.xOrigin + stock.finalXLength() + grow})
+            for (const double y : {stock.yOrigin - grow, stock.yOrigin + stock.finalYLength() + grow})
                 for (const double h : {z.bottom, z.top}) {
                     const QPoint p = project(*canvas, x, y, h);
                     left = std::min(left, p.x());

@@ -141,9 +141,9 @@ protected:
     }
 
     // A click where the view shows the model point.
-    void clickAt(CanvasWidget* canvas, double x, double y)
+    void clickAt(CanvasWidget* canvas, double x, double y, double z = 0.0)
     {
-        const QPoint device = project(*canvas, x, y, 0);
+        const QPoint device = project(*canvas, x, y, z);
         const double ratio = canvas->devicePixelRatioF();
         const QPoint at(static_cast<int>(device.x() / ratio), static_cast<int>(device.y() / ratio));
         QTest::mouseMove(canvas, at);
@@ -234,6 +234,30 @@ protected:
         ASSERT_NO_FATAL_FAILURE(expectOneRow(window, row));
     }
 
+    // "Select Tool from Library..." in the operation dialog, answered with
+    // the library's cutter of that id.
+    static void chooseLibraryCutter(QWidget* dialog, const QString& toolId)
+    {
+        bool picked = false;
+        QTimer::singleShot(0, [&picked, toolId] {
+            QWidget* manager = QApplication::activeModalWidget();
+            ASSERT_NE(manager, nullptr);
+            auto* tree = manager->findChild<QTreeWidget*>();
+            ASSERT_NE(tree, nullptr);
+            for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                if ((*it)->data(0, Qt::UserRole).toString() == toolId)
+                    tree->setCurrentItem(*it);
+            QPushButton* select = childWithText<QPushButton>(manager, "Select Tool");
+            ASSERT_NE(select, nullptr);
+            picked = true;
+            select->click();
+        });
+        QPushButton* library = childWithText<QPushButton>(dialog, "Select Tool from Library...");
+        ASSERT_NE(library, nullptr);
+        library->click();
+        ASSERT_TRUE(picked);
+    }
+
     // The manager lists one row without a status suffix.
     static void expectOneRow(MainWindow& window, const QString& row)
     {
@@ -264,24 +288,7 @@ protected:
                 name = edit;
         ASSERT_NE(name, nullptr);
         name->setText(operationName);
-        bool picked = false;
-        QTimer::singleShot(0, [&picked, toolId] {
-            QWidget* manager = QApplication::activeModalWidget();
-            ASSERT_NE(manager, nullptr);
-            auto* tree = manager->findChild<QTreeWidget*>();
-            ASSERT_NE(tree, nullptr);
-            for (QTreeWidgetItemIterator it(tree); *it; ++it)
-                if ((*it)->data(0, Qt::UserRole).toString() == toolId)
-                    tree->setCurrentItem(*it);
-            QPushButton* select = childWithText<QPushButton>(manager, "Select Tool");
-            ASSERT_NE(select, nullptr);
-            picked = true;
-            select->click();
-        });
-        QPushButton* library = childWithText<QPushButton>(dialog, "Select Tool from Library...");
-        ASSERT_NE(library, nullptr);
-        library->click();
-        ASSERT_TRUE(picked);
+        ASSERT_NO_FATAL_FAILURE(chooseLibraryCutter(dialog, toolId));
         if (!depthText.isEmpty()) {
             auto* pages = dialog->findChild<QListWidget*>();
             pages->setCurrentRow(pages->count() - 1);

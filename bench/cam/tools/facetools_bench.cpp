@@ -1,10 +1,13 @@
-// The face tools offscreen: one face toggled by the rest mill tool and Full
-// Solid of the contour area tool on a 200 x 200 x 20 block with 400 blind
-// holes of 4 mm (about 1,600 faces), and the longest gap between GUI
-// event-loop turns while the Z-level tool generates on the boss.
+// The face tools offscreen: one face toggled by the rest mill and the cavity
+// mill tools and Full Solid of the contour area tool on a 200 x 200 x 20
+// block with 400 blind holes of 4 mm (about 1,600 faces), and the longest
+// gap between GUI event-loop turns while the Z-level tool generates on the
+// boss and the cavity mill tool on the pocket block.
 #include "bench/support/qtbenchmarkmain.h"
 #include "cam/model/toollibrary.h"
+#include "cam/model/workpiecemanager.h"
 #include "cam/tools/camtools.h"
+#include "cam/tools/cavitymilltool.h"
 #include "cam/tools/contourareatool.h"
 #include "cam/tools/restmilltool.h"
 #include "cam/tools/zleveltool.h"
@@ -26,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -86,6 +90,26 @@ struct FaceCanvas {
     CanvasWidget canvas;
 };
 
+// Runs `generate` while a 0 ms timer counts the GUI thread's turns; keeps
+// the longest gap between two turns and adds up the turns.
+void countTurns(const std::function<void()>& generate, double& longest, double& turns)
+{
+    QElapsedTimer clock;
+    qint64 last = -1;
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (last >= 0)
+            longest = std::max(longest, static_cast<double>(now - last));
+        last = now;
+        ++turns;
+    });
+    clock.start();
+    turn.start(0);
+    generate();
+    turn.stop();
+}
+
 void BM_RestMillToggleFaceOnTheHoledBlock(benchmark::State& state)
 {
     FaceCanvas setup(holedBlock());
@@ -117,6 +141,63 @@ void BM_ContourAreaFullSolidOnTheHoledBlock(benchmark::State& state)
 }
 BENCHMARK(BM_ContourAreaFullSolidOnTheHoledBlock)->Unit(benchmark::kMillisecond);
 
+// The cavity tool picks the block's top (400 holes in it, 401 boundary
+// chains) and drops it again.
+void BM_CavityToggleTopOfTheHoledBlock(benchmark::State& state)
+{
+    FaceCanvas setup(holedBlock());
+    CavityMillTool tool(&setup.canvas);
+    tool.autoDetectSolidAndBounds();
+    const TopoDS_Face top = cam3dparts::faceThrough(holedBlock(), 1.0, 1.0, 0.0);
+    if (top.IsNull()) {
+        state.SkipWithError("no top face");
+        return;
+    }
+    std::size_t chains = 0;
+    for (auto _ : state) {
+        tool.addOrToggleFace(top);
+        chains = tool.operation()->chains.size();
+        tool.addOrToggleFace(top);
+    }
+    state.counters["faces"] = cam3dparts::faceCount(holedBlock());
+    state.counters["chains"] = static_cast<double>(chains);
+}
+BENCHMARK(BM_CavityToggleTopOfTheHoledBlock)->Unit(benchmark::kMillisecond);
+
+// The same count during a background cavity run on the pocket floor of the
+// pocket block with a 10 mm end mill.
+void BM_CavityEventLoopGapOnThePocketBlock(benchmark::State& state)
+{
+    const TopoDS_Shape block = cam3dparts::pocketBlock();
+    FaceCanvas setup(block);
+    cam::WorkpieceManager workpiece;
+    workpiece.setPartShape(block, 0, QStringLiteral("Part"));
+    setup.canvas.setWorkpiece(workpiece);
+    const std::shared_ptr<cam::Tool> cutter = libraryCutter(cam::ToolType::EndMill, 10.0);
+    double longest = 0.0;
+    double turns = 0.0;
+    for (auto _ : state) {
+        setup.canvas.setTool(Tool_CavityMill);
+        auto* tool = dynamic_cast<CavityMillTool*>(setup.canvas.getActiveTool());
+        if (!tool) {
+            state.SkipWithError("no tool");
+            break;
+        }
+        tool->addOrToggleFace(cam3dparts::pocketFloor(block));
+        tool->operation()->toolId = cutter->id;
+        const std::shared_ptr<cam::CavityMillOperation> op = tool->operation();
+        countTurns([tool] { tool->onGenerateToolpath(); }, longest, turns);
+        if (op->toolpath.empty())
+            state.SkipWithError("the cavity run made no toolpath");
+        QCoreApplication::processEvents();
+        setup.canvas.setCamOperations({});
+    }
+    cam::ToolLibrary::instance().removeTool(cutter->id);
+    state.counters["longest_gap_ms"] = longest;
+    state.counters["turns"] = turns;
+}
+BENCHMARK(BM_CavityEventLoopGapOnThePocketBlock)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // A 0 ms timer counts the GUI thread's turns while the Z-level toolpath of
 // the boss wall is generated in the background.
 void BM_ZLevelEventLoopGapOnTheBoss(benchmark::State& state)
@@ -135,20 +216,7 @@ void BM_ZLevelEventLoopGapOnTheBoss(benchmark::State& state)
         }
         tool->addOrToggleFace(cam3dparts::bossWallX15(boss));
         tool->operation()->toolId = cutter->id;
-        QElapsedTimer clock;
-        qint64 last = -1;
-        QTimer turn;
-        QObject::connect(&turn, &QTimer::timeout, [&] {
-            const qint64 now = clock.elapsed();
-            if (last >= 0)
-                longest = std::max(longest, static_cast<double>(now - last));
-            last = now;
-            ++turns;
-        });
-        clock.start();
-        turn.start(0);
-        tool->onGenerateToolpath();
-        turn.stop();
+        countTurns([tool] { tool->onGenerateToolpath(); }, longest, turns);
         if (tool->operation()->toolpath.empty())
             state.SkipWithError("the Z-level run made no toolpath");
         QCoreApplication::processEvents();

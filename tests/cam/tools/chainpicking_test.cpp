@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "cam/dialogs/camoperationdialog.h"
@@ -560,6 +561,40 @@ TEST_F(ChainPicking, GrowthRulesFollowTheToolsOptions)
     }
 }
 
+TEST_F(ChainPicking, ClosedEntityToleranceKeepsNearlyClosedEntitiesAlone)
+{
+    // An arc whose ends lie 0.1 mm apart and a line on from its end: with
+    // the tolerance the arc is a loop of its own, without it the line joins.
+    const double r = 10, gap = 0.1;
+    const double sweep = 2 * M_PI - gap / r;
+    const geom::Arc arc(geom::Point(0, 0, 0), r, 0.0, sweep, true, geom::Point(0, 0, 1), geom::Point(1, 0, 0));
+    const geom::Point end = arc.endPoint();
+    struct Case {
+        double tolerance;
+        std::size_t elements;
+    };
+    for (const Case c : {Case{0.0, 2}, Case{0.2, 1}}) {
+        cam::ChainPickingOptions options;
+        options.joinTolerance = 0.05;
+        options.closedEntityTolerance = c.tolerance;
+        cam::ChainPicker own(&canvas, options);
+        own.setProjector(std::make_unique<TopViewProjector>());
+        own.setDialogs(&chaining, nullptr);
+        auto target = std::make_shared<cam::ContourOperation>();
+        own.setOperation(target);
+        entities().clear();
+        entities().push_back(arc);
+        entities().push_back(line(end.x, end.y, end.x - 20, end.y - 20));
+        // Nearer the arc's start, so it runs on into the line.
+        const QPoint at = TopViewProjector::pixel(0, 10);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        own.mousePress(geom::Point(0, 10, 0), &press);
+        ASSERT_EQ(target->chains.size(), 1u) << c.tolerance;
+        EXPECT_EQ(target->chains[0].elements.size(), c.elements) << c.tolerance;
+    }
+}
+
 TEST(ChainEntityRules, OwnEndsEqualityAndTangents)
 {
     const geom::Circle c = circle(10, 0, 5);
@@ -613,6 +648,34 @@ TEST(ChainEntityRules, OwnEndsEqualityAndTangents)
         const geom::Point v = cam::getEntityTangent(t.entity, t.reversed, t.atStart);
         EXPECT_NEAR(v.x, t.x, 1e-9) << i;
         EXPECT_NEAR(v.y, t.y, 1e-9) << i;
+        ++i;
+    }
+
+    // 3D tangents: circles and ellipses from normal x x axis, spline legs
+    // by their 3D length.
+    const geom::Circle front(geom::Point(0, 0, 0), 5, geom::Point(0, -1, 0), geom::Point(1, 0, 0));
+    const geom::Ellipse tilted(geom::Point(0, 0, 0), 8, 3, geom::Point(0, 0, 1), geom::Point(0, 1, 0));
+    const geom::Spline rising = cubic({{0, 0, 0}, {3, 0, 4}, {6, 0, 4}, {9, 0, 0}});
+    struct Tangent3D {
+        geom::Entity entity;
+        bool reversed;
+        bool atStart;
+        double x, y, z;
+    };
+    const Tangent3D tangents3D[] = {
+        {front, false, true, 0, 0, 1},
+        {front, true, true, 0, 0, -1},
+        {tilted, false, true, -1, 0, 0},
+        {tilted, true, false, 1, 0, 0},
+        {rising, false, true, 0.6, 0, 0.8},
+        {line(0, 0, 0, 4), false, true, 0, 1, 0},
+    };
+    i = 0;
+    for (const Tangent3D& t : tangents3D) {
+        const geom::Point v = cam::getEntityTangent(t.entity, t.reversed, t.atStart, true);
+        EXPECT_NEAR(v.x, t.x, 1e-9) << i;
+        EXPECT_NEAR(v.y, t.y, 1e-9) << i;
+        EXPECT_NEAR(v.z, t.z, 1e-9) << i;
         ++i;
     }
 }
