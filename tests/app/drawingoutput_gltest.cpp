@@ -103,38 +103,8 @@ protected:
                 dialog->reject();
         });
         poll.start();
-        ASSERT_TRUE(clickOverflowButton(category, label)) << label.toStdString();
+        ASSERT_TRUE(ribbon::clickButton(window, category, label)) << label.toStdString();
         EXPECT_TRUE(seen) << label.toStdString();
-    }
-
-    // A real click on a button at the bar's end: past the screen's width it
-    // sits behind the bar's extension button, as a user finds it.
-    bool clickOverflowButton(const QString& category, const QString& label)
-    {
-        if (!ribbon::clickTab(window, category))
-            return false;
-        QToolBar* bar = ribbon::buttons(window);
-        QAction* action = ribbon::button(window, label);
-        QWidget* widget = action ? bar->widgetForAction(action) : nullptr;
-        if (!widget)
-            return false;
-        if (!widget->isVisible()) {
-            auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
-            if (!more || !more->isVisible())
-                return false;
-            // The part of it left on screen.
-            const QRect shown = QRect(more->mapTo(&window, QPoint(0, 0)), more->size()).intersected(window.rect());
-            if (shown.isEmpty())
-                return false;
-            QTest::mouseClick(more, Qt::LeftButton, Qt::NoModifier, more->mapFrom(&window, shown.center()));
-            // The bar opens out animated.
-            QTest::qWaitFor([widget] { return widget->isVisible(); }, 2000);
-            QTest::qWait(300);
-        }
-        if (!widget->isVisible())
-            return false;
-        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
-        return true;
     }
 
     MainWindow window;

@@ -104,7 +104,7 @@ protected:
     }
     void start(const QString& category, const QString& button, ToolType type)
     {
-        ASSERT_TRUE(ribbon::clickButtonOrExtension(*window, category, button)) << button.toStdString();
+        ASSERT_TRUE(ribbon::clickButton(*window, category, button)) << button.toStdString();
         QCoreApplication::processEvents();
         ASSERT_EQ(canvas->getActiveToolType(), type) << button.toStdString();
     }

@@ -79,34 +79,17 @@ inline bool clickButton(QMainWindow& window, const QString& category, const QStr
     if (widget && !widget->isVisible()) {
         // Past the window's width the button sits behind the tool bar's
         // extension arrow, as it does for a user of a narrow screen: the
-        // arrow expands the bar.
+        // arrow, clicked where it is left on screen, opens the bar out.
         auto* more = buttons(window)->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
         if (!more || !more->isVisible())
             return false;
-        QTest::mouseClick(more, Qt::LeftButton, Qt::NoModifier, more->rect().center());
-        QTest::qWaitFor([widget] { return widget->isVisible(); }, 1000);
+        const QRect shown = QRect(more->mapTo(&window, QPoint(0, 0)), more->size()).intersected(window.rect());
+        const QPoint at = shown.isEmpty() ? more->rect().center() : more->mapFrom(&window, shown.center());
+        QTest::mouseClick(more, Qt::LeftButton, Qt::NoModifier, at);
+        // The bar opens out animated.
+        if (QTest::qWaitFor([widget] { return widget->isVisible(); }, 2000))
+            QTest::qWait(300);
     }
-    if (!widget || !widget->isVisible())
-        return false;
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
-    return true;
-}
-
-// The same, reaching a button that sits behind the bar's extension (the
-// last buttons of a long category at 1280 pixels) through that extension.
-inline bool clickButtonOrExtension(QMainWindow& window, const QString& category, const QString& label)
-{
-    if (clickButton(window, category, label))
-        return true;
-    QToolBar* bar = buttons(window);
-    auto* more = bar ? bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")) : nullptr;
-    if (!more || !more->isVisible())
-        return false;
-    QTest::mouseClick(more, Qt::LeftButton, Qt::NoModifier, more->rect().center());
-    QAction* action = button(window, label);
-    QWidget* widget = action ? bar->widgetForAction(action) : nullptr;
-    for (int i = 0; i < 40 && !(widget && widget->isVisible()); ++i)
-        QTest::qWait(50);
     if (!widget || !widget->isVisible())
         return false;
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());

@@ -113,19 +113,8 @@ protected:
     // A real click on the tool's "Modify" button.
     void startFromRibbon(const QString& label, ToolType type)
     {
-        if (!ribbon::clickButton(*window, QStringLiteral("Modify"), label)) {
-            // At 1280 pixels the last buttons sit behind the bar's extension.
-            QToolBar* bar = ribbon::buttons(*window);
-            ASSERT_NE(bar, nullptr);
-            auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
-            ASSERT_TRUE(more && more->isVisible()) << label.toStdString();
-            QTest::mouseClick(more, Qt::LeftButton, Qt::NoModifier, more->rect().center());
-            QAction* action = ribbon::button(*window, label);
-            QWidget* widget = action ? bar->widgetForAction(action) : nullptr;
-            waitFor([widget] { return widget && widget->isVisible(); }, 2000);
-            ASSERT_TRUE(widget && widget->isVisible()) << label.toStdString();
-            QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
-        }
+        // At 1280 pixels the last buttons sit behind the bar's extension.
+        ASSERT_TRUE(ribbon::clickButton(*window, QStringLiteral("Modify"), label)) << label.toStdString();
         QCoreApplication::processEvents();
         ASSERT_EQ(canvas->getActiveToolType(), type) << label.toStdString();
     }
