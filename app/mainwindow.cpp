@@ -520,11 +520,6 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
-void MainWindow::showStillInDevelopment()
-{
-    ui::Prompter::information(this, tr("Still in development"), tr("This feature is still in development."));
-}
-
 namespace {
 
 // A kernel or library failure inside a hand-over counts as the hand-over

@@ -118,7 +118,6 @@ private:
     void unbindProject();
     void showOperations(const std::vector<std::shared_ptr<cam::Operation>>& operations);
     void showStock(const cam::Stock& stock);
-    void showStillInDevelopment();
     // Puts a path first among the recent files and rebuilds the submenu.
     void rememberRecentFile(const QString& path);
     QWidget* makePlaceholder() const;
