@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QUuid>
 
 #include <memory>
 #include <vector>
@@ -32,6 +31,7 @@
 #include "document/levelsmanager.h"
 #include "tools/sketch/selecttool.h"
 #include "tools/sketch/sketchtools.h"
+#include "tests/cam/tools/tooltesting.h"
 #include "ui/prompter.h"
 
 namespace {
@@ -43,13 +43,8 @@ protected:
         registerSketchTools();
         registerCamTools();
         geom::LevelsManager::instance()->reset();
-        emptyLibrary();
-        cutter = cam::createTool(cam::ToolType::EndMill);
-        cutter->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        cutter->name = "End Mill D6";
-        cutter->diameter = 6;
-        cutter->number = 1;
-        cam::ToolLibrary::instance().addTool(cutter);
+        tooltest::emptyLibrary();
+        cutter = tooltest::addCutter(cam::ToolType::EndMill, "End Mill D6", 6);
         ui::Prompter::setHandler([this](const ui::Prompter::Request& request) {
             requests.push_back(request);
             return ui::Prompter::Answer{QMessageBox::Ok, {}, true};
@@ -67,17 +62,8 @@ protected:
     {
         canvas->setTool(Tool_Select);
         ui::Prompter::setHandler({});
-        emptyLibrary();
+        tooltest::emptyLibrary();
         geom::LevelsManager::instance()->reset();
-    }
-
-    static void emptyLibrary()
-    {
-        cam::ToolLibrary& library = cam::ToolLibrary::instance();
-        library.clearActiveTools();
-        const auto tools = library.getTools();
-        for (const auto& tool : tools)
-            library.removeTool(tool->id);
     }
 
     geom::GeometryChain rectangleChain() const
