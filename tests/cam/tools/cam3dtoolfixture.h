@@ -30,6 +30,7 @@
 #include "tests/cam/panels/panelstesting.h"
 #include "tests/cam/tools/cam3dparts.h"
 #include "tests/cam/tools/heldruns.h"
+#include "tests/cam/tools/tooltesting.h"
 #include "tools/sketch/sketchtools.h"
 #include "ui/prompter.h"
 
@@ -91,13 +92,7 @@ protected:
 
     static std::shared_ptr<cam::Tool> addCutter(cam::ToolType type, const QString& name, double diameter)
     {
-        auto tool = cam::createTool(type);
-        tool->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        tool->name = name;
-        tool->diameter = diameter;
-        tool->number = 1;
-        cam::ToolLibrary::instance().addTool(tool);
-        return tool;
+        return tooltest::addCutter(type, name, diameter);
     }
 
     int addBody(const TopoDS_Shape& shape)

@@ -21,19 +21,13 @@
 #include "canvas/canvaswidget.h"
 #include "canvas/viewprojection.h"
 #include "document/levelsmanager.h"
+#include "tests/cam/panels/panelstesting.h"
 #include "tools/sketch/sketchtools.h"
 #include "ui/prompter.h"
 
 namespace tooltest {
 
-inline void emptyLibrary()
-{
-    cam::ToolLibrary& library = cam::ToolLibrary::instance();
-    library.clearActiveTools();
-    const auto tools = library.getTools();
-    for (const auto& tool : tools)
-        library.removeTool(tool->id);
-}
+using panels_test::emptyLibrary;
 
 inline std::shared_ptr<cam::Tool> addCutter(cam::ToolType type, const QString& name, double diameter)
 {
