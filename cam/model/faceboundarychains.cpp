@@ -55,9 +55,8 @@ geom::GeometryChain wireChain(const TopoDS_Wire& wire, int curvedSegments)
         for (std::size_t i = 1; i < points.size(); ++i) {
             const gp_Pnt& a = points[i - 1];
             const gp_Pnt& b = points[i];
-            chain.elements.push_back(
-                geom::ChainElement{geom::Line(geom::Point(a.X(), a.Y(), a.Z()), geom::Point(b.X(), b.Y(), b.Z())),
-                                   false});
+            chain.elements.emplace_back().entity =
+                geom::Line(geom::Point(a.X(), a.Y(), a.Z()), geom::Point(b.X(), b.Y(), b.Z()));
         }
     }
     return chain;

@@ -47,7 +47,7 @@ struct ToolpathMove {
     bool rapid = false;
     bool isArc = false;
     bool isCW = false;
-    MovePoint center;
+    MovePoint center{};
     bool compStart = false;
     bool compEnd = false;
     bool isPlunge = false;

@@ -35,8 +35,8 @@ TEST(CamToolbarIcon, KnownNamesPaintA32PixelIconAndOthersGetNone)
         EXPECT_GT(opaque, 40) << name.toStdString();
         EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "the background stays transparent: " << name.toStdString();
     }
-    for (const QString& other : {"", "pocket", "Pocket ", " Facing", "Engrave", "Post Process"})
-        EXPECT_TRUE(camToolbarIcon(other).isNull()) << other.toStdString();
+    for (const char* other : {"", "pocket", "Pocket ", " Facing", "Engrave", "Post Process"})
+        EXPECT_TRUE(camToolbarIcon(other).isNull()) << other;
 }
 
 TEST(CamToolbarIcon, SharedDrawingsMatchAndTheAdditionsDiffer)

@@ -119,8 +119,9 @@ protected:
         ASSERT_TRUE(tool);
         ASSERT_NO_FATAL_FAILURE(
             pickAndGenerateWith(window, tool->chainingDialog(), tool->operationDialog(), tool->operation(), name, row));
-        if (tool)
+        if (tool) {
             EXPECT_EQ(tool->operation()->chains[0].elements.size(), 4u);
+        }
         QTest::qWait(100);
         EXPECT_TRUE(tool.isNull());
         EXPECT_NE(dynamic_cast<SelectTool*>(canvas->getActiveTool()), nullptr);

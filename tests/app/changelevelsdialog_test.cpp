@@ -140,8 +140,9 @@ TEST_F(ChangeLevelsDialogTest, SelectPicksALevelAndUseActiveLevelPutsTheStartBac
     EXPECT_FALSE(number->isEnabled());
     EXPECT_FALSE(select->isEnabled());
     for (QLineEdit* edit : dialog.findChildren<QLineEdit*>())
-        if (edit->parentWidget() != number)
+        if (edit->parentWidget() != number) {
             EXPECT_FALSE(edit->isEnabled());
+        }
 
     useActive->setChecked(false);
     EXPECT_EQ(dialog.getLevelNumber(), 4);

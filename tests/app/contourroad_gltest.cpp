@@ -87,8 +87,9 @@ TEST_F(ContourRoadTest, DrawPickGenerateSeeAndPost)
     for (std::size_t i = 1; i < op->toolpath.size(); ++i) {
         const cam::ToolpathMove& m = op->toolpath[i];
         const bool flat = std::abs(m.position.z - op->toolpath[i - 1].position.z) < 1e-9;
-        if (!m.rapid && flat)
+        if (!m.rapid && flat) {
             EXPECT_NEAR(m.position.z, -5.0, 1e-9) << "cutting move " << i;
+        }
     }
 
     // The select tool is back on the next turn; the toolpath shows.

@@ -130,8 +130,9 @@ TEST_F(LevelsPanelTest, TableShowsEveryLevelAndFollowsTheManager)
     ASSERT_EQ(table->columnCount(), 5);
     for (int column = 0; column < 5; ++column) {
         EXPECT_EQ(table->horizontalHeaderItem(column)->text(), headers[column]);
-        if (column < 4)
+        if (column < 4) {
             EXPECT_EQ(table->columnWidth(column), widths[column]);
+        }
     }
     ASSERT_EQ(table->rowCount(), 2);
     EXPECT_EQ(table->item(0, 0)->checkState(), Qt::Checked);

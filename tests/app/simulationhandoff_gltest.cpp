@@ -160,8 +160,7 @@ TEST_F(SimulationHandoffGl, BackplotFromTheRibbonDrivesTheCutterAndTheTrail)
     }
 
     player->close();
-    QTest::qWaitFor([&] { return player.isNull(); }, 2000);
-    EXPECT_TRUE(player.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.isNull(); }, 2000));
     EXPECT_TRUE(canvas->backplotCutter().IsNull());
     const QImage closed = screen("handoff_backplot_closed");
     for (const QPoint p : {at(0, 2, -1), at(-15, -2, -1), at(30, 2, 5)})
@@ -179,8 +178,7 @@ TEST_F(SimulationHandoffGl, NewProjectClosesTheBackplotFirst)
     prompts.press(QMessageBox::Discard);
     prompts.press(QMessageBox::No);
     window->onNewProject();
-    QTest::qWaitFor([&] { return player.isNull(); }, 2000);
-    EXPECT_TRUE(player.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.isNull(); }, 2000));
     EXPECT_TRUE(canvas->backplotCutter().IsNull());
     EXPECT_TRUE(canvas->backplotMoves().empty());
 }
@@ -200,7 +198,7 @@ TEST_F(SimulationHandoffGl, VerifyNamesTheRenderer)
     EXPECT_TRUE(label->text().startsWith("OpenGL renderer: Mesa/X.org / llvmpipe (")) << label->text().toStdString();
     EXPECT_TRUE(label->text().endsWith(") | Stock calculation: CPU")) << label->text().toStdString();
     dialog->close();
-    QTest::qWaitFor([&] { return dialog.isNull(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
 }
 
 } // namespace

@@ -257,8 +257,7 @@ TEST_F(SimulationHandoffWindowTest, BackplotOpensOnePlayerPerRequest)
     EXPECT_TRUE(players[0]->testAttribute(Qt::WA_DeleteOnClose));
     QPointer<cam::BackplotDialog> first = players[0];
     first->close();
-    QTest::qWaitFor([&] { return first.isNull(); }, 2000);
-    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 2000));
 }
 
 TEST_F(SimulationHandoffWindowTest, NewProjectClosesTheSimulationFirst)
@@ -271,8 +270,7 @@ TEST_F(SimulationHandoffWindowTest, NewProjectClosesTheSimulationFirst)
     prompts.press(QMessageBox::Discard);
     prompts.press(QMessageBox::No);
     window->onNewProject();
-    QTest::qWaitFor([&] { return dialog.isNull(); }, 2000);
-    EXPECT_TRUE(dialog.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 2000));
     EXPECT_FALSE(window->canvas()->isSimulationActive());
     EXPECT_TRUE(window->canvas()->simulationStock().IsNull());
 }

@@ -78,15 +78,15 @@ TEST(ToolIcons, EveryKeyPaintsItsOwnDrawingAndAliasesShareOne)
 
 TEST(ToolIcons, MachiningKeysComeFromTheCamPainterAndUnknownKeysStayClear)
 {
-    for (const QString& key : {"Facing", "Contour", "Stock Setup", "Thread"})
-        EXPECT_EQ(pixels(key), pixels(camToolbarIcon(key))) << key.toStdString();
+    for (const char* key : {"Facing", "Contour", "Stock Setup", "Thread"})
+        EXPECT_EQ(pixels(key), pixels(camToolbarIcon(key))) << key;
 
     // Compared exactly: a case difference is unknown too.
-    for (const QString& key : {"", "line", "Unknown", "Line ", "3d chamfer"}) {
+    for (const char* key : {"", "line", "Unknown", "Line ", "3d chamfer"}) {
         const QIcon icon = createIconForTool(key);
-        EXPECT_FALSE(icon.isNull()) << key.toStdString();
-        EXPECT_EQ(icon.availableSizes().value(0), QSize(32, 32)) << key.toStdString();
-        EXPECT_TRUE(transparent(pixels(icon))) << key.toStdString();
+        EXPECT_FALSE(icon.isNull()) << key;
+        EXPECT_EQ(icon.availableSizes().value(0), QSize(32, 32)) << key;
+        EXPECT_TRUE(transparent(pixels(icon))) << key;
     }
 }
 

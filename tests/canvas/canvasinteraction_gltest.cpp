@@ -233,8 +233,9 @@ TEST_F(CanvasInteraction, WheelStepsCancel)
         QWheelEvent wheel(QPointF(p), QPointF(canvas.mapToGlobal(p)), QPoint(), QPoint(0, delta), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(&canvas, &wheel);
-        if (delta > 0)
+        if (delta > 0) {
             EXPECT_GT(canvas.getAISView()->Scale(), scale) << "away from the user zooms in";
+        }
     }
     EXPECT_NEAR(canvas.getAISView()->Scale(), scale, 1e-9 * scale);
 }

@@ -167,8 +167,9 @@ TEST(BrepText, TextIsTheModellersByteForByteAndReadsBack)
             const TopoDS_Shape back = readBack(bytes);
             ASSERT_FALSE(back.IsNull());
             EXPECT_EQ(geom::writeBrepText(back, withTriangles), modellerText(back, withTriangles));
-            if (c.readBack == ReadBack::SameBytes)
+            if (c.readBack == ReadBack::SameBytes) {
                 EXPECT_EQ(geom::shapeToBrepBytes(back, withTriangles), bytes);
+            }
         }
     }
 }

@@ -514,8 +514,9 @@ TEST(SolidFeature, RefusesWithReasonsOrBuildsValidSolids)
         EXPECT_TRUE(BRepCheck_Analyzer(solid).IsValid()) << c.what;
         const double v = volume(solid);
         EXPECT_GT(std::abs(v), 1.0) << c.what;
-        if (!std::isnan(c.volume))
+        if (!std::isnan(c.volume)) {
             EXPECT_NEAR(v, c.volume, 1e-3) << c.what;
+        }
         if (!c.box.empty()) {
             const Box b = bounds(solid);
             const double got[] = {b.x0, b.y0, b.z0, b.x1, b.y1, b.z1};

@@ -18,8 +18,9 @@ protected:
         nameApplication();
         restoreLibraryFile();
         for (const cam::CustomPost& post : library().getAllPosts()) {
-            if (!post.isBuiltIn)
+            if (!post.isBuiltIn) {
                 ASSERT_TRUE(library().deletePost(post.id));
+            }
         }
         ASSERT_TRUE(files.isValid());
     }

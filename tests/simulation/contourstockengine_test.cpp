@@ -109,8 +109,9 @@ TEST(ContourStockLevels, LevelsBecomeLayers)
         EXPECT_NEAR(layers.back().zTop, 20.0, 1e-6) << row.name;
         for (std::size_t i = 0; i < layers.size(); ++i) {
             EXPECT_GE(layers[i].zTop - layers[i].zBottom, 0.000001) << row.name;
-            if (i + 1 < layers.size())
+            if (i + 1 < layers.size()) {
                 EXPECT_EQ(layers[i].zTop, layers[i + 1].zBottom) << row.name;
+            }
             EXPECT_NEAR(areaMm2(layers[i].stock), 10000.0, 1e-6) << row.name;
             EXPECT_EQ(layers[i].stock, layers[i].initialStock);
             EXPECT_TRUE(layers[i].targetSection.empty());

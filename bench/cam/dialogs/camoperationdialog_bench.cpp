@@ -75,9 +75,9 @@ struct RetractOverLongChain {
         for (int i = 0; i < count; ++i) {
             const double a0 = 2.0 * 3.14159265358979 * i / count;
             const double a1 = 2.0 * 3.14159265358979 * (i + 1) / count;
-            chain.elements.push_back({geom::Line(geom::Point(radius * std::cos(a0), radius * std::sin(a0), -2.0),
-                                                 geom::Point(radius * std::cos(a1), radius * std::sin(a1), -2.0)),
-                                      false});
+            chain.elements.emplace_back().entity =
+                geom::Line(geom::Point(radius * std::cos(a0), radius * std::sin(a0), -2.0),
+                           geom::Point(radius * std::cos(a1), radius * std::sin(a1), -2.0));
         }
         op->chains.push_back(std::move(chain));
         dialog = std::make_unique<cam::CamOperationDialog>(op, nullptr);

@@ -47,12 +47,6 @@ void reset(std::vector<geom::Entity> entities)
     gCanvas->triggerUpdate();
 }
 
-QMouseEvent moveEvent(const QPointF& at)
-{
-    return QMouseEvent(QEvent::MouseMove, at, gCanvas->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-                       Qt::NoModifier);
-}
-
 // Panels the tools announce have no dock here.
 void dropPanels(ToolBase& tool)
 {

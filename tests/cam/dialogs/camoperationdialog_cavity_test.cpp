@@ -73,7 +73,7 @@ protected:
         geom::GeometryChain chain;
         chain.isClosed = true;
         for (int i = 0; i < count; ++i)
-            chain.elements.push_back({geom::Line(geom::Point(i, 0, 0), geom::Point(i + 1, 0, 0)), false});
+            chain.elements.emplace_back().entity = geom::Line(geom::Point(i, 0, 0), geom::Point(i + 1, 0, 0));
         return chain;
     }
 };

@@ -191,8 +191,9 @@ TEST_F(DepthPageTest, RowsCombosAndDepthCutsFollowTheType)
         for (const QString& label : kHeightLabels) {
             cam::ZReferenceSpinBox* found = height(dialog, label);
             EXPECT_EQ(found != nullptr, label != "Feed Plane:" || c.feedRow) << label.toStdString();
-            if (found)
+            if (found) {
                 EXPECT_EQ(found->suffix(), c.combos ? " mm" : " mm (Abs)");
+            }
         }
         int combos = 0;
         for (int i = 0; i < 5; ++i) {

@@ -288,8 +288,9 @@ TEST_F(MillPagesTest, PocketWallFinishRoundTripSurvivesTheProjectRecord)
         EXPECT_EQ(leadArcs, 4) << compensation;
         EXPECT_EQ(starts, compensation == 1 ? 2 : 0);
         EXPECT_EQ(ends, compensation == 1 ? 2 : 0);
-        if (compensation == 0)
+        if (compensation == 0) {
             EXPECT_NEAR(minX, 5.2, 1e-6);
+        }
     }
 
     pocket->finishCompensation = 0;

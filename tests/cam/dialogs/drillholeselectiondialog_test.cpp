@@ -158,8 +158,9 @@ TEST(DrillHoleSelectionDialog, ModeDisplayShowsTheActivePickAndComesBack)
         EXPECT_TRUE(dialog.summaryLabel()->text().endsWith(c.summary));
         EXPECT_TRUE(c.button->styleSheet().contains("#d97706"));
         for (const Case& other : cases)
-            if (other.button != c.button)
+            if (other.button != c.button) {
                 EXPECT_FALSE(other.button->styleSheet().contains("#d97706"));
+            }
     }
     dialog.setActiveMode(0);
     EXPECT_EQ(dialog.summaryLabel()->text(), idle);

@@ -41,8 +41,7 @@ inline geom::GeometryChain polygon(const std::vector<geom::Point>& corners)
 {
     geom::GeometryChain chain;
     for (std::size_t i = 0; i < corners.size(); ++i)
-        chain.elements.push_back(
-            {geom::Line(corners[i], corners[(i + 1) % corners.size()]), false});
+        chain.elements.emplace_back().entity = geom::Line(corners[i], corners[(i + 1) % corners.size()]);
     chain.isClosed = true;
     return chain;
 }

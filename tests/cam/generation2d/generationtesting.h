@@ -37,7 +37,7 @@ inline geom::GeometryChain polygon(const std::vector<geom::Point>& corners)
     for (std::size_t i = 0; i < corners.size(); ++i) {
         const geom::Point& a = corners[i];
         const geom::Point& b = corners[(i + 1) % corners.size()];
-        chain.elements.push_back({geom::Line(a, b), false});
+        chain.elements.emplace_back().entity = geom::Line(a, b);
     }
     chain.isClosed = true;
     return chain;

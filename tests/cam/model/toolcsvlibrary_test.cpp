@@ -92,8 +92,9 @@ TEST(ToolCsvLibrary, TypeTextsNameTheirClassOrAreSkipped)
         ToolType type = ToolType::FaceMill;
         const bool known = cam::toolTypeFromCsvText(QString::fromUtf8(c.text), &type);
         EXPECT_EQ(known, c.known) << c.text;
-        if (c.known && known)
+        if (c.known && known) {
             EXPECT_EQ(type, c.type) << c.text;
+        }
     }
 
     const cam::ToolCsvResult result = cam::readToolCsv("X,Tapered End Mill\nY,Slot Drill\n");

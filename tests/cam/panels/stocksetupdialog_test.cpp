@@ -117,8 +117,9 @@ TEST(StockSetupDialog, OriginNodesPutTheNodeAtProgramZero)
         EXPECT_DOUBLE_EQ(stock.xOrigin, c.x);
         EXPECT_DOUBLE_EQ(stock.yOrigin, c.y);
         EXPECT_DOUBLE_EQ(stock.zOrigin, c.z);
-        if (c.u == 0)
+        if (c.u == 0) {
             EXPECT_EQ(dialog.findChild<ui::CalculatorDoubleSpinBox*>("xOrigin")->text(), "0.000");
+        }
     }
     // A real press on the picture's centre picks the visible top front corner.
     emit selector->nodeSelected(0, 0, 0);

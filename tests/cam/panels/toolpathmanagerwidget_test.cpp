@@ -210,8 +210,9 @@ TEST_F(PanelTest, TheSummaryListsTheCausesOfFailedOperations)
             EXPECT_TRUE(lines[1 + i].startsWith(QString("Bare %1: ").arg(i))) << lines[1 + i].toStdString();
         EXPECT_GT(lines[2].size(), QString("Bare 1: ").size()) << "the cause follows the name";
         EXPECT_EQ(lines.size(), 2 + c.shownContours + (c.last.isEmpty() ? 0 : 1));
-        if (!c.last.isEmpty())
+        if (!c.last.isEmpty()) {
             EXPECT_EQ(lines.last(), c.last);
+        }
     }
 }
 

@@ -57,11 +57,6 @@ geom::Line line(double x1, double y1, double x2, double y2)
     return geom::Line(geom::Point(x1, y1, 0), geom::Point(x2, y2, 0));
 }
 
-bool isSelected(const geom::Entity& e)
-{
-    return std::visit([](const auto& v) { return v.selected; }, e);
-}
-
 class Contour3DToolTest : public cam3dtest::Cam3DToolTest {
 public:
     void SetUp() override
@@ -319,8 +314,9 @@ TEST_F(Contour3DToolTest, FailuresWarnKeepTheToolAndAddNothing)
         requests.clear();
         Contour3DTool* tool = start();
         ASSERT_NE(tool, nullptr);
-        if (c.pick)
+        if (c.pick) {
             ASSERT_TRUE(tool->addSolidEdgeChain(rim));
+        }
         tool->chainingDialog()->okButton()->click();
         const auto op = tool->operation();
         op->toolId = c.cutter ? chamfer->id : QString();

@@ -62,8 +62,9 @@ TEST_F(HolePickingTest, ArcsCountByTheSweepTheyRun)
             geom::Arc(geom::Point(5, 5, 0), 4, c.start, c.end, c.ccw, geom::Point(0, 0, 1), geom::Point(1, 0, 0)));
         const std::vector<cam::HoleCandidate> holes = cam::scanAllHoles(canvas, nullptr);
         ASSERT_EQ(holes.size(), c.hole ? 1u : 0u);
-        if (c.hole)
+        if (c.hole) {
             EXPECT_DOUBLE_EQ(holes[0].diameter, 8.0);
+        }
     }
 }
 

@@ -219,8 +219,9 @@ TEST_F(VerifierHandoffTest, MissingVerifierAsksForOneAndChecksIt)
         EXPECT_EQ(prompts.requests[0].title, "CIMCO Edit Not Found");
         ASSERT_EQ(prompts.requests[0].buttonTexts.size(), 1u);
         EXPECT_EQ(prompts.requests[0].buttonTexts[0].second, "Choose Executable...");
-        if (prompts.requests.size() > 1)
+        if (prompts.requests.size() > 1) {
             EXPECT_EQ(prompts.requests[1].text, "Choose NC Verifier Executable");
+        }
         EXPECT_EQ(handoff.folder().isEmpty(), !c.started); // nothing written before a verifier is known
         EXPECT_EQ(settings().value(VerifierHandoff::kExecutableKey).toString(), c.started ? stub : QString());
     }

@@ -167,8 +167,9 @@ TEST_F(TranslateToolTest, CopiesOfEveryKindAreTheSourceMovedKTimes)
             ASSERT_EQ(a.size(), b.size());
             for (std::size_t v = 0; v < a.size(); ++v)
                 EXPECT_NEAR(a[v], b[v], 1e-9);
-            if (const auto* dimension = std::get_if<geom::Dimension>(&copy))
+            if (const auto* dimension = std::get_if<geom::Dimension>(&copy)) {
                 EXPECT_EQ(dimension->label, std::get<geom::Dimension>(sources[i]).label);
+            }
             EXPECT_FALSE(selected(copy));
             EXPECT_EQ(std::visit([](const auto& e) { return e.level; }, copy), 3);
             EXPECT_EQ(std::visit([](const auto& e) { return e.plane; }, copy),

@@ -79,11 +79,12 @@ TEST_F(TrimToolTest, EachKindFollowsItsRule)
         ASSERT_EQ(entities().size(), c.remaining);
         EXPECT_DOUBLE_EQ(at<geom::Line>(0).start.y, 0) << "the cutter stays whole";
         EXPECT_DOUBLE_EQ(at<geom::Line>(0).end.y, 100);
-        if (c.remaining == 2)
+        if (c.remaining == 2) {
             EXPECT_EQ(entities()[1].index(), (std::holds_alternative<geom::Circle>(c.target)
                                                   ? geom::Entity(geom::Arc(geom::Point(), 1, 0, 1, true, kZ, kX))
                                                   : c.target)
                                                  .index());
+        }
     }
 }
 
