@@ -124,7 +124,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     cam::ToolLibrary::instance().load(QStringLiteral("tools.json"));
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    ui::Prompter::setProjectFolder(QString());
+}
 
 QWidget* MainWindow::makePlaceholder() const
 {
@@ -477,6 +480,9 @@ void MainWindow::updateWindowTitle()
     if (m_document && m_document->isModified())
         title += QLatin1Char('*');
     setWindowTitle(title);
+    // Choosers start beside the project, or in Documents while it is unsaved.
+    ui::Prompter::setProjectFolder(m_currentProjectPath.isEmpty() ? QString()
+                                                                  : QFileInfo(m_currentProjectPath).absolutePath());
 }
 
 bool MainWindow::isProjectModified() const

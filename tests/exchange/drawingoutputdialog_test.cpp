@@ -401,7 +401,7 @@ TEST_F(DrawingOutput, SavePdfWritesOneA4PageWithTheDrawing)
     ASSERT_EQ(prompts.requests.size(), 2u);
     EXPECT_EQ(prompts.requests[0].kind, ui::Prompter::Kind::SaveFile);
     EXPECT_EQ(prompts.requests[0].text, "Save drawing as PDF");
-    EXPECT_EQ(prompts.requests[0].value, "drawing.pdf");
+    EXPECT_EQ(prompts.requests[0].value, QDir(ui::Prompter::startFolder()).filePath("drawing.pdf"));
     EXPECT_EQ(prompts.requests[0].filter, "PDF files (*.pdf)");
     EXPECT_EQ(prompts.requests[1].kind, ui::Prompter::Kind::Information);
     EXPECT_EQ(prompts.requests[1].title, "PDF export");
