@@ -175,6 +175,8 @@ void MainWindow::createDockWindows()
             });
     connect(m_toolpathManager, &cam::ToolpathManagerWidget::backplotOperationsRequested, this,
             &MainWindow::onBackplotOperationsRequested);
+    connect(m_toolpathManager, &cam::ToolpathManagerWidget::statusMessage, this,
+            [this](const QString& text) { statusBar()->showMessage(text, 5000); });
     connect(m_toolpathManager, &cam::ToolpathManagerWidget::simulateOperationsRequested, this,
             &MainWindow::onSimulateOperationsRequested);
     connect(m_toolpathManager, &cam::ToolpathManagerWidget::stockSetupRequested, this,
