@@ -304,7 +304,10 @@ QWidget* BackstageOpenDialog::createFileItemWidget(const RecentFileInfo& info)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     auto* name = new QLabel(info.fileName, row);
-    name->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: bold; color: #0f172a;"));
+    name->setObjectName(QStringLiteral("name"));
+    // The palette's text colour: the program's dark style gives the rows a
+    // dark background, on which a dark name cannot be read.
+    name->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: bold;"));
     auto* folder = new QLabel(info.directory, row);
     folder->setStyleSheet(QStringLiteral("font-size: 11px; color: #64748b;"));
     column->addWidget(name);
@@ -345,7 +348,7 @@ QWidget* BackstageOpenDialog::createFolderItemWidget(const QString& path)
     column->setSpacing(2);
     auto* name = new QLabel(shown, row);
     name->setObjectName(QStringLiteral("name"));
-    name->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: bold; color: #0f172a;"));
+    name->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: bold;"));
     auto* full = new QLabel(path, row);
     full->setStyleSheet(QStringLiteral("font-size: 11px; color: #64748b;"));
     column->addWidget(name);

@@ -161,8 +161,10 @@ void LevelsDockWidget::onDeleteLevelClicked()
     if (count > 0 && m_canvas) {
         const QMessageBox::StandardButton answer = ui::Prompter::question(
             this, tr("Confirm Deletion"),
-            tr("Level %1 contains %2 entities. Deleting this level will relocate all its entities to Level 1. "
-               "Proceed?")
+            (count == 1 ? tr("Level %1 contains %2 entity. Deleting this level will relocate all its entities to "
+                             "Level 1. Proceed?")
+                        : tr("Level %1 contains %2 entities. Deleting this level will relocate all its entities to "
+                             "Level 1. Proceed?"))
                 .arg(number)
                 .arg(count),
             QMessageBox::Yes | QMessageBox::No);
@@ -214,7 +216,10 @@ void LevelsDockWidget::onMoveSelectedClicked()
     m_canvas->updateLevelCounts();
     m_canvas->triggerUpdate();
     ui::Prompter::information(this, tr("Success"),
-                              tr("Successfully moved %1 entities to Level %2.").arg(moved).arg(target));
+                              (moved == 1 ? tr("Successfully moved %1 entity to Level %2.")
+                                          : tr("Successfully moved %1 entities to Level %2."))
+                                  .arg(moved)
+                                  .arg(target));
 }
 
 void LevelsDockWidget::onTableCellChanged(int row, int column)

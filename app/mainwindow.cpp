@@ -124,7 +124,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     cam::ToolLibrary::instance().load(QStringLiteral("tools.json"));
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    ui::Prompter::setProjectFolder(QString());
+}
 
 QWidget* MainWindow::makePlaceholder() const
 {
@@ -172,6 +175,8 @@ void MainWindow::createDockWindows()
             });
     connect(m_toolpathManager, &cam::ToolpathManagerWidget::backplotOperationsRequested, this,
             &MainWindow::onBackplotOperationsRequested);
+    connect(m_toolpathManager, &cam::ToolpathManagerWidget::statusMessage, this,
+            [this](const QString& text) { statusBar()->showMessage(text, 5000); });
     connect(m_toolpathManager, &cam::ToolpathManagerWidget::simulateOperationsRequested, this,
             &MainWindow::onSimulateOperationsRequested);
     connect(m_toolpathManager, &cam::ToolpathManagerWidget::stockSetupRequested, this,
@@ -477,6 +482,9 @@ void MainWindow::updateWindowTitle()
     if (m_document && m_document->isModified())
         title += QLatin1Char('*');
     setWindowTitle(title);
+    // Choosers start beside the project, or in Documents while it is unsaved.
+    ui::Prompter::setProjectFolder(m_currentProjectPath.isEmpty() ? QString()
+                                                                  : QFileInfo(m_currentProjectPath).absolutePath());
 }
 
 bool MainWindow::isProjectModified() const

@@ -274,7 +274,11 @@ void MainWindow::createToolbars()
 
     // The spacer pushes the buttons of both machining modes to the right end.
     auto* spacer = new QWidget(bar);
+    spacer->setObjectName(QStringLiteral("ribbonSpacer"));
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The bar shows through: the program's style would paint the gap like a
+    // hovered button.
+    spacer->setStyleSheet(QStringLiteral("background: transparent;"));
     m_machiningCommonActions.append(bar->addWidget(spacer));
     add(m_machiningCommonActions, tr("Tool Manager"), createIconForTool(QStringLiteral("Settings")), QString(),
         [this] { onOpenToolManager(); });

@@ -461,6 +461,8 @@ void CanvasWidget::keyPressEvent(QKeyEvent* event)
                 clearChainingArrows();
                 triggerUpdate();
             } else {
+                // What the tool picked is not left for the next tool.
+                clearToolSelection();
                 setTool(Tool_Select);
             }
         }

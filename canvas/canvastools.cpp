@@ -75,6 +75,7 @@ void CanvasWidget::setTool(ToolType type)
     // A value without a tool keeps the current one: it is activated again
     // and its panel announced again, its signals stay connected once.
 
+    rememberSelectionAtToolStart();
     if (m_activeTool) {
         m_activeTool->onActivate();
         emit propertiesPanelRequested(m_activeTool->getPropertiesPanel());
@@ -84,11 +85,43 @@ void CanvasWidget::setTool(ToolType type)
     update();
 }
 
+void CanvasWidget::rememberSelectionAtToolStart()
+{
+    const std::vector<geom::Entity>& entities = getEntities();
+    m_selectionAtToolStart.assign(entities.size(), false);
+    for (std::size_t i = 0; i < entities.size(); ++i)
+        m_selectionAtToolStart[i] = std::visit([](const auto& e) { return e.selected; }, entities[i]);
+}
+
+bool CanvasWidget::clearToolSelection()
+{
+    bool changed = false;
+    std::vector<geom::Entity>& entities = getEntities();
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+        const bool before = i < m_selectionAtToolStart.size() && m_selectionAtToolStart[i];
+        std::visit(
+            [&](auto& e) {
+                if (e.selected && !before) {
+                    e.selected = false;
+                    changed = true;
+                }
+            },
+            entities[i]);
+    }
+    if (changed) {
+        syncAISEntities();
+        emit selectionChanged();
+        triggerUpdate();
+    }
+    return changed;
+}
+
 void CanvasWidget::setActiveTool(ToolBase* tool)
 {
     if (m_activeTool)
         m_activeTool->onDeactivate();
     m_activeTool.reset(tool);
+    rememberSelectionAtToolStart();
     if (m_activeTool) {
         m_activeTool->onActivate();
         emit propertiesPanelRequested(m_activeTool->getPropertiesPanel());

@@ -121,6 +121,9 @@ public:
     void setActiveTool(ToolBase* tool);
     ToolBase* getActiveTool() const { return m_activeTool.get(); }
     ToolType getActiveToolType() const { return m_activeToolType; }
+    // Escape's cancel: clears the selection flags the active tool set (those
+    // not set when it started); true when any changed.
+    bool clearToolSelection();
 
     // View.
     opencascade::handle<AIS_InteractiveContext> getAISContext() const { return m_context; }
@@ -443,6 +446,7 @@ private:
     std::unique_ptr<ToolBase> makeTool(ToolType type);
 
     void syncAISEntities();
+    void rememberSelectionAtToolStart();
     void presentEntity(std::size_t index, const geom::Entity& entity, double scale);
     void rebuildDimensionPresentations();
     void displayUnselectable(const opencascade::handle<AIS_InteractiveObject>& object);
@@ -475,6 +479,8 @@ private:
     std::shared_ptr<core::CadCamDocument> m_document;
     std::vector<geom::Entity> m_draftingPreview;
     std::vector<int> m_orderedChainIndices;
+    // The selection flags when the active tool started, by entity index.
+    std::vector<bool> m_selectionAtToolStart;
     QString m_chainingMethod = QStringLiteral("Chain");
     bool m_chainSelectionMode = false;
     bool m_chainingActive = false;

@@ -73,7 +73,9 @@ DxfReviewDialog::DxfReviewDialog(const geom::DxfImport& import, const QString& p
 
     m_acceptLimitations = new QCheckBox(tr("I accept the listed unsupported items / annotation limitations"), this);
     m_acceptLimitations->setObjectName(QStringLiteral("acceptLimitations"));
-    m_acceptLimitations->setVisible(!import.notImported.isEmpty() || !import.notes.isEmpty());
+    // Only something left out needs accepting; the notes (the source layer
+    // note is always there) are read, not ticked.
+    m_acceptLimitations->setVisible(!import.notImported.isEmpty());
     layout->addWidget(m_acceptLimitations);
 
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

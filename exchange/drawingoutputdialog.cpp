@@ -152,7 +152,8 @@ DrawingOutputDialog::DrawingOutputDialog(CanvasWidget* canvas, QWidget* parent) 
     connect(zoomSlider, &QSlider::valueChanged, this, [this](int value) { setZoom(value / 100.0); });
     connect(fit, &QPushButton::clicked, this, [this] {
         offset = QPointF(0.0, 0.0);
-        setZoom(1.0);
+        // Down to a whole percentage, so the snapped zoom still fits.
+        setZoom(std::floor(fitZoom() * 100.0) / 100.0);
         updatePreview();
     });
     connect(save, &QPushButton::clicked, this, &DrawingOutputDialog::savePdf);

@@ -23,7 +23,7 @@ class QPrinter;
 class QSlider;
 
 // Prints the 2D drawing of the active plane, or saves it as a one-page PDF:
-// black line work and dimension texts on white paper, fitted to the paper
+// black line work and dimension texts on white paper, full scale at 100 %
 // with a user zoom and shift, on the levels the user ticks. The drawing is
 // read once, when the dialog is built, and never changed.
 class DrawingOutputDialog : public QDialog {
@@ -53,8 +53,14 @@ public:
     QSizeF paperSizeMm() const;
     // The extent of the printed items in drawing millimetres, with margin.
     QRectF visibleBounds() const;
-    // Paints one page into `page` (device units of the painter).
+    // Paints one page into `page` (device units of the painter): at zoom 1
+    // one drawing millimetre is one paper millimetre; the page says its
+    // scale.
     void paintPage(QPainter& painter, const QRectF& page) const;
+    // The zoom at which the extent just fills the printable area.
+    double fitZoom() const;
+    // "Scale 1:1", "Scale 2:1", "Scale 1:4" for a zoom.
+    static QString scaleText(double zoom);
     void updatePreview();
     // Clamps to 25 % .. 400 %; a change the slider shows snaps to whole
     // percentages through it.

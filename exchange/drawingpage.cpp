@@ -34,9 +34,9 @@ void DrawingOutputDialog::paintPage(QPainter& painter, const QRectF& page) const
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
 
+    // Full scale at 100 %: one drawing millimetre is one paper millimetre.
     const QRectF b = visibleBounds();
-    const double fit = std::min(printable.width() / b.width(), printable.height() / b.height());
-    const double s = zoom * fit;
+    const double s = zoom * page.width() / paper.width();
     const QPointF target =
         printable.center() + QPointF(offset.x() * printable.width(), offset.y() * printable.height());
     // Drawing y points up the page.
@@ -78,5 +78,37 @@ void DrawingOutputDialog::paintPage(QPainter& painter, const QRectF& page) const
         painter.drawText(box, Qt::AlignCenter, item.text);
         painter.restore();
     }
+
+    // The scale in the lower right corner of the printable area, over the
+    // line work.
+    const QFont scaleFont = [&] {
+        QFont f = font;
+        f.setPixelSize(std::max(7, static_cast<int>(std::lround(page.width() / 76.0))));
+        return f;
+    }();
+    const QFontMetricsF scaleMetrics(scaleFont, painter.device());
+    const QString scale = scaleText(zoom);
+    const double sw = scaleMetrics.horizontalAdvance(scale) + 8.0;
+    const double sh = scaleMetrics.height() + 4.0;
+    const QRectF scaleBox(printable.right() - sw, printable.bottom() - sh, sw, sh);
+    painter.setPen(Qt::black);
+    painter.setFont(scaleFont);
+    painter.fillRect(scaleBox, Qt::white);
+    painter.drawText(scaleBox, Qt::AlignCenter, scale);
     painter.restore();
+}
+
+QString DrawingOutputDialog::scaleText(double zoom)
+{
+    const auto ratio = [](double v) { return QString::number(v, 'g', 3); };
+    if (std::abs(zoom - 1.0) < 1e-9)
+        return QStringLiteral("Scale 1:1");
+    return zoom > 1.0 ? QStringLiteral("Scale %1:1").arg(ratio(zoom)) : QStringLiteral("Scale 1:%1").arg(ratio(1.0 / zoom));
+}
+
+double DrawingOutputDialog::fitZoom() const
+{
+    const QSizeF paper = paperSizeMm();
+    const QRectF b = visibleBounds();
+    return std::min((paper.width() - 14.0) / b.width(), (paper.height() - 14.0) / b.height());
 }

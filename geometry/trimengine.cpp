@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <variant>
 
 #include "geometry/mathutils.h"
@@ -192,6 +193,44 @@ void setLevel(Entity& entity, int level)
     std::visit([level](auto& e) { e.level = level; }, entity);
 }
 
+bool samePoint(const Point& a, const Point& b)
+{
+    return std::abs(a.x - b.x) < 1e-9 && std::abs(a.y - b.y) < 1e-9 && std::abs(a.z - b.z) < 1e-9;
+}
+
+// A "3D" entity holds model coordinates; its circles and arcs can be cut in
+// the plane only when they lie in it, in the plane's own frame.
+bool trimmableInPlane(const Entity& entity, const std::string& plane)
+{
+    return std::visit(
+        [&plane](const auto& e) {
+            using T = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<T, Circle> || std::is_same_v<T, Arc>)
+                return samePoint(to2D(e.normal, plane), kPlaneNormal) && samePoint(to2D(e.xDir, plane), kPlaneXDir);
+            else
+                return true;
+        },
+        entity);
+}
+
+// Back into model space without flattening: every point keeps its own
+// depth, the plane stays "3D" and circles and arcs get the frame back.
+Entity liftModelEntity(const Entity& flat, const std::string& plane)
+{
+    Entity e = entityTo3D(flat, plane);
+    std::visit(
+        [&plane](auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            v.plane = "3D";
+            if constexpr (std::is_same_v<T, Circle> || std::is_same_v<T, Arc>) {
+                v.normal = to3D(kPlaneNormal, plane);
+                v.xDir = to3D(kPlaneXDir, plane);
+            }
+        },
+        e);
+    return e;
+}
+
 } // namespace
 
 TrimResult calculateTrim(const Entity& entity, const Point& clickPoint,
@@ -200,6 +239,14 @@ TrimResult calculateTrim(const Entity& entity, const Point& clickPoint,
     const std::string planeName = plane.empty() ? std::string("Top") : plane;
     const int level = entityLevel(entity);
     const double depth = referenceDepth(entity, planeName);
+    const bool model = std::visit([](const auto& e) { return e.plane == "3D"; }, entity);
+    if (model && !trimmableInPlane(entity, planeName))
+        return TrimResult();
+    const auto lift = [&](const Entity& flat) {
+        Entity e = model ? liftModelEntity(flat, planeName) : entityTo3D(flat, planeName, depth);
+        setLevel(e, level);
+        return e;
+    };
 
     const Entity target = entityTo2D(entity, planeName);
     std::vector<Entity> boundaries;
@@ -213,13 +260,10 @@ TrimResult calculateTrim(const Entity& entity, const Point& clickPoint,
     result.ok = flat.ok;
     if (!flat.ok)
         return result;
-    result.removedSpan = entityTo3D(flat.removedSpan, planeName, depth);
-    setLevel(result.removedSpan, level);
+    result.removedSpan = lift(flat.removedSpan);
     result.pieces.reserve(flat.pieces.size());
-    for (const Entity& piece : flat.pieces) {
-        result.pieces.push_back(entityTo3D(piece, planeName, depth));
-        setLevel(result.pieces.back(), level);
-    }
+    for (const Entity& piece : flat.pieces)
+        result.pieces.push_back(lift(piece));
     return result;
 }
 

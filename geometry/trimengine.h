@@ -16,7 +16,10 @@ struct TrimResult {
 };
 
 // Model-space trim of the entity at the click, cut by the others, in the
-// named plane ("Top" when empty). Results lie at the entity's reference depth.
+// named plane ("Top" when empty). Results lie at the entity's reference depth,
+// except for a "3D" entity (model coordinates): its pieces keep their own
+// depths and the plane "3D". Its circles and arcs are cut only when they lie
+// in the plane.
 TrimResult calculateTrim(const Entity& entity, const Point& clickPoint,
                          const std::vector<Entity>& others, float zoom, const std::string& plane);
 

@@ -2,10 +2,15 @@
 
 #include "ui/arithmeticinput.h"
 
+#include <QCoreApplication>
+#include <QStatusTipEvent>
 #include <QToolTip>
+#include <QVariant>
 
 #include <cmath>
+#include <functional>
 #include <stdexcept>
+#include <utility>
 
 namespace ui {
 
@@ -18,6 +23,73 @@ constexpr double kWholeTolerance = 1e-9;
     throw std::runtime_error(message.toStdString());
 }
 
+const char* const kRevertNote = "calculatorRevertNote";
+
+// The tool tip shown at the field goes with the click that moved the focus
+// away, so the reason also stays in the field's own tool tip and, inside the
+// main window, on its status bar.
+void explainRevert(const QAbstractSpinBox* box, const QString& text)
+{
+    auto* field = const_cast<QAbstractSpinBox*>(box);
+    QString tip = field->toolTip();
+    const QString old = field->property(kRevertNote).toString();
+    if (!old.isEmpty() && tip.endsWith(old))
+        tip.chop(old.size());
+    const QString note = QStringLiteral("\n\n") + text;
+    field->setProperty(kRevertNote, note);
+    field->setToolTip(tip + note);
+    QStatusTipEvent status(text);
+    QCoreApplication::sendEvent(field, &status);
+    if (field->isVisible())
+        QToolTip::showText(field->mapToGlobal(field->rect().bottomLeft()), text, field, QRect());
+}
+
+// A valid entry takes the last reason out of the tool tip again.
+void forgetRevert(const QAbstractSpinBox* box)
+{
+    auto* field = const_cast<QAbstractSpinBox*>(box);
+    const QString old = field->property(kRevertNote).toString();
+    if (old.isEmpty())
+        return;
+    QString tip = field->toolTip();
+    if (tip.endsWith(old))
+        tip.chop(old.size());
+    field->setToolTip(tip);
+    field->setProperty(kRevertNote, QVariant());
+}
+
+// Leaving a field with text that does not evaluate puts the previous value
+// back without asking fixup, so the reason is given here first.
+class LeaveWatcher : public QObject {
+public:
+    using Reason = std::function<QString(const QString&)>;
+    LeaveWatcher(QAbstractSpinBox* box, Reason reason) : QObject(box), box(box), reason(std::move(reason))
+    {
+        box->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A field being destroyed loses its focus after its spin box parts
+        // are gone: the cast then fails and nothing is asked of it.
+        if (event->type() == QEvent::FocusOut && watched == box && qobject_cast<QAbstractSpinBox*>(watched)) {
+            QString text = box->text();
+            int pos = 0;
+            if (box->validate(text, pos) != QValidator::Acceptable) {
+                const QString why = reason(text);
+                if (!why.isEmpty())
+                    explainRevert(box, why);
+            } else {
+                forgetRevert(box);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QAbstractSpinBox* box;
+    Reason reason;
+};
+
 } // namespace
 
 CalculatorSpinBox::CalculatorSpinBox(QWidget* parent)
@@ -27,6 +99,14 @@ CalculatorSpinBox::CalculatorSpinBox(QWidget* parent)
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     setToolTip(tr("Calculator: +, -, *, / and parentheses. This field requires a whole-number "
                   "result."));
+    new LeaveWatcher(this, [this](const QString& text) {
+        try {
+            result(text);
+            return QString();
+        } catch (const std::runtime_error& error) {
+            return tr("%1 Previous value kept: %2.").arg(QString::fromStdString(error.what()), textFromValue(value()));
+        }
+    });
 }
 
 int CalculatorSpinBox::result(const QString& text) const
@@ -57,14 +137,10 @@ void CalculatorSpinBox::fixup(QString& input) const
 {
     try {
         input = textFromValue(result(input));
+        forgetRevert(this);
     } catch (const std::runtime_error& error) {
         input = textFromValue(value());
-        if (isVisible()) {
-            QToolTip::showText(mapToGlobal(rect().bottomLeft()),
-                               tr("%1 Previous value kept: %2.")
-                                   .arg(QString::fromStdString(error.what()), input),
-                               const_cast<CalculatorSpinBox*>(this), QRect());
-        }
+        explainRevert(this, tr("%1 Previous value kept: %2.").arg(QString::fromStdString(error.what()), input));
     }
 }
 
@@ -85,6 +161,15 @@ CalculatorDoubleSpinBox::CalculatorDoubleSpinBox(QWidget* parent)
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     setToolTip(tr("Calculator: enter 45/2 or (40+5)/2, then Enter or Tab. The field's precision "
                   "and range apply."));
+    new LeaveWatcher(this, [this](const QString& text) {
+        try {
+            result(text);
+            return QString();
+        } catch (const std::runtime_error& error) {
+            return tr("%1 Previous value kept: %2%3.")
+                .arg(QString::fromStdString(error.what()), textFromValue(value()), suffix());
+        }
+    });
 }
 
 double CalculatorDoubleSpinBox::result(const QString& text) const
@@ -121,14 +206,11 @@ void CalculatorDoubleSpinBox::fixup(QString& input) const
     try {
         input = textFromValue(result(input));
         lastError.clear();
+        forgetRevert(this);
     } catch (const std::runtime_error& error) {
         lastError = QString::fromStdString(error.what());
         input = textFromValue(value());
-        if (isVisible()) {
-            QToolTip::showText(mapToGlobal(rect().bottomLeft()),
-                               tr("%1 Previous value kept: %2%3.").arg(lastError, input, suffix()),
-                               const_cast<CalculatorDoubleSpinBox*>(this), QRect());
-        }
+        explainRevert(this, tr("%1 Previous value kept: %2%3.").arg(lastError, input, suffix()));
     }
 }
 

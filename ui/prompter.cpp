@@ -3,7 +3,10 @@
 #include <utility>
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QInputDialog>
 
 namespace ui {
@@ -14,6 +17,28 @@ Prompter::Handler& installedHandler()
 {
     static Prompter::Handler handler;
     return handler;
+}
+
+QString& projectFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+bool isFolder(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+// The chooser's start: an absolute folder or file stays, anything else is
+// taken in the start folder.
+QString startPath(const QString& dir)
+{
+    if (dir.isEmpty())
+        return Prompter::startFolder();
+    if (QFileInfo(dir).isAbsolute())
+        return dir;
+    return QDir(Prompter::startFolder()).filePath(dir);
 }
 
 QMessageBox::Icon iconOf(Prompter::Kind kind)
@@ -207,27 +232,46 @@ QString Prompter::getItem(QWidget* parent, const QString& title, const QString& 
     return QInputDialog::getItem(parent, title, label, items, current, false, ok);
 }
 
+void Prompter::setProjectFolder(const QString& folder)
+{
+    projectFolder() = folder;
+}
+
+QString Prompter::startFolder()
+{
+    if (isFolder(projectFolder()))
+        return projectFolder();
+    // A fresh account may have no documents folder yet.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (isFolder(documents))
+        return documents;
+    return QDir::homePath();
+}
+
 QString Prompter::getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                   const QString& filter)
 {
+    const QString start = startPath(dir);
     if (installedHandler())
-        return askPath(Kind::OpenFile, caption, dir, filter);
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+        return askPath(Kind::OpenFile, caption, start, filter);
+    return QFileDialog::getOpenFileName(parent, caption, start, filter);
 }
 
 QString Prompter::getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                                   const QString& filter)
 {
+    const QString start = startPath(dir);
     if (installedHandler())
-        return askPath(Kind::SaveFile, caption, dir, filter);
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+        return askPath(Kind::SaveFile, caption, start, filter);
+    return QFileDialog::getSaveFileName(parent, caption, start, filter);
 }
 
 QString Prompter::getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir)
 {
+    const QString start = startPath(dir);
     if (installedHandler())
-        return askPath(Kind::Directory, caption, dir, QString());
-    return QFileDialog::getExistingDirectory(parent, caption, dir);
+        return askPath(Kind::Directory, caption, start, QString());
+    return QFileDialog::getExistingDirectory(parent, caption, start);
 }
 
 } // namespace ui

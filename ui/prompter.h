@@ -94,6 +94,13 @@ public:
     static QString getItem(QWidget* parent, const QString& title, const QString& label, const QStringList& items,
                            int current = 0, bool* ok = nullptr);
 
+    // Choosers asked for no folder, or for a bare file name, start in the
+    // open project's folder, else in Documents, else in the home folder;
+    // never in the program's working folder. The main window names the
+    // project's folder (empty for an unsaved project).
+    static void setProjectFolder(const QString& folder);
+    static QString startFolder();
+
     // Empty when cancelled.
     static QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir = {},
                                    const QString& filter = {});

@@ -105,7 +105,9 @@ void CamOperationDialog::refreshChainsTable()
         chainsTable->insertRow(i);
         chainsTable->setItem(i, 0, new QTableWidgetItem(QStringLiteral("Chain %1").arg(i + 1)));
         chainsTable->setItem(i, 1, new QTableWidgetItem(roleText(operation->type, i)));
-        chainsTable->setItem(i, 2, new QTableWidgetItem(QStringLiteral("%1 entities").arg(chain.elements.size())));
+        const std::size_t count = chain.elements.size();
+        chainsTable->setItem(
+            i, 2, new QTableWidgetItem((count == 1 ? QStringLiteral("%1 entity") : QStringLiteral("%1 entities")).arg(count)));
         const bool reversed = !chain.elements.empty() && chain.elements.front().reversed;
         chainsTable->setItem(i, 3, new QTableWidgetItem(reversed ? QStringLiteral("Reversed")
                                                                  : QStringLiteral("Forward")));

@@ -404,14 +404,19 @@ void DrillHoleSelectionDialog::updateSummaryLabel()
     }
     const int total = static_cast<int>(candidates.size());
     if (selected == 0) {
-        summary->setText(tr("Total Detected: %1 holes | Selected: 0").arg(total));
+        summary->setText((total == 1 ? tr("Total Detected: %1 hole | Selected: 0")
+                                     : tr("Total Detected: %1 holes | Selected: 0"))
+                             .arg(total));
         summary->setStyleSheet(QString::fromLatin1(kSummaryNoneStyle));
         return;
     }
     QStringList entries;
     for (const auto& [diameter, count] : perDiameter)
         entries << tr("%1x %2%3mm").arg(count).arg(diameterSign()).arg(diameter, 0, 'f', 1);
-    summary->setText(tr("Total: %1 holes | Selected: %2 (%3)").arg(total).arg(selected).arg(entries.join(", ")));
+    summary->setText((total == 1 ? tr("Total: %1 hole | Selected: %2 (%3)") : tr("Total: %1 holes | Selected: %2 (%3)"))
+                         .arg(total)
+                         .arg(selected)
+                         .arg(entries.join(", ")));
     summary->setStyleSheet(QString::fromLatin1(kSummarySomeStyle));
 }
 

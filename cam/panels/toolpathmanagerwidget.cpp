@@ -1134,6 +1134,10 @@ bool ToolpathManagerWidget::outputList(bool allWithoutSelection, std::vector<std
 
 void ToolpathManagerWidget::backplotOperation()
 {
+    if (selectedIndices().empty()) {
+        emit statusMessage(tr("Select one or more operations to backplot."));
+        return;
+    }
     std::vector<std::shared_ptr<Operation>> output;
     if (outputList(false, output) && !output.empty())
         emit backplotOperationsRequested(output);

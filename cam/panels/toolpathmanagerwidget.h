@@ -83,6 +83,8 @@ signals:
     void backplotOperationsRequested(std::vector<std::shared_ptr<cam::Operation>> operations);
     void simulateOperationsRequested(std::vector<std::shared_ptr<cam::Operation>> operations);
     void requestNewOperation(int toolType);
+    // A short note for the window's status bar.
+    void statusMessage(const QString& text);
 
 public slots:
     void postProcessOperation();

@@ -99,8 +99,11 @@ void WorkpieceSelectionTool::updatePanelText()
         return;
     switch (m_target) {
     case PartSolids:
-        m_message->setText(tr("Click each finished part solid. Click again to remove.\n%1 parts selected. Press Done "
-                              "or Enter when finished.")
+        m_message->setText((m_partIndices.size() == 1
+                                ? tr("Click each finished part solid. Click again to remove.\n%1 part selected. Press "
+                                     "Done or Enter when finished.")
+                                : tr("Click each finished part solid. Click again to remove.\n%1 parts selected. Press "
+                                     "Done or Enter when finished."))
                                .arg(m_partIndices.size()));
         break;
     case CheckSolids:

@@ -329,7 +329,9 @@ void CavityMillTool::mouseMoveEvent(const geom::Point&, QMouseEvent* event)
             if (cam::pickMachiningBoundary(canvas, event->position().toPoint(), chain, message)) {
                 canvas->setDraftingPreview(cam::machiningBoundaryPreview(chain));
                 canvas->setCursor(Qt::PointingHandCursor);
-                setGuidanceText(tr("Closed 2D chain highlighted (%1 entities). Click to select it.")
+                setGuidanceText((chain.elements.size() == 1
+                                     ? tr("Closed 2D chain highlighted (%1 entity). Click to select it.")
+                                     : tr("Closed 2D chain highlighted (%1 entities). Click to select it."))
                                     .arg(chain.elements.size()),
                                 cam::kGuidanceModeStyle);
             } else {

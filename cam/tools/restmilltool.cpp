@@ -203,7 +203,9 @@ void RestMillTool::mouseMoveEvent(const geom::Point& point, QMouseEvent* event)
     if (cam::pickMachiningBoundary(canvas, event->position().toPoint(), chain, message)) {
         canvas->setDraftingPreview(cam::machiningBoundaryPreview(chain));
         canvas->setCursor(Qt::PointingHandCursor);
-        setGuidanceText(tr("Closed 2D chain highlighted (%1 entities). Click to select it.").arg(chain.elements.size()));
+        setGuidanceText((chain.elements.size() == 1 ? tr("Closed 2D chain highlighted (%1 entity). Click to select it.")
+                                                    : tr("Closed 2D chain highlighted (%1 entities). Click to select it."))
+                            .arg(chain.elements.size()));
     } else {
         canvas->clearDraftingPreview();
         canvas->setCursor(Qt::CrossCursor);

@@ -211,6 +211,7 @@ struct TypeEntry {
     QString type;
     Kind kind = Kind::Other;
     std::int64_t found = 0;
+    std::int64_t imported = 0;
     std::int64_t notImported = 0;
 };
 
@@ -250,6 +251,8 @@ public:
     {
         for (const auto& [bytes, entry] : entries_) {
             out.foundByType[entry.type] += static_cast<int>(entry.found);
+            if (entry.imported > 0)
+                out.importedByType[entry.type] += static_cast<int>(entry.imported);
             if (entry.notImported > 0)
                 out.notImported[entry.type] += static_cast<int>(entry.notImported);
         }
@@ -277,7 +280,10 @@ void readRecords(const Text& text, qsizetype begin, qsizetype end, DxfImport& ou
         TypeEntry& entry = types.count(recordType);
         record.type = entry.type;
         record.kind = entry.kind;
+        const std::size_t before = out.entities.size();
         convertRecord(record, builder);
+        if (out.entities.size() > before)
+            ++entry.imported;
         entry.notImported += builder.takeTypeNotImported();
     };
 

@@ -32,6 +32,8 @@ struct DxfImport {
     QList<QString> sourceLayers;
     // Every record of the ENTITIES section, counted by type.
     QMap<QString, int> foundByType;
+    // The records that gave at least one entity, counted by type.
+    QMap<QString, int> importedByType;
     // What was left out, by record type or reason.
     QMap<QString, int> notImported;
     // No text twice; the source-layer note is always the last one.

@@ -59,10 +59,12 @@ DxfExtents dxfImportExtents(const DxfImport& import)
 
 QString dxfReviewSummary(const DxfImport& import, const QString& fileName)
 {
-    QString text = QStringLiteral("%1\n%2 supported drawing entities. Nothing has been added yet.\n")
-                       .arg(fileName)
-                       .arg(import.entities.size());
-    for (auto it = import.foundByType.cbegin(); it != import.foundByType.cend(); ++it)
+    // Each record is listed once: under what comes in, or under what does not.
+    const QString count = import.entities.size() == 1
+                              ? QStringLiteral("%1\n%2 supported drawing entity. Nothing has been added yet.\n")
+                              : QStringLiteral("%1\n%2 supported drawing entities. Nothing has been added yet.\n");
+    QString text = count.arg(fileName).arg(import.entities.size());
+    for (auto it = import.importedByType.cbegin(); it != import.importedByType.cend(); ++it)
         text += QStringLiteral("%1: %2\n").arg(it.key()).arg(it.value());
     if (!import.notImported.isEmpty()) {
         text += QStringLiteral("\nNOT IMPORTED:\n");

@@ -20,6 +20,9 @@
 #include <QUrl>
 
 #include "app/recentfilesmanager.h"
+#include "app/startup.h"
+
+#include <algorithm>
 
 // Takes the URLs the page hands to the system opener.
 class UrlCatcher : public QObject {
@@ -209,6 +212,35 @@ TEST_F(OpenPageTest, RowsShowBadgeByEndingTimeOrMissingAndFolderNames)
     ASSERT_EQ(shelf->count(), 2);
     EXPECT_EQ(shelf->itemWidget(shelf->item(0))->findChild<QLabel*>("name")->text(), "/");
     EXPECT_EQ(shelf->itemWidget(shelf->item(1))->findChild<QLabel*>("name")->text(), QFileInfo(dir.path()).fileName());
+}
+
+// Under the program's dark style the rows are dark: the file and folder
+// names must stand out from them.
+TEST_F(OpenPageTest, NamesStandOutFromTheirRowsUnderTheProgramsStyle)
+{
+    RecentFilesManager::addRecentFile(touch("job.zorpa"));
+    RecentFilesManager::addRecentFolder(dir.path());
+    qApp->setStyleSheet(startup::globalStyleSheet(QStringLiteral("Sans")));
+    {
+        BackstageOpenDialog page;
+        page.show();
+        QApplication::processEvents();
+        for (QListWidget* list : {documents(page), folders(page)}) {
+            ASSERT_EQ(list->count(), 1);
+            QLabel* name = list->itemWidget(list->item(0))->findChild<QLabel*>("name");
+            ASSERT_NE(name, nullptr);
+            const QImage image = name->grab().toImage();
+            int darkest = 255;
+            int brightest = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    darkest = std::min(darkest, qGray(image.pixel(x, y)));
+                    brightest = std::max(brightest, qGray(image.pixel(x, y)));
+                }
+            EXPECT_GT(brightest - darkest, 120) << name->text().toStdString();
+        }
+    }
+    qApp->setStyleSheet(QString());
 }
 
 TEST_F(OpenPageTest, ClicksRecordTheChoiceAndBrowsingIsAskedBeforeThePageCloses)

@@ -126,10 +126,9 @@ TEST_F(DrawingOutputOnScreen, PrintButtonShowsTheDrawingOnPaperAndSavesIt)
         EXPECT_TRUE(near(screen.pixel((page.topLeft() + QPointF(8, 8)).toPoint()), 255, 255, 255, 0)) << "paper";
         EXPECT_GT(count(screen, page.toRect(), 255, 255, 255, 0), int(page.width() * page.height() * 0.9));
 
-        // The line's ends and middle where the page scale puts them: the
-        // extent (-8, -8) 116 x 66 fills the width inside 7 mm margins.
-        const double mx = page.width() * 7.0 / 297.0;
-        const double s = (page.width() - 2 * mx) / 116.0;
+        // The line's ends and middle at full scale: one drawing millimetre
+        // is one paper millimetre, the extent's centre (50, 25) in the page's.
+        const double s = page.width() / 297.0;
         const QPointF centre = page.center();
         const auto at = [&](double x, double y) {
             return QPointF(centre.x() + s * (x - 50), centre.y() - s * (y - 25)).toPoint();
@@ -148,6 +147,9 @@ TEST_F(DrawingOutputOnScreen, PrintButtonShowsTheDrawingOnPaperAndSavesIt)
     EXPECT_TRUE(pdftest::info(pdf).contains("842 x 595 pts (A4)"));
     const QImage page = pdftest::firstPage(pdf);
     EXPECT_TRUE(darkNear(page, QPoint(421, 297), 2));
+    // 72 points to the inch: the line's start lies 50 and 25 mm from the centre.
+    EXPECT_TRUE(darkNear(page, QPoint(421 - 142, 297 + 71), 2)) << "full scale in the PDF";
+    EXPECT_TRUE(pdftest::text(pdf).contains("Scale 1:1"));
 }
 
 TEST_F(DrawingOutputOnScreen, SetupSheetButtonShowsTheSheetWithTheView)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -14,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUndoStack>
 
@@ -359,6 +362,41 @@ TEST_F(FileFlowsTest, NewGivesAnEmptyUntitledProject)
     EXPECT_TRUE(window.currentProjectPath().isEmpty());
     EXPECT_EQ(titleEnd(), " [Untitled]");
     EXPECT_FALSE(window.isProjectModified());
+}
+
+// Save As, export and import choosers never start in the program's working
+// folder: beside the project once it has one, in Documents (home when that
+// is missing) before.
+TEST_F(FileFlowsTest, ChoosersStartBesideTheProjectOrElseInDocuments)
+{
+    addCube();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString unsaved = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    struct Case {
+        const char* title;
+        std::function<void()> run;
+    };
+    const std::vector<Case> choosers = {
+        {"Save Project As", [this] { window.onSaveProjectAs(); }},
+        {"Export STEP File", [this] { window.onExportStep(); }},
+        {"Export IGES File", [this] { window.onExportIges(); }},
+        {"Import STEP/IGES", [this] { window.onImportStepIges(); }},
+        {"Import DXF drawing", [this] { window.onImportDxf(); }},
+    };
+    const auto starts = [&](const QString& expected) {
+        for (const Case& c : choosers) {
+            PromptLog prompts;
+            prompts.choosePath(QString());
+            c.run();
+            ASSERT_EQ(prompts.requests.size(), 1u) << c.title;
+            EXPECT_EQ(prompts.requests[0].title, c.title);
+            EXPECT_EQ(prompts.requests[0].value, expected) << c.title;
+        }
+    };
+    starts(unsaved);
+    drawLine();
+    saveAs("job.zorpa");
+    starts(QFileInfo(path("job.zorpa")).absolutePath());
 }
 
 TEST_F(FileFlowsTest, ASaveIntoAFolderThatIsAFileChangesNothing)

@@ -97,6 +97,19 @@ TEST_F(MainWindowTest, FreshWindowShowsTitleMenusDockAndStatusFields)
     EXPECT_EQ(depth->decimals(), 4);
 }
 
+// Backplot with no operation picked opens nothing and says why on the
+// status bar.
+TEST_F(MainWindowTest, BackplotWithoutASelectedOperationSaysSoOnTheStatusBar)
+{
+    QAction* backplot = nullptr;
+    for (QAction* action : window.findChildren<QAction*>())
+        if (action->text() == "Backplot (2D Simulation)...")
+            backplot = action;
+    ASSERT_NE(backplot, nullptr);
+    backplot->trigger();
+    EXPECT_EQ(window.statusBar()->currentMessage(), "Select one or more operations to backplot.");
+}
+
 TEST_F(MainWindowTest, PlaneFieldAndCoordinatesFollowTheActivePlane)
 {
     window.canvas()->setActiveDrawingPlane("Front");

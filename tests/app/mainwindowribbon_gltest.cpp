@@ -1,6 +1,7 @@
 // The category ribbon as the screen shows it: the tab strip, the selected
 // tab, the painted button icons and the machining mode switch.
 #include "app/mainwindow.h"
+#include "app/startup.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QToolBar>
+#include <QColor>
+#include <QImage>
 
 #include <cstdlib>
 
@@ -101,4 +105,31 @@ TEST_F(RibbonOnScreen, TabsButtonsAndModeSwitchShowTheirColours)
     QWidget* lineButton = ribbon::buttons(window)->widgetForAction(line);
     ASSERT_TRUE(lineButton && lineButton->isVisible());
     EXPECT_GT(pixelsOf(screen, lineButton, lineButton->rect(), 56, 189, 248, 4), 10);
+}
+
+// Under the program's own style the gap between "3D Chamfer" and "Tool
+// Manager" is the bar's colour, not the hover fill of a button that does
+// nothing.
+TEST_F(RibbonOnScreen, TheGapBeforeToolManagerShowsTheBar)
+{
+    qApp->setStyleSheet(startup::globalStyleSheet(QStringLiteral("Sans")));
+    {
+        // Wider than this display: the gap only opens on a wide screen, so
+        // the bar paints itself into an image.
+        MainWindow window;
+        window.resize(2400, 900);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(ribbon::clickTab(window, "Machining"));
+        QTest::qWait(300);
+        QToolBar* bar = ribbon::buttons(window);
+        auto* spacer = bar->findChild<QWidget*>("ribbonSpacer");
+        ASSERT_NE(spacer, nullptr);
+        ASSERT_TRUE(spacer->isVisible());
+        ASSERT_GT(spacer->width(), 20);
+        const QImage image = bar->grab().toImage();
+        const QPoint middle = spacer->mapTo(bar, spacer->rect().center());
+        EXPECT_EQ(QColor(image.pixel(middle)).name(), "#15191e");
+    }
+    qApp->setStyleSheet(QString());
 }

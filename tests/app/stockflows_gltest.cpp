@@ -416,7 +416,7 @@ TEST_F(StockFlowsOnScreen, WorkpiecePartAndCheckPicks)
     // The stock already follows the parts' box.
     EXPECT_NEAR(canvas->getStock().xLength, 70, 1e-6);
     clickAt(onA);
-    EXPECT_TRUE(tool->messageLabel()->text().contains("1 parts selected"));
+    EXPECT_TRUE(tool->messageLabel()->text().contains("1 part selected"));
     Quantity_Color colourA;
     bodies[0].aisShape->Color(colourA);
     EXPECT_NE(colourA, Quantity_Color(Quantity_NOC_ROYALBLUE));

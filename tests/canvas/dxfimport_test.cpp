@@ -128,8 +128,8 @@ TEST_F(DxfImport, ReviewShowsTheFileAndOkCommitsOnlyOnceLimitationsAreAccepted)
         EXPECT_EQ(units->count(), 6);
         EXPECT_EQ(units->currentIndex(), units->count() - 1);
         EXPECT_EQ(units->currentText(), "DXF declared units (25.4 mm per unit)");
-        EXPECT_TRUE(review.summary().startsWith(
-            "plan.dxf\n2 supported drawing entities. Nothing has been added yet.\nCIRCLE: 1\nLINE: 1\n"));
+        EXPECT_TRUE(review.summary().startsWith("plan.dxf\n2 supported drawing entities. Nothing has been added "
+                                                "yet.\nCIRCLE: 1\nLINE: 1\n\nNOT IMPORTED:\nHATCH: 1\n\n"));
         EXPECT_EQ(review.preview(),
                   "Coordinate multiplier: 25.4. Approximate XYZ spans: 5334 x 1524 x 0 mm (curves sampled; spline "
                   "control hull; text glyphs excluded). Existing drawings will not be scaled. Only imported "
@@ -149,7 +149,10 @@ TEST_F(DxfImport, ReviewShowsTheFileAndOkCommitsOnlyOnceLimitationsAreAccepted)
         EXPECT_TRUE(review.acceptAll());
         return review.dialog.result();
     };
-    ASSERT_TRUE(canvas.importDxf(lineAndCircle()));
+    // A hatch is left out: that needs accepting.
+    ASSERT_TRUE(canvas.importDxf(write("plan.dxf", dxfFile(line(0, 0, 100, 50, "B") + circle(200, 0, 10, "A") +
+                                                               record("HATCH", {{8, "A"}}),
+                                                           units(1)))));
     EXPECT_EQ(prompts.requests.size(), 1u);
 
     ASSERT_EQ(entities().size(), 3u);
@@ -179,6 +182,21 @@ TEST_F(DxfImport, ReviewShowsTheFileAndOkCommitsOnlyOnceLimitationsAreAccepted)
     ASSERT_EQ(entities().size(), 1u);
     EXPECT_TRUE(selected(0)) << "the earlier selection comes back";
     EXPECT_EQ(levels(), expected) << "the import's levels stay";
+}
+
+// The reader's notes (there is always the one on source layers) are read,
+// not accepted: with nothing left out OK imports at once.
+TEST_F(DxfImport, WithNothingLeftOutOkNeedsNoTick)
+{
+    PromptLog prompts;
+    script = [&](Review& review) {
+        EXPECT_TRUE(review.acceptance()->isHidden());
+        EXPECT_FALSE(review.summary().contains("NOT IMPORTED"));
+        return review.ok() ? QDialog::Accepted : QDialog::Rejected;
+    };
+    ASSERT_TRUE(canvas.importDxf(lineAndCircle()));
+    EXPECT_TRUE(prompts.requests.empty());
+    EXPECT_EQ(entities().size(), 2u);
 }
 
 TEST_F(DxfImport, UnitsMustBeChosenWhenTheFileDeclaresNone)

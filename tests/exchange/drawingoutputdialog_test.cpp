@@ -107,17 +107,78 @@ TEST_F(DrawingOutput, OrientationFollowsTheExtent)
     }
 }
 
-TEST_F(DrawingOutput, PaintsTheLineFittedIntoThePrintableArea)
+std::vector<geom::Entity> rectangle(double w, double h)
+{
+    return {line(0, 0, w, 0), line(w, 0, w, h), line(w, h, 0, h), line(0, h, 0, 0)};
+}
+
+// The dark pixels' first and last column along a row.
+std::pair<int, int> darkSpan(const QImage& image, int y)
+{
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        if (qGray(image.pixel(x, y)) < 160) {
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+    return {first, last};
+}
+
+// At 100 % one drawing millimetre is one paper millimetre, whatever the
+// drawing's size; the zoom is a plain scale and the page says which.
+TEST_F(DrawingOutput, PaintsTheDrawingFullScaleAndSaysItsScale)
+{
+    canvas.getEntities() = rectangle(60, 30);
+    DrawingOutputDialog dialog(&canvas);
+    ASSERT_TRUE(dialog.isLandscape());
+    // A4 landscape at 1100 pixels: 1100 / 297 pixels per paper millimetre.
+    const double perMm = 1100.0 / 297.0;
+    const QImage page = paintedPage(dialog, 1100, 778);
+    const auto [left, right] = darkSpan(page, 389);
+    EXPECT_NEAR(right - left, 60 * perMm, 2.0) << "60 mm wide on paper";
+    EXPECT_NEAR((left + right) / 2.0, 550, 2.0) << "centred on the page";
+    EXPECT_EQ(page.pixel(550, 389), qRgb(255, 255, 255));
+
+    // The PDF, at 72 points to the inch, and the printer get the same page.
+    PromptLog prompts;
+    prompts.choosePath(path("rect.pdf"));
+    withText<QPushButton>(dialog, "Save PDF...")->click();
+    const QImage pdf = pdftest::firstPage(path("rect.pdf"));
+    ASSERT_EQ(pdf.size(), QSize(842, 595));
+    const auto [pdfLeft, pdfRight] = darkSpan(pdf, 297);
+    EXPECT_NEAR(pdfRight - pdfLeft, 60 / 25.4 * 72, 2.0) << "60 mm in the PDF";
+    EXPECT_TRUE(pdftest::text(path("rect.pdf")).contains("Scale 1:1"));
+
+    dialog.setZoom(0.5);
+    const auto [halfLeft, halfRight] = darkSpan(paintedPage(dialog, 1100, 778), 389);
+    EXPECT_NEAR(halfRight - halfLeft, 30 * perMm, 2.0);
+
+    // The scale note sits in the printable area's lower right corner.
+    const double margin = 1100 * 7.0 / 297.0;
+    const QRect corner(int(1100 - margin - 120), int(778 - margin - 30), 118, 28);
+    EXPECT_GT(pixels::count(page, corner, 0, 0, 0, 120), 0) << "the scale note";
+    struct Case {
+        double zoom;
+        const char* text;
+    };
+    for (const Case& c : {Case{1.0, "Scale 1:1"}, Case{2.0, "Scale 2:1"}, Case{0.25, "Scale 1:4"},
+                          Case{1.32, "Scale 1.32:1"}, Case{0.75, "Scale 1:1.33"}})
+        EXPECT_EQ(DrawingOutputDialog::scaleText(c.zoom), c.text) << c.zoom;
+}
+
+TEST_F(DrawingOutput, FitFillsThePaperAndZoomCutsAtTheMargin)
 {
     canvas.getEntities() = {line(0, 0, 100, 50)};
     DrawingOutputDialog dialog(&canvas);
-    const QImage page = paintedPage(dialog, 1100, 778);
-    EXPECT_TRUE(darkNear(page, 550, 389, 1)) << "the line's middle lands on the page centre";
-    EXPECT_TRUE(darkNear(page, 98, 615, 1)) << "its start";
-    EXPECT_EQ(page.pixel(550, 300), qRgb(255, 255, 255));
+    // The extent 116 x 66 mm fills 283 of the printable 297 - 14 mm.
+    withText<QPushButton>(dialog, "Fit and center")->click();
+    EXPECT_DOUBLE_EQ(dialog.zoomFactor(), 2.43);
+    EXPECT_NE(withText<QLabel>(dialog, "243%"), nullptr);
 
-    // At 200 % the line runs off the page and stops at the 7 mm margin.
-    dialog.setZoom(2.0);
+    // At 400 % the line runs off the page and stops at the 7 mm margin.
+    dialog.setZoom(4.0);
     const QImage zoomed = paintedPage(dialog, 1100, 778);
     EXPECT_TRUE(darkNear(zoomed, 40, 644, 2));
     EXPECT_FALSE(darkNear(zoomed, 10, 659, 4)) << "nothing is drawn into the margin";
@@ -179,7 +240,7 @@ TEST_F(DrawingOutput, ImportedTextPrintsItsOutlinesAndItsLabelOnAWhiteBox)
     // The label is printed on its white box, centred on the text position,
     // over the line that passes there; the line shows on both sides.
     const QImage page = paintedPage(dialog, 1100, 778);
-    const double s = (1100 - 2 * 1100 * 7.0 / 297.0) / 116.0;
+    const double s = 1100 / 297.0;
     const auto onPage = [s](double x, double y) { return QPoint(int(550 + s * (x - 50)), int(389 - s * (y - 25))); };
     EXPECT_TRUE(darkNear(page, onPage(5, 2.5).x(), onPage(5, 2.5).y(), 1));
     EXPECT_TRUE(darkNear(page, onPage(60, 30).x(), onPage(60, 30).y(), 1));
@@ -193,8 +254,8 @@ TEST_F(DrawingOutput, ImportedTextPrintsItsOutlinesAndItsLabelOnAWhiteBox)
 TEST_F(DrawingOutput, TextsSitOnWhiteBoxesThatHideTheLineWork)
 {
     // Probe lines through the two text positions; the texts' boxes cut
-    // gaps into them. The extent (-8, -8) 116 x 66 makes the page scale and
-    // puts (50, 25) at the page centre.
+    // gaps into them. The extent (-8, -8) 116 x 66 puts (50, 25) at the page
+    // centre, at full scale.
     const geom::Point two(30, 25, 0);
     geom::Dimension coordinates(geom::PointCoordinates, two, two, two, 12.5, "");
     coordinates.leaderDogleg = two;
@@ -206,7 +267,7 @@ TEST_F(DrawingOutput, TextsSitOnWhiteBoxesThatHideTheLineWork)
     DrawingOutputDialog dialog(&canvas);
     ASSERT_EQ(dialog.visibleBounds(), QRectF(-8, -8, 116, 66));
     const QImage page = paintedPage(dialog, 1100, 778);
-    const double s = (1100 - 2 * 1100 * 7.0 / 297.0) / 116.0;
+    const double s = 1100 / 297.0;
     const auto onPage = [s](double x, double y) { return QPointF(550 + s * (x - 50), 389 - s * (y - 25)); };
 
     QFont font;
@@ -268,7 +329,7 @@ TEST_F(DrawingOutput, ZoomClampsAndSnapsThroughTheSlider)
     EXPECT_EQ(label->text(), "25%");
 
     // Two wheel notches from 100 %: 1.15, then 1.3225 snapped to 1.32.
-    withText<QPushButton>(dialog, "Fit and center")->click();
+    dialog.setZoom(1.0);
     EXPECT_EQ(label->text(), "100%");
     for (const char* expected : {"115%", "132%"}) {
         const QPointF at(100, 100);
@@ -340,7 +401,7 @@ TEST_F(DrawingOutput, SavePdfWritesOneA4PageWithTheDrawing)
     ASSERT_EQ(prompts.requests.size(), 2u);
     EXPECT_EQ(prompts.requests[0].kind, ui::Prompter::Kind::SaveFile);
     EXPECT_EQ(prompts.requests[0].text, "Save drawing as PDF");
-    EXPECT_EQ(prompts.requests[0].value, "drawing.pdf");
+    EXPECT_EQ(prompts.requests[0].value, QDir(ui::Prompter::startFolder()).filePath("drawing.pdf"));
     EXPECT_EQ(prompts.requests[0].filter, "PDF files (*.pdf)");
     EXPECT_EQ(prompts.requests[1].kind, ui::Prompter::Kind::Information);
     EXPECT_EQ(prompts.requests[1].title, "PDF export");
@@ -352,7 +413,10 @@ TEST_F(DrawingOutput, SavePdfWritesOneA4PageWithTheDrawing)
     const QImage page = pdftest::firstPage(path("out.pdf"));
     ASSERT_EQ(page.size(), QSize(842, 595));
     EXPECT_TRUE(darkNear(page, 421, 297, 2));
-    EXPECT_TRUE(pdftest::text(path("out.pdf")).contains("R5.00"));
+    const QString text = pdftest::text(path("out.pdf"));
+    EXPECT_TRUE(text.contains("R5.00"));
+    EXPECT_TRUE(text.contains("Scale 1:1")) << text.toStdString();
+
     EXPECT_FALSE(QDir(folder.path()).entryList(QDir::Files).contains("out"));
 }
 

@@ -258,6 +258,52 @@ TEST(Trim, FrontArcGivesTopResultLiftedIntoFront)
     EXPECT_EQ(asArc(front.pieces[0]).level, 3);
 }
 
+// An entity on plane "3D" holds model coordinates (a DXF import): its pieces
+// keep the plane and their shape in space instead of taking the active
+// plane's name and the depth of the entity's start.
+TEST(Trim, ModelEntityPiecesKeepThePlaneAndTheirDepths)
+{
+    const auto model = [](Entity e) {
+        std::visit([](auto& v) { v.plane = "3D"; v.level = 6; }, e);
+        return e;
+    };
+    const auto modelLine = [&](Point a, Point b) { return model(geom::Line(a, b)); };
+    struct Case {
+        const char* name;
+        std::string plane;
+        Entity target;
+        std::vector<Entity> cutters;
+        Point click;
+        std::vector<Entity> pieces;
+    };
+    geom::Arc half = arc(0, 0, 5, 0, M_PI, true);
+    half.center.z = 5;
+    geom::Arc quarter = arc(0, 0, 5, 0, M_PI / 2, true);
+    quarter.center.z = 5;
+    const Case cases[] = {
+        {"rising line on Top", "Top", modelLine(Point(0, 0, 0), Point(10, 0, 10)),
+         {line(3, -5, 3, 5), line(7, -5, 7, 5)}, Point(5, 0.5, 0),
+         {modelLine(Point(0, 0, 0), Point(3, 0, 3)), modelLine(Point(7, 0, 7), Point(10, 0, 10))}},
+        {"line across Front depths", "Front", modelLine(Point(0, 2, 0), Point(10, 8, 0)),
+         {geom::Line(Point(3, 0, -5), Point(3, 0, 5))}, Point(6, 0, 0.2),
+         {modelLine(Point(0, 2, 0), Point(3, 3.8, 0))}},
+        {"arc above Top", "Top", model(half), {line(0, -1, 0, 9)}, Point(-3.5, 3.5, 0), {model(quarter)}},
+    };
+    for (const Case& c : cases) {
+        const geom::TrimResult r = geom::calculateTrim(c.target, c.click, c.cutters, 1.0f, c.plane);
+        ASSERT_TRUE(r.ok) << c.name;
+        ASSERT_EQ(r.pieces.size(), c.pieces.size()) << c.name;
+        for (std::size_t i = 0; i < c.pieces.size(); ++i)
+            EXPECT_TRUE(sameEntity(r.pieces[i], c.pieces[i])) << c.name << " piece " << i;
+        EXPECT_EQ(std::visit([](const auto& v) { return v.plane; }, r.removedSpan), "3D") << c.name;
+    }
+
+    // An arc standing across the plane has no arc as its image in it: it
+    // is left alone rather than flattened.
+    geom::Arc standing(Point(0, 0, 0), 5, 0, M_PI, true, Point(0, 1, 0), Point(1, 0, 0));
+    EXPECT_FALSE(geom::calculateTrim(model(standing), Point(5, 0, 0), {line(0, -9, 0, 9)}, 1.0f, "Top").ok);
+}
+
 TEST(Trim, EmptyPlaneNameMeansTop)
 {
     const geom::TrimResult r = geom::calculateTrim(line(0, 0, 10, 0), Point(5, 0, 0),

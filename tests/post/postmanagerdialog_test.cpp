@@ -123,7 +123,7 @@ TEST_F(PostManager, ExportedTemplateImportsAsTheLastRow)
     ASSERT_EQ(prompts.requests.size(), 1) << "cancelled: nothing else is shown";
     EXPECT_EQ(prompts.requests[0].kind, ui::Prompter::Kind::SaveFile);
     EXPECT_EQ(prompts.requests[0].title, "Export Post Processor Template JSON");
-    EXPECT_EQ(prompts.requests[0].value, "custom_post_template.json");
+    EXPECT_EQ(prompts.requests[0].value, QDir(ui::Prompter::startFolder()).filePath("custom_post_template.json"));
     EXPECT_EQ(prompts.requests[0].filter, "JSON Post Configuration (*.json)");
 
     const QString path = files.filePath("template.json");
@@ -141,7 +141,7 @@ TEST_F(PostManager, ExportedTemplateImportsAsTheLastRow)
     buttonNamed(dialog, "➕ Add / Import Post")->click();
     ASSERT_EQ(prompts.titles(), (QStringList{"Import Post Processor JSON", "Post Imported"}));
     EXPECT_EQ(prompts.requests[0].kind, ui::Prompter::Kind::OpenFile);
-    EXPECT_EQ(prompts.requests[0].value, "");
+    EXPECT_EQ(prompts.requests[0].value, ui::Prompter::startFolder());
     QTableWidget* posts = table(dialog);
     ASSERT_EQ(posts->rowCount(), 6);
     EXPECT_EQ(posts->currentRow(), 5);

@@ -9,6 +9,9 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QFocusEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -118,6 +121,38 @@ TEST_F(CalculatorSpinBoxTest, IntegerBoxRefusesFractionKeepsValueAndExplains)
     enter(box, "21");
     EXPECT_EQ(box.value(), 8);  // not clamped to 10
     EXPECT_EQ(QToolTip::text(), QString(kRange) + " Previous value kept: 8.");
+}
+
+// Letters typed into a field revert when the focus leaves it; the reason
+// stays readable after the click that moved the focus: in the field's tool
+// tip and on the main window's status bar. A valid entry clears it again.
+TEST_F(CalculatorSpinBoxTest, ARevertOnLeavingSaysWhyInTheToolTipAndOnTheStatusBar)
+{
+    QMainWindow window;
+    auto* box = new ui::CalculatorDoubleSpinBox;
+    window.setCentralWidget(box);
+    window.statusBar();
+    box->setValue(5.0);
+    const QString tip = box->toolTip();
+    window.show();
+    const auto leave = [box](const QString& text) {
+        auto* edit = box->findChild<QLineEdit*>();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+        QApplication::sendEvent(box, &out);
+    };
+    leave("abc");
+    EXPECT_DOUBLE_EQ(box->value(), 5.0);
+    EXPECT_EQ(box->text(), "5.000");
+    EXPECT_TRUE(box->toolTip().startsWith(tip));
+    EXPECT_TRUE(box->toolTip().endsWith("Previous value kept: 5.000.")) << box->toolTip().toStdString();
+    EXPECT_TRUE(window.statusBar()->currentMessage().endsWith("Previous value kept: 5.000."))
+        << window.statusBar()->currentMessage().toStdString();
+
+    leave("2*3");
+    EXPECT_DOUBLE_EQ(box->value(), 6.0);
+    EXPECT_EQ(box->toolTip(), tip);
 }
 
 TEST_F(CalculatorSpinBoxTest, HiddenFieldRestoresWithoutTooltip)

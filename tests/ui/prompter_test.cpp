@@ -7,6 +7,10 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QMessageBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <vector>
@@ -48,6 +52,40 @@ TEST_F(PrompterTest, MessageBoxesReachTheHandler)
     EXPECT_EQ(requests[1].kind, Prompter::Kind::Warning);
     EXPECT_EQ(requests[1].text, "The file could not be read.\n/tmp/x");
     EXPECT_EQ(requests[1].format, Qt::PlainText);
+}
+
+// No folder, or a bare file name, starts in the project's folder, else in
+// Documents, else at home; never in the working folder.
+TEST_F(PrompterTest, ChoosersStartInTheProjectFolderOrElseInDocuments)
+{
+    QTemporaryDir project;
+    ASSERT_TRUE(project.isValid());
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString unsaved = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    struct Case {
+        QString projectFolder;
+        QString dir;
+        QString start;
+    };
+    const Case cases[] = {
+        {{}, {}, unsaved},
+        {{}, "drawing.pdf", QDir(unsaved).filePath("drawing.pdf")},
+        {project.path(), {}, project.path()},
+        {project.path(), "drawing.pdf", project.filePath("drawing.pdf")},
+        {project.path(), "/elsewhere/part.step", "/elsewhere/part.step"},
+        {project.filePath("gone"), {}, unsaved},
+    };
+    for (const Case& c : cases) {
+        Prompter::setProjectFolder(c.projectFolder);
+        requests.clear();
+        Prompter::getSaveFileName(nullptr, "Save", c.dir);
+        Prompter::getOpenFileName(nullptr, "Open", c.dir);
+        Prompter::getExistingDirectory(nullptr, "Folder", c.dir);
+        ASSERT_EQ(requests.size(), 3u);
+        for (const Prompter::Request& request : requests)
+            EXPECT_EQ(request.value, c.start) << c.projectFolder.toStdString() << " " << c.dir.toStdString();
+    }
+    Prompter::setProjectFolder(QString());
 }
 
 TEST_F(PrompterTest, InputsTakeOnlyAcceptedValuesInRange)

@@ -211,7 +211,8 @@ QWidget* DeleteTool::getPropertiesPanel()
         frame->setStyleSheet(
             QStringLiteral("background-color: #1e293b; border-radius: 4px; padding: 6px; margin-top: 10px;"));
         auto* frameLayout = new QVBoxLayout(frame);
-        auto* countLabel = new QLabel(tr("<b>Selected: %1 entities</b>").arg(count));
+        auto* countLabel = new QLabel(
+            (count == 1 ? tr("<b>Selected: %1 entity</b>") : tr("<b>Selected: %1 entities</b>")).arg(count));
         countLabel->setStyleSheet(QStringLiteral("color: #ef4444;"));
         frameLayout->addWidget(countLabel);
         auto* deleteButton = new QPushButton(QStringLiteral("\U0001F5D1 ") + tr("Delete Selected"));

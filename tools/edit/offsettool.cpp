@@ -275,7 +275,9 @@ QWidget* OffsetTool::getPropertiesPanel()
             layout->addWidget(new QLabel(
                 QStringLiteral("<font color='#8a909d'>%1</font>").arg(tr("Select entities on canvas to offset."))));
         } else {
-            layout->addWidget(new QLabel(tr("Selected: <b>%1</b> entities").arg(m_selectedEntities.size())));
+            const std::size_t count = m_selectedEntities.size();
+            layout->addWidget(
+                new QLabel((count == 1 ? tr("Selected: <b>%1</b> entity") : tr("Selected: <b>%1</b> entities")).arg(count)));
             auto* accept = new QPushButton(QStringLiteral("\u2714 ") + tr("Accept Selection"));
             connect(accept, &QPushButton::clicked, this, &OffsetTool::acceptSelection);
             layout->addWidget(accept);

@@ -65,6 +65,12 @@ TEST(DrillHoleSelectionDialog, GroupsByDiameterAndSummarisesTheSelection)
     };
     const Case cases[] = {
         {"empty", {}, {}, "Total Detected: 0 holes | Selected: 0"},
+        // The count column keeps "1 holes"; the totals read singular.
+        {"one hole", {hole(0, 6.80)}, {row("-", "6.80", "1 holes", "-")}, "Total Detected: 1 hole | Selected: 0"},
+        {"one hole selected",
+         {hole(0, 6.80, true)},
+         {row("x", "6.80", "1 holes", "-")},
+         "Total: 1 hole | Selected: 1 (1x " + kDia + "6.8mm)"},
         {"within 0.02 share a row",
          {hole(0, 6.80), hole(1, 6.81)},
          {row("-", "6.80", "2 holes", "-")},

@@ -438,7 +438,7 @@ TEST_F(ToolManagerLibraryTest, TemplateAndImport)
     ASSERT_EQ(prompts.size(), 2);
     EXPECT_EQ(prompts[0].kind, ui::Prompter::Kind::SaveFile);
     EXPECT_EQ(prompts[0].text, "Save Tool Library Template");
-    EXPECT_EQ(prompts[0].value, "Tool_Library_Template.csv");
+    EXPECT_EQ(prompts[0].value, QDir(ui::Prompter::startFolder()).filePath("Tool_Library_Template.csv"));
     EXPECT_EQ(prompts[0].filter, "CSV Files (*.csv)");
     EXPECT_EQ(prompts[1].title, "Template Downloaded");
     EXPECT_EQ(prompts[1].text, "Template CSV file has been saved successfully!");

@@ -35,13 +35,26 @@ TEST(DxfReview, SummaryListsFileTypesLeftOutItemsAndNotes)
     DxfImport import;
     import.entities.push_back(Point(0, 0, 0));
     import.foundByType = {{"POINT", 1}, {"MTEXT", 2}, {"HATCH", 1}};
+    import.importedByType = {{"POINT", 1}};
     import.notImported = {{"MTEXT", 2}, {"HATCH", 1}};
     import.notes = {"First note.", "Last note."};
     EXPECT_EQ(dxfReviewSummary(import, "a.dxf"),
-              "a.dxf\n1 supported drawing entities. Nothing has been added yet.\n"
-              "HATCH: 1\nMTEXT: 2\nPOINT: 1\n"
+              "a.dxf\n1 supported drawing entity. Nothing has been added yet.\n"
+              "POINT: 1\n"
               "\nNOT IMPORTED:\nHATCH: 1\nMTEXT: 2\n"
               "\nFirst note.\nLast note.");
+}
+
+// Every record is counted once, in the list it belongs to: what is left
+// out (an unknown type, a zero-length line) is not also counted as found.
+TEST(DxfReview, EachRecordIsListedOnceUnderImportedOrNotImported)
+{
+    const DxfImport read =
+        readDxf(dxfFile(line(0, 0, 10, 0) + line(5, 5, 5, 5) + line(0, 0, 0, 10) + record("HATCH", {{8, "0"}})));
+    const QString summary = dxfReviewSummary(read, "mixed.dxf");
+    EXPECT_TRUE(summary.startsWith("mixed.dxf\n2 supported drawing entities. Nothing has been added yet.\n"
+                                   "LINE: 2\n\nNOT IMPORTED:\nHATCH: 1\nZero-length LINE: 1\n\n"))
+        << summary.toStdString();
 }
 
 TEST(DxfReview, PreviewLineScalesTheUnscaledSpans)

@@ -85,6 +85,11 @@ TEST_F(DeleteToolTest, WindowsReplaceOrWithShiftAddAndTheSelectionGoesInOneStep)
     press(geom::Point(10, 10, 0));
     release(geom::Point(10, 10, 0));
     EXPECT_FALSE(selected(entities()[0])) << "a plain zero-size window clears";
+
+    press(geom::Point(10, 10, 0));
+    move(geom::Point(70, 30, 0));
+    release(geom::Point(70, 30, 0));
+    EXPECT_TRUE(panelShows("<b>Selected: 1 entity</b>")) << "one reads singular";
 }
 
 TEST_F(DeleteToolTest, AfterEnterDeletedTheSelectionAnUnmovedClickDeletesNothing)

@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 
 #include "tests/tools/edit/edittoolfixture.h"
+#include "tools/edit/editsupport.h"
+#include "tools/edit/offsettool.h"
 #include "ui/calculatorspinbox.h"
 
 namespace {
@@ -87,6 +89,32 @@ TEST_F(FilletToolTest, EscapeInTheRadiusFieldEndsTheToolWithNothingApplied)
     EXPECT_EQ(entities().size(), 2u);
     EXPECT_FALSE(selected(entities()[0]));
     EXPECT_EQ(steps(), 0);
+}
+
+// Escape on the canvas ends the tool and drops what it picked, so the next
+// tool (Offset takes the selection) does not work on it. A selection made
+// before the tool started is the user's and stays.
+TEST_F(FilletToolTest, EscapeOnTheCanvasDropsThePickButNotAnEarlierSelection)
+{
+    entities() = {line(20, 20, 80, 20), line(20, 20, 20, 80)};
+    auto* tool = start<FilletTool>(Tool_Fillet);
+    click(geom::Point(50, 21, 0));
+    ASSERT_EQ(tool->step(), FilletTool::PickSecond);
+    ASSERT_TRUE(selected(entities()[0]));
+    key(&canvas, Qt::Key_Escape);
+    EXPECT_EQ(canvas.getActiveToolType(), Tool_Select);
+    EXPECT_FALSE(selected(entities()[0]));
+    auto* offset = start<OffsetTool>(Tool_Offset);
+    EXPECT_TRUE(offset->selectedEntities().empty());
+
+    // Any tool: the flags it set go, those set before it started stay.
+    canvas.setTool(Tool_Select);
+    edit::setSelected(entities()[1], true);
+    canvas.setTool(Tool_Line);
+    edit::setSelected(entities()[0], true);
+    key(&canvas, Qt::Key_Escape);
+    EXPECT_FALSE(selected(entities()[0]));
+    EXPECT_TRUE(selected(entities()[1]));
 }
 
 TEST_F(FilletToolTest, AStalePickAppliesNothing)

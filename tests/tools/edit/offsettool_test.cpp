@@ -176,7 +176,7 @@ TEST_F(OffsetToolTest, AClickFlipsEveryEntityItHits)
     EXPECT_TRUE(selected(entities()[1]));
     press(geom::Point(30, 1, 0));
     EXPECT_FALSE(selected(entities()[0]));
-    EXPECT_TRUE(panelShows("Selected: <b>1</b> entities"));
+    EXPECT_TRUE(panelShows("Selected: <b>1</b> entity"));
 }
 
 } // namespace
