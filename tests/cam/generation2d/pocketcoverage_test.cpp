@@ -105,7 +105,8 @@ public:
     SweptMoves(const cam::Toolpath& path, double z, double radius, double x0, double y0, double x1,
                double y1)
         : m_r(radius), m_x0(x0), m_y0(y0), m_nx(static_cast<int>((x1 - x0) / radius) + 1),
-          m_ny(static_cast<int>((y1 - y0) / radius) + 1), m_cells(static_cast<std::size_t>(m_nx) * m_ny)
+          m_ny(static_cast<int>((y1 - y0) / radius) + 1),
+          m_cells(static_cast<std::size_t>(m_nx) * m_ny)
     {
         for (std::size_t k = 1; k < path.size(); ++k) {
             const cam::ToolpathMove& a = path[k - 1];
@@ -173,8 +174,12 @@ private:
         const double db = (x - m.bx) * (x - m.bx) + (y - m.by) * (y - m.by);
         if (da <= r2 || db <= r2)
             return true;
-        if (!m.arc)
-            return pointSegment(x, y, {m.ax, m.ay, m.bx, m.by}) <= m_r;
+        if (!m.arc) {
+            const double dx = m.bx - m.ax, dy = m.by - m.ay, px = x - m.ax, py = y - m.ay;
+            const double len2 = dx * dx + dy * dy;
+            const double t = len2 > 0 ? std::clamp((px * dx + py * dy) / len2, 0.0, 1.0) : 0.0;
+            return (px - t * dx) * (px - t * dx) + (py - t * dy) * (py - t * dy) <= r2;
+        }
         const double vx = x - m.cx, vy = y - m.cy;
         const double d = std::sqrt(vx * vx + vy * vy);
         if (std::abs(d - m.rho) > m_r)
@@ -217,7 +222,8 @@ std::shared_ptr<cam::PocketOperation> pocket(const Shape& shape, int style, doub
 
 const Shape kRectangle{"rectangle", {{0, 0, 0}, {60, 0, 0}, {60, 40, 0}, {0, 40, 0}}, {}};
 const Shape kIsland{"island", kRectangle.outline, {{30, 20, 10}}};
-const Shape kEll{"L", {{0, 0, 0}, {60, 0, 0}, {60, 20, 0}, {25, 20, 0}, {25, 45, 0}, {0, 45, 0}}, {}};
+const Shape kEll{
+    "L", {{0, 0, 0}, {60, 0, 0}, {60, 20, 0}, {25, 20, 0}, {25, 45, 0}, {0, 45, 0}}, {}};
 
 } // namespace
 
@@ -231,8 +237,8 @@ TEST(PocketCoverage, EveryStrategyClearsTheWholeRegionAtEveryLevel)
             for (int style : {0, 1, 2, 3}) {
                 for (double stepover : {30.0, 50.0, 60.0, 70.0, 90.0}) {
                     auto op = pocket(*shape, style, stepover);
-                    const std::string error =
-                        gentest::errorOf([&] { cam::PocketGenerator::generate(op, cutter(diameter)); });
+                    const std::string error = gentest::errorOf(
+                        [&] { cam::PocketGenerator::generate(op, cutter(diameter)); });
                     std::ostringstream name;
                     name << shape->name << " D" << diameter << " style " << style << " " << stepover
                          << "%";
