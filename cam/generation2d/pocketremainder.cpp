@@ -12,10 +12,14 @@ namespace cam {
 
 namespace {
 
-// The sweep is taken this much short of the radius: arcs are measured by
-// their chords, and the loops are simplified.
+// Loops of the remainder are spaced this much under the radius, for their
+// simplification.
 constexpr double kReach = 0.005;
-// Pieces left thinner than twice this are not worth a pass.
+// The remainder is only what lies farther than the radius and this from the
+// sweep (measured by the chords of its arcs): as much as the default arc
+// filter tolerance.
+constexpr double kTolerance = 0.008;
+// Parts of the remainder thinner than twice this are not worth a pass.
 constexpr double kThin = 0.01;
 constexpr double kArcTolerance = 1000.0; // 0.001 mm
 constexpr double kSliverArea = 1e8;      // 0.0001 mm²
@@ -98,9 +102,9 @@ bool nearestCutPoint(const Toolpath& moves, std::size_t firstMove, double z, con
 clip::Paths pocketRemainder(const Toolpath& moves, std::size_t firstMove, double targetZ,
                             const clip::Paths& centreRegion, double toolRadius)
 {
-    if (centreRegion.empty() || !(toolRadius > kReach))
+    if (centreRegion.empty() || !(toolRadius > 2.0 * kReach))
         return {};
-    const PocketSweep sweep(moves, firstMove, targetZ, toolRadius);
+    const PocketSweep sweep(moves, firstMove, targetZ, toolRadius + kTolerance);
 
     // A coarse raster finds where the sweep may fall short: a cell whose
     // centre lies well within it is reached all over.
@@ -120,8 +124,8 @@ clip::Paths pocketRemainder(const Toolpath& moves, std::size_t firstMove, double
     if (width * height / (cell * cell) > kMaxSamples)
         cell = std::sqrt(width * height / kMaxSamples);
     const double halfDiagonal = cell * std::sqrt(0.5);
-    // Short by less than half the thin limit: nothing a pass would be kept for.
-    const double reach = toolRadius - kReach + kThin / 2.0;
+    // Points this close to the sweep count as cut.
+    const double reach = toolRadius + kTolerance;
     const int nx = static_cast<int>(std::ceil(width / cell)) + 2;
     const int ny = static_cast<int>(std::ceil(height / cell)) + 2;
     auto centre = [&](int i, int j) { return Vec2(x0 + (i - 0.5) * cell, y0 + (j - 0.5) * cell); };

@@ -14,7 +14,8 @@ namespace cam {
 // the last rings of a pocket fall short of its middle, or rings leave fins
 // between them. Found on a raster of an eighth of the radius, so the result
 // is the uncut part rounded out to whole cells and kept inside the region;
-// pieces within 0.01 mm of the sweep count as reached.
+// points within 8 microns of the sweep count as reached (the default arc
+// filter tolerance).
 clip::Paths pocketRemainder(const Toolpath& moves, std::size_t firstMove, double targetZ,
                             const clip::Paths& centreRegion, double toolRadius);
 

@@ -8,7 +8,7 @@ namespace cam {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kChordSag = 0.004;
+constexpr double kChordSag = 0.001;
 constexpr int kMaxCellsPerAxis = 1024;
 
 bool atLevel(const ToolpathMove& m, double z)

@@ -9,7 +9,7 @@
 namespace cam {
 
 // The feed moves of one pocket level as straight pieces (arcs as chords at
-// most 4 microns inside them), bucketed in a grid, so that "does the cutter
+// most a micron inside them), bucketed in a grid, so that "does the cutter
 // pass within this distance of a point" looks only at the moves near it.
 class PocketSweep {
 public:

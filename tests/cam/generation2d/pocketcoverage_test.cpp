@@ -227,41 +227,46 @@ const Shape kEll{
 
 } // namespace
 
-TEST(PocketCoverage, EveryStrategyClearsTheWholeRegionAtEveryLevel)
+// One run per pocket style the dialog offers: 0 concentric, 1 zig-zag,
+// 2 true spiral, 3 dynamic motion.
+class PocketCoverage : public testing::TestWithParam<int> {};
+
+TEST_P(PocketCoverage, ClearsTheWholeRegionAtEveryLevel)
 {
+    const int style = GetParam();
     std::ostringstream left;
     for (const Shape* shape : {&kRectangle, &kIsland, &kEll}) {
         for (double diameter : {3.0, 6.0, 10.0}) {
             const double r = diameter / 2;
             const auto material = rasterise(reachableMaterial(*shape, r), -1, -1, 61, 46);
-            for (int style : {0, 1, 2, 3}) {
-                for (double stepover : {30.0, 50.0, 60.0, 70.0, 90.0}) {
-                    auto op = pocket(*shape, style, stepover);
-                    const std::string error = gentest::errorOf(
-                        [&] { cam::PocketGenerator::generate(op, cutter(diameter)); });
-                    std::ostringstream name;
-                    name << shape->name << " D" << diameter << " style " << style << " " << stepover
-                         << "%";
-                    if (!error.empty()) {
-                        ADD_FAILURE() << name.str() << ": " << error;
-                        continue;
-                    }
-                    int worst = 0;
-                    for (double z : {-1.25, -3.0}) {
-                        const SweptMoves swept(op->toolpath, z, r + kSlack, -1, -1, 61, 46);
-                        ASSERT_GT(swept.size(), 0u) << name.str();
-                        const int uncut = static_cast<int>(std::count_if(
-                            material.begin(), material.end(),
-                            [&](const auto& p) { return !swept.covers(p.first, p.second); }));
-                        worst = std::max(worst, uncut);
-                    }
-                    EXPECT_EQ(worst, 0) << name.str();
-                    if (worst > 0)
-                        left << name.str() << ": " << worst << "\n";
+            for (double stepover : {30.0, 50.0, 60.0, 70.0, 90.0}) {
+                auto op = pocket(*shape, style, stepover);
+                const std::string error = gentest::errorOf(
+                    [&] { cam::PocketGenerator::generate(op, cutter(diameter)); });
+                std::ostringstream name;
+                name << shape->name << " D" << diameter << " style " << style << " " << stepover
+                     << "%";
+                if (!error.empty()) {
+                    ADD_FAILURE() << name.str() << ": " << error;
+                    continue;
                 }
+                int worst = 0;
+                for (double z : {-1.25, -3.0}) {
+                    const SweptMoves swept(op->toolpath, z, r + kSlack, -1, -1, 61, 46);
+                    ASSERT_GT(swept.size(), 0u) << name.str();
+                    const int uncut = static_cast<int>(std::count_if(
+                        material.begin(), material.end(),
+                        [&](const auto& p) { return !swept.covers(p.first, p.second); }));
+                    worst = std::max(worst, uncut);
+                }
+                EXPECT_EQ(worst, 0) << name.str();
+                if (worst > 0)
+                    left << name.str() << ": " << worst << "\n";
             }
         }
     }
     if (!left.str().empty())
         std::cout << "raster points left uncut:\n" << left.str();
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryStyle, PocketCoverage, testing::Values(0, 1, 2, 3));
