@@ -202,6 +202,49 @@ private:
     mutable std::size_t m_last = 0;
 };
 
+// The nearest approach of the level's feed moves to the drawn walls; arcs
+// are sampled.
+double closestToWalls(const cam::Toolpath& path, double z, const Shape& shape)
+{
+    std::vector<Seg> outline;
+    for (std::size_t k = 0; k < shape.outline.size(); ++k) {
+        const geom::Point& a = shape.outline[k];
+        const geom::Point& b = shape.outline[(k + 1) % shape.outline.size()];
+        outline.push_back({a.x, a.y, b.x, b.y});
+    }
+    auto check = [&](const Seg& s) {
+        double d = distanceToWalls(s, outline);
+        for (const Island& is : shape.islands)
+            d = std::min(d, pointSegment(is.cx, is.cy, s) - is.r);
+        return d;
+    };
+    double best = 1e300;
+    for (std::size_t k = 1; k < path.size(); ++k) {
+        const cam::ToolpathMove& a = path[k - 1];
+        const cam::ToolpathMove& b = path[k];
+        if (b.rapid || std::abs(a.position.z - z) > 1e-6 || std::abs(b.position.z - z) > 1e-6)
+            continue;
+        if (!b.isArc) {
+            best = std::min(best, check({a.position.x, a.position.y, b.position.x, b.position.y}));
+            continue;
+        }
+        const double cx = b.center.x, cy = b.center.y;
+        const double rho = std::hypot(a.position.x - cx, a.position.y - cy);
+        const double a0 = std::atan2(a.position.y - cy, a.position.x - cx);
+        const double a1 = std::atan2(b.position.y - cy, b.position.x - cx);
+        const double sign = b.isCW ? -1.0 : 1.0;
+        double sweep = std::fmod(sign * (a1 - a0) + 4 * kPi, 2 * kPi);
+        if (sweep < 1e-12)
+            sweep = 2 * kPi;
+        for (int i = 0; i <= 32; ++i) {
+            const double t = a0 + sign * sweep * i / 32;
+            const double x = cx + rho * std::cos(t), y = cy + rho * std::sin(t);
+            best = std::min(best, check({x, y, x, y}));
+        }
+    }
+    return best;
+}
+
 std::shared_ptr<cam::PocketOperation> pocket(const Shape& shape, int style, double stepover)
 {
     auto op = std::make_shared<cam::PocketOperation>();
@@ -260,6 +303,11 @@ TEST_P(PocketCoverage, ClearsTheWholeRegionAtEveryLevel)
                     worst = std::max(worst, uncut);
                 }
                 EXPECT_EQ(worst, 0) << name.str();
+                // Nothing comes nearer the walls than the keep-down links may
+                // (the radius plus 0.1 mm).
+                for (double z : {-1.25, -3.0})
+                    EXPECT_GE(closestToWalls(op->toolpath, z, *shape), r + 0.1 - 1e-6)
+                        << name.str() << " at " << z;
                 if (worst > 0)
                     left << name.str() << ": " << worst << "\n";
             }
