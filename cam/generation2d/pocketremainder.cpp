@@ -120,7 +120,7 @@ clip::Paths pocketRemainder(const Toolpath& moves, std::size_t firstMove, double
     }
     const double x0 = minX / kPocketUnits, y0 = minY / kPocketUnits;
     const double width = (maxX - minX) / kPocketUnits, height = (maxY - minY) / kPocketUnits;
-    double cell = toolRadius / 8.0;
+    double cell = toolRadius / 4.0;
     if (width * height / (cell * cell) > kMaxSamples)
         cell = std::sqrt(width * height / kMaxSamples);
     const double halfDiagonal = cell * std::sqrt(0.5);

@@ -12,7 +12,7 @@ namespace cam {
 // The part of the centre region (the first ring) that the cutter's disc,
 // swept along this level's feed moves from firstMove on, did not reach: where
 // the last rings of a pocket fall short of its middle, or rings leave fins
-// between them. Found on a raster of an eighth of the radius, so the result
+// between them. Found on a raster of a quarter of the radius, so the result
 // is the uncut part rounded out to whole cells and kept inside the region;
 // points within 8 microns of the sweep count as reached (the default arc
 // filter tolerance).
