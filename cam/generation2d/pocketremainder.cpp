@@ -223,6 +223,8 @@ void clearPocketRemainder(const PocketOperation& op, const Tool& tool, Toolpath&
                     }
                 }
             }
+            if (pick == pass.size())
+                break;
             done[pick] = true;
             if (pass[pick].size() <= 2)
                 continue;
