@@ -13,6 +13,7 @@
 #include "cam/generation2d/generationlimits.h"
 #include "cam/generation2d/mill2dheights.h"
 #include "cam/generation2d/pocketgeometry.h"
+#include "cam/generation2d/pocketremainder.h"
 #include "cam/generation2d/pocketwallfinish.h"
 #include "cam/generation2d/pocketwalls.h"
 #include "cam/generation2d/spiralpocket.h"
@@ -186,6 +187,7 @@ void generatePocket(PocketOperation& op, const Tool& tool)
         const double z = levels[k];
         const double startZ = k == 0 ? op.feedHeight : std::min(op.feedHeight, levels[k - 1] + 1.0);
         if (!rings.empty()) {
+            const std::size_t levelStart = moves.size();
             switch (op.style) {
             case 0:
                 generateConcentricRoughing(op, tool, moves, nodes, walls, R, stepover, z, startZ,
@@ -206,6 +208,10 @@ void generatePocket(PocketOperation& op, const Tool& tool)
             default:
                 break;
             }
+            // Whatever the strategy's passes did not reach at this level.
+            if (op.style >= 0 && op.style <= 3)
+                clearPocketRemainder(op, tool, moves, levelStart, rings.front(), walls, R, stepover,
+                                     z, startZ, currentPos);
         }
         if (op.finishWalls && (!op.finishAtFinalDepthOnly || k + 1 == levels.size()))
             appendPocketWallFinish(op, tool, moves, walls, z, startZ, currentPos);
