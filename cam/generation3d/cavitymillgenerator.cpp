@@ -29,6 +29,9 @@ constexpr double kScale = ModelSlicer::CLIPPER_SCALE;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::size_t kMaxRingsPerLevel = 100000;
 constexpr double kMaxRampPasses = 100000.0;
+// Entries start at most this far above the material of their level, so that
+// a helix or ramp does not turn in the air of the levels already cut.
+constexpr double kEntryClearance = 1.0;
 
 const char* const kMoveLimit = "Cavity Mill exceeds the move limit; increase the stepover or step-down, or reduce "
                                "the area. No partial toolpath was retained.";
@@ -354,8 +357,12 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
             return noObstacles && input && replayZ < entryCeiling - 1e-6 && z + 1e-6 < replayZ
                    && input->isClearedByReplayAtZ({helixCutterFootprint(c, helixRadius, r)}, replayZ);
         };
+        // The material top: the top of stock at the first level, the floor
+        // of the level above after it.
+        const double materialTop = k == 0 ? op.topOfStock : levels[static_cast<std::size_t>(k - 1)];
+        const double entryTop = std::min(entryCeiling, materialTop + kEntryClearance);
         auto entryStartHeight = [&](const Pt2& p, const Pt2& q, bool helix) {
-            double h = entryCeiling;
+            double h = entryTop;
             if (!helix) {
                 if (prevLevelCut && linkStaysInCutZone(p, q, prevZone))
                     h = std::min(h, prevCutZ);

@@ -565,3 +565,35 @@ TEST(CavityMillGenerator, ManualEntryPoint)
     EXPECT_EQ(op->errorMessage, "A contour at Z=-2.000000 has no verified helical or linear-ramp entry. Review "
                                 "cutter size, entry point and boundary. No partial path was retained.");
 }
+
+TEST(CavityMillGenerator, EntriesStartJustAboveTheMaterialOfTheirLevel)
+{
+    // Small bodies in a 60 x 60 x 6 stock from Z -6, roughed with a 6 mm
+    // cutter in levels -2, -4 and -5.8.
+    const cam::Stock stock = blockStock(-30, -30, -6, 60, 60, 6);
+    const std::vector<double> levels{-2.0, -4.0, -5.8};
+    struct Case {
+        const char* name;
+        TopoDS_Shape part;
+        std::vector<TopoDS_Shape> checks;
+        bool helix;
+    };
+    const std::vector<Case> cases{
+        {"boss beside a clamp", box(-10, -10, -6, 10, 10, 0), {box(20, -5, 0, 35, 5, 10)}, true},
+        {"closed pocket", cut(box(-30, -30, -6, 30, 30, 0), box(-15, -12, -6, 15, 12, 0)), {}, true},
+        {"ramped slot", cut(box(-30, -30, -6, 30, 30, 0), box(-20, -4, -6, 20, 4, 0)), {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto op = cavityOp(c.part);
+        run(op, 6.0, stock, nullptr, {}, c.checks, 3.0);
+        ASSERT_EQ(op->errorMessage, "");
+        EXPECT_EQ(expectEntriesJustAboveTheMaterial(op->toolpath, 0.0, levels), (std::vector<int>{0, 1, 2}));
+        const auto runs = entryRuns(op->toolpath);
+        ASSERT_FALSE(runs.empty());
+        // Helices turn round their centre; ramps run straight back and forth.
+        const bool turns = std::abs(op->toolpath[runs[0].first].position.y
+                                    - op->toolpath[runs[0].first + 1].position.y) > 1e-9;
+        EXPECT_EQ(turns, c.helix);
+    }
+}
