@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <locale>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -317,7 +318,7 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
         residualFound = residualFound || areas.residualFound;
         if (areas.skip)
             continue;
-        const CutZone zone(areas.cutZone);
+        const CutZone zone(areas.cutZone, true);
         const CutZone prevZone(prevCentreZone);
 
         clip::Paths loops;
@@ -346,11 +347,20 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
         const clip::Paths prevBlank = prevLevelCut ? ModelSlicer::sliceBlankAtZ(stock, blank, prevCutZ) : clip::Paths();
         const double replayZ = std::min(op.topOfStock, z + 1.0);
 
+        std::optional<CutZone> prevBlankZone, prevClearedZone;
+        if (prevLevelCut && !prevCleared.empty()) {
+            prevBlankZone.emplace(prevBlank, true);
+            prevClearedZone.emplace(prevCleared, true);
+        }
         auto footprintAlreadyCut = [&](const Pt2& c) {
             if (!prevLevelCut || prevCleared.empty())
                 return false;
-            const clip::Paths f =
-                clip::Clipper::Intersection({helixCutterFootprint(c, helixRadius, r)}, prevBlank);
+            // Most footprints lie clear of the outlines; only the others are clipped.
+            const clip::Path footprint = helixCutterFootprint(c, helixRadius, r);
+            const int quick = footprintInsideQuick(c, footprint, *prevBlankZone, *prevClearedZone);
+            if (quick >= 0)
+                return quick == 1;
+            const clip::Paths f = clip::Clipper::Intersection({footprint}, prevBlank);
             return f.empty() || clip::Clipper::Difference(f, prevCleared).empty();
         };
         auto footprintClearedByReplay = [&](const Pt2& c) {
