@@ -1,5 +1,5 @@
 // 3D roughing of a filleted mould core with a 10 mm cutter, rest milling
-// after it with 4 mm, a countersunk screw whose head shadows its shank, and
+// after it with 4 mm, a countersunk screw whose head shadows its shank,
 // sample bodies of OpenCASCADE's own, and the helix entry search alone.
 #include "cam/generation3d/cavitymillareas.h"
 #include "cam/generation3d/cavitymilltoolbox.h"
