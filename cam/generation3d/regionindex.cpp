@@ -61,17 +61,29 @@ RegionIndex::RegionIndex(const clip::Paths& paths) : m_paths(paths)
             lo = std::min(lo, v.Y);
             hi = std::max(hi, v.Y);
         }
-        const long long wanted = std::clamp(static_cast<long long>(n / 2), 1LL, kMaxSlabs);
+        // About two edges a slab, fewer slabs where long edges would fill too many.
+        long long wanted = std::clamp(static_cast<long long>(n / 2), 1LL, kMaxSlabs);
         s.y0 = lo;
-        s.height = (hi - lo) / wanted + 1;
-        const long long count = (hi - lo) / s.height + 1;
-        s.start.assign(static_cast<std::size_t>(count) + 1, 0);
         auto span = [&](std::size_t i, long long& a, long long& b) {
             const clip::IntPoint& p = path[i];
             const clip::IntPoint& q = path[i + 1 == n ? 0 : i + 1];
             a = (std::min(p.Y, q.Y) - lo) / s.height;
             b = (std::max(p.Y, q.Y) - lo) / s.height;
         };
+        for (;;) {
+            s.height = (hi - lo) / wanted + 1;
+            std::size_t entries = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                long long a, b;
+                span(i, a, b);
+                entries += static_cast<std::size_t>(b - a + 1);
+            }
+            if (entries <= 16 * n || wanted == 1)
+                break;
+            wanted = std::max(1LL, wanted / 4);
+        }
+        const long long count = (hi - lo) / s.height + 1;
+        s.start.assign(static_cast<std::size_t>(count) + 1, 0);
         for (std::size_t i = 0; i < n; ++i) {
             long long a, b;
             span(i, a, b);
@@ -90,7 +102,7 @@ RegionIndex::RegionIndex(const clip::Paths& paths) : m_paths(paths)
         }
     }
 
-    // Grid: about one cell per edge, each edge listed in the cells its box meets.
+    // Grid: about one cell per edge, each edge listed in the cells it passes.
     if (total == 0)
         return;
     const double w = static_cast<double>(x1 - x0), h = static_cast<double>(y1 - y0);
@@ -100,17 +112,8 @@ RegionIndex::RegionIndex(const clip::Paths& paths) : m_paths(paths)
     m_nx = static_cast<long long>(w / m_cell) + 1;
     m_ny = static_cast<long long>(h / m_cell) + 1;
     m_cellStart.assign(static_cast<std::size_t>(m_nx * m_ny) + 1, 0);
-    auto cellsOf = [&](const clip::IntPoint& p, const clip::IntPoint& q, long long& cx0, long long& cy0,
-                       long long& cx1, long long& cy1) {
-        cx0 = static_cast<long long>((static_cast<double>(std::min(p.X, q.X)) - m_gx0) / m_cell);
-        cx1 = static_cast<long long>((static_cast<double>(std::max(p.X, q.X)) - m_gx0) / m_cell);
-        cy0 = static_cast<long long>((static_cast<double>(std::min(p.Y, q.Y)) - m_gy0) / m_cell);
-        cy1 = static_cast<long long>((static_cast<double>(std::max(p.Y, q.Y)) - m_gy0) / m_cell);
-        cx1 = std::min(cx1, m_nx - 1);
-        cy1 = std::min(cy1, m_ny - 1);
-    };
+    std::vector<std::uint32_t> fill;
     for (int pass = 0; pass < 2; ++pass) {
-        std::vector<std::uint32_t> fill;
         if (pass == 1) {
             for (std::size_t j = 1; j < m_cellStart.size(); ++j)
                 m_cellStart[j] += m_cellStart[j - 1];
@@ -121,19 +124,46 @@ RegionIndex::RegionIndex(const clip::Paths& paths) : m_paths(paths)
             const clip::Path& path = paths[k];
             const std::size_t n = path.size();
             for (std::size_t i = 0; i < n; ++i) {
-                long long cx0, cy0, cx1, cy1;
-                cellsOf(path[i], path[i + 1 == n ? 0 : i + 1], cx0, cy0, cx1, cy1);
-                for (long long cy = cy0; cy <= cy1; ++cy) {
-                    for (long long cx = cx0; cx <= cx1; ++cx) {
-                        const std::size_t cell = static_cast<std::size_t>(cy * m_nx + cx);
-                        if (pass == 0)
-                            ++m_cellStart[cell + 1];
-                        else
-                            m_cellItems[fill[cell]++] = {static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(i)};
-                    }
-                }
+                const clip::IntPoint& p = path[i];
+                const clip::IntPoint& q = path[i + 1 == n ? 0 : i + 1];
+                forCellsAlong(static_cast<double>(p.X), static_cast<double>(p.Y), static_cast<double>(q.X),
+                              static_cast<double>(q.Y), 1.0, [&](long long cx, long long cy) {
+                                  const std::size_t cell = static_cast<std::size_t>(cy * m_nx + cx);
+                                  if (pass == 0)
+                                      ++m_cellStart[cell + 1];
+                                  else
+                                      m_cellItems[fill[cell]++] = {static_cast<std::uint32_t>(k),
+                                                                   static_cast<std::uint32_t>(i)};
+                              });
             }
         }
+    }
+}
+
+template <class F>
+void RegionIndex::forCellsAlong(double ax, double ay, double bx, double by, double margin, F&& f) const
+{
+    // Row by row, the cells under the part of the segment within the row
+    // (both grown by the margin).
+    const double dy = by - ay;
+    const long long r0 = std::max(0LL, static_cast<long long>(std::floor((std::min(ay, by) - margin - m_gy0) / m_cell)));
+    const long long r1 =
+        std::min(m_ny - 1, static_cast<long long>(std::floor((std::max(ay, by) + margin - m_gy0) / m_cell)));
+    for (long long row = r0; row <= r1; ++row) {
+        double xa = std::min(ax, bx), xb = std::max(ax, bx);
+        if (std::abs(dy) > 1e-9) {
+            const double ya = m_gy0 + static_cast<double>(row) * m_cell - margin;
+            const double yb = m_gy0 + static_cast<double>(row + 1) * m_cell + margin;
+            const double ta = std::clamp((ya - ay) / dy, 0.0, 1.0);
+            const double tb = std::clamp((yb - ay) / dy, 0.0, 1.0);
+            const double pa = ax + (bx - ax) * ta, pb = ax + (bx - ax) * tb;
+            xa = std::min(pa, pb);
+            xb = std::max(pa, pb);
+        }
+        const long long c0 = std::max(0LL, static_cast<long long>(std::floor((xa - margin - m_gx0) / m_cell)));
+        const long long c1 = std::min(m_nx - 1, static_cast<long long>(std::floor((xb + margin - m_gx0) / m_cell)));
+        for (long long col = c0; col <= c1; ++col)
+            f(col, row);
     }
 }
 
@@ -298,28 +328,7 @@ void RegionIndex::edgesNearSegment(double ax, double ay, double bx, double by, d
         std::fill(m_mark.begin(), m_mark.end(), 0);
         m_stamp = 1;
     }
-    // Row by row, the cells under the part of the segment within the row
-    // (both grown by the margin).
-    const double dy = by - ay;
-    const long long r0 = std::max(0LL, static_cast<long long>(std::floor((std::min(ay, by) - margin - m_gy0) / m_cell)));
-    const long long r1 =
-        std::min(m_ny - 1, static_cast<long long>(std::floor((std::max(ay, by) + margin - m_gy0) / m_cell)));
-    for (long long row = r0; row <= r1; ++row) {
-        double xa = std::min(ax, bx), xb = std::max(ax, bx);
-        if (std::abs(dy) > 1e-9) {
-            const double ya = m_gy0 + static_cast<double>(row) * m_cell - margin;
-            const double yb = m_gy0 + static_cast<double>(row + 1) * m_cell + margin;
-            const double ta = std::clamp((ya - ay) / dy, 0.0, 1.0);
-            const double tb = std::clamp((yb - ay) / dy, 0.0, 1.0);
-            const double pa = ax + (bx - ax) * ta, pb = ax + (bx - ax) * tb;
-            xa = std::min(pa, pb);
-            xb = std::max(pa, pb);
-        }
-        const long long c0 = std::max(0LL, static_cast<long long>(std::floor((xa - margin - m_gx0) / m_cell)));
-        const long long c1 = std::min(m_nx - 1, static_cast<long long>(std::floor((xb + margin - m_gx0) / m_cell)));
-        for (long long col = c0; col <= c1; ++col)
-            visitCell(col, row, out);
-    }
+    forCellsAlong(ax, ay, bx, by, margin, [&](long long col, long long row) { visitCell(col, row, out); });
 }
 
 } // namespace cam

@@ -36,10 +36,10 @@ public:
         std::uint32_t path;
         std::uint32_t vertex;
     };
-    // Each edge whose box may meet the box [x0, x1] x [y0, y1], once.
+    // Each edge that may pass through the box [x0, x1] x [y0, y1], once.
     void edgesInBox(double x0, double y0, double x1, double y1, std::vector<EdgeRef>& out) const;
-    // Each edge whose box may come within `margin` of the segment a-b,
-    // once: all edges the segment crosses or touches are among them.
+    // Each edge that may come within `margin` of the segment a-b, once: all
+    // edges the segment crosses or touches are among them.
     // Coordinates in integer units.
     void edgesNearSegment(double ax, double ay, double bx, double by, double margin,
                           std::vector<EdgeRef>& out) const;
@@ -52,6 +52,9 @@ private:
         std::vector<std::uint32_t> items; // vertex indices
     };
     void visitCell(long long cx, long long cy, std::vector<EdgeRef>& out) const;
+    // Calls f(column, row) for each cell within `margin` of the segment a-b.
+    template <class F>
+    void forCellsAlong(double ax, double ay, double bx, double by, double margin, F&& f) const;
     int innermostOuter(const clip::IntPoint& q, double areaAbove) const;
     void findParts() const;
 
