@@ -28,6 +28,9 @@ const char* const kTooNarrow =
     "Pocket is narrower than the cutter plus the wall allowance; no toolpath generated.";
 
 constexpr int kMaxRings = 1000;
+// Entries start this far above the material of their level, so that the
+// helix or ramp does not turn in the air from the feed plane down.
+constexpr double kEntryClearance = 1.0;
 constexpr double kSliverArea = 1e8; // 0.0001 mm² in square units
 
 bool finitePoints(const std::vector<Vec2>& pts)
@@ -185,7 +188,9 @@ void generatePocket(PocketOperation& op, const Tool& tool)
     Vec2 currentPos;
     for (std::size_t k = 0; k < levels.size(); ++k) {
         const double z = levels[k];
-        const double startZ = k == 0 ? op.feedHeight : std::min(op.feedHeight, levels[k - 1] + 1.0);
+        // The first level starts on the top of stock, every later one on the floor just cut.
+        const double materialTop = k == 0 ? op.topOfStock : levels[k - 1];
+        const double startZ = std::min(op.feedHeight, materialTop + kEntryClearance);
         if (!rings.empty()) {
             const std::size_t levelStart = moves.size();
             switch (op.style) {

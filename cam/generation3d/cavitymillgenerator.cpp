@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <locale>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -29,6 +30,9 @@ constexpr double kScale = ModelSlicer::CLIPPER_SCALE;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::size_t kMaxRingsPerLevel = 100000;
 constexpr double kMaxRampPasses = 100000.0;
+// Entries start at most this far above the material of their level, so that
+// a helix or ramp does not turn in the air of the levels already cut.
+constexpr double kEntryClearance = 1.0;
 
 const char* const kMoveLimit = "Cavity Mill exceeds the move limit; increase the stepover or step-down, or reduce "
                                "the area. No partial toolpath was retained.";
@@ -314,7 +318,7 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
         residualFound = residualFound || areas.residualFound;
         if (areas.skip)
             continue;
-        const CutZone zone(areas.cutZone);
+        const CutZone zone(areas.cutZone, true);
         const CutZone prevZone(prevCentreZone);
 
         clip::Paths loops;
@@ -343,19 +347,32 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
         const clip::Paths prevBlank = prevLevelCut ? ModelSlicer::sliceBlankAtZ(stock, blank, prevCutZ) : clip::Paths();
         const double replayZ = std::min(op.topOfStock, z + 1.0);
 
+        std::optional<CutZone> prevBlankZone, prevClearedZone;
+        if (prevLevelCut && !prevCleared.empty()) {
+            prevBlankZone.emplace(prevBlank, true);
+            prevClearedZone.emplace(prevCleared, true);
+        }
         auto footprintAlreadyCut = [&](const Pt2& c) {
             if (!prevLevelCut || prevCleared.empty())
                 return false;
-            const clip::Paths f =
-                clip::Clipper::Intersection({helixCutterFootprint(c, helixRadius, r)}, prevBlank);
+            // Most footprints lie clear of the outlines; only the others are clipped.
+            const clip::Path footprint = helixCutterFootprint(c, helixRadius, r);
+            const int quick = footprintInsideQuick(c, footprint, *prevBlankZone, *prevClearedZone);
+            if (quick >= 0)
+                return quick == 1;
+            const clip::Paths f = clip::Clipper::Intersection({footprint}, prevBlank);
             return f.empty() || clip::Clipper::Difference(f, prevCleared).empty();
         };
         auto footprintClearedByReplay = [&](const Pt2& c) {
             return noObstacles && input && replayZ < entryCeiling - 1e-6 && z + 1e-6 < replayZ
                    && input->isClearedByReplayAtZ({helixCutterFootprint(c, helixRadius, r)}, replayZ);
         };
+        // The material top: the top of stock at the first level, the floor
+        // of the level above after it.
+        const double materialTop = k == 0 ? op.topOfStock : levels[static_cast<std::size_t>(k - 1)];
+        const double entryTop = std::min(entryCeiling, materialTop + kEntryClearance);
         auto entryStartHeight = [&](const Pt2& p, const Pt2& q, bool helix) {
-            double h = entryCeiling;
+            double h = entryTop;
             if (!helix) {
                 if (prevLevelCut && linkStaysInCutZone(p, q, prevZone))
                     h = std::min(h, prevCutZ);

@@ -205,8 +205,10 @@ clip::Paths selectedFaceBelow(const TopoDS_Face& face, const clip::Paths& faceRe
     return result;
 }
 
-CutZone::CutZone(const clip::Paths& paths) : m_paths(paths)
+CutZone::CutZone(const clip::Paths& paths, bool indexed) : m_paths(paths)
 {
+    if (indexed)
+        m_index = std::make_unique<RegionIndex>(paths);
     m_boxes.reserve(paths.size());
     for (const clip::Path& path : paths) {
         Box box{0, 0, -1, -1};
@@ -223,6 +225,8 @@ CutZone::CutZone(const clip::Paths& paths) : m_paths(paths)
     }
 }
 
+CutZone::~CutZone() = default;
+
 bool inCentreZone(const Pt2& p, const clip::Paths& zone) { return inCentreZone(p, CutZone(zone)); }
 
 bool inCentreZone(const Pt2& p, const CutZone& zone)
@@ -235,7 +239,7 @@ bool inCentreZone(const Pt2& p, const CutZone& zone)
         const CutZone::Box& box = zone.boxes()[k];
         if (q.X < box.x0 || q.X > box.x1 || q.Y < box.y0 || q.Y > box.y1)
             continue;
-        const int r = clip::Clipper::PointInPolygon(q, paths[k]);
+        const int r = zone.index() ? zone.index()->pointInPath(q, k) : clip::Clipper::PointInPolygon(q, paths[k]);
         if (r < 0)
             return true;
         if (r > 0)
@@ -251,6 +255,13 @@ bool linkStaysInCutZone(const Pt2& a, const Pt2& b, const clip::Paths& zone)
 
 namespace {
 
+// Scratch list of edges for the link checks of the running thread.
+std::vector<RegionIndex::EdgeRef>& scratchEdges()
+{
+    thread_local std::vector<RegionIndex::EdgeRef> edges;
+    return edges;
+}
+
 // The link check once `a` is known to lie in the zone.
 bool linkFromInsideStays(const Pt2& a, const Pt2& b, const CutZone& zone)
 {
@@ -263,30 +274,42 @@ bool linkFromInsideStays(const Pt2& a, const Pt2& b, const CutZone& zone)
     const double margin = 0.001;
     const long long lx0 = toCavityUnits(std::min(a.x, b.x) - margin), lx1 = toCavityUnits(std::max(a.x, b.x) + margin);
     const long long ly0 = toCavityUnits(std::min(a.y, b.y) - margin), ly1 = toCavityUnits(std::max(a.y, b.y) + margin);
+    auto crossing = [&](const clip::IntPoint& p, const clip::IntPoint& q) {
+        // Likewise for each edge: most of a long outline lies off the link.
+        if (std::max(p.X, q.X) < lx0 || std::min(p.X, q.X) > lx1 || std::max(p.Y, q.Y) < ly0
+            || std::min(p.Y, q.Y) > ly1)
+            return;
+        const Pt2 v = toMm(p);
+        const Pt2 w = toMm(q);
+        const double ex = w.x - v.x, ey = w.y - v.y;
+        const double den = dx * ey - dy * ex;
+        if (std::abs(den) < 1e-12)
+            return;
+        const double t = ((v.x - a.x) * ey - (v.y - a.y) * ex) / den;
+        const double u = ((v.x - a.x) * dy - (v.y - a.y) * dx) / den;
+        if (t > 0.0 && t < 1.0 && u >= -1e-9 && u <= 1.000000001)
+            ts.push_back(t);
+    };
     const clip::Paths& paths = zone.paths();
-    for (std::size_t k = 0; k < paths.size(); ++k) {
-        const CutZone::Box& box = zone.boxes()[k];
-        if (box.x1 < lx0 || box.x0 > lx1 || box.y1 < ly0 || box.y0 > ly1)
-            continue;
-        const clip::Path& path = paths[k];
-        const std::size_t n = path.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            // Likewise for each edge: most of a long outline lies off the link.
-            const clip::IntPoint& p = path[i];
-            const clip::IntPoint& q = path[(i + 1) % n];
-            if (std::max(p.X, q.X) < lx0 || std::min(p.X, q.X) > lx1 || std::max(p.Y, q.Y) < ly0
-                || std::min(p.Y, q.Y) > ly1)
+    if (const RegionIndex* index = zone.index()) {
+        // Only the edges near the link can cross it; the order of the
+        // crossings does not matter, they are sorted below.
+        std::vector<RegionIndex::EdgeRef>& near = scratchEdges();
+        index->edgesNearSegment(a.x * kScale, a.y * kScale, b.x * kScale, b.y * kScale, 2.0 * margin * kScale,
+                                near);
+        for (const RegionIndex::EdgeRef& e : near) {
+            const clip::Path& path = paths[e.path];
+            crossing(path[e.vertex], path[e.vertex + 1 == path.size() ? 0 : e.vertex + 1]);
+        }
+    } else {
+        for (std::size_t k = 0; k < paths.size(); ++k) {
+            const CutZone::Box& box = zone.boxes()[k];
+            if (box.x1 < lx0 || box.x0 > lx1 || box.y1 < ly0 || box.y0 > ly1)
                 continue;
-            const Pt2 v = toMm(p);
-            const Pt2 w = toMm(q);
-            const double ex = w.x - v.x, ey = w.y - v.y;
-            const double den = dx * ey - dy * ex;
-            if (std::abs(den) < 1e-12)
-                continue;
-            const double t = ((v.x - a.x) * ey - (v.y - a.y) * ex) / den;
-            const double u = ((v.x - a.x) * dy - (v.y - a.y) * dx) / den;
-            if (t > 0.0 && t < 1.0 && u >= -1e-9 && u <= 1.000000001)
-                ts.push_back(t);
+            const clip::Path& path = paths[k];
+            const std::size_t n = path.size();
+            for (std::size_t i = 0; i < n; ++i)
+                crossing(path[i], path[(i + 1) % n]);
         }
     }
     std::sort(ts.begin(), ts.end());
@@ -325,18 +348,43 @@ bool rotateLoopToSafeLink(clip::Path& loop, const Pt2& from, const clip::Paths& 
     return rotateLoopToSafeLink(loop, from, CutZone(zone));
 }
 
-bool rotateLoopToSafeLink(clip::Path& loop, const Pt2& from, const CutZone& zone)
+namespace {
+
+// The part of the zone each loop vertex lies in; empty without an index.
+std::vector<int> loopParts(const clip::Path& loop, const CutZone& zone)
+{
+    std::vector<int> parts;
+    if (const RegionIndex* index = zone.index()) {
+        parts.reserve(loop.size());
+        for (const clip::IntPoint& v : loop)
+            parts.push_back(index->partOf(v));
+    }
+    return parts;
+}
+
+bool rotateToSafeLink(clip::Path& loop, const std::vector<int>& parts, const Pt2& from, const CutZone& zone)
 {
     // Every link starts at `from`: outside the zone none stays in it.
     if (loop.empty() || !inCentreZone(from, zone))
         return false;
+    // Nor does one to a vertex in another part of the zone.
+    const int part = parts.empty() ? -1 : zone.index()->partOf(toUnits(from));
     for (std::size_t i = 0; i < loop.size(); ++i) {
+        if (!parts.empty() && parts[i] != part)
+            continue;
         if (linkFromInsideStays(from, toMm(loop[i]), zone)) {
             std::rotate(loop.begin(), loop.begin() + static_cast<std::ptrdiff_t>(i), loop.end());
             return true;
         }
     }
     return false;
+}
+
+} // namespace
+
+bool rotateLoopToSafeLink(clip::Path& loop, const Pt2& from, const CutZone& zone)
+{
+    return rotateToSafeLink(loop, loopParts(loop, zone), from, zone);
 }
 
 bool findHelixEntryForLoop(clip::Path& loop, const clip::Paths& zone, double r, Pt2& centre,
@@ -350,8 +398,10 @@ bool findHelixEntryForLoop(clip::Path& loop, const CutZone& zone, double r, Pt2&
 {
     if (zone.empty())
         return false;
+    // The loop is rotated only by the candidate that is accepted.
+    const std::vector<int> parts = loopParts(loop, zone);
     auto accept = [&](const Pt2& c) {
-        return helixFits(c, r, zone) && rotateLoopToSafeLink(loop, Pt2(c.x + r, c.y), zone);
+        return helixFits(c, r, zone) && rotateToSafeLink(loop, parts, Pt2(c.x + r, c.y), zone);
     };
     // Walks the candidates beside the loop's edges until `take` accepts one.
     auto alongLoop = [&](const std::function<bool(const Pt2&)>& take) {
@@ -432,6 +482,67 @@ clip::Path helixCutterFootprint(const Pt2& c, double helixRadius, double cutterR
         path.push_back(toUnits(Pt2(c.x + radius * std::cos(a), c.y + radius * std::sin(a))));
     }
     return path;
+}
+
+namespace {
+
+// Some edge of the zone comes within d of p.
+bool edgeWithin(const CutZone& zone, const Pt2& p, double d)
+{
+    std::vector<RegionIndex::EdgeRef>& near = scratchEdges();
+    if (const RegionIndex* index = zone.index()) {
+        index->edgesInBox((p.x - d) * kScale, (p.y - d) * kScale, (p.x + d) * kScale, (p.y + d) * kScale, near);
+    } else {
+        near.clear();
+        for (std::size_t k = 0; k < zone.paths().size(); ++k) {
+            for (std::size_t i = 0; i < zone.paths()[k].size(); ++i)
+                near.push_back({static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(i)});
+        }
+    }
+    for (const RegionIndex::EdgeRef& e : near) {
+        const clip::Path& path = zone.paths()[e.path];
+        const Pt2 v = toMm(path[e.vertex]);
+        const Pt2 w = toMm(path[e.vertex + 1 == path.size() ? 0 : e.vertex + 1]);
+        const double ex = w.x - v.x, ey = w.y - v.y;
+        const double len2 = ex * ex + ey * ey;
+        const double t = len2 > 0.0 ? std::clamp(((p.x - v.x) * ex + (p.y - v.y) * ey) / len2, 0.0, 1.0) : 0.0;
+        if (std::hypot(p.x - (v.x + t * ex), p.y - (v.y + t * ey)) <= d)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int footprintInsideQuick(const Pt2& c, const clip::Path& footprint, const CutZone& blank, const CutZone& cleared)
+{
+    // Decided only with a margin far above the integer rounding of the
+    // clipping it stands in for.
+    constexpr double kMargin = 1e-4;
+    double radius = 0.0;
+    for (const clip::IntPoint& v : footprint)
+        radius = std::max(radius, c.dist(toMm(v)));
+    const double reach = radius + kMargin;
+    // No outline of a region near the footprint: it lies wholly in or out.
+    const bool blankNear = edgeWithin(blank, c, reach);
+    if (!blankNear && !inCentreZone(c, blank))
+        return 1;
+    const bool inBlank = !blankNear;
+    if (!edgeWithin(cleared, c, reach)) {
+        if (inCentreZone(c, cleared))
+            return 1;
+        if (inBlank)
+            return 0;
+    }
+    // A corner of the footprint clearly in the blank and clearly out of the
+    // cleared area is left uncut.
+    for (const clip::IntPoint& v : footprint) {
+        const Pt2 p = toMm(v);
+        if ((inBlank || (!edgeWithin(blank, p, kMargin) && inCentreZone(p, blank)))
+            && !edgeWithin(cleared, p, kMargin) && !inCentreZone(p, cleared))
+            return 0;
+    }
+    return -1;
 }
 
 void appendHelicalEntry(std::vector<ToolpathMove>& moves, const Pt2& c, double startZ, double endZ, double r,

@@ -7,12 +7,14 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Wire.hxx>
 
 #include "cam/generation3d/modelslicer.h"
+#include "cam/generation3d/regionindex.h"
 #include "cam/model/toolpath.h"
 #include "geometry/chain.h"
 #include "geometry/clipper.h"
@@ -39,11 +41,19 @@ clip::Path sampleFaceWire(const TopoDS_Wire& wire, const TopoDS_Face& face);
 clip::Paths selectedFaceBelow(const TopoDS_Face& face, const clip::Paths& faceRegion, double z);
 
 // A zone made ready for the many point and link tests of one level: each
-// outline with its box, so that a test skips the outlines it cannot touch.
-// Keeps a reference to the paths, which must outlive it.
+// outline with its box, so that a test skips the outlines it cannot touch,
+// and, when indexed, its edges by slab and grid, so that a test looks only at
+// the edges near it and a link never tries a vertex in another part of the
+// zone (the same answers, for outlines as the polygon operations return
+// them). Keeps a reference to the paths, which must outlive it; an indexed
+// zone is not for concurrent use.
 class CutZone {
 public:
-    explicit CutZone(const clip::Paths& paths);
+    explicit CutZone(const clip::Paths& paths, bool indexed = false);
+    ~CutZone();
+    CutZone(const CutZone&) = delete;
+    CutZone& operator=(const CutZone&) = delete;
+
     const clip::Paths& paths() const { return m_paths; }
     bool empty() const { return m_paths.empty(); }
 
@@ -51,10 +61,13 @@ public:
         long long x0, y0, x1, y1;
     };
     const std::vector<Box>& boxes() const { return m_boxes; }
+    // Null unless indexed.
+    const RegionIndex* index() const { return m_index.get(); }
 
 private:
     const clip::Paths& m_paths;
     std::vector<Box> m_boxes;
+    std::unique_ptr<RegionIndex> m_index;
 };
 
 // Inside the zone or on its boundary.
@@ -79,6 +92,11 @@ bool findHelixEntryForLoop(clip::Path& loop, const CutZone& zone, double r, Pt2&
                            const clip::Paths* preferredZone, const std::function<bool(const Pt2&)>& preferred);
 // A 64-gon circumscribing everything a cutter touches on the helix.
 clip::Path helixCutterFootprint(const Pt2& c, double helixRadius, double cutterRadius);
+// Whether the part inside `blank` of the helix footprint `footprint` about
+// c lies wholly in `cleared`, told from the outlines near it: 1 yes, 0 no,
+// -1 when an outline passes too close to the footprint to tell without
+// clipping. Both zones should be indexed.
+int footprintInsideQuick(const Pt2& c, const clip::Path& footprint, const CutZone& blank, const CutZone& cleared);
 // Counter-clockwise helix from (c.x + r, c.y, startZ) down to endZ, 32
 // segments a turn; a single plunge at the centre when there is no depth.
 void appendHelicalEntry(std::vector<ToolpathMove>& moves, const Pt2& c, double startZ, double endZ, double r,

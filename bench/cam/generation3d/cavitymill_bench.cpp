@@ -1,7 +1,8 @@
 // 3D roughing of a filleted mould core with a 10 mm cutter, rest milling
-// after it with 4 mm, a countersunk screw whose head shadows its shank, and
-// sample bodies of OpenCASCADE's own.
+// after it with 4 mm, a countersunk screw whose head shadows its shank,
+// sample bodies of OpenCASCADE's own, and the helix entry search alone.
 #include "cam/generation3d/cavitymillareas.h"
+#include "cam/generation3d/cavitymilltoolbox.h"
 #include "cam/generation3d/cavitymillgenerator.h"
 #include "cam/generation3d/modelslicer.h"
 #include "cam/generation3d/restmillgenerator.h"
@@ -203,6 +204,45 @@ void BM_RestMillMouldCore(benchmark::State& state)
     cam::ToolLibrary::instance().unregisterActiveTool(small->id);
 }
 BENCHMARK(BM_RestMillMouldCore)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+
+// The helix search of one level on a 150 x 80 room with 60 round islands and
+// a small pocket of its own inside one of them: a loop in the room finds its
+// entry beside itself, the pocket's round loop of 64 vertices falls through
+// to the grid, whose points all lie in the room and can reach none of them.
+// Arg 1 indexes the zone, Arg 0 scans every edge.
+void BM_CavityEntrySearch(benchmark::State& state)
+{
+    auto units = [](double mm) { return cam::toCavityUnits(mm); };
+    auto rect = [&](double x0, double y0, double x1, double y1) {
+        return clip::Path{{units(x0), units(y0)}, {units(x1), units(y0)}, {units(x1), units(y1)}, {units(x0), units(y1)}};
+    };
+    clip::Paths islands;
+    for (int i = 0; i < 60; ++i)
+        islands.push_back(cam::helixCutterFootprint(cam::Pt2(10.0 + 13.0 * (i % 10), 10.0 + 12.0 * (i / 10)), 1.0, 2.0));
+    clip::Paths zone = clip::Clipper::Difference({rect(0, 0, 150, 80)}, islands);
+    zone.push_back(rect(9.0, 9.0, 11.0, 11.0)); // the pocket in the first island
+    const clip::Path roomLoop = rect(2, 2, 148, 4);
+    const clip::Path pocketLoop = cam::helixCutterFootprint(cam::Pt2(10, 10), 0.2, 0.3);
+    const cam::CutZone cut(zone, state.range(0) != 0);
+    int found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (const clip::Path& start : {roomLoop, pocketLoop}) {
+            clip::Path loop = start;
+            cam::Pt2 centre;
+            found += cam::findHelixEntryForLoop(loop, cut, 1.5, centre, nullptr, {}) ? 1 : 0;
+        }
+    }
+    state.counters["found"] = found;
+    state.counters["zone_vertices"] = [&] {
+        double n = 0;
+        for (const clip::Path& p : zone)
+            n += static_cast<double>(p.size());
+        return n;
+    }();
+}
+BENCHMARK(BM_CavityEntrySearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 #ifdef LUMORA_SCREW_STEP
 void BM_CavityScrew(benchmark::State& state)

@@ -233,8 +233,9 @@ TEST_F(PocketEntryRunTest, EntryFieldsShapeTheGeneratedEntry)
     EXPECT_DOUBLE_EQ(helix->helixPitch, 0.5);
     ASSERT_EQ(failure, "");
     const auto arcs = entry(helix->toolpath);
-    // 14 turns from the feed plane at 5 to -2, and the flat closing turn.
-    EXPECT_EQ(arcs.size(), 30u);
+    // 6 turns from 1 mm above the top of stock down to -2, and the flat
+    // closing turn.
+    EXPECT_EQ(arcs.size(), 14u);
     for (const cam::ToolpathMove& arc : arcs) {
         EXPECT_TRUE(arc.isHelix && arc.isArc);
         EXPECT_NEAR(std::hypot(arc.position.x - arc.center.x, arc.position.y - arc.center.y), 3, 1e-6);
@@ -250,9 +251,9 @@ TEST_F(PocketEntryRunTest, EntryFieldsShapeTheGeneratedEntry)
         EXPECT_EQ(failure, "");
         return entry(ramp->toolpath).size();
     };
-    // Two descending legs and the closing leg; a flatter ramp needs more.
-    EXPECT_EQ(legsAt(5), 3u);
-    EXPECT_EQ(legsAt(2), 5u);
+    // One descending leg and the closing leg; a flatter ramp needs more.
+    EXPECT_EQ(legsAt(5), 2u);
+    EXPECT_EQ(legsAt(2), 3u);
 
     auto none = writtenByDialog([](cam::CamOperationDialog& dialog) {
         check(dialog, "Enable Helical Entry Ramp")->setChecked(false);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -91,6 +92,29 @@ Clearances clearances(const cam::Toolpath& path, const std::vector<Seg>& walls, 
     return c;
 }
 
+// A run of helix arcs or ramp legs, and the Z that the straight descent
+// before it reached.
+struct Descent {
+    std::size_t first = 0;
+    double startZ = 0.0;
+    double endZ = 0.0;
+    double highest = -1e300;
+};
+
+std::vector<Descent> descents(const cam::Toolpath& path)
+{
+    std::vector<Descent> out;
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        if (!path[i].isHelix)
+            continue;
+        if (!path[i - 1].isHelix)
+            out.push_back({i, path[i - 1].position.z});
+        out.back().endZ = path[i].position.z;
+        out.back().highest = std::max(out.back().highest, path[i].position.z);
+    }
+    return out;
+}
+
 std::shared_ptr<cam::PocketOperation> islandPocket(int style)
 {
     auto op = rectanglePocket(style);
@@ -144,7 +168,7 @@ TEST(PocketGenerator, RectangleLevelsContainmentAndHelixEntries)
     const double levelZ[] = {-1.25, -3, -4.75, -6.5, -8.25, -10};
     for (int k = 0; k < 6; ++k) {
         const std::vector<cam::ToolpathMove>& h = descents[static_cast<std::size_t>(k)];
-        const double startZ = k == 0 ? 10.0 : levelZ[k - 1] + 1.0;
+        const double startZ = (k == 0 ? 0.5 : levelZ[k - 1]) + 1.0;
         const int turns = static_cast<int>(std::ceil(startZ - levelZ[k] - 1e-9));
         ASSERT_EQ(h.size(), static_cast<std::size_t>(2 * turns + 2)) << k;
         double z = startZ;
@@ -162,6 +186,54 @@ TEST(PocketGenerator, RectangleLevelsContainmentAndHelixEntries)
     EXPECT_GT(turning(path, -10.0), 0.0) << "climb milling runs the loops counter-clockwise";
     EXPECT_TRUE(gentest::isRapid(path.back()));
     EXPECT_DOUBLE_EQ(path.back().position.z, 25.0);
+}
+
+TEST(PocketGenerator, EntriesStartJustAboveTheMaterialOfTheirLevel)
+{
+    // 60 x 40 round a circle island, three levels from the top of stock 0.5.
+    geom::GeometryChain island;
+    island.elements.push_back({gentest::circle(30, 20, 10), false});
+    island.isClosed = true;
+    const double levels[] = {0.5 - 3.5 / 3.0, 0.5 - 7.0 / 3.0, -3.0};
+    for (int style = 0; style < 4; ++style) {
+        for (const bool helix : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "style " << style << (helix ? " helix" : " ramp"));
+            auto op = std::make_shared<cam::PocketOperation>();
+            op->chains = {rectangle(0, 0, 60, 40), island};
+            op->style = style;
+            op->useHelixEntry = helix;
+            op->topOfStock = 0.5;
+            op->depth = -3.0;
+            op->useDepthCuts = true;
+            op->maxRoughingStepDown = 1.2;
+            cam::PocketGenerator::generate(op, cutter(6.0));
+            const cam::Toolpath& path = op->toolpath;
+
+            std::set<int> entered;
+            for (const Descent& d : descents(path)) {
+                const auto level = std::find_if(std::begin(levels), std::end(levels),
+                                                [&](double z) { return std::abs(z - d.endZ) < 1e-9; });
+                ASSERT_NE(level, std::end(levels)) << "an entry ends on a level, not at " << d.endZ;
+                const int k = static_cast<int>(level - std::begin(levels));
+                entered.insert(k);
+                // The material top: the top of stock, then the floor just cut.
+                const double top = k == 0 ? 0.5 : levels[k - 1];
+                EXPECT_NEAR(d.startZ, top + 1.0, 1e-9) << "level " << k;
+                EXPECT_LE(d.highest, d.startZ + 1e-9);
+                EXPECT_EQ(path[d.first].isArc, helix);
+                // Fed down from the feed plane above the entry start.
+                ASSERT_GE(d.first, 2u);
+                const cam::ToolpathMove& down = path[d.first - 1];
+                const cam::ToolpathMove& over = path[d.first - 2];
+                EXPECT_TRUE(gentest::isPlunge(down));
+                EXPECT_TRUE(gentest::isRapid(over));
+                EXPECT_DOUBLE_EQ(over.position.z, op->feedHeight);
+                EXPECT_DOUBLE_EQ(over.position.x, down.position.x);
+                EXPECT_DOUBLE_EQ(over.position.y, down.position.y);
+            }
+            EXPECT_EQ(entered, (std::set<int>{0, 1, 2}));
+        }
+    }
 }
 
 TEST(PocketGenerator, ConventionalMillingReversesLoopsAndHelices)

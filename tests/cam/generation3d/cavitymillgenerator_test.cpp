@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
@@ -564,4 +565,83 @@ TEST(CavityMillGenerator, ManualEntryPoint)
     run(op, 10.0, bossStock());
     EXPECT_EQ(op->errorMessage, "A contour at Z=-2.000000 has no verified helical or linear-ramp entry. Review "
                                 "cutter size, entry point and boundary. No partial path was retained.");
+}
+
+TEST(CavityMillGenerator, EntriesStartJustAboveTheMaterialOfTheirLevel)
+{
+    // Small bodies in a 60 x 60 x 6 stock from Z -6, roughed with a 6 mm
+    // cutter in levels -2, -4 and -5.8.
+    const cam::Stock stock = blockStock(-30, -30, -6, 60, 60, 6);
+    const std::vector<double> levels{-2.0, -4.0, -5.8};
+    struct Case {
+        const char* name;
+        TopoDS_Shape part;
+        std::vector<TopoDS_Shape> checks;
+        bool helix;
+    };
+    const std::vector<Case> cases{
+        {"boss beside a clamp", box(-10, -10, -6, 10, 10, 0), {box(20, -5, 0, 35, 5, 10)}, true},
+        {"closed pocket", cut(box(-30, -30, -6, 30, 30, 0), box(-15, -12, -6, 15, 12, 0)), {}, true},
+        {"ramped slot", cut(box(-30, -30, -6, 30, 30, 0), box(-20, -4, -6, 20, 4, 0)), {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto op = cavityOp(c.part);
+        run(op, 6.0, stock, nullptr, {}, c.checks, 3.0);
+        ASSERT_EQ(op->errorMessage, "");
+        EXPECT_EQ(expectEntriesJustAboveTheMaterial(op->toolpath, 0.0, levels), (std::vector<int>{0, 1, 2}));
+        const auto runs = entryRuns(op->toolpath);
+        ASSERT_FALSE(runs.empty());
+        // Helices turn round their centre; ramps run straight back and forth.
+        const bool turns = std::abs(op->toolpath[runs[0].first].position.y
+                                    - op->toolpath[runs[0].first + 1].position.y) > 1e-9;
+        EXPECT_EQ(turns, c.helix);
+    }
+}
+
+TEST(CavityMillGenerator, IndexedEntrySearchKeepsTheMovesOfTheFullScan)
+{
+    // A crank: a 50 x 16 bar with round ends, a boss on one end and a hole
+    // through the other, in a stock 2 mm larger all round; a 6 mm cutter from
+    // Z 12 in steps of 2. The figures are those of the entry search that
+    // scanned every outline edge and clipped every footprint.
+    TopoDS_Shape crank = box(-25, -8, 0, 25, 8, 6);
+    for (double x : {-25.0, 25.0})
+        crank = BRepAlgoAPI_Fuse(crank, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, 0, 0), gp_Dir(0, 0, 1)), 8, 6).Shape())
+                    .Shape();
+    crank = BRepAlgoAPI_Fuse(crank, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(-25, 0, 6), gp_Dir(0, 0, 1)), 6, 4).Shape())
+                .Shape();
+    crank = cut(crank, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(25, 0, -1), gp_Dir(0, 0, 1)), 4, 8).Shape());
+    auto op = cavityOp(crank);
+    op->topOfStock = 12.0;
+    run(op, 6.0, blockStock(-35, -10, -2, 70, 20, 14));
+    ASSERT_EQ(op->errorMessage, "");
+
+    EXPECT_EQ(op->toolpath.size(), 7663u);
+    EXPECT_NEAR(feedLength(op->toolpath), 4752.603720233, 1e-6);
+    double sum = 0.0;
+    for (const ToolpathMove& m : op->toolpath)
+        sum += m.position.x + 2.0 * m.position.y + 3.0 * m.position.z;
+    EXPECT_NEAR(sum, 99595.665025546, 1e-6);
+    // Where each entry comes down, and its start height.
+    const double expected[][3] = {
+        {-21.691799, -12.705014, 12.0}, {-36.290000, 7.147592, 12.0}, {10.150731, -14.290000, 12.0},
+        {-21.691799, -12.705014, 10.0}, {-36.290000, 7.147592, 10.0}, {10.150731, -14.290000, 10.0},
+        {28.275248, -14.705161, 8.0}, {24.980012, -0.377852, 8.0}, {-36.290000, 9.179360, 8.0},
+        {41.563084, 10.428035, 8.0}, {37.182025, -14.290000, 8.0}, {-31.178493, -14.290000, 8.0},
+        {28.275248, -14.705161, 6.0}, {24.980012, -0.377852, 7.0}, {-36.290000, 9.179360, 6.0},
+        {41.563084, 10.428035, 6.0}, {37.182025, -14.290000, 6.0}, {-31.178493, -14.290000, 6.0},
+        {28.275248, -14.705161, 4.0}, {24.980012, -0.377852, 5.0}, {-36.290000, 9.179360, 4.0},
+        {41.563084, 10.428035, 4.0}, {37.182025, -14.290000, 4.0}, {-31.178493, -14.290000, 4.0},
+        {28.275248, -14.705161, 2.0}, {24.980012, -0.377852, 3.0}, {-36.290000, 9.179360, 2.0},
+        {41.563084, 10.428035, 2.0}, {37.182025, -14.290000, 2.0}, {-31.178493, -14.290000, 2.0},
+    };
+    const auto runs = entryRuns(op->toolpath);
+    ASSERT_EQ(runs.size(), std::size(expected));
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const ToolpathMove& down = op->toolpath[runs[i].first - 1];
+        EXPECT_NEAR(down.position.x, expected[i][0], 1e-6) << i;
+        EXPECT_NEAR(down.position.y, expected[i][1], 1e-6) << i;
+        EXPECT_NEAR(runs[i].startZ, expected[i][2], 1e-9) << i;
+    }
 }

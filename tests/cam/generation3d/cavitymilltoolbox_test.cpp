@@ -5,10 +5,12 @@
 #include <BRepTools.hxx>
 #include <TopoDS.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
 #include "cam/generation3d/cavitymilltoolbox.h"
+#include "cam/generation3d/regionindex.h"
 
 using cam::Pt2;
 
@@ -178,4 +180,154 @@ TEST(CavityMillToolbox, FaceWiresAndTheirPartsBelowAHeight)
     EXPECT_TRUE(cam::selectedFaceBelow(face, region, -0.01).empty());
     EXPECT_NEAR(areaMm2(cam::selectedFaceBelow(face, region, 10.0 + 1e-6)), 100.0, 1e-6);
     EXPECT_NEAR(areaMm2(cam::selectedFaceBelow(face, region, 4.0)), 40.0, 1e-4);
+}
+
+namespace {
+
+clip::Path reversed(clip::Path p)
+{
+    std::reverse(p.begin(), p.end());
+    return p;
+}
+
+// Deterministic points in [x0, x1] x [y0, y1]; every fourth one on the
+// millimetre grid, where the outlines' corners and edges lie.
+class Points {
+public:
+    Points(double x0, double y0, double x1, double y1) : m_x0(x0), m_y0(y0), m_x1(x1), m_y1(y1) {}
+    Pt2 next()
+    {
+        const double x = m_x0 + (m_x1 - m_x0) * unit(), y = m_y0 + (m_y1 - m_y0) * unit();
+        return ++m_count % 4 == 0 ? Pt2(std::round(x), std::round(y)) : Pt2(x, y);
+    }
+
+private:
+    double unit()
+    {
+        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(m_state >> 11) / 9007199254740992.0;
+    }
+    double m_x0, m_y0, m_x1, m_y1;
+    unsigned long long m_state = 12345;
+    int m_count = 0;
+};
+
+// A room with a round hole, a narrow corridor to a second room, and a
+// square hole holding an island of its own; outer outlines counter-clockwise,
+// holes clockwise.
+clip::Paths roomsZone()
+{
+    clip::Paths zone = clip::Clipper::Difference({square(0, 0, 40, 30)},
+                                                 {cam::helixCutterFootprint(Pt2(12, 15), 3.0, 3.0),
+                                                  square(24, 6, 36, 24)});
+    zone = cam::unionRegions(zone, {square(40, 14, 50, 16)});
+    zone = cam::unionRegions(zone, {square(50, 0, 70, 30)});
+    zone.push_back(square(27, 9, 33, 21)); // the island in the square hole
+    return zone;
+}
+
+} // namespace
+
+TEST(CavityMillToolbox, IndexedZoneGivesTheSameAnswers)
+{
+    const clip::Paths paths = roomsZone();
+    const cam::CutZone plain(paths), indexed(paths, true);
+    ASSERT_NE(indexed.index(), nullptr);
+    Points points(-2, -2, 72, 32);
+    for (int i = 0; i < 3000; ++i) {
+        const Pt2 p = points.next();
+        ASSERT_EQ(cam::inCentreZone(p, indexed), cam::inCentreZone(p, plain)) << p.x << " " << p.y;
+    }
+    int links = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const Pt2 a = points.next(), b = points.next();
+        const bool stays = cam::linkStaysInCutZone(a, b, plain);
+        links += stays;
+        ASSERT_EQ(cam::linkStaysInCutZone(a, b, indexed), stays) << a.x << " " << a.y << " " << b.x << " " << b.y;
+    }
+    EXPECT_GT(links, 100);
+    for (int i = 0; i < 300; ++i) {
+        const Pt2 c = points.next();
+        const double r = 0.5 + (i % 7);
+        ASSERT_EQ(cam::helixFits(c, r, indexed), cam::helixFits(c, r, plain)) << c.x << " " << c.y << " " << r;
+    }
+    // Loops in every room, the island and the corridor; searched and linked
+    // from points all over, in and out of the zone.
+    const std::vector<clip::Path> loops{square(2, 2, 20, 28), square(52, 2, 68, 28), square(28, 10, 32, 20),
+                                        square(41, 14.5, 49, 15.5), reversed(square(22, 4, 38, 26))};
+    for (const clip::Path& loop : loops) {
+        for (int i = 0; i < 40; ++i) {
+            const Pt2 from = points.next();
+            clip::Path a = loop, b = loop;
+            ASSERT_EQ(cam::rotateLoopToSafeLink(a, from, indexed), cam::rotateLoopToSafeLink(b, from, plain));
+            ASSERT_EQ(a, b);
+        }
+        for (double r : {1.0, 2.5, 4.0}) {
+            clip::Path a = loop, b = loop;
+            Pt2 ca(-1, -1), cb(-1, -1);
+            const auto liked = [](const Pt2& c) { return c.x > 30.0; };
+            ASSERT_EQ(cam::findHelixEntryForLoop(a, indexed, r, ca, nullptr, liked),
+                      cam::findHelixEntryForLoop(b, plain, r, cb, nullptr, liked));
+            EXPECT_EQ(a, b);
+            EXPECT_EQ(ca.x, cb.x);
+            EXPECT_EQ(ca.y, cb.y);
+        }
+    }
+}
+
+TEST(CavityMillToolbox, ZonePartsJoinWhereOutlinesTouch)
+{
+    const clip::Paths paths = roomsZone();
+    const cam::RegionIndex rooms(paths);
+    auto part = [&](const cam::RegionIndex& index, double x, double y) {
+        return index.partOf({cam::toCavityUnits(x), cam::toCavityUnits(y)});
+    };
+    // The corridor joins the rooms; the island stands alone; holes are in no part.
+    EXPECT_GE(part(rooms, 5, 5), 0);
+    EXPECT_EQ(part(rooms, 5, 5), part(rooms, 65, 25));
+    EXPECT_EQ(part(rooms, 5, 5), part(rooms, 45, 15));
+    EXPECT_GE(part(rooms, 30, 15), 0);
+    EXPECT_NE(part(rooms, 30, 15), part(rooms, 5, 5));
+    EXPECT_EQ(part(rooms, 80, 15), -1);
+
+    // Squares that share only a corner, or an edge piece, are one part.
+    const clip::Paths touching{square(0, 0, 10, 10), square(10, 10, 20, 20), square(20, 0, 30, 10),
+                               square(30, 4, 40, 6), square(50, 0, 60, 10)};
+    const cam::RegionIndex joined(touching);
+    EXPECT_EQ(part(joined, 5, 5), part(joined, 15, 15));
+    EXPECT_EQ(part(joined, 5, 5), part(joined, 25, 5));
+    EXPECT_EQ(part(joined, 5, 5), part(joined, 35, 5));
+    EXPECT_NE(part(joined, 5, 5), part(joined, 55, 5));
+    // A corner is linked through, the gap to the last square is not.
+    const cam::CutZone zone(touching, true);
+    clip::Path loop = square(51, 1, 59, 9);
+    EXPECT_FALSE(cam::rotateLoopToSafeLink(loop, Pt2(5, 5), zone));
+    EXPECT_TRUE(cam::linkStaysInCutZone(Pt2(5, 5), Pt2(15, 15), zone));
+}
+
+TEST(CavityMillToolbox, QuickFootprintTestAgreesWithClipping)
+{
+    // The blank slice and a cleared area with a round island left and a notch.
+    const clip::Paths blank{square(0, 0, 40, 30)};
+    const clip::Paths cleared = clip::Clipper::Difference(
+        {square(-5, -5, 35, 35)}, {cam::helixCutterFootprint(Pt2(15, 15), 2.0, 2.0), square(25, 10, 45, 12)});
+    const cam::CutZone blankZone(blank, true), clearedZone(cleared, true);
+    Points points(-15, -15, 55, 45);
+    int told[3] = {0, 0, 0};
+    for (int i = 0; i < 2000; ++i) {
+        const Pt2 c = points.next();
+        const clip::Path footprint = cam::helixCutterFootprint(c, 1.5, 2.0);
+        const int quick = cam::footprintInsideQuick(c, footprint, blankZone, clearedZone);
+        ++told[quick + 1];
+        if (quick < 0)
+            continue;
+        const clip::Paths f = clip::Clipper::Intersection({footprint}, blank);
+        const bool clipped = f.empty() || clip::Clipper::Difference(f, cleared).empty();
+        ASSERT_EQ(quick == 1, clipped) << c.x << " " << c.y;
+    }
+    // Every answer occurs; most footprints are told without clipping.
+    EXPECT_GT(told[0], 0);
+    EXPECT_GT(told[1], 0);
+    EXPECT_GT(told[2], 0);
+    EXPECT_GT(told[1] + told[2], 4 * told[0]);
 }

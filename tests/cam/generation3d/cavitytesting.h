@@ -3,6 +3,8 @@
 // Solids, stocks, cutters and toolpath readers shared by the cavity and rest
 // mill tests.
 
+#include <gtest/gtest.h>
+
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <gp_Pnt.hxx>
@@ -13,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "cam/generation3d/cavitymilltoolbox.h"
+#include "cam/generation3d/ipwengine.h"
 #include "cam/model/operations.h"
 #include "cam/model/stock.h"
 #include "cam/model/tool.h"
@@ -84,6 +88,77 @@ inline double feedLength(const std::vector<cam::ToolpathMove>& moves)
                                  moves[i].position.y - moves[i - 1].position.y);
     }
     return length;
+}
+
+// A helical or ramp descent: its run of helix moves and the Z that the
+// straight descent before it reached.
+struct EntryRun {
+    std::size_t first = 0;
+    double startZ = 0.0;
+    double endZ = 0.0;
+    double highest = -1e300;
+};
+
+inline std::vector<EntryRun> entryRuns(const std::vector<cam::ToolpathMove>& moves)
+{
+    std::vector<EntryRun> runs;
+    for (std::size_t i = 1; i < moves.size(); ++i) {
+        if (!moves[i].isHelix)
+            continue;
+        if (!moves[i - 1].isHelix)
+            runs.push_back({i, moves[i - 1].position.z});
+        runs.back().endZ = moves[i].position.z;
+        runs.back().highest = std::max(runs.back().highest, moves[i].position.z);
+    }
+    return runs;
+}
+
+// Every entry ends on one of `levels` (top to bottom) and starts at most
+// 1 mm above the material of its level, the top of stock at the first and
+// the level above after it; the cutter comes straight down to the start from
+// a rapid above it. A start below that material top is only allowed where
+// `earlier` (the stock an earlier roughing left) leaves the cutter clear.
+// Returns the levels entered.
+inline std::vector<int> expectEntriesJustAboveTheMaterial(const std::vector<cam::ToolpathMove>& moves,
+                                                          double topOfStock, const std::vector<double>& levels,
+                                                          const cam::IPWEngine* earlier = nullptr,
+                                                          double cutterRadius = 0.0)
+{
+    std::vector<int> entered;
+    for (const EntryRun& run : entryRuns(moves)) {
+        const auto level = std::find_if(levels.begin(), levels.end(),
+                                        [&](double z) { return std::abs(z - run.endZ) < 1e-9; });
+        if (level == levels.end()) {
+            ADD_FAILURE() << "an entry ends at " << run.endZ << ", on no level";
+            continue;
+        }
+        const int k = static_cast<int>(level - levels.begin());
+        if (std::find(entered.begin(), entered.end(), k) == entered.end())
+            entered.push_back(k);
+        const double top = k == 0 ? topOfStock : levels[static_cast<std::size_t>(k - 1)];
+        if (run.first < 2) {
+            ADD_FAILURE() << "an entry without a descent before it";
+            continue;
+        }
+        const cam::ToolpathMove& down = moves[run.first - 1];
+        if (!earlier) {
+            EXPECT_GE(run.startZ, top - 1e-9) << "level " << *level;
+        } else if (run.startZ < top - 1e-9) {
+            const clip::Paths near = cam::cavityOffset(earlier->getStockAtZ(run.startZ), cutterRadius - 0.01);
+            EXPECT_FALSE(cam::inCentreZone(cam::Pt2(down.position.x, down.position.y), near))
+                << "level " << *level << ": the descent to " << run.startZ << " meets stock";
+        }
+        EXPECT_LE(run.startZ, top + 1.0 + 1e-9) << "level " << *level;
+        EXPECT_LE(run.highest, run.startZ + 1e-9);
+        const cam::ToolpathMove& over = moves[run.first - 2];
+        EXPECT_FALSE(down.rapid);
+        EXPECT_TRUE(over.rapid);
+        EXPECT_GT(over.position.z, run.startZ);
+        EXPECT_EQ(over.position.x, down.position.x);
+        EXPECT_EQ(over.position.y, down.position.y);
+    }
+    std::sort(entered.begin(), entered.end());
+    return entered;
 }
 
 } // namespace cavity_test

@@ -254,3 +254,22 @@ TEST_F(RestMillTest, GenerateRefusalsAndHeights)
     EXPECT_EQ(rest->errorMessage, "Generation cancelled; no partial toolpath was retained.");
     EXPECT_TRUE(rest->isDirty);
 }
+
+TEST_F(RestMillTest, EntriesStartJustAboveTheMaterialOfTheirLevel)
+{
+    cam::IPWEngine ipw;
+    std::string error;
+    ASSERT_TRUE(rebuild(ipw, error, stock)) << error;
+    const std::vector<double> levels{-2, -4, -6, -8, -9.8};
+    // Without obstacles, and with a clamp beside the pocket, which keeps the
+    // entries from trusting the level above.
+    for (const std::vector<TopoDS_Shape>& checks :
+         {std::vector<TopoDS_Shape>{}, std::vector<TopoDS_Shape>{box(35, -10, 0, 45, 10, 12)}}) {
+        SCOPED_TRACE(checks.size());
+        RestMillTest::SetUp();
+        generate(ipw, checks);
+        ASSERT_EQ(rest->errorMessage, "");
+        const std::vector<int> entered = expectEntriesJustAboveTheMaterial(rest->toolpath, 0.0, levels, &ipw, 2.0);
+        EXPECT_GE(entered.size(), 3u);
+    }
+}
