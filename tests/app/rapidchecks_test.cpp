@@ -4,14 +4,19 @@
 
 #include <QSignalSpy>
 
+#include <BRepGProp.hxx>
+#include <GProp_GProps.hxx>
+
 #include <memory>
 
 #include "app/simulationhandoff.h"
+#include "cam/generation2d/pocketgenerator.h"
 #include "cam/model/chainoperations.h"
 #include "cam/model/stock.h"
 #include "cam/model/tool.h"
 #include "cam/model/toollibrary.h"
 #include "cam/model/workpiecemanager.h"
+#include "document/document.h"
 #include "post/postverification.h"
 #include "services/verification_summary.h"
 #include "simulation/simulationworker.h"
@@ -116,5 +121,63 @@ TEST(RapidChecks, TheSimulationAndThePostAgreeOnTheProjectsStock)
             EXPECT_TRUE(a.postErrors.empty());
         }
     }
+    cam::ToolLibrary::instance().clearActiveTools();
+}
+
+namespace {
+
+double volume(const TopoDS_Shape& shape)
+{
+    GProp_GProps props;
+    BRepGProp::VolumeProperties(shape, props);
+    return props.Mass();
+}
+
+} // namespace
+
+// A new project's stock sits where a new operation cuts: a default Pocket on
+// a drawing inside it plays without a rapid collision and removes material.
+TEST(RapidChecks, ANewProjectsPocketCutsIntoItsStock)
+{
+    auto mill = std::make_shared<cam::EndMill>();
+    mill->id = "new-project-mill";
+    mill->diameter = 6.0;
+    mill->fluteLength = 20.0;
+    cam::ToolLibrary::instance().registerActiveTool(mill);
+
+    core::CadCamDocument project;
+    auto pocket = std::make_shared<cam::PocketOperation>();
+    geom::GeometryChain chain;
+    const geom::Point corners[] = {{20, 20, 0}, {80, 20, 0}, {80, 60, 0}, {20, 60, 0}};
+    for (int i = 0; i < 4; ++i)
+        chain.elements.push_back({geom::Line(corners[i], corners[(i + 1) % 4]), false});
+    chain.isClosed = true;
+    pocket->chains = {chain};
+    pocket->toolId = mill->id;
+    pocket->depth = -3.0;
+    cam::PocketGenerator::generate(pocket, mill);
+    pocket->isDirty = false;
+    ASSERT_FALSE(pocket->toolpath.empty());
+
+    const cam::Stock& stock = project.getStock();
+    const TopoDS_Shape blank = simulationhandoff::chooseBlank({}, {}, &stock, {pocket});
+    cam::SimulationWorker worker(QList<std::shared_ptr<cam::Operation>>{pocket}, blank, {});
+    worker.setContourMode(false);
+    worker.setSpeedMultiplier(5000.0);
+    QSignalSpy collided(&worker, &cam::SimulationWorker::collisionDetected);
+    QSignalSpy finished(&worker, &cam::SimulationWorker::finishedSimulation);
+    QSignalSpy shapes(&worker, &cam::SimulationWorker::stockShapeUpdated);
+    QObject::connect(&worker, &cam::SimulationWorker::zmapUpdated, &worker, [&worker] { worker.setZMapReady(); });
+    worker.play();
+    for (int i = 0; i < 600 && collided.isEmpty() && finished.isEmpty(); ++i)
+        finished.wait(100);
+    worker.stopSim();
+    worker.wait();
+    EXPECT_TRUE(collided.isEmpty()) << collided.at(0).at(0).toString().toStdString();
+    ASSERT_EQ(finished.count(), 1);
+    ASSERT_GE(shapes.count(), 2);
+    const double removed = volume(blank) - volume(shapes.last().at(0).value<TopoDS_Shape>());
+    // The pocket's 54 x 34 floor 3 mm down, less the wall allowance.
+    EXPECT_GT(removed, 0.8 * 54.0 * 34.0 * 3.0);
     cam::ToolLibrary::instance().clearActiveTools();
 }

@@ -177,7 +177,7 @@ TEST(SimulationHandoff, BlankFallsBackToTheToolpathsBox)
     boxOf(simulationhandoff::chooseBlank({}, {}, &plain, ops)).Get(x0, y0, z0, x1, y1, z1);
     EXPECT_NEAR(x1 - x0, 100.0, 1e-6);
     EXPECT_NEAR(z1 - z0, 20.0, 1e-6);
-    EXPECT_NEAR(z0, 0.0, 1e-6);
+    EXPECT_NEAR(z1, 0.0, 1e-6) << "its top at program zero";
 }
 
 TEST(SimulationHandoff, RendererTextJoinsDeviceEntries)
