@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QToolBar>
 #include <QToolButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -576,12 +577,25 @@ std::vector<std::array<double, 3>> markedOnScreen(cam::StockOriginSelectorWidget
 // picture and the fields follow each other.
 TEST_F(StockFlowsOnScreen, TheOriginPictureShowsTheNodeAtProgramZero)
 {
-    QToolButton* stockButton = nullptr;
-    for (QToolButton* b : window->toolpathManager()->findChildren<QToolButton*>())
-        if (b->defaultAction() && b->defaultAction()->text() == "📦 Stock" && b->isVisible())
-            stockButton = b;
-    ASSERT_NE(stockButton, nullptr);
-    QTest::mouseClick(stockButton, Qt::LeftButton);
+    // The panel's "📦 Stock" button; when the dock is too narrow to show it,
+    // the Machining menu's entry, which runs the same request.
+    QAction* stockAction = nullptr;
+    QToolBar* bar = nullptr;
+    for (QToolBar* candidate : window->toolpathManager()->findChildren<QToolBar*>())
+        for (QAction* action : candidate->actions())
+            if (action->text() == "📦 Stock") {
+                stockAction = action;
+                bar = candidate;
+            }
+    ASSERT_NE(stockAction, nullptr);
+    const auto clickStock = [&] {
+        QWidget* button = bar->widgetForAction(stockAction);
+        if (button && button->isVisible())
+            QTest::mouseClick(button, Qt::LeftButton);
+        else
+            openStockFromMenu();
+    };
+    clickStock();
     cam::StockSetupDialog* dialog = window->stockDialog();
     ASSERT_NE(dialog, nullptr);
     waitShown(dialog);
@@ -604,12 +618,13 @@ TEST_F(StockFlowsOnScreen, TheOriginPictureShowsTheNodeAtProgramZero)
 
     // Typed fields move the mark; off every node it goes.
     setField(dialog, "zOrigin", -20);
-    EXPECT_EQ(markedOnScreen(*selector), (Nodes{{1, 1, 1}}));
+    setField(dialog, "xOrigin", -50);
+    EXPECT_EQ(markedOnScreen(*selector), (Nodes{{0.5, 1, 1}}));
     setField(dialog, "xOrigin", -30);
     EXPECT_EQ(markedOnScreen(*selector), Nodes{});
 
     pressDialogButton(dialog, "Cancel");
-    QTest::mouseClick(stockButton, Qt::LeftButton);
+    clickStock();
     waitShown(dialog);
     EXPECT_EQ(markedOnScreen(*selector), (Nodes{{0, 0, 1}})) << "reopened on the stored stock";
     pressDialogButton(dialog, "Cancel");
