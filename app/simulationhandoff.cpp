@@ -13,6 +13,7 @@
 #include "cam/model/surfaceoperations.h"
 #include "canvas/backplotdialog.h"
 #include "canvas/canvaswidget.h"
+#include "post/postverification.h"
 #include "simulation/dialog/simulatedialog.h"
 
 namespace simulationhandoff {
@@ -95,24 +96,15 @@ TopoDS_Shape chooseBlank(const TopoDS_Shape& workpieceBlank, const TopoDS_Shape&
             return box(low, gp_Pnt(low.X() + lx, low.Y() + ly, low.Z() + lz));
         }
     }
-    double minX = 1e9, minY = 1e9, minZ = 1e9;
-    double maxX = -1e9, maxY = -1e9, maxZ = -1e9;
-    bool any = false;
-    for (const auto& op : simulationList) {
-        if (!op)
-            continue;
-        for (const cam::ToolpathMove& m : op->toolpath) {
-            any = true;
-            minX = std::min(minX, m.position.x);
-            minY = std::min(minY, m.position.y);
-            minZ = std::min(minZ, m.position.z);
-            maxX = std::max(maxX, m.position.x);
-            maxY = std::max(maxY, m.position.y);
-            maxZ = std::max(maxZ, m.position.z);
-        }
+    // No stock: the same box around the toolpaths that the pre-post check
+    // judges rapids against, its top at the highest top of stock.
+    const std::vector<vortak::toolpath::Toolpath> paths = cam::verificationToolpaths(simulationList, {});
+    const bool any = std::any_of(paths.begin(), paths.end(), [](const auto& p) { return !p.moves.empty(); });
+    if (any) {
+        const vortak::model::Stock around = vortak::toolpath::stockAroundToolpaths(paths);
+        const gp_Pnt low(around.minX(), around.minY(), around.maxZ() - around.sizeZ);
+        return box(low, gp_Pnt(around.maxX(), around.maxY(), around.maxZ()));
     }
-    if (any)
-        return box(gp_Pnt(minX - 5.0, minY - 5.0, minZ - 2.0), gp_Pnt(maxX + 5.0, maxY + 5.0, std::max(maxZ, 0.0) + 1.0));
     return box(gp_Pnt(-50, -50, -25), gp_Pnt(50, 50, 0));
 }
 

@@ -36,7 +36,8 @@ struct SimulationList {
 SimulationList buildSimulationList(const OperationList& requested, const OperationList& program);
 
 // The first of: the workpiece blank, the built stock solid, the document
-// stock box (all lengths above 0.01 mm), the toolpaths' box with margins,
+// stock box (all lengths above 0.01 mm), the pre-post check's box around
+// the toolpaths (top at their highest top of stock),
 // the fixed 100 x 100 x 25 box under Z = 0.
 TopoDS_Shape chooseBlank(const TopoDS_Shape& workpieceBlank, const TopoDS_Shape& builtStock,
                          const cam::Stock* documentStock, const OperationList& simulationList);

@@ -97,7 +97,7 @@ struct LoadedProject {
     std::vector<geom::Entity> entities;
     int damagedEntities = 0;
     std::vector<ImportedSolidBody> solids;
-    cam::Stock stock;
+    cam::Stock stock = cam::storedStockDefaults(); // a file without a stock record
     std::vector<std::shared_ptr<cam::Operation>> operations;
     std::vector<std::shared_ptr<cam::Tool>> tools;
     cam::WorkpieceManager workpiece;
@@ -137,6 +137,9 @@ void readWorkpiece(const QJsonObject& root, LoadedProject& p)
     }
 
     const QJsonObject record = json::object(root, L("workpiece"));
+    // A workpiece record without a stock of its own keeps the stock files
+    // always meant by that.
+    wp.getStock() = cam::storedStockDefaults();
     wp.fromJson(record);
     cam::Stock stock = wp.getStock();
     // The workpiece's stock record carries no solid choice of its own.

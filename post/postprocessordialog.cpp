@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -36,6 +37,8 @@ namespace {
 const char* const kOutputDirKey = "postprocessor/outputDir";
 const char* const kToolListKey = "postprocessor/outputToolList";
 const char* const kOptionalStopKey = "postprocessor/optionalStop";
+// Item data of the controller list: the post's file extension, with its dot.
+constexpr int kExtensionRole = Qt::UserRole + 1;
 
 QSettings postSettings()
 {
@@ -187,14 +190,22 @@ void PostProcessorDialog::setupUI()
     QFormLayout* machineForm = groupForm(machineGroup);
     controllerCombo = new QComboBox(machineGroup);
     controllerCombo->setObjectName(QStringLiteral("controllerCombo"));
-    for (MachineDialect dialect : PostProcessorFactory::getAvailableDialects())
+    const QList<CustomPost> posts = CustomPostManager::instance().getAllPosts();
+    for (MachineDialect dialect : PostProcessorFactory::getAvailableDialects()) {
         controllerCombo->addItem(PostProcessorFactory::dialectToString(dialect), static_cast<int>(dialect));
-    // Of a user post only its dialect reaches the post.
-    for (const CustomPost& custom : CustomPostManager::instance().getAllPosts()) {
+        for (const CustomPost& builtIn : posts)
+            if (builtIn.isBuiltIn && PostProcessorFactory::stringToDialect(builtIn.dialect) == dialect) {
+                controllerCombo->setItemData(controllerCombo->count() - 1, builtIn.extension, kExtensionRole);
+                break;
+            }
+    }
+    // Of a user post only its dialect (and its file extension) reaches the post.
+    for (const CustomPost& custom : posts) {
         if (custom.isBuiltIn)
             continue;
         controllerCombo->addItem(QStringLiteral("⭐ %1 (%2)").arg(custom.name, custom.extension),
                                  static_cast<int>(PostProcessorFactory::stringToDialect(custom.dialect)));
+        controllerCombo->setItemData(controllerCombo->count() - 1, custom.extension, kExtensionRole);
     }
     controllerCombo->setCurrentIndex(0);
     machineForm->addRow(tr("Controller:"), controllerCombo);
@@ -359,9 +370,29 @@ MachineDialect PostProcessorDialog::selectedDialect() const
     return static_cast<MachineDialect>(controllerCombo->currentData().toInt());
 }
 
+QString PostProcessorDialog::postExtension() const
+{
+    // A user post's extension comes from a file: letters, digits and
+    // underscores only, or none.
+    QString extension = controllerCombo->currentData(kExtensionRole).toString().trimmed();
+    if (extension.startsWith(QLatin1Char('.')))
+        extension.remove(0, 1);
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]{1,16}$"));
+    return plain.match(extension).hasMatch() ? extension : QString();
+}
+
 void PostProcessorDialog::onDialectChanged(int)
 {
     const MachineDialect dialect = selectedDialect();
+    // The output file takes the post's own extension.
+    const QString extension = postExtension();
+    const QString path = outputPathEdit ? outputPathEdit->text().trimmed() : QString();
+    if (!extension.isEmpty() && !path.isEmpty()) {
+        const QFileInfo current(path);
+        const QSignalBlocker block(outputPathEdit);
+        outputPathEdit->setText(QDir(current.absolutePath())
+                                    .filePath(current.completeBaseName() + QLatin1Char('.') + extension));
+    }
     optionalStopCheck->setEnabled(dialect == MachineDialect::Fanuc || dialect == MachineDialect::Haas);
     if (dialect == MachineDialect::Grbl) {
         lineNumbersCheck->setChecked(false);
@@ -407,6 +438,19 @@ void PostProcessorDialog::onBrowseClicked()
     case MachineDialect::Siemens: filter = tr("Siemens NC Files (*.mpf *.nc);;All Files (*)"); break;
     case MachineDialect::Heidenhain: filter = tr("Heidenhain Files (*.h *.nc);;All Files (*)"); break;
     default: filter = tr("G-Code Files (*.nc *.gcode *.tap);;All Files (*)"); break;
+    }
+    // The post's own extension leads the filter, so the chooser proposes it.
+    const QString extension = postExtension();
+    if (!extension.isEmpty()) {
+        const QString pattern = QStringLiteral("*.") + extension;
+        const qsizetype open = filter.indexOf(QLatin1Char('('));
+        const qsizetype close = filter.indexOf(QLatin1Char(')'), open);
+        if (open >= 0 && close > open) {
+            QStringList patterns = filter.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            patterns.removeAll(pattern);
+            patterns.prepend(pattern);
+            filter = filter.left(open + 1) + patterns.join(QLatin1Char(' ')) + filter.mid(close);
+        }
     }
     // A path into a folder that is gone would start the chooser anywhere.
     QString start = getOutputFilePath();
@@ -531,7 +575,9 @@ void PostProcessorDialog::post()
 
     const std::vector<vortak::toolpath::Toolpath> toolpaths = verificationToolpaths(operations, documentTools);
     const vortak::model::MachineDefinition machine = verificationMachine(config.dialect);
-    const vortak::model::Setup setup = verificationSetup(toolpaths, config.fixtureSafeZ);
+    const std::optional<vortak::model::Stock> stock =
+        document ? verificationStock(document->getWorkpiece()) : std::nullopt;
+    const vortak::model::Setup setup = verificationSetup(toolpaths, config.fixtureSafeZ, stock, &machine);
     const vortak::simulation::VerificationResult result =
         vortak::simulation::VerificationSummaryEngine::verify(toolpaths, setup, machine, nullptr);
 

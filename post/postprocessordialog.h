@@ -65,6 +65,9 @@ private slots:
 private:
     void setupUI();
     MachineDialect selectedDialect() const;
+    // The file extension of the chosen post without its dot; empty when it
+    // has none usable.
+    QString postExtension() const;
     // The first of the stored folder, the documents folder and the home
     // folder that exists.
     static QString defaultOutputFolder();

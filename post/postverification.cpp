@@ -2,6 +2,7 @@
 
 #include "cam/model/toollibrary.h"
 #include "services/machine_library.h"
+#include "services/work_offset.h"
 
 namespace cam {
 
@@ -118,13 +119,34 @@ vortak::model::MachineDefinition verificationMachine(MachineDialect dialect)
     return machine ? *machine : vortak::model::MachineDefinition();
 }
 
+std::optional<vortak::model::Stock> verificationStock(const WorkpieceManager& workpiece)
+{
+    const Bnd_Box box = workpiece.getBlankBounds();
+    if (box.IsVoid())
+        return std::nullopt;
+    double x0, y0, z0, x1, y1, z1;
+    box.Get(x0, y0, z0, x1, y1, z1);
+    if (!(x1 - x0 > 0.01) || !(y1 - y0 > 0.01) || !(z1 - z0 > 0.01))
+        return std::nullopt;
+    vortak::model::Stock stock;
+    stock.origin = {x0, y0, z1};
+    stock.sizeX = x1 - x0;
+    stock.sizeY = y1 - y0;
+    stock.sizeZ = z1 - z0;
+    return stock;
+}
+
 vortak::model::Setup verificationSetup(const std::vector<vortak::toolpath::Toolpath>& toolpaths,
-                                       double fixtureSafeZ)
+                                       double fixtureSafeZ,
+                                       const std::optional<vortak::model::Stock>& projectStock,
+                                       const vortak::model::MachineDefinition* machine)
 {
     vortak::model::Setup setup;
     setup.fixtureSafeZ = fixtureSafeZ;
     // Without moves this is the setup's default stock.
-    setup.stock = vortak::toolpath::stockAroundToolpaths(toolpaths);
+    setup.stock = projectStock ? *projectStock : vortak::toolpath::stockAroundToolpaths(toolpaths);
+    if (machine)
+        setup.origin = vortak::model::workOffsetWithinTravel(toolpaths, *machine);
     return setup;
 }
 

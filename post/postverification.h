@@ -3,11 +3,13 @@
 #include <QList>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cam/model/operation.h"
 #include "cam/model/tool.h"
+#include "cam/model/workpiecemanager.h"
 #include "post/postsettings.h"
 #include "services/machine.h"
 #include "services/verification_model.h"
@@ -32,10 +34,18 @@ std::string verificationMachineId(MachineDialect dialect);
 // library has none of that id.
 vortak::model::MachineDefinition verificationMachine(MachineDialect dialect);
 
-// A setup whose stock box is built around the toolpaths with its top at
-// their highest top of stock, so rapids down to the retract plane above the
-// part do not read as plunges into material.
+// The box of the project's stock (its final block, cylinder or solid blank)
+// as the checks see it; empty when it has no extent.
+std::optional<vortak::model::Stock> verificationStock(const WorkpieceManager& workpiece);
+
+// The setup the checks run on. Rapids are judged against the project's
+// stock when one is given, as the simulation judges them; only without one
+// against a box built around the toolpaths with its top at their highest top
+// of stock. With a machine, the work offset places program zero where the
+// whole program lies within its travel, as the operator would touch off.
 vortak::model::Setup verificationSetup(const std::vector<vortak::toolpath::Toolpath>& toolpaths,
-                                       double fixtureSafeZ);
+                                       double fixtureSafeZ,
+                                       const std::optional<vortak::model::Stock>& projectStock = std::nullopt,
+                                       const vortak::model::MachineDefinition* machine = nullptr);
 
 } // namespace cam

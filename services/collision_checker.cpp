@@ -82,6 +82,15 @@ bool CollisionChecker::segmentIntersectsAABB(const core::Vec3& p0, const core::V
     return true;
 }
 
+bool CollisionChecker::rapidIntoStock(const core::Vec3& from, const core::Vec3& to, double toolRadius,
+                                      const model::Stock& stock, double stockTop)
+{
+    const double r = toolRadius;
+    const bool inside = to.x >= stock.minX() - r && to.x <= stock.maxX() + r && to.y >= stock.minY() - r
+        && to.y <= stock.maxY() + r;
+    return to.z < stockTop - 1e-5 && to.z < from.z && inside;
+}
+
 CollisionReport CollisionChecker::checkToolpath(const toolpath::Toolpath& toolpath, const model::Setup& setup,
                                                 const model::Tool& tool,
                                                 const std::optional<model::MachineDefinition>& machine,
@@ -102,7 +111,8 @@ CollisionReport CollisionChecker::checkToolpath(const toolpath::Toolpath& toolpa
         const core::Vec3& p = move.position;
 
         if (machine) {
-            const core::Result<void> travel = machine->validatePosition(p);
+            const core::Vec3 atMachine{p.x + setup.origin.x, p.y + setup.origin.y, p.z + setup.origin.z};
+            const core::Result<void> travel = machine->validatePosition(atMachine);
             if (travel.isError())
                 return fill(toolpath, index, 4, travel.error().message);
         }
@@ -118,9 +128,7 @@ CollisionReport CollisionChecker::checkToolpath(const toolpath::Toolpath& toolpa
         if (move.isRapid() && i > 0) {
             const double top = stockModel ? stockModel->stockTopAt(p.x, p.y) : stock.maxZ();
             const bool exempt = cannedCycles && std::hypot(p.x - previous.x, p.y - previous.y) < 0.1;
-            const bool inside = p.x >= stock.minX() - r && p.x <= stock.maxX() + r && p.y >= stock.minY() - r
-                && p.y <= stock.maxY() + r;
-            if (!exempt && p.z < top - 1e-5 && p.z < previous.z && inside)
+            if (!exempt && rapidIntoStock(previous, p, r, stock, top))
                 return fill(toolpath, index, 2,
                             "Rapid traverse G0 plunged directly into uncut stock material at Z="
                                 + core::formatFixed(p.z, 6) + " mm");

@@ -33,6 +33,15 @@ public:
     static bool segmentIntersectsAABB(const core::Vec3& p0, const core::Vec3& p1, const core::Vec3& boxMin,
                                       const core::Vec3& boxMax, double margin);
 
+    // The one rule for a rapid against the stock, shared by the pre-post
+    // check and the simulation: a rapid that goes down to a point below the
+    // stock top (stockTop) within the stock's footprint grown by the cutter
+    // radius plunges into the stock.
+    static bool rapidIntoStock(const core::Vec3& from, const core::Vec3& to, double toolRadius,
+                               const model::Stock& stock, double stockTop);
+
+    // Travel is tested at the machine position: the move's position plus
+    // the setup's origin (its work offset).
     static CollisionReport checkToolpath(const toolpath::Toolpath& toolpath, const model::Setup& setup,
                                          const model::Tool& tool,
                                          const std::optional<model::MachineDefinition>& machine,

@@ -54,6 +54,8 @@ struct Setup {
     std::string name = "Setup 1";
     std::string machineId = "standard-vmc-3axis";
     std::int32_t workOffset = 54;
+    // The work offset: the machine position of program zero, so that a
+    // move's machine position is its program position plus this.
     core::Vec3 origin;
     Stock stock;
     std::vector<Fixture> fixtures;

@@ -109,9 +109,11 @@ VerificationResult VerificationSummaryEngine::verify(const std::vector<toolpath:
         const model::Tool cutter = checkedCutter(path);
         const CollisionReport report = CollisionChecker::checkToolpath(path, setup, cutter, checkedMachine, nullptr);
         if (report.collided) {
-            ++result.collisionCount;
+            // Leaving the travel is a travel-limit problem, not a collision.
             if (report.collisionType == 4)
                 result.machineTravelOk = false;
+            else
+                ++result.collisionCount;
             result.blockingErrors.push_back(op + report.message + " at move #" + std::to_string(report.moveIndex));
         }
 

@@ -23,6 +23,7 @@
 #include "cam/model/tool.h"
 #include "cam/model/toollibrary.h"
 #include "geometry/breptext.h"
+#include "services/collision_checker.h"
 #include "simulation/solidcutengine.h"
 
 namespace cam {
@@ -357,6 +358,21 @@ bool SimulationWorker::checkCollision(const gp_Pnt& from, const gp_Pnt& to, std:
         return false;
     if (!tool)
         throw std::runtime_error("Missing tool for rapid collision verification.");
+    // The rule of the pre-post check against the blank first; the height
+    // field then clears a rapid down into material already cut away.
+    if (rapidStockBox.IsVoid())
+        return false;
+    double x0, y0, z0, x1, y1, z1;
+    rapidStockBox.Get(x0, y0, z0, x1, y1, z1);
+    vortak::model::Stock stock;
+    stock.origin = {x0, y0, z1};
+    stock.sizeX = x1 - x0;
+    stock.sizeY = y1 - y0;
+    stock.sizeZ = z1 - z0;
+    const double radius = tool->diameter > 0.0 ? tool->diameter / 2.0 : 5.0;
+    if (!vortak::simulation::CollisionChecker::rapidIntoStock({from.X(), from.Y(), from.Z()}, {to.X(), to.Y(), to.Z()},
+                                                              radius, stock, stock.maxZ()))
+        return false;
     const CutterProfile profile = CutterProfile::fromTool(*tool);
     return heightField.checkRapidCollision(from, to, profile, 0.05);
 }
@@ -652,6 +668,7 @@ void SimulationWorker::runSimulation()
     if (!stockBox.IsVoid())
         stockBox.Get(sx0, sy0, sz0, sx1, sy1, sz1);
     const double stockTopZ = sz1;
+    rapidStockBox = stockBox;
     resultShape = stockShape;
     emit stockShapeUpdated(resultShape);
 

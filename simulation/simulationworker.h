@@ -140,6 +140,9 @@ private:
     std::vector<bool> visibleMask; // empty: all visible
     std::vector<MoveRef> moves;
     ZMapEngine heightField;
+    // The blank's box, against which rapids are judged by the same rule as
+    // the pre-post check.
+    Bnd_Box rapidStockBox;
     bool contourMode = true;
     std::atomic<double> comparisonTolerance{0.01};
     TopoDS_Shape targetShape;

@@ -656,6 +656,7 @@ void CamOperationDialog::setupContourSection(QFormLayout* form)
     form->addRow(QStringLiteral("Cut direction:"), cutDirectionCombo);
     form->addRow(QStringLiteral("Stock to leave on walls:"), stockWallsSpin);
     form->addRow(QStringLiteral("Stock to leave on floors:"), stockFloorsSpin);
+    setupCutSideConflict(form);
 
     const auto* contour = dynamic_cast<const ContourOperation*>(operation.get());
     if (!contour)
@@ -865,6 +866,8 @@ void CamOperationDialog::updateFromOperation()
 
 void CamOperationDialog::onGenerate()
 {
+    if (!confirmCutSide())
+        return;
     try {
         applySettingsToOperation();
     } catch (const std::exception& e) {

@@ -143,6 +143,11 @@ private:
     void updateContourTypeRows(int index);
     void update3DModeRows(int index);
     void setRowShown(QWidget* field, bool shown);
+    // Compensation side against cut direction: the note under the rows and
+    // the question before generating.
+    void setupCutSideConflict(QFormLayout* form);
+    void refreshCutSideConflict();
+    bool confirmCutSide();
     void applyContourSettings(Operation& target) const;
     void applyFacingSettings(Operation& target) const;
     void applyEngravingSettings(Operation& target) const;
@@ -315,6 +320,7 @@ private:
     ui::CalculatorDoubleSpinBox* chamferWidthSpin = nullptr;
     ui::CalculatorDoubleSpinBox* chamferOffsetSpin = nullptr;
     QLabel* chamferSummaryLabel = nullptr;
+    QLabel* cutSideConflictLabel = nullptr;
     QComboBox* cuttingMethodCombo = nullptr;
     QCheckBox* keepToolDownCheck = nullptr;
     ui::CalculatorDoubleSpinBox* stockWallsSpin = nullptr;

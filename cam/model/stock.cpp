@@ -16,4 +16,11 @@ StockZRange stockZRange(const Stock& stock)
     return range;
 }
 
+Stock storedStockDefaults()
+{
+    Stock stock;
+    stock.zOrigin = 0.0;
+    return stock;
+}
+
 } // namespace cam

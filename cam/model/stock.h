@@ -24,7 +24,9 @@ struct Stock {
     // Rectangle: the nominal block's minimum corner. Cylinder: X/Y of its axis.
     double xOrigin = 0.0;
     double yOrigin = 0.0;
-    double zOrigin = 0.0; // bottom of the nominal stock
+    // Bottom of the nominal stock. A new stock has its top at program zero,
+    // where new operations start cutting (their top of stock is near 0).
+    double zOrigin = -20.0;
     int solidLevelId = -1;
     bool isVisible = false;
 
@@ -46,6 +48,11 @@ struct StockZRange {
 // bottom = zOrigin - offsetZMinus; the height is finalCylinderLength for a
 // cylinder (method 2) and finalZLength otherwise.
 StockZRange stockZRange(const Stock& stock);
+
+// The stock a project file means where it names no stock, or leaves a
+// field out: the defaults, but with the bottom at Z 0 as files were written
+// before a new stock's top was put at program zero.
+Stock storedStockDefaults();
 
 } // namespace cam
 

@@ -47,6 +47,13 @@ void StockOriginSelectorWidget::setSelection(double u, double v, double w)
     m_selectedU = u;
     m_selectedV = v;
     m_selectedW = w;
+    m_hasSelection = true;
+    update();
+}
+
+void StockOriginSelectorWidget::clearSelection()
+{
+    m_hasSelection = false;
     update();
 }
 
@@ -89,21 +96,28 @@ void StockOriginSelectorWidget::paintEvent(QPaintEvent*)
     painter.drawLine(project(-1, -1, -1), project(-1, 1, -1));
     painter.drawLine(project(-1, -1, -1), project(1, -1, -1));
 
+    // The selected node goes last, so that a node sharing its spot (the
+    // block's centre lies under the front top corner) cannot hide it.
+    const Node* selectedNode = nullptr;
     for (const Node& node : m_nodes) {
-        const bool selected = std::abs(node.u - m_selectedU) < 0.01 && std::abs(node.v - m_selectedV) < 0.01
-                              && std::abs(node.w - m_selectedW) < 0.01;
-        if (selected) {
-            painter.setPen(QPen(Qt::white, 2.0));
-            painter.setBrush(QColor(40, 40, 40));
-            painter.drawEllipse(node.screen, 5.0, 5.0);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(Qt::white);
-            painter.drawEllipse(node.screen, 2.0, 2.0);
-        } else {
-            painter.setPen(QPen(QColor(50, 100, 150), 1.0));
-            painter.setBrush(Qt::white);
-            painter.drawEllipse(node.screen, 4.0, 4.0);
-        }
+        if (m_hasSelection && !selectedNode && std::abs(node.u - m_selectedU) < 0.01
+            && std::abs(node.v - m_selectedV) < 0.01 && std::abs(node.w - m_selectedW) < 0.01)
+            selectedNode = &node;
+    }
+    for (const Node& node : m_nodes) {
+        if (&node == selectedNode)
+            continue;
+        painter.setPen(QPen(QColor(50, 100, 150), 1.0));
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(node.screen, 4.0, 4.0);
+    }
+    if (selectedNode) {
+        painter.setPen(QPen(Qt::white, 2.0));
+        painter.setBrush(QColor(40, 40, 40));
+        painter.drawEllipse(selectedNode->screen, 5.0, 5.0);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(selectedNode->screen, 2.0, 2.0);
     }
 }
 

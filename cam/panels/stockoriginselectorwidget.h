@@ -23,6 +23,12 @@ public:
     explicit StockOriginSelectorWidget(QWidget* parent = nullptr);
 
     void setSelection(double u, double v, double w);
+    // No node is marked (none lies at program zero).
+    void clearSelection();
+    bool hasSelection() const { return m_hasSelection; }
+    double selectedU() const { return m_selectedU; }
+    double selectedV() const { return m_selectedV; }
+    double selectedW() const { return m_selectedW; }
     const std::vector<Node>& nodes() const { return m_nodes; }
 
 signals:
@@ -41,6 +47,7 @@ private:
     double m_selectedU = 0.5;
     double m_selectedV = 0.5;
     double m_selectedW = 1.0;
+    bool m_hasSelection = true;
 };
 
 } // namespace cam

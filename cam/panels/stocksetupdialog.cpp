@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "cam/panels/stockoriginselectorwidget.h"
 #include "ui/calculatorspinbox.h"
@@ -220,6 +221,8 @@ StockSetupDialog::StockSetupDialog(const Stock& stock, QWidget* parent) : QDialo
         connect(b, &QPushButton::clicked, this, &StockSetupDialog::onOriginClicked);
     connect(m_originSelector, &StockOriginSelectorWidget::nodeSelected, this,
             &StockSetupDialog::onOriginNodeSelected);
+    for (ui::CalculatorDoubleSpinBox* box : {m_xLength, m_yLength, m_zLength, m_xOrigin, m_yOrigin, m_zOrigin})
+        connect(box, qOverload<double>(&QDoubleSpinBox::valueChanged), this, &StockSetupDialog::syncOriginPicture);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -268,6 +271,7 @@ void StockSetupDialog::loadStock(const Stock& stock)
     m_solidZMinus->setValue(stock.offsetZMinus);
 
     onMethodChanged();
+    syncOriginPicture();
 }
 
 Stock StockSetupDialog::getStock() const
@@ -292,6 +296,8 @@ Stock StockSetupDialog::getStock() const
         stock.yOrigin = m_cylY->value();
         stock.zOrigin = m_cylZ->value();
     } else if (stock.method == 3) {
+        // The solid is the stock; its origin fields stay at zero.
+        stock.xOrigin = stock.yOrigin = stock.zOrigin = 0.0;
         stock.solidLevelId = m_solidLevelId;
         stock.offsetXPlus = m_solidXPlus->value();
         stock.offsetXMinus = m_solidXMinus->value();
@@ -418,10 +424,31 @@ void StockSetupDialog::onOriginClicked()
     emit requestOriginSelection();
 }
 
+void StockSetupDialog::syncOriginPicture()
+{
+    const double lengths[3] = {m_xLength->value(), m_yLength->value(), m_zLength->value()};
+    const double origins[3] = {m_xOrigin->value(), m_yOrigin->value(), m_zOrigin->value()};
+    // Within the fields' resolution (3 decimals) of program zero.
+    const auto atZero = [&](int axis, double fraction) {
+        return std::abs(origins[axis] + fraction * lengths[axis]) < 0.0005;
+    };
+    for (const StockOriginSelectorWidget::Node& node : m_originSelector->nodes()) {
+        if (atZero(0, node.u) && atZero(1, node.v) && atZero(2, node.w)) {
+            m_originSelector->setSelection(node.u, node.v, node.w);
+            return;
+        }
+    }
+    m_originSelector->clearSelection();
+}
+
 void StockSetupDialog::onOriginNodeSelected(double u, double v, double w)
 {
-    if (currentMethod() != 0)
+    // Only a typed rectangle is placed by the picture; a fitted one stays on
+    // its geometry, and the picture goes back to what the fields say.
+    if (currentMethod() != 0) {
+        syncOriginPicture();
         return;
+    }
     const double x = m_xLength->value();
     const double y = m_yLength->value();
     const double z = m_zLength->value();
@@ -429,6 +456,7 @@ void StockSetupDialog::onOriginNodeSelected(double u, double v, double w)
     m_xOrigin->setValue(-(u * x) + 0.0);
     m_yOrigin->setValue(-(v * y) + 0.0);
     m_zOrigin->setValue(-(w * z) + 0.0);
+    syncOriginPicture();
 }
 
 } // namespace cam

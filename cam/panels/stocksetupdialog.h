@@ -60,6 +60,9 @@ private slots:
 private:
     int currentMethod() const;
     void onOriginNodeSelected(double u, double v, double w);
+    // The picture marks the node of the block that lies at program zero for
+    // the rectangle's fields, or none when no node does.
+    void syncOriginPicture();
 
     int m_solidLevelId = -1;
     QComboBox* m_method = nullptr;

@@ -154,8 +154,9 @@ TEST(SimulationHandoff, BlankFallsBackToTheToolpathsBox)
         double low[3];
         double high[3];
     } cases[] = {
-        // Moves span X 10..90, Y 10..90, Z 14..25.
-        {"empty cylinder stock", &cylinder, ops, {5, 5, 12}, {95, 95, 26}},
+        // Moves span X 10..90, Y 10..90, Z 14..25; top of stock 20, depths
+        // down to 2: the pre-post check's box, 5 mm round and below.
+        {"empty cylinder stock", &cylinder, ops, {5, 5, -3}, {95, 95, 20}},
         {"no stock, no moves", nullptr, {}, {-50, -50, -25}, {50, 50, 0}},
     };
     for (const Case& c : cases) {
@@ -177,7 +178,7 @@ TEST(SimulationHandoff, BlankFallsBackToTheToolpathsBox)
     boxOf(simulationhandoff::chooseBlank({}, {}, &plain, ops)).Get(x0, y0, z0, x1, y1, z1);
     EXPECT_NEAR(x1 - x0, 100.0, 1e-6);
     EXPECT_NEAR(z1 - z0, 20.0, 1e-6);
-    EXPECT_NEAR(z0, 0.0, 1e-6);
+    EXPECT_NEAR(z1, 0.0, 1e-6) << "its top at program zero";
 }
 
 TEST(SimulationHandoff, RendererTextJoinsDeviceEntries)

@@ -14,9 +14,16 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QToolBar>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUndoStack>
+
+#include <array>
+#include <cmath>
+#include <vector>
 
 #include <AIS_InteractiveContext.hxx>
 #include <AIS_Point.hxx>
@@ -25,6 +32,7 @@
 #include <Bnd_Box.hxx>
 #include <Geom_CartesianPoint.hxx>
 
+#include "cam/panels/stockoriginselectorwidget.h"
 #include "cam/panels/stockselectiontool.h"
 #include "cam/panels/stocksetupdialog.h"
 #include "cam/panels/toolpathmanagerwidget.h"
@@ -210,7 +218,7 @@ TEST_F(StockFlowsOnScreen, TwoPointRectangleOkUndoAndTheShownBlock)
     EXPECT_NEAR(field(dialog, "xOrigin"), 10, pixelTolerance());
     EXPECT_NEAR(field(dialog, "yOrigin"), 15, pixelTolerance());
     EXPECT_DOUBLE_EQ(field(dialog, "zLength"), 20);
-    EXPECT_DOUBLE_EQ(field(dialog, "zOrigin"), 0);
+    EXPECT_DOUBLE_EQ(field(dialog, "zOrigin"), -20);
 
     pressDialogButton(dialog, "OK");
     EXPECT_FALSE(dialog->isVisible());
@@ -234,7 +242,7 @@ TEST_F(StockFlowsOnScreen, TwoPointRectangleOkUndoAndTheShownBlock)
         if (b->toolTip() == "Toggle Stock Visibility")
             eye = b;
     ASSERT_NE(eye, nullptr);
-    const QPoint centre = project(*canvas, 35, 27.5, 20);
+    const QPoint centre = project(*canvas, 35, 27.5, 0);
     const QImage before = dump(*canvas, "stock_hidden");
     eye->click();
     QTest::qWait(100);
@@ -535,4 +543,89 @@ TEST_F(StockFlowsOnScreen, BlankPickTakesOneBodyAndEnds)
     EXPECT_EQ(pickedAgain, 0);
     EXPECT_EQ(finishedAgain.count(), 1);
     canvas->setActiveTool(nullptr);
+}
+
+namespace {
+
+// The nodes whose dark selection ring shows on screen, 2 px right of each
+// node's centre, read from a grab of the screen.
+std::vector<std::array<double, 3>> markedOnScreen(cam::StockOriginSelectorWidget& selector)
+{
+    selector.repaint();
+    QTest::qWait(50);
+    const QPoint origin = selector.mapToGlobal(QPoint(0, 0));
+    const QImage screen = selector.screen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    std::vector<std::array<double, 3>> marked;
+    for (const cam::StockOriginSelectorWidget::Node& node : selector.nodes()) {
+        const QPoint at = origin + QPoint(int(std::lround(node.screen.x() + 2.0)), int(std::lround(node.screen.y())));
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QRgb pixel = screen.pixel(at + QPoint(dx, 0));
+            if (std::abs(qRed(pixel) - 40) <= 12 && std::abs(qGreen(pixel) - 40) <= 12
+                && std::abs(qBlue(pixel) - 40) <= 12) {
+                marked.push_back({node.u, node.v, node.w});
+                break;
+            }
+        }
+    }
+    return marked;
+}
+
+} // namespace
+
+// A new project's stock has its top at program zero, and the origin picture
+// of the dialog, opened by the panel's stock button, shows that node; the
+// picture and the fields follow each other.
+TEST_F(StockFlowsOnScreen, TheOriginPictureShowsTheNodeAtProgramZero)
+{
+    // The panel's "📦 Stock" button; when the dock is too narrow to show it,
+    // the Machining menu's entry, which runs the same request.
+    QAction* stockAction = nullptr;
+    QToolBar* bar = nullptr;
+    for (QToolBar* candidate : window->toolpathManager()->findChildren<QToolBar*>())
+        for (QAction* action : candidate->actions())
+            if (action->text() == "📦 Stock") {
+                stockAction = action;
+                bar = candidate;
+            }
+    ASSERT_NE(stockAction, nullptr);
+    const auto clickStock = [&] {
+        QWidget* button = bar->widgetForAction(stockAction);
+        if (button && button->isVisible())
+            QTest::mouseClick(button, Qt::LeftButton);
+        else
+            openStockFromMenu();
+    };
+    clickStock();
+    cam::StockSetupDialog* dialog = window->stockDialog();
+    ASSERT_NE(dialog, nullptr);
+    waitShown(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_DOUBLE_EQ(field(dialog, "zOrigin"), -20);
+    EXPECT_DOUBLE_EQ(canvas->getStock().zOrigin, -20);
+
+    cam::StockOriginSelectorWidget* selector = dialog->originSelector();
+    using Nodes = std::vector<std::array<double, 3>>;
+    EXPECT_EQ(markedOnScreen(*selector), (Nodes{{0, 0, 1}})) << "top front left";
+
+    // A real click on the bottom corner nearest the viewer moves the stock
+    // at once; the fields and the picture agree.
+    const cam::StockOriginSelectorWidget::Node corner = selector->nodes()[8]; // (1, 1, 0)
+    QTest::mouseClick(selector, Qt::LeftButton, {}, corner.screen.toPoint());
+    EXPECT_DOUBLE_EQ(field(dialog, "xOrigin"), -100);
+    EXPECT_DOUBLE_EQ(field(dialog, "yOrigin"), -100);
+    EXPECT_DOUBLE_EQ(field(dialog, "zOrigin"), 0);
+    EXPECT_EQ(markedOnScreen(*selector), (Nodes{{1, 1, 0}}));
+
+    // Typed fields move the mark; off every node it goes.
+    setField(dialog, "zOrigin", -20);
+    setField(dialog, "xOrigin", -50);
+    EXPECT_EQ(markedOnScreen(*selector), (Nodes{{0.5, 1, 1}}));
+    setField(dialog, "xOrigin", -30);
+    EXPECT_EQ(markedOnScreen(*selector), Nodes{});
+
+    pressDialogButton(dialog, "Cancel");
+    clickStock();
+    waitShown(dialog);
+    EXPECT_EQ(markedOnScreen(*selector), (Nodes{{0, 0, 1}})) << "reopened on the stored stock";
+    pressDialogButton(dialog, "Cancel");
 }

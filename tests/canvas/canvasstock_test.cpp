@@ -38,10 +38,10 @@ TEST(CanvasStock, BuiltStockFollowsTheMethod)
     cam::Stock stock;
     stock.isVisible = true;
     canvas.setStock(stock);
-    expectBounds(canvas.getBuiltStockShape(), {0, 0, 0, 100, 100, 20}, "default block");
+    expectBounds(canvas.getBuiltStockShape(), {0, 0, -20, 100, 100, 0}, "default block, its top at zero");
     stock.isVisible = false;
     canvas.setStock(stock);
-    expectBounds(canvas.getBuiltStockShape(), {0, 0, 0, 100, 100, 20}, "hidden keeps the last");
+    expectBounds(canvas.getBuiltStockShape(), {0, 0, -20, 100, 100, 0}, "hidden keeps the last");
 
     for (double size : {5.0, 10.0}) {
         ImportedSolidBody body;
@@ -54,6 +54,7 @@ TEST(CanvasStock, BuiltStockFollowsTheMethod)
     solid.solidLevelId = 1;
     solid.offsetXPlus = 1;
     solid.offsetZMinus = 2;
+    solid.zOrigin = 0.0;
     canvas.setStock(solid);
     expectBounds(canvas.getBuiltStockShape(), {0, 0, -2, 11, 10, 10}, "body 1 grown by the allowances");
 

@@ -334,7 +334,7 @@ TEST_F(ProjectFile, NewProjectWritesTheTenRootKeys)
                                     {"offsetXMinus", 0},   {"offsetYPlus", 0},   {"offsetYMinus", 0},
                                     {"offsetZPlus", 0},    {"offsetZMinus", 0},  {"offsetDiameter", 0},
                                     {"offsetLength", 0},   {"xOrigin", 0},       {"yOrigin", 0},
-                                    {"zOrigin", 0},        {"solidLevelId", -1}, {"isVisible", false}};
+                                    {"zOrigin", -20},        {"solidLevelId", -1}, {"isVisible", false}};
     EXPECT_EQ(root.value("stock").toObject(), expectedStock);
     // Indented with four spaces, keys sorted.
     EXPECT_TRUE(text.startsWith("{\n    \"activeLevel\": 1,\n"));
@@ -543,6 +543,59 @@ TEST_F(ProjectFile, LegacyFilesTakeTheirFirstSolidAsPart)
     ASSERT_TRUE(loaded.loadFromFile(path("nosolids.zorpa")));
     EXPECT_DOUBLE_EQ(loaded.getStock().xLength, 0.0); // plain typed default
     EXPECT_DOUBLE_EQ(loaded.getStock().yLength, 5.0);
+}
+
+// A new stock has its top at program zero; a stored one keeps what its file
+// says, and a file that leaves the stock or its Z origin out still means the
+// bottom at Z 0, as it always did.
+TEST_F(ProjectFile, StoredStocksKeepTheirBottom)
+{
+    CadCamDocument doc;
+    ASSERT_TRUE(doc.saveToFile(path("new.zorpa")));
+    const QJsonObject saved = readRoot(path("new.zorpa"));
+    const auto without = [](QJsonObject record, const char* key) {
+        record.remove(QLatin1String(key));
+        return record;
+    };
+    const auto withStock = [&](const QJsonObject& rootStock, const QJsonObject& workpieceStock, bool hasWorkpiece) {
+        QJsonObject root = saved;
+        if (rootStock.isEmpty())
+            root.remove("stock");
+        else
+            root.insert("stock", rootStock);
+        QJsonObject workpiece = root.value("workpiece").toObject();
+        if (workpieceStock.isEmpty())
+            workpiece.remove("stock");
+        else
+            workpiece.insert("stock", workpieceStock);
+        if (hasWorkpiece)
+            root.insert("workpiece", workpiece);
+        else
+            root.remove("workpiece");
+        return root;
+    };
+    const QJsonObject stock = saved.value("stock").toObject();
+    QJsonObject zAtOne = stock;
+    zAtOne.insert("zOrigin", 1.0);
+    const struct {
+        const char* label;
+        QJsonObject root;
+        double zOrigin;
+    } cases[] = {
+        {"a new project as saved", saved, -20.0},
+        {"a stored Z origin", withStock(zAtOne, zAtOne, true), 1.0},
+        {"no Z origin in either record", withStock(without(stock, "zOrigin"), without(stock, "zOrigin"), true), 0.0},
+        {"a workpiece without a stock", withStock({}, {}, true), 0.0},
+        {"no stock and no workpiece", withStock({}, {}, false), 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeFile(path("case.zorpa"), json(c.root));
+        CadCamDocument loaded;
+        ASSERT_TRUE(loaded.loadFromFile(path("case.zorpa")));
+        EXPECT_DOUBLE_EQ(loaded.getStock().zOrigin, c.zOrigin);
+        EXPECT_DOUBLE_EQ(loaded.getWorkpiece().getStock().zOrigin, c.zOrigin);
+    }
 }
 
 TEST_F(ProjectFile, FailedLoadLeavesProjectAndLevelsUntouched)

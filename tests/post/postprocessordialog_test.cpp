@@ -134,12 +134,15 @@ TEST_F(PostDialog, WithoutDocumentThePostSucceedsAndTouchesNoDetails)
 
 TEST_F(PostDialog, FailedVerificationAsksAndAnOverrideIsReportedAsSuch)
 {
+    // 110 mm from the top of the program to the bottom of the hole: more than
+    // the router's 100 mm of Z travel wherever its work zero is set.
     auto drill = drillOperation();
+    drill->toolpath[1].position.z = -60.0;
     auto dialog = dialogFor({drill});
     chooseController(*dialog, "GRBL / LinuxCNC / Router");
     setPath(*dialog, outPath());
     const QString error =
-        "Op #1 [Drill 1]: Z position (50.000000 mm) exceeds machine limit [-80.000000, 20.000000] at move #0";
+        "Op #1 [Drill 1]: Z position (-90.000000 mm) exceeds machine limit [-80.000000, 20.000000] at move #1";
 
     // Cancel, the default answer: nothing is written and the dialog stays.
     clickPost(*dialog);
@@ -161,7 +164,7 @@ TEST_F(PostDialog, FailedVerificationAsksAndAnOverrideIsReportedAsSuch)
     EXPECT_EQ(prompts.titles(), (QStringList{"Safety Verification Warning", "Post Processing Complete"}));
     EXPECT_TRUE(QFileInfo::exists(outPath()));
     const QString summary = prompts.last("Post Processing Complete").text;
-    EXPECT_TRUE(summary.contains("• Collisions: 1<br>")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("• Collisions: 0<br>")) << summary.toStdString();
     EXPECT_TRUE(summary.contains("• Machine Travel Limits: Exceeded (Desktop 3-Axis Router (Grbl 1.1))"));
     EXPECT_TRUE(summary.endsWith("<p><b>Verification FAILED — written on user override:</b></p><ul><li>" + error +
                                  "</li></ul>" + kNote))
@@ -173,6 +176,7 @@ TEST_F(PostDialog, FailedVerificationAsksAndAnOverrideIsReportedAsSuch)
 TEST_F(PostDialog, NamesInTheRichTextBoxesAreShownNotInterpreted)
 {
     auto drill = drillOperation();
+    drill->toolpath[1].position.z = -60.0; // beyond the router's Z travel
     drill->name = "<b>D</b>";
     auto dialog = dialogFor({drill});
     chooseController(*dialog, "GRBL / LinuxCNC / Router");
@@ -253,6 +257,7 @@ TEST_F(PostDialog, RefusalsBeforeWriting)
     auto computed = contourOperation();
     for (cam::ToolpathMove& move : computed->toolpath)
         move.compStart = move.compEnd = false;
+    computed->toolpath[2].position.z = -90.0;
     prompts.requests.clear();
     auto dialog = dialogFor({computed});
     chooseController(*dialog, "GRBL / LinuxCNC / Router");
@@ -464,4 +469,45 @@ TEST_F(PostDialog, BrowseAndDefaultFolder)
     EXPECT_EQ(prompts.requests[0].text, "Default export directory set to:\n" + out.path());
     EXPECT_EQ(prompts.requests[0].format, Qt::PlainText);
     EXPECT_EQ(postSettings().value("postprocessor/outputDir").toString(), out.path());
+}
+
+// The output path and the file chooser follow the chosen post's own file
+// extension; a user post's extension is used only when it is a plain word.
+TEST_F(PostDialog, EachPostProposesItsOwnExtension)
+{
+    cam::CustomPost mine;
+    mine.name = "Shop";
+    mine.dialect = "Haas";
+    mine.extension = ".hnc";
+    ASSERT_TRUE(cam::CustomPostManager::instance().addOrUpdatePost(mine));
+    cam::CustomPost odd;
+    odd.name = "Odd";
+    odd.dialect = "Grbl";
+    odd.extension = "./../x y";
+    ASSERT_TRUE(cam::CustomPostManager::instance().addOrUpdatePost(odd));
+
+    auto dialog = dialogFor({contourOperation()});
+    setPath(*dialog, outPath("part.nc"));
+    const struct {
+        const char* controller;
+        const char* path;
+        const char* filter;
+    } cases[] = {
+        {"GRBL / LinuxCNC / Router", "part.gcode", "G-Code Files (*.gcode *.nc *.tap);;All Files (*)"},
+        {"Siemens Sinumerik 840D", "part.mpf", "Siemens NC Files (*.mpf *.nc);;All Files (*)"},
+        {"Heidenhain (ISO)", "part.h", "Heidenhain Files (*.h *.nc);;All Files (*)"},
+        {"⭐ Shop (.hnc)", "part.hnc", "G-Code Files (*.hnc *.nc *.gcode *.tap);;All Files (*)"},
+        {"⭐ Odd (./../x y)", "part.hnc", "G-Code Files (*.nc *.gcode *.tap);;All Files (*)"},
+        {"Fanuc (ISO Standard)", "part.nc", "G-Code Files (*.nc *.gcode *.tap);;All Files (*)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.controller);
+        chooseController(*dialog, QString::fromUtf8(c.controller));
+        EXPECT_EQ(dialog->getOutputFilePath(), outPath(c.path));
+        prompts.requests.clear();
+        buttonNamed(*dialog, "Browse...")->click();
+        ASSERT_EQ(prompts.requests.size(), 1);
+        EXPECT_EQ(prompts.requests[0].filter, c.filter);
+        EXPECT_EQ(prompts.requests[0].value, outPath(c.path));
+    }
 }

@@ -115,7 +115,7 @@ TEST(VerificationSummaryTest, FixtureClearanceAndTravelLimits)
     EXPECT_FALSE(r.passed);
     EXPECT_FALSE(r.safeHeightsValid);
     EXPECT_FALSE(r.machineTravelOk);
-    EXPECT_EQ(r.collisionCount, 1);
+    EXPECT_EQ(r.collisionCount, 0) << "leaving the travel is no collision";
     ASSERT_EQ(r.blockingErrors.size(), 2u);
     EXPECT_EQ(r.blockingErrors[0], "Setup FixtureSafeZ (50.000000 mm) is below required clearance for clamp 'Vice' "
                                    "(max Z: 45.500000 mm)");
@@ -124,7 +124,7 @@ TEST(VerificationSummaryTest, FixtureClearanceAndTravelLimits)
     EXPECT_NE(r.reportText.find("Status: \u2717 FAILED (OUTPUT BLOCKED)\n"), std::string::npos);
     EXPECT_NE(r.reportText.find("Machine Travel Limits:  EXCEEDED\n"), std::string::npos);
     EXPECT_NE(r.reportText.find("Safe Heights Valid:     NO\n"), std::string::npos);
-    EXPECT_NE(r.reportText.find("Collisions Detected:    1\n"), std::string::npos);
+    EXPECT_NE(r.reportText.find("Collisions Detected:    0\n"), std::string::npos);
     EXPECT_NE(r.reportText.find(kDashes + "\nBLOCKING ERRORS (2):\n  * Setup FixtureSafeZ (50.000000 mm)"),
               std::string::npos);
     EXPECT_NE(r.reportText.find("at move #7\n" + kDashes + "\nMANDATORY: "), std::string::npos);

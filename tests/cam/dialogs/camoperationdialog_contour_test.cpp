@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QSpinBox>
 
+#include "cam/generation2d/contourgenerator.h"
 #include "ui/calculatorspinbox.h"
 
 using namespace dialogtest;
@@ -133,6 +134,7 @@ TEST_F(ContourSectionTest, ChamferSummaryFollowsTheChosenTypeCompensationAndCutt
     // Right compensation passes; the chamfer depth sits above Top of Stock
     // and is judged by the chamfer check alone.
     choose(combo(dialog, "Compensation direction:"), "Right");
+    choose(combo(dialog, "Cut direction:"), "Conventional");
     EXPECT_TRUE(summary(dialog)->text().startsWith("Chamfer tip Z: 7.000 mm"));
     generate(dialog);
     EXPECT_EQ(requests.size(), 1u);
@@ -230,6 +232,7 @@ TEST_F(ContourSectionTest, TaperContourHasItsWallRowsAndNoContourType)
     angle->setValue(12.0);
     choose(wall, "Internal Pocket Wall");
     choose(combo(dialog, "Compensation direction:"), "Right");
+    choose(combo(dialog, "Cut direction:"), "Conventional");
     generate(dialog);
     ASSERT_TRUE(requests.empty());
     const auto taper = std::static_pointer_cast<cam::TaperContourOperation>(op);
@@ -245,5 +248,112 @@ TEST_F(ContourSectionTest, OtherTypesHaveNeitherPageNorSection)
         EXPECT_EQ(check(dialog, "Use Lead In/Out"), nullptr);
         EXPECT_EQ(check(dialog, "Enable Multi Passes"), nullptr);
         EXPECT_EQ(combo(dialog, "Compensation direction:"), nullptr);
+    }
+}
+
+namespace {
+
+// Whether the cut of a contour toolpath is climb milling with a clockwise
+// spindle (the material on the cutter's right): read from the loop at the
+// final depth, its turning sense and whether it runs outside the 60 x 40
+// rectangle or inside it.
+bool cutsClimb(const cam::Toolpath& path, double depth)
+{
+    double area = 0.0;
+    double minX = 1e9, maxX = -1e9;
+    const cam::ToolpathMove* previous = nullptr;
+    for (const cam::ToolpathMove& move : path) {
+        const bool atDepth = !move.rapid && std::abs(move.position.z - depth) < 1e-6;
+        if (atDepth && previous)
+            area += previous->position.x * move.position.y - move.position.x * previous->position.y;
+        if (atDepth) {
+            minX = std::min(minX, move.position.x);
+            maxX = std::max(maxX, move.position.x);
+        }
+        previous = atDepth ? &move : nullptr;
+    }
+    const bool outside = maxX - minX > 60.0;
+    const bool clockwise = area < 0.0;
+    return outside == clockwise;
+}
+
+} // namespace
+
+// Left keeps the material on the cutter's right (climb with M03), Right on
+// its left (conventional), whichever way the chain runs. A cut direction that
+// disagrees is shown on the page and asked about before generating; the four
+// combinations on an outside and an inside contour.
+TEST_F(ContourSectionTest, CutDirectionThatDisagreesWithTheSideIsShownBeforeGenerating)
+{
+    const std::vector<geom::Entity> counterClockwise = rectangle(60, 40);
+    std::vector<geom::Entity> clockwise;
+    for (auto it = counterClockwise.rbegin(); it != counterClockwise.rend(); ++it) {
+        geom::Line line = std::get<geom::Line>(*it);
+        std::swap(line.start, line.end);
+        clockwise.push_back(line);
+    }
+    const auto chainOf = [](const std::vector<geom::Entity>& entities) {
+        geom::GeometryChain chain;
+        for (const geom::Entity& e : entities)
+            chain.elements.push_back({e, false});
+        chain.isClosed = true;
+        return chain;
+    };
+    const std::shared_ptr<cam::Tool> cutter = addProjectTool(ToolType::EndMill, 1);
+    const struct {
+        const char* side;
+        const char* direction;
+        bool conflict;
+    } combinations[] = {{"Left", "Climb", false},
+                        {"Right", "Conventional", false},
+                        {"Right", "Climb", true},
+                        {"Left", "Conventional", true}};
+    for (const bool clockwiseChain : {true, false}) {
+        for (const auto& c : combinations) {
+            // Left on a clockwise chain and Right on a counter-clockwise one
+            // cut outside; the others inside.
+            const bool outside = clockwiseChain == (std::string(c.side) == "Left");
+            SCOPED_TRACE(std::string(outside ? "outside " : "inside ") + c.side + " " + c.direction);
+            auto op = makeOperation(OperationType::Contour);
+            auto contour = std::static_pointer_cast<cam::ContourOperation>(op);
+            contour->chains = {chainOf(clockwiseChain ? clockwise : counterClockwise)};
+            contour->toolId = cutter->id;
+            contour->useLeadInOut = false;
+            contour->depth = -3.0;
+            cam::CamOperationDialog dialog(op, &canvas);
+            dialog.show();
+            choose(combo(dialog, "Compensation direction:"), c.side);
+            choose(combo(dialog, "Cut direction:"), c.direction);
+            auto* note = dialog.findChild<QLabel*>("cutSideConflict");
+            ASSERT_NE(note, nullptr);
+            EXPECT_EQ(note->isVisible(), c.conflict) << note->text().toStdString();
+
+            // Declined: nothing is written, the dialog stays.
+            requests.clear();
+            nextAnswer = QMessageBox::No;
+            generate(dialog);
+            if (c.conflict) {
+                ASSERT_EQ(requests.size(), 1u);
+                EXPECT_EQ(requests[0].title, "Cut Direction Conflict");
+                EXPECT_EQ(requests[0].kind, ui::Prompter::Kind::Question);
+                EXPECT_TRUE(requests[0].text.startsWith(note->text()));
+                EXPECT_NE(dialog.result(), QDialog::Accepted);
+                EXPECT_EQ(contour->compensation, 1) << "the declined settings are not written";
+                requests.clear();
+                nextAnswer = QMessageBox::Yes;
+                generate(dialog);
+                ASSERT_EQ(requests.size(), 1u);
+            } else {
+                EXPECT_TRUE(requests.empty());
+            }
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+
+            cam::ContourGenerator::generate(contour, cutter);
+            ASSERT_FALSE(contour->toolpath.empty());
+            const bool climb = cutsClimb(contour->toolpath, -3.0);
+            EXPECT_EQ(climb, std::string(c.side) == "Left");
+            // The page warned exactly when the cut is not what it says.
+            EXPECT_EQ(c.conflict, climb != contour->climbMilling);
+        }
     }
 }

@@ -47,6 +47,7 @@ cam::Stock boxStock(double x, double y, double z)
     s.xLength = x;
     s.yLength = y;
     s.zLength = z;
+    s.zOrigin = 0.0;
     return s;
 }
 

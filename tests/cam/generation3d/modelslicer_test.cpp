@@ -106,6 +106,7 @@ TEST(ModelSlicer, PostInsideAPocketStaysMaterial)
     stock.xOrigin = -40;
     stock.yOrigin = -40;
     stock.xLength = stock.yLength = 80;
+    stock.zOrigin = 0.0;
     const Paths cut = ModelSlicer::computeCutRegionAtZ(body, stock, 15.0, 0.5);
     EXPECT_FALSE(ModelSlicer::isPointInside(geom::Point(0, 0, 15), cut));
     EXPECT_FALSE(ModelSlicer::isPointInside(geom::Point(5.3, 0, 15), cut)); // within the offset
@@ -221,6 +222,7 @@ TEST(ModelSlicer, BlankSections)
     cyl.zLength = 10;
     cyl.xOrigin = 5;
     cyl.offsetZMinus = 1;
+    cyl.zOrigin = 0.0;
     EXPECT_TRUE(ModelSlicer::sliceBlankAtZ(cyl, -1.002).empty());
     const Paths disc = ModelSlicer::sliceBlankAtZ(cyl, -1.0005);
     ASSERT_EQ(disc.size(), 1u);

@@ -127,6 +127,7 @@ TEST(WorkpieceManager, BlankShapeAndBoundsFromTheStock)
     WorkpieceManager w;
     Stock s;
     s.xLength = s.yLength = s.zLength = 0;
+    s.zOrigin = 0;
     w.setStock(s);
     Bnd_Box shapeBox;
     BRepBndLib::Add(w.getBlankShape(), shapeBox);
@@ -237,6 +238,7 @@ TEST(WorkpieceManager, InProcessWorkpieceIsSharedByCopies)
     WorkpieceManager w;
     Stock s;
     s.zLength = 0;
+    s.zOrigin = 0;
     w.setStock(s);
     w.initializeIPW(1.0); // top and bottom both 0: the range becomes 50 .. 0
     ASSERT_TRUE(w.hasInitializedIPW());
@@ -257,18 +259,18 @@ TEST(WorkpieceManager, InProcessWorkpieceIsSharedByCopies)
     WorkpieceManager early;
     WorkpieceManager earlyCopy = early; // no engine yet: each gets its own
     early.initializeIPW(1.0);
-    ASSERT_EQ(early.getIPW().layers().size(), 21u); // the default 100 x 100 x 20 block
-    EXPECT_DOUBLE_EQ(early.getIPW().layers().front().z, 20.0);
-    EXPECT_NEAR(early.getIPW().layers().back().z, 0.0, 1e-9);
+    ASSERT_EQ(early.getIPW().layers().size(), 21u); // the default 100 x 100 x 20 block, top at zero
+    EXPECT_NEAR(early.getIPW().layers().front().z, 0.0, 1e-9);
+    EXPECT_NEAR(early.getIPW().layers().back().z, -20.0, 1e-9);
     EXPECT_FALSE(earlyCopy.hasInitializedIPW());
     const WorkpieceManager& constCopy = earlyCopy;
     EXPECT_FALSE(constCopy.getIPW().isInitialized());
     EXPECT_NE(&earlyCopy.getIPW(), &early.getIPW());
 
-    early.getIPW().removeMaterialAtZ(20.0, {{{0, 0}, {50000000, 0}, {50000000, 50000000}, {0, 50000000}}});
+    early.getIPW().removeMaterialAtZ(0.0, {{{0, 0}, {50000000, 0}, {50000000, 50000000}, {0, 50000000}}});
     early.resetIPW();
-    EXPECT_EQ(early.getIPW().getStockAtZ(20.0).size(), 1u);
-    EXPECT_NEAR(std::abs(clip::Clipper::Area(early.getIPW().getStockAtZ(20.0)[0])), 1e16, 1e6);
+    EXPECT_EQ(early.getIPW().getStockAtZ(0.0).size(), 1u);
+    EXPECT_NEAR(std::abs(clip::Clipper::Area(early.getIPW().getStockAtZ(0.0)[0])), 1e16, 1e6);
 }
 
 // Imported bodies carry a display mesh as coarse as their size allows; the

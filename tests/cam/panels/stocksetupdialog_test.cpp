@@ -9,6 +9,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <array>
+#include <cmath>
+#include <vector>
+
 #include "cam/panels/stockoriginselectorwidget.h"
 #include "ui/calculatorspinbox.h"
 
@@ -37,8 +41,37 @@ cam::Stock block(double x, double y, double z)
     stock.xLength = x;
     stock.yLength = y;
     stock.zLength = z;
+    stock.zOrigin = 0.0;
     return stock;
 }
+
+void setField(const cam::StockSetupDialog& dialog, const char* name, double value)
+{
+    dialog.findChild<ui::CalculatorDoubleSpinBox*>(QString::fromLatin1(name))->setValue(value);
+}
+
+// The nodes whose dark selection ring the picture shows (2 px right of a
+// node's centre), from a screenshot of the selector.
+std::vector<std::array<double, 3>> markedNodes(cam::StockOriginSelectorWidget& selector)
+{
+    const QImage image = selector.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    std::vector<std::array<double, 3>> marked;
+    for (const cam::StockOriginSelectorWidget::Node& node : selector.nodes()) {
+        const QPoint at(int(std::lround(node.screen.x() + 2.0)), int(std::lround(node.screen.y())));
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QRgb pixel = image.pixel(at + QPoint(dx, 0));
+            if (std::abs(qRed(pixel) - 40) <= 10 && std::abs(qGreen(pixel) - 40) <= 10
+                && std::abs(qBlue(pixel) - 40) <= 10) {
+                marked.push_back({node.u, node.v, node.w});
+                break;
+            }
+        }
+    }
+    return marked;
+}
+
+using Node = std::array<double, 3>;
+using Nodes = std::vector<Node>;
 
 } // namespace
 
@@ -49,7 +82,7 @@ TEST(StockSetupDialog, DefaultStockFillsEveryPage)
     EXPECT_EQ(method(dialog)->currentText(), "Manual Rectangle");
     EXPECT_EQ(method(dialog)->count(), 4);
     for (const auto& [name, expected] : std::vector<std::pair<const char*, double>>{
-             {"xLength", 100}, {"yLength", 100}, {"zLength", 20}, {"xOrigin", 0}, {"yOrigin", 0}, {"zOrigin", 0},
+             {"xLength", 100}, {"yLength", 100}, {"zLength", 20}, {"xOrigin", 0}, {"yOrigin", 0}, {"zOrigin", -20},
              {"offsetXPlus", 0}, {"offsetXMinus", 0}, {"offsetYPlus", 0}, {"offsetYMinus", 0}, {"offsetZPlus", 0},
              {"offsetZMinus", 0}, {"diameter", 100}, {"cylinderLength", 20}})
         EXPECT_DOUBLE_EQ(value(dialog, name), expected) << name;
@@ -127,7 +160,7 @@ TEST(StockSetupDialog, OriginNodesPutTheNodeAtProgramZero)
     EXPECT_DOUBLE_EQ(dialog.getStock().xOrigin, -100);
     EXPECT_DOUBLE_EQ(dialog.getStock().yOrigin, -50);
     EXPECT_DOUBLE_EQ(dialog.getStock().zOrigin, -20);
-    // Other methods only move the marker.
+    // Other methods leave the origin to their picks.
     method(dialog)->setCurrentIndex(1);
     emit selector->nodeSelected(0, 0, 0);
     EXPECT_DOUBLE_EQ(dialog.getStock().xOrigin, -100);
@@ -172,4 +205,63 @@ TEST(StockSetupDialog, DrawingFitSwitchesToTheAutoRectangleFirst)
     EXPECT_DOUBLE_EQ(stock.xOrigin, -5);
     EXPECT_DOUBLE_EQ(stock.yOrigin, -6);
     EXPECT_DOUBLE_EQ(stock.zLength, 20);
+}
+
+TEST(StockSetupDialog, ThePictureMarksTheNodeAtProgramZero)
+{
+    // A new stock has its top at program zero over the drawing's first
+    // quadrant: the top front left node.
+    cam::StockSetupDialog dialog{cam::Stock(), nullptr};
+    dialog.show();
+    cam::StockOriginSelectorWidget* selector = dialog.originSelector();
+    EXPECT_EQ(markedNodes(*selector), (Nodes{{0, 0, 1}}));
+
+    // Typed origins move the mark; an origin that puts no node at zero
+    // leaves none marked.
+    const struct {
+        const char* label;
+        double x, y, z;
+        Nodes marked;
+    } typed[] = {{"top centre", -50, -50, -20, {{0.5, 0.5, 1}}},
+                 {"bottom centre", -50, -50, 0, {{0.5, 0.5, 0}}},
+                 {"bottom right back", -100, -100, 0, {{1, 1, 0}}},
+                 {"no node", -13, -50, -20, {}},
+                 {"a face centre is no node", -50, -50, -10 + 0.25, {}}};
+    for (const auto& c : typed) {
+        SCOPED_TRACE(c.label);
+        setField(dialog, "xOrigin", c.x);
+        setField(dialog, "yOrigin", c.y);
+        setField(dialog, "zOrigin", c.z);
+        EXPECT_EQ(markedNodes(*selector), c.marked);
+        EXPECT_EQ(selector->hasSelection(), !c.marked.empty());
+    }
+    // A length that moves the block off the node clears the mark.
+    setField(dialog, "xOrigin", -50);
+    setField(dialog, "zOrigin", -20);
+    setField(dialog, "xLength", 60);
+    EXPECT_EQ(markedNodes(*selector), Nodes{});
+
+    // A click on a node moves the stock at once, and the mark with it.
+    setField(dialog, "xLength", 100);
+    const cam::StockOriginSelectorWidget::Node far = selector->nodes()[8]; // (1, 1, 0)
+    QTest::mouseClick(selector, Qt::LeftButton, {}, far.screen.toPoint());
+    EXPECT_DOUBLE_EQ(value(dialog, "xOrigin"), -100);
+    EXPECT_DOUBLE_EQ(value(dialog, "yOrigin"), -100);
+    EXPECT_DOUBLE_EQ(value(dialog, "zOrigin"), 0);
+    EXPECT_EQ(markedNodes(*selector), (Nodes{{1, 1, 0}}));
+
+    // Loading a stock shows its own origin, not the last click.
+    cam::Stock stored = block(100, 50, 20);
+    stored.xOrigin = -50;
+    stored.yOrigin = -25;
+    stored.zOrigin = -20;
+    dialog.loadStock(stored);
+    EXPECT_EQ(markedNodes(*selector), (Nodes{{0.5, 0.5, 1}}));
+
+    // A fitted rectangle stays on its geometry: a click leaves the fields,
+    // and the mark stays where the fields put it.
+    method(dialog)->setCurrentIndex(1);
+    QTest::mouseClick(selector, Qt::LeftButton, {}, far.screen.toPoint());
+    EXPECT_DOUBLE_EQ(value(dialog, "xOrigin"), -50);
+    EXPECT_EQ(markedNodes(*selector), (Nodes{{0.5, 0.5, 1}}));
 }

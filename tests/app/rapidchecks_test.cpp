@@ -1,0 +1,183 @@
+// The simulation and the pre-post check judge a rapid by one rule against
+// the project's stock, so they give the same answer.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include <BRepGProp.hxx>
+#include <GProp_GProps.hxx>
+
+#include <memory>
+
+#include "app/simulationhandoff.h"
+#include "cam/generation2d/pocketgenerator.h"
+#include "cam/model/chainoperations.h"
+#include "cam/model/stock.h"
+#include "cam/model/tool.h"
+#include "cam/model/toollibrary.h"
+#include "cam/model/workpiecemanager.h"
+#include "document/document.h"
+#include "post/postverification.h"
+#include "services/verification_summary.h"
+#include "simulation/simulationworker.h"
+
+namespace {
+
+cam::ToolpathMove move(double x, double y, double z, bool rapid)
+{
+    cam::ToolpathMove m;
+    m.position = {x, y, z};
+    m.rapid = rapid;
+    return m;
+}
+
+// What each check says of one operation on one project stock.
+struct Answers {
+    bool simulationStopped = false;
+    QString simulationMessage;
+    int postCollisions = 0;
+    std::vector<std::string> postErrors;
+};
+
+Answers check(const std::shared_ptr<cam::Operation>& op, const cam::Stock& stock)
+{
+    Answers answers;
+    const std::vector<std::shared_ptr<cam::Operation>> ops{op};
+    const TopoDS_Shape blank = simulationhandoff::chooseBlank({}, {}, &stock, ops);
+    cam::SimulationWorker worker(QList<std::shared_ptr<cam::Operation>>{op}, blank, {});
+    worker.setContourMode(false);
+    worker.setSpeedMultiplier(5000.0);
+    QSignalSpy collided(&worker, &cam::SimulationWorker::collisionDetected);
+    QSignalSpy finished(&worker, &cam::SimulationWorker::finishedSimulation);
+    QSignalSpy failed(&worker, &cam::SimulationWorker::simulationFailed);
+    QObject::connect(&worker, &cam::SimulationWorker::zmapUpdated, &worker, [&worker] { worker.setZMapReady(); });
+    worker.play();
+    for (int i = 0; i < 600 && collided.isEmpty() && finished.isEmpty() && failed.isEmpty(); ++i)
+        collided.wait(100);
+    EXPECT_TRUE(failed.isEmpty()) << (failed.isEmpty() ? "" : failed.at(0).at(0).toString().toStdString());
+    answers.simulationStopped = !collided.isEmpty();
+    if (answers.simulationStopped)
+        answers.simulationMessage = collided.at(0).at(0).toString();
+    worker.stopSim();
+    worker.wait();
+
+    cam::WorkpieceManager workpiece;
+    workpiece.setStock(stock);
+    const auto toolpaths = cam::verificationToolpaths(ops, {});
+    const auto machine = cam::verificationMachine(cam::MachineDialect::Fanuc);
+    const auto setup = cam::verificationSetup(toolpaths, 50.0, cam::verificationStock(workpiece), &machine);
+    const auto result = vortak::simulation::VerificationSummaryEngine::verify(toolpaths, setup, machine, nullptr);
+    answers.postCollisions = result.collisionCount;
+    answers.postErrors = result.blockingErrors;
+    return answers;
+}
+
+} // namespace
+
+TEST(RapidChecks, TheSimulationAndThePostAgreeOnTheProjectsStock)
+{
+    auto mill = std::make_shared<cam::EndMill>();
+    mill->id = "rapid-check-mill";
+    mill->diameter = 6.0;
+    mill->fluteLength = 20.0;
+    cam::ToolLibrary::instance().registerActiveTool(mill);
+
+    // A contour that comes down in rapid to its feed plane at Z 10 and cuts
+    // from 0.5 down to -3, as a new operation does.
+    auto contour = std::make_shared<cam::ContourOperation>();
+    contour->name = "Contour 1";
+    contour->toolId = mill->id;
+    contour->isDirty = false;
+    contour->topOfStock = 0.5;
+    contour->depth = -3.0;
+    contour->toolpath = {move(20, 20, 50, true),   move(20, 20, 10, true),  move(20, 20, -3, false),
+                         move(80, 20, -3, false),  move(80, 20, 50, true)};
+
+    cam::Stock below; // a new stock: its top at program zero
+    cam::Stock around = below; // the old default: Z 0 to 20, around the rapid's end
+    around.zOrigin = 0.0;
+    cam::Stock aside = below; // beside the rapid
+    aside.xOrigin = 200.0;
+
+    const struct {
+        const char* label;
+        cam::Stock stock;
+        bool collides;
+    } cases[] = {{"the feed plane inside the stock", around, true},
+                 {"the feed plane above the stock", below, false},
+                 {"the stock off to one side", aside, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Answers a = check(contour, c.stock);
+        EXPECT_EQ(a.simulationStopped, c.collides) << a.simulationMessage.toStdString();
+        EXPECT_EQ(a.postCollisions, c.collides ? 1 : 0);
+        if (c.collides) {
+            EXPECT_TRUE(a.simulationMessage.startsWith("Possible rapid collision: Contour 1, move 1, Z 50.000 to 10.000"))
+                << a.simulationMessage.toStdString();
+            ASSERT_EQ(a.postErrors.size(), 1u);
+            EXPECT_EQ(a.postErrors[0], "Op #1 [Contour 1]: Rapid traverse G0 plunged directly into uncut stock "
+                                       "material at Z=10.000000 mm at move #1");
+        } else {
+            EXPECT_TRUE(a.postErrors.empty());
+        }
+    }
+    cam::ToolLibrary::instance().clearActiveTools();
+}
+
+namespace {
+
+double volume(const TopoDS_Shape& shape)
+{
+    GProp_GProps props;
+    BRepGProp::VolumeProperties(shape, props);
+    return props.Mass();
+}
+
+} // namespace
+
+// A new project's stock sits where a new operation cuts: a default Pocket on
+// a drawing inside it plays without a rapid collision and removes material.
+TEST(RapidChecks, ANewProjectsPocketCutsIntoItsStock)
+{
+    auto mill = std::make_shared<cam::EndMill>();
+    mill->id = "new-project-mill";
+    mill->diameter = 6.0;
+    mill->fluteLength = 20.0;
+    cam::ToolLibrary::instance().registerActiveTool(mill);
+
+    core::CadCamDocument project;
+    auto pocket = std::make_shared<cam::PocketOperation>();
+    geom::GeometryChain chain;
+    const geom::Point corners[] = {{20, 20, 0}, {80, 20, 0}, {80, 60, 0}, {20, 60, 0}};
+    for (int i = 0; i < 4; ++i)
+        chain.elements.push_back({geom::Line(corners[i], corners[(i + 1) % 4]), false});
+    chain.isClosed = true;
+    pocket->chains = {chain};
+    pocket->toolId = mill->id;
+    pocket->depth = -3.0;
+    cam::PocketGenerator::generate(pocket, mill);
+    pocket->isDirty = false;
+    ASSERT_FALSE(pocket->toolpath.empty());
+
+    const cam::Stock& stock = project.getStock();
+    const TopoDS_Shape blank = simulationhandoff::chooseBlank({}, {}, &stock, {pocket});
+    cam::SimulationWorker worker(QList<std::shared_ptr<cam::Operation>>{pocket}, blank, {});
+    worker.setContourMode(false);
+    worker.setSpeedMultiplier(5000.0);
+    QSignalSpy collided(&worker, &cam::SimulationWorker::collisionDetected);
+    QSignalSpy finished(&worker, &cam::SimulationWorker::finishedSimulation);
+    QSignalSpy shapes(&worker, &cam::SimulationWorker::stockShapeUpdated);
+    QObject::connect(&worker, &cam::SimulationWorker::zmapUpdated, &worker, [&worker] { worker.setZMapReady(); });
+    worker.play();
+    for (int i = 0; i < 600 && collided.isEmpty() && finished.isEmpty(); ++i)
+        finished.wait(100);
+    worker.stopSim();
+    worker.wait();
+    EXPECT_TRUE(collided.isEmpty()) << collided.at(0).at(0).toString().toStdString();
+    ASSERT_EQ(finished.count(), 1);
+    ASSERT_GE(shapes.count(), 2);
+    const double removed = volume(blank) - volume(shapes.last().at(0).value<TopoDS_Shape>());
+    // The pocket's 54 x 34 floor 3 mm down, less the wall allowance.
+    EXPECT_GT(removed, 0.8 * 54.0 * 34.0 * 3.0);
+    cam::ToolLibrary::instance().clearActiveTools();
+}
