@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -71,6 +72,26 @@ protected:
         return pixels::count(image, QRect(at - QPoint(3, 3), QSize(7, 7)), r, g, b, 40);
     }
 
+    // The texts shown on the Manager's Properties page.
+    QStringList propertiesTexts()
+    {
+        QTest::qWait(20); // replaced panels go on the next turn
+        QWidget* page = nullptr;
+        for (QTabWidget* tabs : window.findChildren<QTabWidget*>())
+            if (tabs->count() > 0 && tabs->tabText(0) == "Properties")
+                page = tabs->widget(0);
+        QStringList texts;
+        if (!page)
+            return texts;
+        for (QLabel* label : page->findChildren<QLabel*>())
+            if (label->isVisibleTo(page))
+                texts << label->text();
+        for (QGroupBox* group : page->findChildren<QGroupBox*>())
+            if (group->isVisibleTo(page))
+                texts << group->title();
+        return texts;
+    }
+
     MainWindow window;
     CanvasWidget* canvas = nullptr;
 };
@@ -114,6 +135,49 @@ TEST_F(CanvasClicksTest, LineClicksLandWhereTheyAreAndShowBeforeTheNextMove)
     }
     EXPECT_GT(blue, 0);
     EXPECT_EQ(green, 0);
+}
+
+TEST_F(CanvasClicksTest, PropertiesShowTheEntitySelectedByAnyWay)
+{
+    geom::Circle circle(geom::Point(20, 10, 0), 7.5, geom::Point(0, 0, 1), geom::Point(1, 0, 0));
+    circle.plane = "Top";
+    canvas->addModelEntity(circle);
+    canvas->addModelEntity(geom::Line(geom::Point(-30, -20, 0), geom::Point(-10, -20, 0)));
+    ASSERT_NE(dynamic_cast<SelectTool*>(canvas->getActiveTool()), nullptr);
+    EXPECT_EQ(propertiesTexts(), QStringList{"No entity selected"});
+
+    // A click on the circle.
+    moveTo(27.5, 10);
+    clickAt(27.5, 10);
+    QStringList texts = propertiesTexts();
+    EXPECT_TRUE(texts.contains("Circle")) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("7.500")) << "the radius";
+    EXPECT_TRUE(texts.contains("15.000")) << "the diameter";
+    EXPECT_TRUE(texts.contains("20.000, 10.000, 0.000")) << "the centre";
+    EXPECT_FALSE(texts.contains("No entity selected"));
+
+    // Escape clears the selection and the page with it.
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    EXPECT_EQ(propertiesTexts(), QStringList{"No entity selected"});
+
+    // A window round both.
+    const QPoint from = widgetPoint(-40, 25), to = widgetPoint(35, -30);
+    QTest::mouseMove(canvas, from);
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(canvas, (from + to) / 2);
+    QTest::mouseMove(canvas, to);
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, to);
+    EXPECT_EQ(canvas->getSelectedEntities().size(), 2u);
+    EXPECT_EQ(propertiesTexts(), QStringList{"2 entities selected"});
+
+    // A tool with a panel of its own keeps it; back to the selection tool,
+    // the page follows the selection again.
+    ASSERT_TRUE(ribbon::clickButton(window, "Draw", "Line"));
+    EXPECT_FALSE(propertiesTexts().contains("2 entities selected"));
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    EXPECT_EQ(propertiesTexts(), QStringList{"2 entities selected"});
 }
 
 } // namespace
