@@ -331,7 +331,7 @@ void MainWindow::createMenus()
             return;
         try {
             orient(view3d);
-            view3d->FitAll(0.01, true);
+            m_canvas->zoomToFit();
         } catch (const Standard_Failure& e) {
             vortak::core::Logger::instance().error(std::string("Camera view failed: ") + e.GetMessageString());
         }

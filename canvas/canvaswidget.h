@@ -399,6 +399,8 @@ public slots:
     void onSimulationFinishedPartVisibilityChanged(bool visible);
 
 public slots:
+    // Frames everything shown but the axes, a few percent of the view left
+    // free round it; every open of a file fits once.
     void zoomToFit();
     void undo();
     void redo();
