@@ -19,9 +19,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <IFSelect_ReturnStatus.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <Message_PrinterOStream.hxx>
+#include <STEPControl_Writer.hxx>
 
 #include "canvas/canvaswidget.h"
 #include "document/levelsmanager.h"
@@ -213,6 +216,17 @@ TEST_F(ViewFitRoad, OpeningADrawingOrAProjectAndZoomToFitFrameEverything)
     ASSERT_TRUE(window.openFileByPath(project));
     ASSERT_EQ(canvas->getEntities().size(), 5u);
     expectFitted(geom::Point(500, 300, 0), geom::Point(900, 500, 0), "the opened project");
+
+    // A STEP model opened in its place.
+    const QString model = folder.filePath("far.step");
+    STEPControl_Writer writer;
+    writer.Transfer(BRepPrimAPI_MakeBox(gp_Pnt(500, 300, 0), gp_Pnt(700, 400, 20)).Shape(), STEPControl_AsIs);
+    ASSERT_EQ(writer.Write(model.toUtf8().constData()), IFSelect_RetDone);
+    panAway();
+    prompts.press(QMessageBox::Discard);
+    ASSERT_TRUE(window.openFileByPath(model));
+    ASSERT_EQ(canvas->getImportedSolids().size(), 1u);
+    expectFitted(geom::Point(500, 300, 0), geom::Point(700, 400, 0), "the opened model");
 }
 
 } // namespace
