@@ -190,8 +190,7 @@ TEST_F(SimulationHandoffGl, EscapeOnThePlayerOrTheVerifyWindowGivesTheCanvasBack
     player->findChild<QPushButton*>("quickVerify")->click();
     ASSERT_TRUE(orange(screen("handoff_escape_trail").pixel(at(0, 2, -1))));
     QTest::keyClick(player, Qt::Key_Escape);
-    QTest::qWaitFor([&] { return player.isNull(); }, 2000);
-    EXPECT_TRUE(player.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.isNull(); }, 2000));
     EXPECT_TRUE(canvas->backplotCutter().IsNull());
     EXPECT_TRUE(canvas->quickVerifyChunks().empty());
     const QImage afterPlayer = screen("handoff_escape_player");
@@ -213,12 +212,10 @@ TEST_F(SimulationHandoffGl, EscapeOnThePlayerOrTheVerifyWindowGivesTheCanvasBack
     QPointer<cam::SimulateDialog> verify = window->findChild<cam::SimulateDialog*>();
     ASSERT_FALSE(verify.isNull()) << prompts.titles().join(", ").toStdString() << " "
                                   << (prompts.requests.empty() ? "" : prompts.requests[0].text.toStdString());
-    QTest::qWaitFor([&] { return !canvas->simulationStock().IsNull(); }, 5000);
-    ASSERT_FALSE(canvas->simulationStock().IsNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->simulationStock().IsNull(); }, 5000));
     EXPECT_FALSE(context->IsDisplayed(body));
     QTest::keyClick(verify, Qt::Key_Escape);
-    QTest::qWaitFor([&] { return verify.isNull(); }, 5000);
-    EXPECT_TRUE(verify.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return verify.isNull(); }, 5000));
     EXPECT_FALSE(canvas->isSimulationActive());
     EXPECT_TRUE(canvas->simulationStock().IsNull());
     EXPECT_TRUE(canvas->simulationCutter().IsNull());
