@@ -37,6 +37,7 @@
 #include "app/backstageopendialog.h"
 #include "app/changelevelsdialog.h"
 #include "app/customdockwidget.h"
+#include "app/entityproperties.h"
 #include "app/levelsdockwidget.h"
 #include "app/menutext.h"
 #include "app/planesdockwidget.h"
@@ -261,6 +262,10 @@ void MainWindow::createDockWindows()
     });
 
     connect(m_canvas, &CanvasWidget::propertiesPanelRequested, this, &MainWindow::onPropertiesPanelRequested);
+    connect(m_canvas, &CanvasWidget::selectionChanged, this, [this] {
+        if (!m_toolPanelShown)
+            showSelectionProperties();
+    });
 }
 
 void MainWindow::createMenus()
@@ -331,7 +336,7 @@ void MainWindow::createMenus()
             return;
         try {
             orient(view3d);
-            view3d->FitAll(0.01, true);
+            m_canvas->zoomToFit();
         } catch (const Standard_Failure& e) {
             vortak::core::Logger::instance().error(std::string("Camera view failed: ") + e.GetMessageString());
         }
@@ -436,18 +441,33 @@ void MainWindow::onPropertiesPanelRequested(QWidget* panel)
     // A tool announcing the panel already shown must keep it alive.
     if (panel && layout->count() == 1 && layout->itemAt(0)->widget() == panel)
         return;
+    m_toolPanelShown = panel != nullptr;
+    if (!panel) {
+        showSelectionProperties();
+        return;
+    }
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* widget = item->widget())
             widget->deleteLater();
         delete item;
     }
-    if (!panel) {
-        layout->addWidget(makePlaceholder());
-        return;
-    }
     layout->addWidget(panel);
     if (panel->objectName() != QLatin1String("SelectToolPanel"))
         m_managerTabs->setCurrentIndex(0);
+}
+
+void MainWindow::showSelectionProperties()
+{
+    if (!m_propertiesContainer || !m_propertiesContainer->layout())
+        return;
+    QLayout* layout = m_propertiesContainer->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    const std::vector<geom::Entity> selected = m_canvas ? m_canvas->getSelectedEntities() : std::vector<geom::Entity>{};
+    layout->addWidget(selected.empty() ? makePlaceholder() : makeEntityPropertiesPanel(selected));
 }
 
 void MainWindow::updateCoordinateDisplay(double a, double b)

@@ -121,6 +121,9 @@ private:
     // Puts a path first among the recent files and rebuilds the submenu.
     void rememberRecentFile(const QString& path);
     QWidget* makePlaceholder() const;
+    // While the active tool has no panel: the selected entities'
+    // properties, or the placeholder when none is selected.
+    void showSelectionProperties();
     void updateUndoActions();
     // Installs the tool of a ribbon button or menu entry; a value no tool
     // library has registered yet says so on the status bar and keeps the
@@ -142,6 +145,7 @@ private:
     CustomDockWidget* m_managerDock = nullptr;
     QTabWidget* m_managerTabs = nullptr;
     QWidget* m_propertiesContainer = nullptr;
+    bool m_toolPanelShown = false;
     cam::ToolpathManagerWidget* m_toolpathManager = nullptr;
     // Backplot and simulation windows still open: closed before the project
     // they show is replaced.

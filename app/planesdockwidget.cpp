@@ -106,7 +106,7 @@ void PlanesDockWidget::onCellClicked(int row, int column)
         return;
     try {
         view->SetProj(orientation, false);
-        view->FitAll(0.01, true);
+        m_canvas->zoomToFit();
     } catch (const Standard_Failure&) {
         // A view that cannot turn or fit keeps its old direction.
     }

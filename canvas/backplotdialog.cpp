@@ -266,11 +266,24 @@ void BackplotDialog::onSliderValueChanged(int value)
     emit toolPositionChanged(m_currentMove, m_moveFraction);
 }
 
-void BackplotDialog::closeEvent(QCloseEvent* event)
+void BackplotDialog::endDisplay()
 {
     if (m_playing)
         pause();
     emit backplotStopped();
+}
+
+void BackplotDialog::done(int result)
+{
+    endDisplay();
+    QDialog::done(result);
+}
+
+void BackplotDialog::closeEvent(QCloseEvent* event)
+{
+    // A shown dialog closes through done(); a hidden one ends here.
+    if (!isVisible())
+        endDisplay();
     QDialog::closeEvent(event);
 }
 

@@ -40,6 +40,10 @@ signals:
     // Never emitted here: the opener starts the canvas side itself.
     void backplotStarted(std::vector<std::shared_ptr<cam::Operation>> operations);
 
+public slots:
+    // Every way out (Escape, the close button, accept) gives the canvas back.
+    void done(int result) override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -56,6 +60,7 @@ private:
     void updateUI();
     void updateLabels();
     void pause();
+    void endDisplay();
 
     std::vector<std::shared_ptr<Operation>> m_operations;
     std::vector<ToolpathMove> m_moves;

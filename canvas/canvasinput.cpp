@@ -95,7 +95,8 @@ geom::Point CanvasWidget::toolPoint(const geom::Point& model) const
 void CanvasWidget::mousePressEvent(QMouseEvent* event)
 {
     guarded("Mouse press", [&] {
-        m_lastMousePos = event->position().toPoint();
+        const QPoint position = event->position().toPoint();
+        m_lastMousePos = position;
         m_pressedButton = event->button();
         const double ratio = devicePixelRatioF();
         const int px = device(m_lastMousePos.x(), ratio);
@@ -103,8 +104,16 @@ void CanvasWidget::mousePressEvent(QMouseEvent* event)
         if (!m_context.IsNull() && !m_view.IsNull())
             m_context->MoveTo(px, py, m_view, false);
         const bool wasDrawing = m_activeTool && m_activeTool->isDrawing();
+        const bool left = event->button() == Qt::LeftButton;
+        const bool rightToTool =
+            event->button() == Qt::RightButton && m_activeTool && m_activeTool->handlesRightClick();
+        m_rightPressTaken = rightToTool;
+        // A click without a move before it lands where it is, not where the
+        // pointer last moved.
+        if (left || rightToTool)
+            trackPointer(position);
 
-        if (m_pickingXYCoordinate && event->button() == Qt::LeftButton) {
+        if (m_pickingXYCoordinate && left) {
             const gp_Pnt hit = intersectRayWithActivePlane(px, py);
             const geom::Point picked =
                 m_currentSnap.snapped ? m_currentSnap.point : geom::Point(hit.X(), hit.Y(), hit.Z());
@@ -118,7 +127,8 @@ void CanvasWidget::mousePressEvent(QMouseEvent* event)
             event->accept();
             return;
         }
-        if (m_pickingZCoordinate && event->button() == Qt::LeftButton) {
+        if (m_pickingZCoordinate && left) {
+            updateZPickReadout(position);
             const double z = m_zPickHoverZ;
             std::function<void(double)> callback = m_zPickCallback;
             cancelZCoordinatePicking();
@@ -128,7 +138,10 @@ void CanvasWidget::mousePressEvent(QMouseEvent* event)
             return;
         }
 
-        if (event->button() == Qt::LeftButton && m_activeTool) {
+        if ((left || rightToTool) && m_activeTool) {
+            // A right click taken by the tool starts no pan.
+            if (rightToTool)
+                m_pressedButton = Qt::NoButton;
             const bool snapped = m_currentSnap.snapped && m_activeToolType != Tool_Fillet;
             m_activeTool->mousePressEvent(toolPoint(snapped ? m_currentSnap.point : m_currentWorldPoint), event);
         }
@@ -148,7 +161,10 @@ void CanvasWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     guarded("Mouse release", [&] {
         m_pressedButton = Qt::NoButton;
-        if (event->button() == Qt::MiddleButton || event->button() == Qt::RightButton) {
+        const bool rightTaken = event->button() == Qt::RightButton && m_rightPressTaken;
+        if (event->button() == Qt::RightButton)
+            m_rightPressTaken = false;
+        if (event->button() == Qt::MiddleButton || (event->button() == Qt::RightButton && !rightTaken)) {
             m_isPanning = false;
             m_isRotating = false;
             setCursor(Qt::ArrowCursor);
@@ -163,6 +179,11 @@ void CanvasWidget::mouseReleaseEvent(QMouseEvent* event)
             setCursor(Qt::ArrowCursor);
             return;
         }
+        // The tool that took the press may have ended since: the release
+        // then reaches only a tool that takes right clicks too.
+        if (rightTaken && !(m_activeTool && m_activeTool->handlesRightClick()))
+            return;
+        trackPointer(event->position().toPoint());
         const bool wasDrawing = m_activeTool && m_activeTool->isDrawing();
         if (m_activeTool)
             m_activeTool->mouseReleaseEvent(toolPoint(m_currentWorldPoint), event);
@@ -215,79 +236,12 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* event)
         }
 
         m_lastMousePos = position;
-        const int px = device(position.x(), ratio);
-        const int py = device(position.y(), ratio);
-        const ViewProjection* projection = viewProjection();
-        if (projection) {
-            gp_Pnt eye;
-            gp_Dir direction;
-            projection->convertWithProj(px, py, eye, direction);
-            m_currentWorldPoint = rayHit(eye, direction, m_activeDrawingPlane, m_drawingDepth);
-            const QPointF shown = planeCoordinates(m_currentWorldPoint, m_activeDrawingPlane);
-            emit mouseCoordinateChanged(shown.x(), shown.y());
-            if (!m_context.IsNull() && !m_view.IsNull()) {
-                m_context->MoveTo(px, py, m_view, false);
-                update();
-            }
-        }
+        trackPointer(position);
 
         if (m_activeToolType == Tool_Fillet && m_activeTool) {
-            m_currentSnap = geom::SnapResult();
-            updateSnapMarker(m_currentSnap);
             m_activeTool->mouseMoveEvent(m_currentWorldPoint, event);
             return;
         }
-
-        try {
-            // Pointers, not copies: a large drawing would be copied on every move.
-            std::vector<const geom::Entity*> candidates;
-            const std::vector<geom::Entity>& entities = getEntities();
-            candidates.reserve(entities.size() + m_solidSnapEntities.size());
-            geom::LevelsManager* levels = geom::LevelsManager::instance();
-            for (const geom::Entity& entity : entities)
-                if (levels->isLevelVisible(canvas::entityLevel(entity)))
-                    candidates.push_back(&entity);
-            geom::Point reference(0, 0, 0);
-            const geom::Point* referencePoint = nullptr;
-            bool tangent = false;
-            std::vector<geom::Entity> toolEntities;
-            if (m_activeTool) {
-                toolEntities = m_activeTool->getSnapEntities();
-                for (geom::Entity& entity : toolEntities)
-                    if (canvas::isPlaneLocal(canvas::entityPlane(entity)))
-                        entity = canvas::entityTo3D(entity, m_activeDrawingPlane, m_drawingDepth);
-                for (const geom::Entity& entity : toolEntities)
-                    candidates.push_back(&entity);
-                if (const geom::Point* ref = m_activeTool->getSnapReferencePoint()) {
-                    reference = canvas::isPlaneLocal(ref->plane)
-                                    ? canvas::to3D(*ref, m_activeDrawingPlane, m_drawingDepth)
-                                    : *ref;
-                    referencePoint = &reference;
-                }
-                tangent = m_activeTool->isCircleTangentSnap();
-            }
-            for (const geom::Entity& entity : m_solidSnapEntities)
-                candidates.push_back(&entity);
-
-            geom::SnapResult snap;
-            if (projection) {
-                const geom::Point cursor(position.x() * ratio, position.y() * ratio, 0.0);
-                snap = canvas::screenSnap(*projection, candidates, cursor,
-                                          canvas::snapTolerance(m_snapper.snapRadius, ratio), referencePoint, tangent);
-                if (snap.snapped) {
-                    if (snap.type == "origin")
-                        snap.point = geom::Point(0, 0, 0);
-                    else if (snap.index >= 0 && snap.index < static_cast<int>(candidates.size()))
-                        snap.point = canvas::get3DSnapPoint(*candidates[snap.index], snap.type, snap.point, projection);
-                }
-            }
-            m_currentSnap = snap;
-        } catch (const Standard_Failure& e) {
-            vortak::core::Logger::instance().error(std::string("Snapping failed: ") + e.GetMessageString());
-            m_currentSnap = geom::SnapResult();
-        }
-        updateSnapMarker(m_currentSnap);
-
         if (m_pickingZCoordinate)
             updateZPickReadout(position);
 
@@ -296,6 +250,82 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* event)
                                          event);
         triggerUpdate();
     });
+}
+
+void CanvasWidget::trackPointer(const QPoint& position)
+{
+    const double ratio = devicePixelRatioF();
+    const int px = device(position.x(), ratio);
+    const int py = device(position.y(), ratio);
+    const ViewProjection* projection = viewProjection();
+    if (projection) {
+        gp_Pnt eye;
+        gp_Dir direction;
+        projection->convertWithProj(px, py, eye, direction);
+        m_currentWorldPoint = rayHit(eye, direction, m_activeDrawingPlane, m_drawingDepth);
+        const QPointF shown = planeCoordinates(m_currentWorldPoint, m_activeDrawingPlane);
+        emit mouseCoordinateChanged(shown.x(), shown.y());
+        if (!m_context.IsNull() && !m_view.IsNull()) {
+            m_context->MoveTo(px, py, m_view, false);
+            update();
+        }
+    }
+
+    // The fillet tool picks corners, not points: it gets the bare point.
+    if (m_activeToolType == Tool_Fillet && m_activeTool) {
+        m_currentSnap = geom::SnapResult();
+        updateSnapMarker(m_currentSnap);
+        return;
+    }
+
+    try {
+        // Pointers, not copies: a large drawing would be copied on every move.
+        std::vector<const geom::Entity*> candidates;
+        const std::vector<geom::Entity>& entities = getEntities();
+        candidates.reserve(entities.size() + m_solidSnapEntities.size());
+        geom::LevelsManager* levels = geom::LevelsManager::instance();
+        for (const geom::Entity& entity : entities)
+            if (levels->isLevelVisible(canvas::entityLevel(entity)))
+                candidates.push_back(&entity);
+        geom::Point reference(0, 0, 0);
+        const geom::Point* referencePoint = nullptr;
+        bool tangent = false;
+        std::vector<geom::Entity> toolEntities;
+        if (m_activeTool) {
+            toolEntities = m_activeTool->getSnapEntities();
+            for (geom::Entity& entity : toolEntities)
+                if (canvas::isPlaneLocal(canvas::entityPlane(entity)))
+                    entity = canvas::entityTo3D(entity, m_activeDrawingPlane, m_drawingDepth);
+            for (const geom::Entity& entity : toolEntities)
+                candidates.push_back(&entity);
+            if (const geom::Point* ref = m_activeTool->getSnapReferencePoint()) {
+                reference = canvas::isPlaneLocal(ref->plane) ? canvas::to3D(*ref, m_activeDrawingPlane, m_drawingDepth)
+                                                             : *ref;
+                referencePoint = &reference;
+            }
+            tangent = m_activeTool->isCircleTangentSnap();
+        }
+        for (const geom::Entity& entity : m_solidSnapEntities)
+            candidates.push_back(&entity);
+
+        geom::SnapResult snap;
+        if (projection) {
+            const geom::Point cursor(position.x() * ratio, position.y() * ratio, 0.0);
+            snap = canvas::screenSnap(*projection, candidates, cursor,
+                                      canvas::snapTolerance(m_snapper.snapRadius, ratio), referencePoint, tangent);
+            if (snap.snapped) {
+                if (snap.type == "origin")
+                    snap.point = geom::Point(0, 0, 0);
+                else if (snap.index >= 0 && snap.index < static_cast<int>(candidates.size()))
+                    snap.point = canvas::get3DSnapPoint(*candidates[snap.index], snap.type, snap.point, projection);
+            }
+        }
+        m_currentSnap = snap;
+    } catch (const Standard_Failure& e) {
+        vortak::core::Logger::instance().error(std::string("Snapping failed: ") + e.GetMessageString());
+        m_currentSnap = geom::SnapResult();
+    }
+    updateSnapMarker(m_currentSnap);
 }
 
 void CanvasWidget::updateSnapMarker(const geom::SnapResult& snap)

@@ -27,16 +27,14 @@ void CanvasWidget::showContextMenu(const QPoint& globalPos)
         if (m_view.IsNull())
             return;
         m_view->SetProj(orientation, false);
-        m_view->FitAll(0.01, true);
-        update();
+        zoomToFit();
     };
     connect(orient->addAction(tr("Trimetric")), &QAction::triggered, this, [this]() {
         if (m_view.IsNull())
             return;
         m_view->SetProj(1.0, -2.0, 1.5);
         m_view->SetUp(0, 0, 1);
-        m_view->FitAll(0.01, true);
-        update();
+        zoomToFit();
     });
     connect(orient->addAction(tr("Isometric")), &QAction::triggered, this, [this]() { setCameraView(2); });
     connect(orient->addAction(tr("Top (Ctrl+Alt+T)")), &QAction::triggered, this, [this]() { setCameraView(0); });

@@ -210,8 +210,10 @@ bool CanvasWidget::loadProject(const QString& path)
         return false;
     clearAll();
     const bool loaded = m_document->loadFromFile(path);
-    if (loaded)
+    if (loaded) {
         syncVisualsFromDocument();
+        zoomToFit();
+    }
     if (loaded && m_document->damagedEntityCount() > 0) {
         // Chains naming a skipped entity no longer match the drawing; the
         // skip itself is no edit of the user's.

@@ -178,8 +178,7 @@ bool CanvasWidget::importStepOrIges(const QString& path, bool replaceModel)
         rebuildSolidSnapEntities();
         updateLevelCounts();
         triggerUpdate();
-        if (!m_view.IsNull())
-            m_view->FitAll(0.01, true);
+        zoomToFit();
     } catch (const Standard_Failure& e) {
         vortak::core::Logger::instance().warning(std::string("Display after import incomplete: ") +
                                                  e.GetMessageString());

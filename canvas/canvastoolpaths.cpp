@@ -47,14 +47,16 @@ void CanvasWidget::updateToolpathAIS()
             if (edges.feedEdges > 0) {
                 opencascade::handle<AIS_Shape> feed = new AIS_Shape(edges.feed);
                 canvas::setAISObjectAspects(feed, Quantity_Color(Quantity_NOC_CYAN1), Aspect_TOL_SOLID, 2.0);
-                m_context->Display(feed, false);
+                // Shown only: a face, edge or vertex pick must reach the
+                // body beneath the path.
+                displayUnselectable(feed);
                 m_toolpathShapes.push_back(feed);
             }
             if (edges.rapidEdges > 0 && m_showRapidMoves) {
                 opencascade::handle<AIS_Shape> rapid = new AIS_Shape(edges.rapid);
                 canvas::setAISObjectAspects(rapid, Quantity_Color(0.85, 0.65, 0.15, Quantity_TOC_RGB), Aspect_TOL_SOLID,
                                             1.0);
-                m_context->Display(rapid, false);
+                displayUnselectable(rapid);
                 m_toolpathShapes.push_back(rapid);
             }
         } catch (const Standard_Failure& failure) {

@@ -82,7 +82,8 @@ void CanvasWidget::setTool(ToolType type)
     }
     applySolidSelectionModes();
     m_hoveredEntity = -1;
-    update();
+    // At once, not at the next move: the old tool's preview and hover go.
+    triggerUpdate();
 }
 
 void CanvasWidget::rememberSelectionAtToolStart()

@@ -25,6 +25,9 @@ CanvasWidget::GraphicDriverFactory& driverFactory()
     return factory;
 }
 
+// A few percent of the view left free round everything fitted.
+constexpr double kFitMargin = 0.05;
+
 const Quantity_Color kAxisColors[3] = {
     Quantity_Color(0.45, 0.25, 0.25, Quantity_TOC_RGB),
     Quantity_Color(0.25, 0.45, 0.25, Quantity_TOC_RGB),
@@ -252,7 +255,7 @@ void CanvasWidget::zoomToFit()
             m_context->Erase(m_axisLabels[i], false);
         }
     }
-    m_view->FitAll(0.01, true);
+    m_view->FitAll(kFitMargin, true);
     if (axes) {
         // Shown again, never pickable: a click on a label must reach the
         // solids and the drawing beneath it.

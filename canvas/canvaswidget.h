@@ -402,6 +402,8 @@ public slots:
     void onSimulationFinishedPartVisibilityChanged(bool visible);
 
 public slots:
+    // Frames everything shown but the axes, a few percent of the view left
+    // free round it; every open of a file fits once.
     void zoomToFit();
     void undo();
     void redo();
@@ -471,6 +473,9 @@ private:
     void updateSnapMarker(const geom::SnapResult& snap);
     void updateZPickReadout(const QPoint& position);
     geom::Point toolPoint(const geom::Point& model) const;
+    // The plane hit, coordinate readout, detection and snap at a pointer
+    // position, as every move, press and release finds them.
+    void trackPointer(const QPoint& position);
     bool entityLevelVisible(const geom::Entity& entity) const;
     void rebuildChainsFromFaces();
     void removeCamPresentations();
@@ -593,6 +598,9 @@ private:
     int m_hoveredEntity = -1;
     QPoint m_lastMousePos;
     Qt::MouseButton m_pressedButton = Qt::NoButton;
+    // The last right press went to the tool: its release does too, and
+    // opens no menu, even when the tool ended meanwhile.
+    bool m_rightPressTaken = false;
     bool m_isPanning = false;
     bool m_isRotating = false;
     geom::Point m_currentWorldPoint{0.0, 0.0, 0.0};

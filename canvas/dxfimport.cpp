@@ -114,10 +114,7 @@ bool CanvasWidget::importDxf(const QString& path, bool replaceDrawing)
             m_context->ClearSelected(false);
         triggerUpdate();
         emitSelectionChanged();
-        if (!m_view.IsNull()) {
-            m_view->FitAll(0.01, false);
-            m_view->Redraw();
-        }
+        zoomToFit();
     } catch (const Standard_Failure& e) {
         vortak::core::Logger::instance().warning(
             ("Display after DXF import incomplete: " + kernelMessage(e)).toStdString());

@@ -65,5 +65,10 @@ bool ToolBase::handlesEscape() const
     return false;
 }
 
+bool ToolBase::handlesRightClick() const
+{
+    return false;
+}
+
 void ToolBase::onActivate() {}
 void ToolBase::onDeactivate() {}

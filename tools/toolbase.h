@@ -16,7 +16,8 @@ class QPainter;
 class QWidget;
 
 // Base of every canvas tool. The canvas owns exactly one tool, forwards its
-// left presses, moves, releases and keys to these hooks and asks it for its
+// left presses (right ones too where handlesRightClick), moves, releases and
+// keys to these hooks and asks it for its
 // preview and snap geometry at every refresh. Points arrive in the active
 // plane's 2D frame for the drawing tools (isDrawingTool), as model points for
 // the others.
@@ -52,6 +53,9 @@ public:
     // True while the tool wants Escape itself instead of the canvas's switch
     // back to the selection tool.
     virtual bool handlesEscape() const;
+    // True for tools that take right presses and releases themselves (the
+    // pick tools end on a right click); the canvas then opens no menu.
+    virtual bool handlesRightClick() const;
     virtual void onActivate();
     virtual void onDeactivate();
 

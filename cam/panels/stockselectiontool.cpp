@@ -370,8 +370,7 @@ void StockSelectionTool::mouseMoveEvent(const geom::Point& point, QMouseEvent* e
 void StockSelectionTool::mouseReleaseEvent(const geom::Point&, QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton) {
-        // The canvas keeps right releases for its menu; kept for callers that
-        // hand them on.
+        // A right click ends the pick with what it has.
         if (m_mode == BoundingBox)
             computeBoundingBox();
         else if (m_mode == SolidModel)

@@ -46,6 +46,8 @@ public:
     bool previewInModelCoordinates() const override { return true; }
     std::vector<int> solidSelectionModes() const override;
     bool handlesEscape() const override { return true; }
+    // A right click ends the pick.
+    bool handlesRightClick() const override { return true; }
     void onActivate() override;
     void onDeactivate() override;
 

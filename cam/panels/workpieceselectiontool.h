@@ -44,6 +44,8 @@ public:
     void keyPressEvent(QKeyEvent* event) override;
     std::vector<int> solidSelectionModes() const override;
     bool handlesEscape() const override { return true; }
+    // A right click ends the pick.
+    bool handlesRightClick() const override { return true; }
     void onActivate() override;
     void onDeactivate() override;
 

@@ -41,6 +41,8 @@ public:
     void keyPressEvent(QKeyEvent* event) override;
     QWidget* getPropertiesPanel() override;
     bool handlesEscape() const override;
+    // A right click ends a pick mode, or brings the dialogs back.
+    bool handlesRightClick() const override { return true; }
     void onActivate() override;
     void onDeactivate() override;
 

@@ -476,12 +476,25 @@ void SimulateDialog::onVerifyInCimco()
     }
 }
 
-void SimulateDialog::closeEvent(QCloseEvent* event)
+void SimulateDialog::endDisplay()
 {
     if (worker) {
         worker->stopSim();
         emit simulateStopped();
     }
+}
+
+void SimulateDialog::done(int result)
+{
+    endDisplay();
+    QDialog::done(result);
+}
+
+void SimulateDialog::closeEvent(QCloseEvent* event)
+{
+    // A shown dialog closes through done(); a hidden one ends here.
+    if (!isVisible())
+        endDisplay();
     QDialog::closeEvent(event);
 }
 

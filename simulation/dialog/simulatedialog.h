@@ -81,10 +81,16 @@ public slots:
     void onWorkerFinished();
     void onVerifyInCimco();
 
+public slots:
+    // Every way out (Escape, the close button, accept) stops the run and
+    // gives the canvas back.
+    void done(int result) override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void endDisplay();
     void buildWindow();
     void wireWorker(const TopoDS_Shape& stockShape, const std::vector<TopoDS_Shape>& checkShapes);
     void updateLegend();

@@ -9,6 +9,7 @@
 
 #include <V3d_View.hxx>
 
+#include "cam/model/chainoperations.h"
 #include "cam/model/testrelease.h"
 #include "cam/tools/contourareatool.h"
 #include "cam/tools/facepicking.h"
@@ -95,6 +96,35 @@ TEST_F(CamTools3dTest, ContourAreaOnTheBossTopFromTheRibbon)
     EXPECT_EQ(managerRows(window), QStringList{"[1] 🧊 [3D Area] Contour Area"});
     EXPECT_NEAR(lowestFeed(*op), 0.0005, 0.001);
     EXPECT_GE(cyanInStock(canvas, "camtools3d_contourarea"), 200);
+}
+
+TEST_F(CamTools3dTest, FaceClicksReachTheBodyThroughAShownToolpath)
+{
+    MainWindow window;
+    ASSERT_NO_FATAL_FAILURE(showWindow(window));
+    CanvasWidget* canvas = window.canvas();
+    ASSERT_NO_FATAL_FAILURE(importPart(window, cam3dparts::boss(), "boss"));
+    // A finished path right over the boss top, across the point clicked.
+    auto shown = std::make_shared<cam::ContourOperation>();
+    shown->name = "Over the top";
+    for (const double x : {10.0, 50.0}) {
+        cam::ToolpathMove move;
+        move.position = {x, 20, 0.5};
+        shown->toolpath.push_back(move);
+    }
+    shown->isDirty = false;
+    canvas->addCamOperation(shown);
+    canvas->updateToolpathAIS();
+    ASSERT_FALSE(canvas->toolpathPresentations().empty());
+    canvas->setCameraView(0);
+    QTest::qWait(100);
+
+    ASSERT_TRUE(startFromRibbon(window, "Contour Area"));
+    QPointer<ContourAreaTool> tool = dynamic_cast<ContourAreaTool*>(canvas->getActiveTool());
+    ASSERT_TRUE(tool);
+    clickModel(canvas, 30, 20, 0);
+    ASSERT_EQ(tool->operation()->selectedFaces.size(), 1u) << "the top face under the path";
+    EXPECT_FALSE(tool->faceHighlight().IsNull());
 }
 
 TEST_F(CamTools3dTest, RestMillingAfterACavityMillOnThePocketBlock)

@@ -19,9 +19,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <IFSelect_ReturnStatus.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <Message_PrinterOStream.hxx>
+#include <STEPControl_Writer.hxx>
 
 #include "canvas/canvaswidget.h"
 #include "document/levelsmanager.h"
@@ -133,6 +136,97 @@ TEST_F(DxfImportRoad, ImportFromTheFileMenuShowsTheSelectedDrawing)
     const QImage plain = canvasOnScreen("plain");
     EXPECT_GE(around(plain, lineMiddle, 6, green), 3) << "deselected: plain green";
     EXPECT_EQ(around(plain, lineMiddle, 6, blue), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Menu entry of the main window's menu bar by its shown texts.
+QAction* menuAction(MainWindow& window, const QString& menu, const QString& text)
+{
+    for (QAction* bar : window.menuBar()->actions())
+        if (bar->menu() && QString(bar->text()).remove('&') == menu)
+            for (QAction* action : bar->menu()->actions())
+                if (QString(action->text()).remove('&') == text)
+                    return action;
+    return nullptr;
+}
+
+class ViewFitRoad : public DxfImportRoad {
+protected:
+    // Everything from `low` to `high` on screen, a margin of at least 2 % of
+    // the view kept on every side, and the drawing filling at least 80 % of
+    // the view in its tighter direction.
+    void expectFitted(const geom::Point& low, const geom::Point& high, const char* what)
+    {
+        SCOPED_TRACE(what);
+        QTest::qWait(50);
+        CanvasWidget* canvas = window.canvas();
+        const double w = canvas->width(), h = canvas->height();
+        const QPoint a = project(low.x, low.y), b = project(high.x, high.y);
+        const double left = std::min(a.x(), b.x()), right = std::max(a.x(), b.x());
+        const double top = std::min(a.y(), b.y()), bottom = std::max(a.y(), b.y());
+        EXPECT_GE(left, 0.02 * w);
+        EXPECT_LE(right, 0.98 * w);
+        EXPECT_GE(top, 0.02 * h);
+        EXPECT_LE(bottom, 0.98 * h);
+        EXPECT_GE(std::max((right - left) / w, (bottom - top) / h), 0.8);
+    }
+    void panAway()
+    {
+        window.canvas()->getAISView()->Pan(400, 300);
+        window.canvas()->getAISView()->SetZoom(0.2);
+    }
+};
+
+TEST_F(ViewFitRoad, OpeningADrawingOrAProjectAndZoomToFitFrameEverything)
+{
+    using namespace dxftest;
+    const QString drawing = folder.filePath("far.dxf");
+    apptest::writeFile(drawing, dxfFile(line(500, 300, 700, 300) + line(700, 300, 700, 400) +
+                                            line(700, 400, 500, 400) + line(500, 400, 500, 300),
+                                        units(4)));
+    const CanvasWidget::DxfReviewRunner previous = CanvasWidget::setDxfReviewRunner([](QDialog& dialog) {
+        dialog.findChild<QCheckBox*>("acceptLimitations")->setChecked(true);
+        dialog.findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok)->click();
+        return dialog.result();
+    });
+    panAway();
+    ASSERT_TRUE(window.openFileByPath(drawing));
+    CanvasWidget::setDxfReviewRunner(previous);
+    CanvasWidget* canvas = window.canvas();
+    ASSERT_EQ(canvas->getEntities().size(), 4u);
+    expectFitted(geom::Point(500, 300, 0), geom::Point(700, 400, 0), "the opened drawing");
+
+    // A point far beyond the lines counts as much as they do.
+    canvas->addModelEntity(geom::Point(900, 500, 0));
+    panAway();
+    QAction* fit = menuAction(window, "View", "Zoom to Fit");
+    ASSERT_NE(fit, nullptr);
+    fit->trigger();
+    expectFitted(geom::Point(500, 300, 0), geom::Point(900, 500, 0), "Zoom to Fit");
+
+    // Saved, and opened again as a project from another view.
+    const QString project = folder.filePath("far.zorpa");
+    ASSERT_TRUE(canvas->saveProject(project));
+    panAway();
+    PromptLog prompts;
+    prompts.press(QMessageBox::Discard);
+    ASSERT_TRUE(window.openFileByPath(project));
+    ASSERT_EQ(canvas->getEntities().size(), 5u);
+    expectFitted(geom::Point(500, 300, 0), geom::Point(900, 500, 0), "the opened project");
+
+    // A STEP model opened in its place.
+    const QString model = folder.filePath("far.step");
+    STEPControl_Writer writer;
+    writer.Transfer(BRepPrimAPI_MakeBox(gp_Pnt(500, 300, 0), gp_Pnt(700, 400, 20)).Shape(), STEPControl_AsIs);
+    ASSERT_EQ(writer.Write(model.toUtf8().constData()), IFSelect_RetDone);
+    panAway();
+    prompts.press(QMessageBox::Discard);
+    ASSERT_TRUE(window.openFileByPath(model));
+    ASSERT_EQ(canvas->getImportedSolids().size(), 1u);
+    expectFitted(geom::Point(500, 300, 0), geom::Point(700, 400, 0), "the opened model");
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <AIS_InteractiveContext.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
 #include <V3d_View.hxx>
 
 #include "cam/model/chainoperations.h"
@@ -165,6 +167,61 @@ TEST_F(SimulationHandoffGl, BackplotFromTheRibbonDrivesTheCutterAndTheTrail)
     const QImage closed = screen("handoff_backplot_closed");
     for (const QPoint p : {at(0, 2, -1), at(-15, -2, -1), at(30, 2, 5)})
         EXPECT_TRUE(background(closed.pixel(p))) << rgb(closed.pixel(p));
+}
+
+TEST_F(SimulationHandoffGl, EscapeOnThePlayerOrTheVerifyWindowGivesTheCanvasBack)
+{
+    // A body beside the slot, shown before either window opens.
+    ImportedSolidBody block;
+    block.shape = BRepPrimAPI_MakeBox(gp_Pnt(-20, 10, -10), 40, 20, 10).Shape();
+    block.name = "Block";
+    canvas->addSolidBody(block);
+    const Handle(AIS_InteractiveContext) context = canvas->getAISContext();
+    const Handle(AIS_Shape) body = canvas->getImportedSolids().front().aisShape;
+    ASSERT_FALSE(body.IsNull());
+
+    selectFirstOperation();
+    ASSERT_TRUE(ribbon::clickButton(*window, "Machining", "Backplot"));
+    QPointer<cam::BackplotDialog> player = window->findChild<cam::BackplotDialog*>();
+    ASSERT_FALSE(player.isNull());
+    frame();
+    player->findChild<QSlider*>("positionSlider")->setValue(300);
+    player->findChild<QPushButton*>("quickVerify")->click();
+    ASSERT_TRUE(orange(screen("handoff_escape_trail").pixel(at(0, 2, -1))));
+    QTest::keyClick(player, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.isNull(); }, 2000));
+    EXPECT_TRUE(canvas->backplotCutter().IsNull());
+    EXPECT_TRUE(canvas->quickVerifyChunks().empty());
+    const QImage afterPlayer = screen("handoff_escape_player");
+    EXPECT_TRUE(background(afterPlayer.pixel(at(0, 2, -1)))) << "no trail: " << rgb(afterPlayer.pixel(at(0, 2, -1)));
+    EXPECT_TRUE(background(afterPlayer.pixel(at(30, 2, 5)))) << "no cutter: " << rgb(afterPlayer.pixel(at(30, 2, 5)));
+    int cyan = 0;
+    for (int dy = -2; dy <= 2; ++dy) {
+        const QRgb p = afterPlayer.pixel(at(0, 0, -1) + QPoint(0, dy));
+        cyan += qGreen(p) >= 180 && qBlue(p) >= 180 && qRed(p) < 100;
+    }
+    EXPECT_GT(cyan, 0) << "the toolpath stays";
+    EXPECT_FALSE(background(afterPlayer.pixel(at(0, 20, 0)))) << "the body";
+
+    // Verify hides the body for its own stock until Escape.
+    apptest::PromptLog prompts;
+    // Straight to the hand-off, as above: no drawing stands behind the path.
+    slot->isDirty = false;
+    window->onSimulateOperationsRequested({slot});
+    QPointer<cam::SimulateDialog> verify = window->findChild<cam::SimulateDialog*>();
+    ASSERT_FALSE(verify.isNull()) << prompts.titles().join(", ").toStdString() << " "
+                                  << (prompts.requests.empty() ? "" : prompts.requests[0].text.toStdString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->simulationStock().IsNull(); }, 5000));
+    EXPECT_FALSE(context->IsDisplayed(body));
+    QTest::keyClick(verify, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return verify.isNull(); }, 5000));
+    EXPECT_FALSE(canvas->isSimulationActive());
+    EXPECT_TRUE(canvas->simulationStock().IsNull());
+    EXPECT_TRUE(canvas->simulationCutter().IsNull());
+    EXPECT_TRUE(context->IsDisplayed(body));
+    const QImage afterVerify = screen("handoff_escape_verify");
+    EXPECT_FALSE(background(afterVerify.pixel(at(0, 20, 0)))) << "the body is back";
+    EXPECT_TRUE(background(afterVerify.pixel(at(0, -8, 0)))) << "no simulated stock: " << rgb(afterVerify.pixel(at(0, -8, 0)));
 }
 
 TEST_F(SimulationHandoffGl, NewProjectClosesTheBackplotFirst)

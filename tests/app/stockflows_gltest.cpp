@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <array>
@@ -483,6 +484,48 @@ TEST_F(StockFlowsOnScreen, WorkpiecePartAndCheckPicks)
     EXPECT_NEAR(field(stockDialog, "xOrigin"), 0, 1e-6);
     EXPECT_NEAR(field(stockDialog, "yOrigin"), -10, 1e-6);
     EXPECT_NEAR(field(stockDialog, "zOrigin"), 0, 1e-6);
+}
+
+TEST_F(StockFlowsOnScreen, RightClickEndsThePartPickAndOpensNoMenu)
+{
+    addBoxes();
+    ASSERT_TRUE(ribbon::clickTab(*window, "Machining"));
+    for (QPushButton* mode : ribbon::buttons(*window)->findChildren<QPushButton*>())
+        if (mode->text() == "🧊 Mill Contour (3D)")
+            QTest::mouseClick(mode, Qt::LeftButton);
+    QTest::qWait(50);
+    ASSERT_TRUE(ribbon::clickButton(*window, "Machining", "Workpiece"));
+    cam::WorkpieceDialog* dialog = window->workpieceDialog();
+    ASSERT_NE(dialog, nullptr);
+    pressDialogButton(dialog, "🧊 Select Part");
+    ASSERT_NE(dynamic_cast<cam::WorkpieceSelectionTool*>(canvas->getActiveTool()), nullptr);
+    clickAt(widgetPoint(20, 15, 10));
+
+    // Counts and closes any menu that opens.
+    int menus = 0;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&menus] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            ++menus;
+            menu->close();
+        }
+    });
+    closer.start();
+    const QPoint empty(40, 40);
+    moveTo(empty);
+    QTest::mouseClick(canvas, Qt::RightButton, Qt::NoModifier, empty);
+    waitShown(dialog);
+    QTest::qWait(100);
+    EXPECT_EQ(menus, 0);
+    EXPECT_EQ(dialog->findChild<QLabel*>("partStatus")->text(), "✅ Selected: A");
+    EXPECT_EQ(dynamic_cast<cam::WorkpieceSelectionTool*>(canvas->getActiveTool()), nullptr);
+    pressDialogButton(dialog, "Cancel");
+
+    // With the selection tool back, a right click opens the menu as before.
+    QTest::mouseClick(canvas, Qt::RightButton, Qt::NoModifier, empty);
+    QTest::qWait(100);
+    EXPECT_EQ(menus, 1);
 }
 
 // The blank target has no caller in the flows: driven directly on the view.

@@ -24,14 +24,31 @@ namespace {
 
 using gltest::GlCanvasTest;
 
-// Counts what reaches it.
+// Counts what reaches it, and where.
 class RecordingTool : public ToolBase {
 public:
-    explicit RecordingTool(CanvasWidget* canvas) : ToolBase(canvas) {}
-    void mousePressEvent(const geom::Point&, QMouseEvent*) override { ++presses; }
-    void mouseReleaseEvent(const geom::Point&, QMouseEvent*) override { ++releases; }
+    explicit RecordingTool(CanvasWidget* canvas, bool takesRightClicks = false)
+        : ToolBase(canvas), takesRightClicks(takesRightClicks)
+    {
+    }
+    void mousePressEvent(const geom::Point& p, QMouseEvent* event) override
+    {
+        ++presses;
+        pressedAt = p;
+        pressedButton = event->button();
+    }
+    void mouseReleaseEvent(const geom::Point& p, QMouseEvent*) override
+    {
+        ++releases;
+        releasedAt = p;
+    }
+    bool handlesRightClick() const override { return takesRightClicks; }
+    bool takesRightClicks = false;
     int presses = 0;
     int releases = 0;
+    geom::Point pressedAt{0, 0, 0};
+    geom::Point releasedAt{0, 0, 0};
+    Qt::MouseButton pressedButton = Qt::NoButton;
 };
 
 struct Camera {
@@ -181,6 +198,87 @@ TEST_F(CanvasInteraction, SnapMarkerShowsAtTheProjectedEnd)
     EXPECT_FALSE(canvas.getCurrentSnap().snapped);
     image = dump(canvas, "snap-marker-gone");
     EXPECT_EQ(countColour(image, end, 6, 255, 165, 0), 0);
+}
+
+TEST_F(CanvasInteraction, PressAndReleaseLandWhereTheyAreNotAtTheLastMove)
+{
+    topView();
+    canvas.getEntities().push_back(geom::Line(geom::Point(40, 0, 0), geom::Point(60, 0, 0)));
+    canvas.triggerUpdate();
+    auto* tool = new RecordingTool(&canvas);
+    canvas.setActiveTool(tool);
+    // A click lands on a whole pixel: within about one.
+    const double pixel = 1.5 * canvas.getWorldUnitsPerPixel();
+    move(at(3, 4));
+    QTest::mousePress(&canvas, Qt::LeftButton, Qt::NoModifier, at(20, 10));
+    EXPECT_NEAR(tool->pressedAt.x, 20, pixel);
+    EXPECT_NEAR(tool->pressedAt.y, 10, pixel);
+    QTest::mouseRelease(&canvas, Qt::LeftButton, Qt::NoModifier, at(30, -10));
+    EXPECT_NEAR(tool->releasedAt.x, 30, pixel);
+    EXPECT_NEAR(tool->releasedAt.y, -10, pixel);
+    // Snapped as a move there would be: near the end, the end itself.
+    QTest::mousePress(&canvas, Qt::LeftButton, Qt::NoModifier, at(60, 0) + QPoint(4, -3));
+    EXPECT_EQ(canvas.getCurrentSnap().type, "endpoint");
+    EXPECT_DOUBLE_EQ(tool->pressedAt.x, 60);
+    EXPECT_DOUBLE_EQ(tool->pressedAt.y, 0);
+    // The release keeps the bare cursor point.
+    QTest::mouseRelease(&canvas, Qt::LeftButton, Qt::NoModifier, at(60, 0) + QPoint(4, -3));
+    EXPECT_NEAR(tool->releasedAt.x, 60 + 4 * canvas.getWorldUnitsPerPixel(), pixel);
+    EXPECT_NEAR(tool->releasedAt.y, 3 * canvas.getWorldUnitsPerPixel(), pixel);
+    EXPECT_EQ(tool->presses, 2);
+    EXPECT_EQ(tool->releases, 2);
+}
+
+TEST_F(CanvasInteraction, RightClicksReachOnlyToolsThatTakeThemAndThenOpenNoMenu)
+{
+    topView();
+    const double pixel = canvas.getWorldUnitsPerPixel();
+    ASSERT_GT(10.0 / pixel, 3.0) << "the 10 mm step is a drag that pans";
+    // Counts and closes every menu that opens meanwhile.
+    int menus = 0;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&menus] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            ++menus;
+            menu->close();
+        }
+    });
+    closer.start();
+    const struct {
+        bool takes;
+        int toolSees;
+        int menus;
+    } cases[] = {{true, 1, 0}, {false, 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.takes ? "takes right clicks" : "left clicks only");
+        auto* tool = new RecordingTool(&canvas, c.takes);
+        canvas.setActiveTool(tool);
+        move(at(0, 0));
+        const Camera start = camera(canvas);
+        menus = 0;
+        QTest::mousePress(&canvas, Qt::RightButton, Qt::NoModifier, at(40, 30));
+        move(at(50, 30), Qt::RightButton);
+        QTest::mouseRelease(&canvas, Qt::RightButton, Qt::NoModifier, at(50, 30));
+        QTest::qWait(50);
+        EXPECT_EQ(tool->presses, c.toolSees);
+        EXPECT_EQ(tool->releases, c.toolSees);
+        EXPECT_EQ(menus, c.menus);
+        if (c.takes) {
+            EXPECT_EQ(tool->pressedButton, Qt::RightButton);
+            EXPECT_NEAR(tool->pressedAt.x, 40, 1.5 * pixel);
+            EXPECT_NEAR(tool->releasedAt.x, 50, 1.5 * pixel);
+            EXPECT_TRUE(sameCamera(start, camera(canvas))) << "a right click taken by the tool does not pan";
+        }
+    }
+    // A tool that ends on the right press: its release opens no menu either.
+    canvas.setActiveTool(new RecordingTool(&canvas, true));
+    menus = 0;
+    QTest::mousePress(&canvas, Qt::RightButton, Qt::NoModifier, at(10, 10));
+    canvas.setTool(Tool_Select);
+    QTest::mouseRelease(&canvas, Qt::RightButton, Qt::NoModifier, at(10, 10));
+    QTest::qWait(50);
+    EXPECT_EQ(menus, 0);
 }
 
 TEST_F(CanvasInteraction, RightAndMiddleDragsNavigateAndNeverReachTheTool)
