@@ -302,11 +302,24 @@ bool CavityShadow::addSectionAt(double h, bool faceHeight, double& failedZ, clip
             if (h > piece.innerMin + 0.01 && h < piece.innerMax - 0.01) {
                 const double length = rawSectionLength(piece.shape, h);
                 if (length < 0.0 || length >= 1.2) {
-                    failedZ = h;
-                    return false;
+                    // A plane through an edge or along a face can defeat the
+                    // section where one a hair away closes; the surface above
+                    // h is in the silhouette either way.
+                    for (const double shift : {-0.25, 0.25, -0.5, 0.5, -1.0, 1.0}) {
+                        ++m_sections;
+                        section = normalised(ModelSlicer::sliceShapeAtZ(piece.shape, h + shift * m_tolerance,
+                                                                        m_tolerance));
+                        if (!section.empty())
+                            break;
+                    }
+                    if (section.empty()) {
+                        failedZ = h;
+                        return false;
+                    }
                 }
             }
-            continue;
+            if (section.empty())
+                continue;
         }
         found.insert(found.end(), section.begin(), section.end());
     }

@@ -54,8 +54,9 @@ public:
     double tolerance() const { return m_tolerance; }
 
     // Adds the material at and above h. False, with `failedZ` set, when h,
-    // well inside the Z range of a solid, gives no section; a face height
-    // that gives none is tried a little lower and otherwise adds nothing.
+    // well inside the Z range of a solid, gives no section there nor a
+    // tolerance above or below; a face height that gives none is tried a
+    // little lower and otherwise adds nothing.
     bool extendDownTo(double h, double& failedZ);
     const clip::Paths& region() const { return m_region; }
     // Sections taken so far.

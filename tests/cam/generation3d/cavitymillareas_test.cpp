@@ -15,6 +15,7 @@
 
 #include "cam/generation3d/cavitymillareas.h"
 #include "cam/generation3d/cavitymilltoolbox.h"
+#include "cam/generation3d/modelslicer.h"
 #include "tests/cam/generation3d/cavitytesting.h"
 
 using namespace cavity_test;
@@ -182,6 +183,27 @@ TEST(CavityMillAreas, ShadowsReachUnderOverhangs)
     EXPECT_EQ(failed, 5.0);
     double untouched = -1.0;
     EXPECT_TRUE(open.extendDownTo(10.5, untouched)); // above it: nothing to section
+}
+
+// A valid solid whose section at a level finds no outline, though one a
+// hair higher or lower does, is not refused.
+TEST(CavityMillAreas, ShadowTriesAFailedLevelAHairHigherAndLower)
+{
+#ifdef LUMORA_OCCT_BREP_DIR
+    const TopoDS_Shape bottom = readBrep(LUMORA_OCCT_BREP_DIR "/Bottom.brep");
+    if (bottom.IsNull())
+        GTEST_SKIP() << "no occt-misc Bottom in " << LUMORA_OCCT_BREP_DIR;
+    const TopoDS_Shape corner = bottomCorner(bottom);
+    ASSERT_TRUE(cam::ModelSlicer::sliceShapeAtZ(corner, 11.1005, 0.002).empty());
+    cam::CavityShadow shadow(corner, 0.002);
+    double failed = 0.0;
+    EXPECT_TRUE(shadow.extendDownTo(11.1005, failed)) << failed;
+    // The boss (radius 14 about Z -0.02) reaches out to |x + 63.04| = 8.48.
+    EXPECT_TRUE(cam::inCentreZone(cam::Pt2(-63.04 - 8.4, -221.0), shadow.region()));
+    EXPECT_TRUE(cam::inCentreZone(cam::Pt2(-63.04 + 8.4, -221.0), shadow.region()));
+#else
+    GTEST_SKIP() << "no occt-misc data";
+#endif
 }
 
 TEST(CavityMillAreas, LevelRegions)

@@ -398,6 +398,31 @@ TEST(CavityMillGenerator, RefusesWhatItCannotSection)
                                       "solid. No partial toolpath was retained.");
 }
 
+// A level of a valid solid whose own section finds no outline is cut from
+// one a hair higher or lower, and the cut keeps off the part.
+TEST(CavityMillGenerator, CutsALevelWhoseOwnSectionFails)
+{
+#ifdef LUMORA_OCCT_BREP_DIR
+    const TopoDS_Shape bottom = readBrep(LUMORA_OCCT_BREP_DIR "/Bottom.brep");
+    if (bottom.IsNull())
+        GTEST_SKIP() << "no occt-misc Bottom in " << LUMORA_OCCT_BREP_DIR;
+    const TopoDS_Shape corner = bottomCorner(bottom);
+    cam::Stock stock;
+    auto op = roughBody(corner, 0.0, 0.0, stock);
+    op->topOfStock = 13.10049; // one level, sectioned at 11.1005
+    op->depth = -2.0;
+    run(op, 6.0, stock);
+    ASSERT_EQ(op->errorMessage, "");
+    ASSERT_FALSE(op->toolpath.empty());
+    const gougecheck::Summary cut =
+        gougecheck::check(gougecheck::meshOf(corner, 0.002), op->toolpath, gougecheck::cutterOf(*endMill(6.0)));
+    EXPECT_FALSE(cut.gouges()) << "nick " << cut.widestNick << " mm at (" << cut.worst.x << ", " << cut.worst.y
+                               << ", " << cut.worst.z << ")";
+#else
+    GTEST_SKIP() << "no occt-misc data";
+#endif
+}
+
 // A shaft lying along Y with rounded ends: just under the top of an end
 // fillet the material is a sliver with no outline, which is no reason to
 // refuse the solid. No cutter body reaches into the material above its tip.

@@ -67,6 +67,14 @@ inline TopoDS_Shape pumpNutTop(const TopoDS_Shape& nut)
     return BRepAlgoAPI_Common(nut, box(50, 260, 16, 110, 280, 31)).Shape();
 }
 
+// The corner of occt-misc's Bottom around its half-round boss on -Y (Z -16
+// to 16): at Z 11.1005 the section misses the boss's flanks and finds no
+// outline, while 0.0005 higher or lower it closes.
+inline TopoDS_Shape bottomCorner(const TopoDS_Shape& bottom)
+{
+    return BRepAlgoAPI_Common(bottom, box(-80, -224, -16, -46, -215, 16)).Shape();
+}
+
 // A body from a BRep file; null when the file cannot be read.
 inline TopoDS_Shape readBrep(const std::string& path)
 {
