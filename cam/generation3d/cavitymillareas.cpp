@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include <BRepAdaptor_Surface.hxx>
@@ -241,7 +242,8 @@ CavityFaceSelection prepareCavityFaces(const CavityMillOperation& op, const Topo
     return sel;
 }
 
-CavityShadow::CavityShadow(const TopoDS_Shape& shape, double tolerance) : m_tolerance(tolerance)
+CavityShadow::CavityShadow(const TopoDS_Shape& shape, double tolerance)
+    : m_tolerance(tolerance), m_silhouette(shape, tolerance), m_lastHeight(std::numeric_limits<double>::infinity())
 {
     if (shape.IsNull())
         return;
@@ -300,11 +302,24 @@ bool CavityShadow::addSectionAt(double h, bool faceHeight, double& failedZ, clip
             if (h > piece.innerMin + 0.01 && h < piece.innerMax - 0.01) {
                 const double length = rawSectionLength(piece.shape, h);
                 if (length < 0.0 || length >= 1.2) {
-                    failedZ = h;
-                    return false;
+                    // A plane through an edge or along a face can defeat the
+                    // section where one a hair away closes; the surface above
+                    // h is in the silhouette either way.
+                    for (const double shift : {-0.25, 0.25, -0.5, 0.5, -1.0, 1.0}) {
+                        ++m_sections;
+                        section = normalised(ModelSlicer::sliceShapeAtZ(piece.shape, h + shift * m_tolerance,
+                                                                        m_tolerance));
+                        if (!section.empty())
+                            break;
+                    }
+                    if (section.empty()) {
+                        failedZ = h;
+                        return false;
+                    }
                 }
             }
-            continue;
+            if (section.empty())
+                continue;
         }
         found.insert(found.end(), section.begin(), section.end());
     }
@@ -322,6 +337,11 @@ bool CavityShadow::extendDownTo(double h, double& failedZ)
         if (!addSectionAt(m_faceHeights[m_nextFaceHeight], true, failedZ, found))
             return false;
         ++m_nextFaceHeight;
+    }
+    if (h < m_lastHeight) {
+        const clip::Paths band = m_silhouette.between(h, m_lastHeight);
+        found.insert(found.end(), band.begin(), band.end());
+        m_lastHeight = h;
     }
     if (found.empty())
         return true;

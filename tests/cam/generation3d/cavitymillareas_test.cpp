@@ -4,6 +4,7 @@
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <Bnd_Box.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRep_Builder.hxx>
 #include <TopExp_Explorer.hxx>
@@ -14,7 +15,9 @@
 #include <stdexcept>
 
 #include "cam/generation3d/cavitymillareas.h"
+#include "cam/generation3d/cavitymillsilhouette.h"
 #include "cam/generation3d/cavitymilltoolbox.h"
+#include "cam/generation3d/modelslicer.h"
 #include "tests/cam/generation3d/cavitytesting.h"
 
 using namespace cavity_test;
@@ -161,6 +164,14 @@ TEST(CavityMillAreas, ShadowsReachUnderOverhangs)
     ASSERT_TRUE(countersink.extendDownTo(1.0, failed));
     EXPECT_NEAR(areaMm2(countersink.region()), M_PI * 64.0, 0.5);
 
+    // A bead between two heights asked for shadows with its widest outline,
+    // 1 mm out, not the 0.1 mm its face heights' sections find.
+    cam::CavityShadow bead(lipBlock(), 0.002);
+    ASSERT_TRUE(bead.extendDownTo(4.0, failed));
+    EXPECT_NEAR(areaMm2(bead.region()), 100.0, 1e-6);
+    ASSERT_TRUE(bead.extendDownTo(2.0, failed));
+    EXPECT_NEAR(areaMm2(bead.region()), 106.0, 0.01);
+
     // A box with one side missing cannot be sectioned inside its Z range.
     BRepBuilderAPI_Sewing sewing;
     int skipped = 0;
@@ -174,6 +185,52 @@ TEST(CavityMillAreas, ShadowsReachUnderOverhangs)
     EXPECT_EQ(failed, 5.0);
     double untouched = -1.0;
     EXPECT_TRUE(open.extendDownTo(10.5, untouched)); // above it: nothing to section
+}
+
+// The surface of a ball between Z -1 and 1 shades the ring from radius
+// 4.9 out to its equator, finely meshed or, on a tight facet budget,
+// coarsely meshed and grown to cover it all the same.
+TEST(CavityMillAreas, SilhouetteOfABandOfSurface)
+{
+    const TopoDS_Shape ball = BRepPrimAPI_MakeSphere(gp_Pnt(0, 0, 0), 5.0).Shape();
+    for (const std::size_t budget : {std::size_t(400000), std::size_t(500)}) {
+        const cam::CavitySilhouette silhouette(ball, 0.002, budget);
+        ASSERT_TRUE(silhouette.complete());
+        EXPECT_LE(silhouette.facetCount(), 2 * budget);
+        EXPECT_EQ(silhouette.growth() > 0.0, budget == 500) << silhouette.growth();
+        const clip::Paths ring = clip::Clipper::Union(silhouette.between(-1.0, 1.0));
+        // Facets lie within the deflection inside the ball, and the growth
+        // takes them out to the tolerance.
+        const double out = silhouette.growth() + 0.0025;
+        for (int i = 0; i < 36; ++i) {
+            const double a = i * M_PI / 18.0;
+            for (const double r : {4.95, 5.0 - 0.0025})
+                EXPECT_TRUE(cam::inCentreZone(cam::Pt2(r * std::cos(a), r * std::sin(a)), ring)) << budget << " " << r;
+            for (const double r : {4.7, 5.0 + out})
+                EXPECT_FALSE(cam::inCentreZone(cam::Pt2(r * std::cos(a), r * std::sin(a)), ring)) << budget << " " << r;
+        }
+    }
+}
+
+// A valid solid whose section at a level finds no outline, though one a
+// hair higher or lower does, is not refused.
+TEST(CavityMillAreas, ShadowTriesAFailedLevelAHairHigherAndLower)
+{
+#ifdef LUMORA_OCCT_BREP_DIR
+    const TopoDS_Shape bottom = readBrep(LUMORA_OCCT_BREP_DIR "/Bottom.brep");
+    if (bottom.IsNull())
+        GTEST_SKIP() << "no occt-misc Bottom in " << LUMORA_OCCT_BREP_DIR;
+    const TopoDS_Shape corner = bottomCorner(bottom);
+    ASSERT_TRUE(cam::ModelSlicer::sliceShapeAtZ(corner, 11.1005, 0.002).empty());
+    cam::CavityShadow shadow(corner, 0.002);
+    double failed = 0.0;
+    EXPECT_TRUE(shadow.extendDownTo(11.1005, failed)) << failed;
+    // The boss (radius 14 about Z -0.02) reaches out to |x + 63.04| = 8.48.
+    EXPECT_TRUE(cam::inCentreZone(cam::Pt2(-63.04 - 8.4, -221.0), shadow.region()));
+    EXPECT_TRUE(cam::inCentreZone(cam::Pt2(-63.04 + 8.4, -221.0), shadow.region()));
+#else
+    GTEST_SKIP() << "no occt-misc data";
+#endif
 }
 
 TEST(CavityMillAreas, LevelRegions)
