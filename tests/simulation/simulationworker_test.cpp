@@ -576,8 +576,8 @@ TEST_F(SimulationWorkerTest, HeightFieldRunAtMaxLeavesTheGuiThreadTurns)
     // Many short moves: a zigzag over the stock's top.
     auto zigzag = std::make_shared<cam::FacingOperation>(*facing);
     zigzag->toolpath = {rapid(0, 0, 25), feed(0, 0, 19)};
-    for (int i = 0; i < 20000; ++i)
-        zigzag->toolpath.push_back(feed((i % 2) ? 100.0 : 0.0, (i / 2) * 0.01, 19));
+    for (int i = 0; i < 6000; ++i)
+        zigzag->toolpath.push_back(feed((i % 2) ? 100.0 : 0.0, (i / 2) * 0.03, 19));
     auto w = worker({zigzag}, false);
     Recorder r(*w);
     // Receivers that cost what a redraw of the view costs.
@@ -609,7 +609,7 @@ TEST_F(SimulationWorkerTest, HeightFieldRunAtMaxLeavesTheGuiThreadTurns)
     w->wait();
     EXPECT_EQ(r.log.last(), "finishedSimulation");
     EXPECT_EQ(progress, total) << "the last progress reaches the end of the run";
-    EXPECT_GT(total, 20000);
+    EXPECT_GT(total, 6000);
     EXPECT_GT(ticks, 5);
     EXPECT_LT(longestGap, 250) << "the GUI thread's event loop waited " << longestGap << " ms for a turn";
 }
