@@ -136,7 +136,8 @@ BackgroundWorkResult runInBackground(const BackgroundWork& spec, std::function<v
     }
 
     BackgroundWorkResult result;
-    if (cancelled && !state->done.load(std::memory_order_acquire)) {
+    // Cancel drops the result even when the work ended in the same turn.
+    if (cancelled) {
         result.outcome = BackgroundWorkResult::Outcome::Cancelled;
         return result;
     }
