@@ -615,6 +615,52 @@ double SimulationWorker::frameInterval(double speed) const
     return 33.0;
 }
 
+void SimulationWorker::postPosition(const gp_Pnt& p)
+{
+    {
+        QMutexLocker lock(&latestMutex);
+        latestPosition = p;
+    }
+    if (positionPosted.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            positionPosted.store(false);
+            gp_Pnt p;
+            {
+                QMutexLocker lock(&latestMutex);
+                p = latestPosition;
+            }
+            emit toolPositionUpdated(p.X(), p.Y(), p.Z());
+        },
+        Qt::QueuedConnection);
+}
+
+void SimulationWorker::postProgress(int done, int total)
+{
+    {
+        QMutexLocker lock(&latestMutex);
+        latestDone = done;
+        latestTotal = total;
+    }
+    if (progressPosted.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            progressPosted.store(false);
+            int done = 0, total = 0;
+            {
+                QMutexLocker lock(&latestMutex);
+                done = latestDone;
+                total = latestTotal;
+            }
+            emit progressUpdated(done, total);
+        },
+        Qt::QueuedConnection);
+}
+
 void SimulationWorker::publishFrame(bool visible, double speed)
 {
     if (!visible || !(runContourMode || dirty) || frameTimer.elapsed() < frameInterval(speed) || frameInFlight)
@@ -625,8 +671,8 @@ void SimulationWorker::publishFrame(bool visible, double speed)
     } else {
         const int shown = std::min(completed, std::max(0, visibleTotal - 1));
         if (!dirty) {
-            emit toolPositionUpdated(lastPosition.X(), lastPosition.Y(), lastPosition.Z());
-            emit progressUpdated(shown, visibleTotal);
+            postPosition(lastPosition);
+            postProgress(shown, visibleTotal);
         } else {
             const ContourStockFrame frame = contourStock->mesh();
             frameInFlight = true;
@@ -796,6 +842,7 @@ void SimulationWorker::runSimulation()
     frameInFlight = false;
     frameTimer.start();
     positionTimer.start();
+    progressTimer.start();
     if (!runContourMode) {
         emit zmapInitialized(heightField.getMinX(), heightField.getMinY(), heightField.getMaxX(),
                              heightField.getMaxY(), heightField.getWidth(), heightField.getHeight(),
@@ -1009,7 +1056,7 @@ void SimulationWorker::runSimulation()
                     }
                 }
                 if (!runContourMode && visible && positionTimer.elapsed() > 15) {
-                    emit toolPositionUpdated(p.X(), p.Y(), p.Z());
+                    postPosition(p);
                     positionTimer.restart();
                 }
                 publishFrame(visible, speed);
@@ -1021,12 +1068,14 @@ void SimulationWorker::runSimulation()
         if (visible)
             ++completed;
         if (!runContourMode && visible && positionTimer.elapsed() > 15) {
-            emit toolPositionUpdated(cur.end.X(), cur.end.Y(), cur.end.Z());
+            postPosition(cur.end);
             positionTimer.restart();
         }
         publishFrame(visible, speed);
-        if (!runContourMode && visible && (index % 5 == 0 || index == totalMoves - 1))
-            emit progressUpdated(completed, visibleTotal);
+        if (!runContourMode && visible && (progressTimer.elapsed() >= 50 || index == totalMoves - 1)) {
+            postProgress(completed, visibleTotal);
+            progressTimer.restart();
+        }
         currentMove = index + 1;
         if (!visible && statusTimer.elapsed() >= 250) {
             emit engineStatus(QStringLiteral("Reconstructing input stock: operation %1/%2, move %3/%4...")

@@ -165,6 +165,18 @@ private:
     std::atomic<bool> frameInFlight{false};
     QElapsedTimer frameTimer;
     QElapsedTimer positionTimer;
+    QElapsedTimer progressTimer;
+    // The cutter position and the progress reach the GUI thread coalesced:
+    // at most one of each waits there and carries the latest values when it
+    // is delivered, so a slow view never falls behind a fast run.
+    void postPosition(const gp_Pnt& p);
+    void postProgress(int done, int total);
+    QMutex latestMutex;
+    gp_Pnt latestPosition;
+    int latestDone = 0;
+    int latestTotal = 0;
+    std::atomic<bool> positionPosted{false};
+    std::atomic<bool> progressPosted{false};
 
     // State of the run in progress, worker thread only.
     bool runContourMode = true;

@@ -2,6 +2,7 @@
 // iso view, boxed and copied back into the drawing; a sheet and a ring made
 // from line-tool rectangles. Every tool starts from its ribbon button.
 #include "tests/app/solidtools.h"
+#include "tests/tools/sketch/heldrun.h"
 
 #include <BRepBndLib.hxx>
 #include <Bnd_Box.hxx>
@@ -107,6 +108,47 @@ TEST_F(SolidToolsTest, ExtrudeSeeBoxCopyThenSheetAndRevolve)
     ASSERT_FALSE(top.isNull());
     EXPECT_GT(offBackground(top.pixel(project(*canvas, -15, 22.5, 0))), 40);
     EXPECT_TRUE(prompts.requests.empty()) << prompts.requests.front().text.toStdString();
+}
+
+// A long build behind its progress dialog: the window keeps ticking, Cancel
+// leaves the view as it was, letting it end shows the body.
+TEST_F(SolidToolsTest, HeldExtrudeShowsProgressAndCancelLeavesTheView)
+{
+    PromptLog prompts;
+    ASSERT_NO_FATAL_FAILURE(topView());
+    ASSERT_NO_FATAL_FAILURE(drawRectangle(0, 0, 20, 10));
+    ASSERT_NO_FATAL_FAILURE(start("Solid", "Extrude", Tool_Extrude));
+    for (const auto& p : {std::pair{10.0, 0.0}, {20.0, 5.0}, {10.0, 10.0}, {0.0, 5.0}})
+        clickAt(p.first, p.second);
+    const int stepsBefore = steps();
+    {
+        sketchtest::HeldRun run(/*cancel=*/true);
+        ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("\u2714 Apply Extrude")));
+        EXPECT_GT(run.ticks, 0);
+        EXPECT_TRUE(run.dialogSeen);
+    }
+    EXPECT_TRUE(canvas->getImportedSolids().empty());
+    EXPECT_EQ(steps(), stepsBefore);
+    EXPECT_EQ(canvas->getActiveToolType(), Tool_Extrude);
+    canvas->setCameraView(2);
+    QTest::qWait(100);
+    const QImage cancelled = dump(*canvas, "solid_tools_held_cancelled");
+    ASSERT_FALSE(cancelled.isNull());
+    const QPoint topFace = project(*canvas, 15, 3, 10);
+    EXPECT_LT(offBackground(cancelled.pixel(topFace)), 40) << "no body where its top face would be";
+
+    {
+        sketchtest::HeldRun run(/*cancel=*/false);
+        ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("\u2714 Apply Extrude")));
+        EXPECT_TRUE(run.dialogSeen);
+    }
+    ASSERT_EQ(canvas->getImportedSolids().size(), 1u);
+    EXPECT_EQ(steps(), stepsBefore + 1);
+    QTest::qWait(100);
+    const QImage built = dump(*canvas, "solid_tools_held_built");
+    ASSERT_FALSE(built.isNull());
+    EXPECT_GT(offBackground(built.pixel(project(*canvas, 15, 3, 10))), 40);
+    EXPECT_TRUE(prompts.requests.empty());
 }
 
 } // namespace

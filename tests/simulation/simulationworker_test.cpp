@@ -5,8 +5,11 @@
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <GProp_GProps.hxx>
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QStringList>
+#include <QThread>
 
 #include <cmath>
 #include <limits>
@@ -563,6 +566,52 @@ TEST_F(SimulationWorkerTest, NothingToPlayFinishesAtOnce)
     ASSERT_TRUE(r.waitForEnd());
     w->wait();
     EXPECT_EQ(r.count("finishedSimulation"), 2);
+}
+
+// A responsiveness check, not a speed assert: during a height-field run at
+// the fastest speed the GUI thread's event loop keeps getting turns (a
+// 10 ms timer there never waits long), whatever the worker sends.
+TEST_F(SimulationWorkerTest, HeightFieldRunAtMaxLeavesTheGuiThreadTurns)
+{
+    // Many short moves: a zigzag over the stock's top.
+    auto zigzag = std::make_shared<cam::FacingOperation>(*facing);
+    zigzag->toolpath = {rapid(0, 0, 25), feed(0, 0, 19)};
+    for (int i = 0; i < 6000; ++i)
+        zigzag->toolpath.push_back(feed((i % 2) ? 100.0 : 0.0, (i / 2) * 0.03, 19));
+    auto w = worker({zigzag}, false);
+    Recorder r(*w);
+    // Receivers that cost what a redraw of the view costs.
+    int progress = 0, total = -1;
+    QObject::connect(w.get(), &SimulationWorker::progressUpdated, &r, [&](int done, int all) {
+        progress = done;
+        total = all;
+    });
+    QObject::connect(w.get(), &SimulationWorker::toolPositionUpdated, &r,
+                     [](double, double, double) { QThread::msleep(20); });
+    QObject::connect(w.get(), &SimulationWorker::zmapUpdated, &r, [](const QVector<float>&) { QThread::msleep(30); });
+
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    int ticks = 0;
+    bool running = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (running && ticks > 0)
+            longestGap = std::max(longestGap, sinceTick.elapsed());
+        sinceTick.restart();
+        ++ticks;
+    });
+    QObject::connect(&r, &Recorder::ended, [&] { running = false; });
+    QObject::connect(w.get(), &SimulationWorker::zmapInitialized, &r, [&] { running = true; });
+    timer.start(10);
+    sinceTick.start();
+    ASSERT_TRUE(r.waitForEnd());
+    w->wait();
+    EXPECT_EQ(r.log.last(), "finishedSimulation");
+    EXPECT_EQ(progress, total) << "the last progress reaches the end of the run";
+    EXPECT_GT(total, 6000);
+    EXPECT_GT(ticks, 5);
+    EXPECT_LT(longestGap, 250) << "the GUI thread's event loop waited " << longestGap << " ms for a turn";
 }
 
 } // namespace

@@ -1,15 +1,22 @@
 #include "tools/sketch/boundingboxtool.h"
 
 #include <cmath>
+#include <optional>
+#include <stdexcept>
 
 #include <QMouseEvent>
+#include <QPointer>
 
 #include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
+#include <Standard_Failure.hxx>
 #include <Bnd_Box.hxx>
 
 #include "canvas/canvaswidget.h"
 #include "tools/sketch/sketchpanel.h"
 #include "tools/sketch/solidpick.h"
+#include "ui/backgroundwork.h"
+#include "ui/prompter.h"
 
 namespace {
 
@@ -20,13 +27,22 @@ constexpr double kMinimumLength = 0.0001;
 
 BoundingBoxTool::BoundingBoxTool(CanvasWidget* canvas) : ToolBase(canvas) {}
 
-std::vector<geom::Entity> BoundingBoxTool::boxLines(const TopoDS_Shape& shape) const
+Bnd_Box BoundingBoxTool::exactBox(const TopoDS_Shape& shape)
 {
-    if (shape.IsNull())
-        return {};
     // The exact geometry, not the display mesh, which would pad the box.
     Bnd_Box box;
-    BRepBndLib::AddOptimal(shape, box, Standard_False, Standard_False);
+    if (!shape.IsNull())
+        BRepBndLib::AddOptimal(shape, box, Standard_False, Standard_False);
+    return box;
+}
+
+std::vector<geom::Entity> BoundingBoxTool::boxLines(const TopoDS_Shape& shape) const
+{
+    return linesOfBox(exactBox(shape));
+}
+
+std::vector<geom::Entity> BoundingBoxTool::linesOfBox(const Bnd_Box& box) const
+{
     if (box.IsVoid())
         return {};
     double x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
@@ -61,7 +77,30 @@ std::vector<geom::Entity> BoundingBoxTool::boxLines(const TopoDS_Shape& shape) c
 
 bool BoundingBoxTool::addBoxOf(const TopoDS_Shape& shape)
 {
-    std::vector<geom::Entity> lines = boxLines(shape);
+    if (shape.IsNull())
+        return false;
+    // The exact box of a large body takes seconds: it is measured off the GUI
+    // thread on a copy (the display may mesh the body's own faces meanwhile).
+    const TopoDS_Shape copy = BRepBuilderAPI_Copy(shape, Standard_True, Standard_False).Shape();
+    const QPointer<QObject> self(this);
+    ui::BackgroundWorkResult run;
+    const std::optional<Bnd_Box> box = ui::runInBackground<Bnd_Box>(
+        {canvas, tr("Bounding Box"), tr("Measuring the body..."), 300}, [copy] {
+            try {
+                return exactBox(copy);
+            } catch (const Standard_Failure& e) {
+                const char* text = e.GetMessageString();
+                throw std::runtime_error(text && *text ? text : "The geometry kernel failed.");
+            }
+        },
+        &run);
+    if (!self || run.cancelled())
+        return false;
+    if (!box) {
+        ui::Prompter::warning(canvas, tr("Bounding Box"), run.message);
+        return false;
+    }
+    std::vector<geom::Entity> lines = linesOfBox(*box);
     if (lines.empty())
         return false;
     canvas->pushUndoState();

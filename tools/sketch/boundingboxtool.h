@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <Bnd_Box.hxx>
 #include <TopoDS_Shape.hxx>
 
 #include "tools/toolbase.h"
@@ -26,9 +27,16 @@ public:
     // The lines of the shape's box in the current mode, without zero-length
     // and repeated lines; empty for a void box.
     std::vector<geom::Entity> boxLines(const TopoDS_Shape& shape) const;
-    // Adds them as one undo step; false when there is nothing to add.
+    // Adds them as one undo step; false when there is nothing to add or the
+    // measuring was cancelled. The box is measured off the GUI thread behind
+    // a progress dialog.
     bool addBoxOf(const TopoDS_Shape& shape);
 
+    // The shape's exact box (void for a null shape); any thread.
+    static Bnd_Box exactBox(const TopoDS_Shape& shape);
+
 private:
+    std::vector<geom::Entity> linesOfBox(const Bnd_Box& box) const;
+
     int m_mode = Wireframe3D;
 };

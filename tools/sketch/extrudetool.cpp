@@ -1,6 +1,7 @@
 #include "tools/sketch/extrudetool.h"
 
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 
 #include "canvas/canvaswidget.h"
@@ -49,7 +50,9 @@ void ExtrudeTool::applyExtrude()
     feature.name = "Extrusion";
     feature.profile = m_profile;
     feature.distance = m_distanceField ? m_distanceField->value() : 10.0;
-    if (solidprofile::commitFeature(canvas, feature, tr("Extrude")))
+    // The build turns the event loop: the tool may be gone when it ends.
+    const QPointer<QObject> self(this);
+    if (solidprofile::commitFeature(canvas, feature, tr("Extrude")) && self)
         emit toolFinished();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 
 #include "canvas/canvaswidget.h"
@@ -68,7 +69,9 @@ void RevolveTool::applyRevolve()
     feature.profile = m_profile;
     feature.axis = m_axis;
     feature.angle = (m_angleField ? m_angleField->value() : 360.0) * 0.017453292519943295;
-    if (solidprofile::commitFeature(canvas, feature, tr("Revolve")))
+    // The build turns the event loop: the tool may be gone when it ends.
+    const QPointer<QObject> self(this);
+    if (solidprofile::commitFeature(canvas, feature, tr("Revolve")) && self)
         emit toolFinished();
 }
 

@@ -1,10 +1,12 @@
 #include "tools/sketch/solidprofile.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <exception>
+#include <optional>
 #include <string>
 
 #include <Standard_Failure.hxx>
@@ -12,6 +14,7 @@
 #include "canvas/canvaswidget.h"
 #include "document/levelsmanager.h"
 #include "tools/sketch/sketchpanel.h"
+#include "ui/backgroundwork.h"
 #include "ui/calculatorspinbox.h"
 #include "ui/prompter.h"
 
@@ -49,21 +52,42 @@ void resetSelection(CanvasWidget* canvas)
 
 bool commitFeature(CanvasWidget* canvas, const geom::SolidFeature& feature, const QString& title)
 {
-    std::string error;
-    TopoDS_Shape shape;
-    try {
-        shape = geom::SolidBuilder::buildFeature(feature, error);
-    } catch (const Standard_Failure& e) {
-        error = e.GetMessageString();
-    } catch (const std::exception& e) {
-        error = e.what();
+    struct Built {
+        TopoDS_Shape shape;
+        std::string error;
+    };
+    // The build reads only its own copy of the feature; the window keeps
+    // working behind the progress dialog while a large outline is swept.
+    ui::BackgroundWorkResult run;
+    std::optional<Built> built = ui::runInBackground<Built>(
+        {canvas, title, QCoreApplication::translate("solidprofile", "Building the solid..."), 300},
+        [feature] {
+            Built made;
+            try {
+                made.shape = geom::SolidBuilder::buildFeature(feature, made.error);
+            } catch (const Standard_Failure& e) {
+                const char* text = e.GetMessageString();
+                made.error = text && *text ? text : "The geometry kernel failed.";
+                made.shape.Nullify();
+            } catch (const std::exception& e) {
+                made.error = e.what();
+                made.shape.Nullify();
+            }
+            return made;
+        },
+        &run);
+    if (run.cancelled())
+        return false;
+    if (!built) {
+        ui::Prompter::warning(canvas, title, run.message);
+        return false;
     }
-    if (shape.IsNull()) {
-        ui::Prompter::warning(canvas, title, QString::fromStdString(error));
+    if (built->shape.IsNull()) {
+        ui::Prompter::warning(canvas, title, QString::fromStdString(built->error));
         return false;
     }
     ImportedSolidBody body;
-    body.shape = shape;
+    body.shape = built->shape;
     body.name = feature.name;
     body.features.push_back(feature);
     // One undo step: undo takes exactly this body away again.

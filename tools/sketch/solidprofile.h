@@ -34,8 +34,10 @@ int hoveredEntity(CanvasWidget* canvas, const QPoint& widgetPoint, bool linesOnl
 // Clears every selection flag and the hover.
 void resetSelection(CanvasWidget* canvas);
 
-// Builds the feature's solid and adds it as one undo step; a refusal shows
-// the builder's reason under `title` and changes nothing. True when added.
+// Builds the feature's solid off the GUI thread behind a progress dialog and
+// adds it as one undo step; a refusal shows the builder's reason under
+// `title` and changes nothing, as does Cancel (without a message). True
+// when added.
 bool commitFeature(CanvasWidget* canvas, const geom::SolidFeature& feature, const QString& title);
 
 // The panel: bold title, grey hint, caption, value field and apply button.

@@ -1,4 +1,6 @@
 #include "tools/sketch/boundingboxtool.h"
+#include "tests/app/promptlog.h"
+#include "tests/tools/sketch/heldrun.h"
 #include "tests/tools/sketch/solidtoolfixture.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +108,28 @@ TEST_F(BoundingBoxToolTest, MeshedBodyBoxesToItsExactGeometry)
     EXPECT_NEAR(top.start.x, 10.0, 1e-6);
     EXPECT_NEAR(top.start.y, 25.0, 1e-6);
     EXPECT_NEAR(top.start.z, 10.0, 1e-6);
+}
+
+TEST_F(BoundingBoxToolTest, LongMeasureKeepsTheWindowLiveAndCancelKeepsTheDrawing)
+{
+    PromptLog prompts;
+    {
+        sketchtest::HeldRun run(/*cancel=*/true);
+        EXPECT_FALSE(tool->addBoxOf(box));
+        EXPECT_GT(run.ticks, 0) << "the GUI thread's timer ticked while the box was measured";
+        EXPECT_TRUE(run.dialogSeen);
+    }
+    EXPECT_TRUE(entities().empty()) << "Cancel drops the box";
+    EXPECT_EQ(steps(), 0);
+    EXPECT_TRUE(prompts.requests.empty());
+
+    {
+        sketchtest::HeldRun run(/*cancel=*/false);
+        EXPECT_TRUE(tool->addBoxOf(box));
+        EXPECT_TRUE(run.dialogSeen);
+    }
+    EXPECT_EQ(entities().size(), 12u);
+    EXPECT_EQ(steps(), 1);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tools/sketch/extrudetool.h"
 #include "tests/app/promptlog.h"
+#include "tests/tools/sketch/heldrun.h"
 #include "tests/tools/sketch/solidtoolfixture.h"
 #include "ui/calculatorspinbox.h"
 
@@ -129,6 +130,36 @@ TEST_F(ExtrudeToolTest, RefusedApplyExplainsAndKeepsTheTool)
     clickButton(kApply);
     ASSERT_EQ(canvas.getImportedSolids().size(), 1u);
     EXPECT_NEAR(volume(canvas.getImportedSolids()[0].shape), 1000.0, 1e-6);
+}
+
+TEST_F(ExtrudeToolTest, LongBuildKeepsTheWindowLiveAndCancelKeepsTheDrawing)
+{
+    PromptLog prompts;
+    pickRectangle();
+    const int before = steps();
+    {
+        sketchtest::HeldRun run(/*cancel=*/true);
+        clickButton(kApply);
+        EXPECT_GT(run.ticks, 0) << "the GUI thread's timer ticked during the build";
+        EXPECT_TRUE(run.dialogSeen);
+    }
+    EXPECT_TRUE(canvas.getImportedSolids().empty()) << "Cancel drops the result";
+    EXPECT_EQ(steps(), before);
+    EXPECT_TRUE(prompts.requests.empty());
+    EXPECT_EQ(toolAfterNextTurn(), Tool_Extrude);
+    EXPECT_EQ(tool->profile().size(), 4u);
+
+    // Letting the held build end adds its body as one step.
+    {
+        sketchtest::HeldRun run(/*cancel=*/false);
+        clickButton(kApply);
+        EXPECT_GT(run.ticks, 0);
+        EXPECT_TRUE(run.dialogSeen);
+    }
+    ASSERT_EQ(canvas.getImportedSolids().size(), 1u);
+    EXPECT_NEAR(volume(canvas.getImportedSolids()[0].shape), 2000.0, 1e-6);
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(toolAfterNextTurn(), Tool_Select);
 }
 
 } // namespace

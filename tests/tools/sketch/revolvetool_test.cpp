@@ -1,5 +1,6 @@
 #include "tools/sketch/revolvetool.h"
 #include "tests/app/promptlog.h"
+#include "tests/tools/sketch/heldrun.h"
 #include "tests/tools/sketch/solidtoolfixture.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,35 @@ TEST_F(RevolveToolTest, AxisThroughTheProfileIsRefusedAndKept)
     click(0, 2);
     clickButton(kApply);
     EXPECT_EQ(canvas.getImportedSolids().size(), 1u);
+}
+
+TEST_F(RevolveToolTest, LongBuildKeepsTheWindowLiveAndCancelKeepsTheDrawing)
+{
+    PromptLog prompts;
+    pickProfile();
+    pressReturn();
+    click(0, 2);
+    const int before = steps();
+    {
+        sketchtest::HeldRun run(/*cancel=*/true);
+        clickButton(kApply);
+        EXPECT_GT(run.ticks, 0) << "the GUI thread's timer ticked during the build";
+        EXPECT_TRUE(run.dialogSeen);
+    }
+    EXPECT_TRUE(canvas.getImportedSolids().empty()) << "Cancel drops the result";
+    EXPECT_EQ(steps(), before);
+    EXPECT_TRUE(prompts.requests.empty());
+    EXPECT_EQ(toolAfterNextTurn(), Tool_Revolve);
+    EXPECT_TRUE(tool->hasAxis());
+
+    {
+        sketchtest::HeldRun run(/*cancel=*/false);
+        clickButton(kApply);
+        EXPECT_TRUE(run.dialogSeen);
+    }
+    ASSERT_EQ(canvas.getImportedSolids().size(), 1u);
+    EXPECT_NEAR(volume(canvas.getImportedSolids()[0].shape), 4712.389, 1e-3);
+    EXPECT_EQ(steps(), before + 1);
 }
 
 } // namespace
