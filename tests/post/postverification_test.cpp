@@ -169,7 +169,7 @@ std::vector<std::shared_ptr<cam::Operation>> defaultOperations(const std::shared
         const geom::Point corners[] = {{10, 10, 0}, {70, 10, 0}, {70, 50, 0}, {10, 50, 0}};
         geom::GeometryChain chain;
         for (int i = 0; i < 4; ++i)
-            chain.elements.push_back({geom::Line(corners[i], corners[(i + 1) % 4]), false});
+            chain.elements.emplace_back().entity = geom::Line(corners[i], corners[(i + 1) % 4]);
         chain.isClosed = true;
         return chain;
     }();
