@@ -33,8 +33,8 @@ constexpr std::size_t kCheckpointBudget = 67108864; // 64 MiB
 constexpr double kCoordinateLimit = 1e9;
 constexpr double kFullCircleChord = 0.0001;
 constexpr double kPi = 3.14159265358979323846;
-// Segments cut with one subtraction per layer; a frame due cuts fewer.
-constexpr std::size_t kBatchSegments = 64;
+// Segments collected for one batched cut; a frame due cuts them sooner.
+constexpr std::size_t kBatchSegments = 4096;
 
 const char* const kMissingTool = "An operation tool is missing; cannot reconstruct verification stock.";
 const char* const kBudgetText = "Contour stock exceeds the simulation memory budget; select a faster quality, a "
