@@ -321,7 +321,7 @@ void BM_ContourProgramRun(benchmark::State& state)
 
 // Three small finishing operations on an 80 x 60 x 20 block: a ball raster
 // over a shallow bowl, a bull nose profile ring round it and an end mill
-// face pass, some 27,000 moves, all shown at "Max" and High.
+// face pass, some 30,000 moves, all shown at "Max" and High.
 void BM_ThreeSmallOperations(benchmark::State& state)
 {
     Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
