@@ -130,7 +130,7 @@ ContourStockFrame ContourStockEngine::mesh() const
     for (std::size_t i = 0; i < layers.size(); ++i) {
         const Layer& layer = layers[i];
         if (layer.meshCache) {
-            result->triangles.insert(result->triangles.end(), layer.meshCache->begin(), layer.meshCache->end());
+            result->triangles.append(layer.meshCache);
             continue;
         }
         Triangles out;
@@ -176,8 +176,10 @@ ContourStockFrame ContourStockEngine::mesh() const
                 out.push_back({{p0, p2, p3}, normal, state});
             }
         }
-        layer.meshCache = std::make_shared<const Triangles>(out);
-        result->triangles.insert(result->triangles.end(), out.begin(), out.end());
+        // Built once, held once: the frame shares the layer's list.
+        out.shrink_to_fit();
+        layer.meshCache = std::make_shared<const Triangles>(std::move(out));
+        result->triangles.append(layer.meshCache);
     }
     return result;
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -30,9 +34,88 @@ struct StockSurfaceTriangle {
     StockSurfaceState state = StockSurfaceState::RawStock;
 };
 
+// A list of triangles held as shared, read-only runs: a frame holds the
+// runs the engine keeps for its layers, so neither it nor later frames copy
+// the triangles of a layer that did not change.
+class StockTriangles {
+public:
+    using Run = std::shared_ptr<const std::vector<StockSurfaceTriangle>>;
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = StockSurfaceTriangle;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const StockSurfaceTriangle*;
+        using reference = const StockSurfaceTriangle&;
+
+        const_iterator() = default;
+        reference operator*() const { return (*(*runs)[run])[item]; }
+        pointer operator->() const { return &**this; }
+        const_iterator& operator++()
+        {
+            if (++item == (*runs)[run]->size()) {
+                ++run;
+                item = 0;
+            }
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const const_iterator& o) const { return run == o.run && item == o.item; }
+        bool operator!=(const const_iterator& o) const { return !(*this == o); }
+
+    private:
+        friend class StockTriangles;
+        const_iterator(const std::vector<Run>* r, std::size_t k) : runs(r), run(k) {}
+        const std::vector<Run>* runs = nullptr;
+        std::size_t run = 0;
+        std::size_t item = 0;
+    };
+
+    StockTriangles() = default;
+    StockTriangles(std::initializer_list<StockSurfaceTriangle> triangles)
+    {
+        append(std::make_shared<const std::vector<StockSurfaceTriangle>>(triangles));
+    }
+
+    // Shares the run; an empty or null one adds nothing.
+    void append(Run run)
+    {
+        if (!run || run->empty())
+            return;
+        count += run->size();
+        ends.push_back(count);
+        parts.push_back(std::move(run));
+    }
+
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    const StockSurfaceTriangle& operator[](std::size_t i) const
+    {
+        const std::size_t k = std::upper_bound(ends.begin(), ends.end(), i) - ends.begin();
+        return (*parts[k])[i - (k == 0 ? 0 : ends[k - 1])];
+    }
+    const StockSurfaceTriangle& front() const { return parts.front()->front(); }
+    const StockSurfaceTriangle& back() const { return parts.back()->back(); }
+    const_iterator begin() const { return const_iterator(&parts, 0); }
+    const_iterator end() const { return const_iterator(&parts, parts.size()); }
+    const std::vector<Run>& runs() const { return parts; }
+
+private:
+    std::vector<Run> parts;
+    // Running triangle count at the end of each run.
+    std::vector<std::size_t> ends;
+    std::size_t count = 0;
+};
+
 struct ContourStockMesh {
     // The whole stock surface, layer by layer from the bottom.
-    std::vector<StockSurfaceTriangle> triangles;
+    StockTriangles triangles;
     double comparisonTolerance = 0.05;
 };
 

@@ -34,6 +34,8 @@ constexpr std::size_t kCheckpointBudget = 67108864; // 64 MiB
 constexpr double kCoordinateLimit = 1e9;
 constexpr double kFullCircleChord = 0.0001;
 constexpr double kPi = 3.14159265358979323846;
+// Segments collected for one batched cut; a frame due cuts them sooner.
+constexpr std::size_t kBatchSegments = 4096;
 
 const char* const kMissingTool = "An operation tool is missing; cannot reconstruct verification stock.";
 const char* const kBudgetText = "Contour stock exceeds the simulation memory budget; select a faster quality, a "
@@ -596,12 +598,13 @@ void SimulationWorker::collisionStop(bool clamp, const QString& message)
     emit collisionDetected(message);
 }
 
-void SimulationWorker::flushBatch()
+bool SimulationWorker::flushBatch()
 {
     if (batch.empty())
-        return;
-    contourStock->cutSegmentsBatch(batch, profiles[batchOperation]);
+        return false;
+    const bool changed = contourStock->cutSegmentsBatch(batch, profiles[batchOperation]);
     batch.clear();
+    return changed;
 }
 
 double SimulationWorker::frameInterval(double speed) const
@@ -665,6 +668,10 @@ void SimulationWorker::publishFrame(bool visible, double speed)
 {
     if (!visible || !(runContourMode || dirty) || frameTimer.elapsed() < frameInterval(speed) || frameInFlight)
         return;
+    // The frame shows the stock up to the tool: what was collected since
+    // the last one is cut first.
+    if (runContourMode && flushBatch())
+        dirty = true;
     if (!runContourMode) {
         frameInFlight = true;
         emit zmapUpdated(gridVector(heightField));
@@ -870,6 +877,9 @@ void SimulationWorker::runSimulation()
                 break;
             if (paused || collisionPending) {
                 lock.unlock();
+                // A held run shows the stock up to the tool.
+                if (!batch.empty())
+                    publishFrame(isVisible(batchOperation), speedMultiplier.load());
                 QThread::msleep(100);
                 continue;
             }
@@ -999,14 +1009,15 @@ void SimulationWorker::runSimulation()
             const double interval = !runContourMode ? 16.0 : frameInterval(speed);
             steps = std::max(steps, (long long)std::ceil(duration / (interval * effective)));
 
-            const bool constantRadius = profile.radiusNonDecreasing
-                && profile.stations.front().radius == profile.stations.back().radius;
             gp_Pnt segmentStart = a;
             for (long long k = 0; k < steps; ++k) {
                 if (!running)
                     break;
-                while (paused && running)
+                while (paused && running) {
+                    if (!batch.empty())
+                        publishFrame(visible, speedMultiplier.load());
                     QThread::msleep(10);
+                }
                 if (!running)
                     break;
                 QElapsedTimer stepTimer;
@@ -1023,14 +1034,15 @@ void SimulationWorker::runSimulation()
                 }
                 bool cut = heightField.cutSegment(segmentStart, p, profile);
                 if (runContourMode) {
-                    if (visible || !constantRadius) {
-                        cut = contourStock->cutSegment(segmentStart, p, profile);
-                    } else {
-                        batch.emplace_back(segmentStart, p);
-                        batchOperation = opIndex;
-                        if (batch.size() >= 64)
-                            flushBatch();
-                    }
+                    // Every cutter is cut in batches; a shown move's frame
+                    // cuts the batch first (publishFrame), so the stock
+                    // may trail the tool by at most one batch.
+                    batch.emplace_back(segmentStart, p);
+                    batchOperation = opIndex;
+                    if (visible)
+                        cut = false;
+                    if (batch.size() >= kBatchSegments && flushBatch() && visible)
+                        cut = true;
                 }
                 if (cut)
                     dirty = true;

@@ -129,7 +129,8 @@ private:
     void checkMemoryBudget() const;
     void cutFinalSolid(const Bnd_Box& stockBox, double stockTopZ, const std::vector<bool>& played);
     void collisionStop(bool clamp, const QString& message);
-    void flushBatch();
+    // True when the batch changed the stock.
+    bool flushBatch();
     void publishFrame(bool visible, double speed);
     double frameInterval(double speed) const;
 

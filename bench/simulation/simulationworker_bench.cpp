@@ -5,6 +5,11 @@
 //   as a 3D contour and as a contour, whose final solid is cut as well;
 // - the contour stock on a 10 mm zigzag pocket of 5 levels on 100 x 80 x 20
 //   at High, and a second run that starts from the cached input stock;
+// - the layered stock on that 500,502-move program of a 3 mm ball (and of a
+//   3 mm bull nose of corner 1 mm) shown at "Max", at Fast and at High;
+//   LUMORA_BENCH_WORKER_MOVES plays a prefix of it;
+// - three small operations of a ball, a bull nose and an end mill on one
+//   block, all shown at "Max";
 // - the GUI-thread cost of the worker's copies of a 20 MB BRep target, the
 //   checkpoint key over it, and the Stop latency in a 4,000-layer preparation.
 #include "simulation/simulationworker.h"
@@ -26,6 +31,8 @@
 #include <TopoDS_Compound.hxx>
 #include <gp_Ax2.hxx>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -255,6 +262,137 @@ void BM_ContourPocketRun(benchmark::State& state)
     cam::ToolLibrary::instance().clearActiveTools();
 }
 
+std::shared_ptr<cam::Operation> finishingOperation(const QString& toolId, std::size_t limit)
+{
+    auto op = std::make_shared<cam::Contour3DOperation>();
+    op->name = "Finish";
+    op->toolId = toolId;
+    op->topOfStock = 5.0;
+    op->depth = 4.0;
+    op->toolpath = finishingProgram();
+    if (limit < op->toolpath.size())
+        op->toolpath.resize(limit);
+    return op;
+}
+
+std::size_t workerMoveLimit()
+{
+    const char* env = std::getenv("LUMORA_BENCH_WORKER_MOVES");
+    return env ? std::strtoul(env, nullptr, 10) : std::size_t(-1);
+}
+
+// state.range(0): quality; state.range(1): 1 ball, 2 bull nose.
+void BM_ContourProgramRun(benchmark::State& state)
+{
+    Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
+    const bool bull = state.range(1) == 2;
+    const auto tool = registerTool(bull ? cam::ToolType::BullNoseMill : cam::ToolType::BallMill, "bench-curved-3", 3.0);
+    if (bull)
+        static_cast<cam::BullNoseMill&>(*tool).cornerRadius = 1.0;
+    const auto op = finishingOperation("bench-curved-3", workerMoveLimit());
+    const TopoDS_Shape blank = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(104, 104, 5)).Shape();
+    cam::clearStockCheckpoints();
+    resetPeak();
+    RunFigures f;
+    for (auto _ : state) {
+        SimulationWorker w({op}, blank, {});
+        w.setQualityMode(SimulationWorker::QualityMode(state.range(0)));
+        w.setSpeedMultiplier(5000.0);
+        f = play(w);
+    }
+    if (!f.finished)
+        state.SkipWithError(("run failed: " + f.failure).toStdString().c_str());
+    double area = 0.0;
+    if (f.lastFrame) {
+        for (const cam::StockSurfaceTriangle& t : f.lastFrame->triangles) {
+            if (t.normal.Z() > 0.5)
+                area += 0.5 * gp_Vec(t.vertices[0], t.vertices[1]).Crossed(gp_Vec(t.vertices[0], t.vertices[2])).Magnitude();
+        }
+    }
+    state.counters["moves"] = double(op->toolpath.size());
+    state.counters["play_to_finished_s"] = f.finishedMs / 1000.0;
+    state.counters["frames"] = f.frames;
+    state.counters["final_triangles"] = f.lastFrame ? double(f.lastFrame->triangles.size()) : 0.0;
+    state.counters["final_up_area_mm2"] = area;
+    state.counters["peak_rss_MB"] = statusMegabytes("VmHWM:");
+    cam::clearStockCheckpoints();
+    cam::ToolLibrary::instance().clearActiveTools();
+}
+
+// Three small finishing operations on an 80 x 60 x 20 block: a ball raster
+// over a shallow bowl, a bull nose profile ring round it and an end mill
+// face pass, some 30,000 moves, all shown at "Max" and High.
+void BM_ThreeSmallOperations(benchmark::State& state)
+{
+    Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
+    registerTool(cam::ToolType::BallMill, "bench-ball-6", 6.0);
+    const auto bullTool = registerTool(cam::ToolType::BullNoseMill, "bench-bull-8", 8.0);
+    static_cast<cam::BullNoseMill&>(*bullTool).cornerRadius = 2.0;
+    registerTool(cam::ToolType::EndMill, "bench-mill-10", 10.0);
+
+    auto face = std::make_shared<cam::PocketOperation>();
+    face->name = "Face";
+    face->toolId = "bench-mill-10";
+    face->toolpath.push_back(rapidTo(-6, 0, 25));
+    for (int row = 0; row <= 10; ++row) {
+        const double y = 6.0 * row;
+        face->toolpath.push_back(feedTo(row % 2 == 0 ? -6 : 86, y, 19.5));
+        for (int i = 1; i <= 92; ++i)
+            face->toolpath.push_back(feedTo(row % 2 == 0 ? -6 + i : 86 - i, y, 19.5));
+    }
+    face->toolpath.push_back(rapidTo(face->toolpath.back().position.x, 60, 25));
+
+    // A bowl of radius 40 whose rim meets Z 19.5 at 25 mm from (40, 30).
+    auto bowlZ = [](double x, double y) {
+        const double r2 = (x - 40) * (x - 40) + (y - 30) * (y - 30);
+        return r2 >= 625.0 ? 19.5 : 19.5 - (std::sqrt(1600.0 - r2) - std::sqrt(1600.0 - 625.0));
+    };
+    auto ball = std::make_shared<cam::Contour3DOperation>();
+    ball->name = "Bowl";
+    ball->toolId = "bench-ball-6";
+    ball->toolpath.push_back(rapidTo(12, 5, 25));
+    for (int row = 0; row <= 100; ++row) {
+        const double y = 5.0 + 0.5 * row;
+        for (int i = 0; i <= 112; ++i) {
+            const double x = row % 2 == 0 ? 12 + 0.5 * i : 68 - 0.5 * i;
+            ball->toolpath.push_back(feedTo(x, y, bowlZ(x, y)));
+        }
+    }
+    ball->toolpath.push_back(rapidTo(ball->toolpath.back().position.x, ball->toolpath.back().position.y, 25));
+
+    auto ring = std::make_shared<cam::ContourOperation>();
+    ring->name = "Ring";
+    ring->toolId = "bench-bull-8";
+    ring->toolpath.push_back(rapidTo(40 + 29, 30, 25));
+    for (int turn = 0; turn < 5; ++turn) {
+        for (int k = 0; k <= 3600; ++k) {
+            const double a = 2 * M_PI * k / 3600.0;
+            ring->toolpath.push_back(feedTo(40 + 29 * std::cos(a), 30 + 29 * std::sin(a), 19.0 - 0.5 * turn));
+        }
+    }
+    ring->toolpath.push_back(rapidTo(69, 30, 25));
+
+    const TopoDS_Shape blank = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(80, 60, 20)).Shape();
+    cam::clearStockCheckpoints();
+    resetPeak();
+    RunFigures f;
+    for (auto _ : state) {
+        SimulationWorker w({face, ball, ring}, blank, {});
+        w.setQualityMode(SimulationWorker::High);
+        w.setSpeedMultiplier(5000.0);
+        f = play(w);
+    }
+    if (!f.finished)
+        state.SkipWithError(("run failed: " + f.failure).toStdString().c_str());
+    state.counters["moves"] = double(face->toolpath.size() + ball->toolpath.size() + ring->toolpath.size());
+    state.counters["play_to_finished_s"] = f.finishedMs / 1000.0;
+    state.counters["frames"] = f.frames;
+    state.counters["final_triangles"] = f.lastFrame ? double(f.lastFrame->triangles.size()) : 0.0;
+    state.counters["peak_rss_MB"] = statusMegabytes("VmHWM:");
+    cam::clearStockCheckpoints();
+    cam::ToolLibrary::instance().clearActiveTools();
+}
+
 class CountingBuffer : public std::streambuf {
 public:
     std::size_t count = 0;
@@ -391,6 +529,13 @@ BENCHMARK(BM_HeightFieldRun)
     ->Args({SimulationWorker::Fast, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContourProgramRun)
+    ->Args({SimulationWorker::Fast, 1})
+    ->Args({SimulationWorker::High, 1})
+    ->Args({SimulationWorker::Fast, 2})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThreeSmallOperations)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContourPocketRun)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeTargetAndStop)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -208,12 +208,16 @@ TEST(ContourStockMesh, CachesAreReusedAndFramesStay)
     cam::ContourStockEngine e;
     e.initialize(box(0, 0, 0, 100, 100, 20), box(10, 10, 0, 90, 90, 11), levels, 0.05);
     const cam::ContourStockFrame first = e.mesh();
-    const std::vector<cam::StockSurfaceTriangle> firstTriangles = first->triangles;
+    const std::vector<cam::StockSurfaceTriangle> firstTriangles(first->triangles.begin(), first->triangles.end());
     const auto cachedBottom = e.getLayers()[0].meshCache;
+    // The frame holds the layers' own lists, not copies of them.
+    ASSERT_TRUE(cachedBottom);
+    EXPECT_EQ(&first->triangles[0], cachedBottom->data());
     ASSERT_TRUE(e.cutSegment(gp_Pnt(20, 50, 12), gp_Pnt(80, 50, 12), flatMill()));
     const cam::ContourStockFrame second = e.mesh();
-    // Untouched layers keep their very lists.
+    // Untouched layers keep their very lists, and the new frame shares them.
     EXPECT_EQ(e.getLayers()[0].meshCache, cachedBottom);
+    EXPECT_EQ(&second->triangles[0], cachedBottom->data());
     // The frame sent earlier is unchanged.
     ASSERT_EQ(first->triangles.size(), firstTriangles.size());
     for (std::size_t i = 0; i < firstTriangles.size(); ++i)

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <BRepBndLib.hxx>
 #include <BRepGProp.hxx>
+#include <Bnd_Box.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <GProp_GProps.hxx>
 #include <QElapsedTimer>
@@ -11,6 +13,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -19,6 +22,7 @@
 #include "cam/model/chainoperations.h"
 #include "cam/model/tool.h"
 #include "cam/model/toollibrary.h"
+#include "simulation/contourstockengine.h"
 
 namespace {
 
@@ -166,6 +170,15 @@ std::map<cam::StockSurfaceState, double> classAreas(const cam::ContourStockFrame
     return areas;
 }
 
+// The volume a closed, outward-facing mesh encloses.
+double enclosedVolume(const cam::ContourStockFrame& frame)
+{
+    double sum = 0.0;
+    for (const cam::StockSurfaceTriangle& t : frame->triangles)
+        sum += gp_Vec(t.vertices[0].XYZ()).Dot(gp_Vec(t.vertices[1].XYZ()).Crossed(gp_Vec(t.vertices[2].XYZ())));
+    return sum / 6.0;
+}
+
 class SimulationWorkerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -238,6 +251,96 @@ TEST_F(SimulationWorkerTest, ContourModeSendsTheRunInOrder)
         ASSERT_EQ(t.state, cam::StockSurfaceState::RawStock);
     // The slots were cut: cut faces now show.
     EXPECT_GT(classAreas(r.lastFrame)[cam::StockSurfaceState::CutStock], 1000.0);
+}
+
+// A ball and a bull nose, shown and played at "Max", are cut in batches;
+// their final stock is the one the engine gives cutting one move per call
+// on the worker's layers (Fast: 0.5 mm, 0.05 mm where the cutter is
+// curved, plus the bull's level moves).
+TEST_F(SimulationWorkerTest, CurvedCuttersCutInBatchesLeaveTheStockOfSingleCuts)
+{
+    struct Row {
+        cam::ToolType type;
+        double diameter;
+        double corner;
+    } rows[] = {{cam::ToolType::BallMill, 6.0, 0.0}, {cam::ToolType::BullNoseMill, 8.0, 2.0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(int(row.type));
+        std::shared_ptr<cam::Tool> tool = cam::createTool(row.type);
+        tool->id = "curved";
+        tool->diameter = row.diameter;
+        tool->fluteLength = 20.0;
+        tool->overallLength = 50.0;
+        if (row.corner > 0.0)
+            static_cast<cam::BullNoseMill&>(*tool).cornerRadius = row.corner;
+        cam::ToolLibrary::instance().registerActiveTool(tool);
+
+        // Zig-zag rows down a ramp, the last one level.
+        auto op = std::make_shared<cam::Contour3DOperation>();
+        op->name = "Curved";
+        op->toolId = tool->id;
+        op->toolpath = {rapid(5, 8, 15)};
+        for (int r = 0; r < 4; ++r) {
+            const double y = 8.0 + 3.0 * r;
+            for (int i = 0; i <= 12; ++i) {
+                const double x = r % 2 == 0 ? 5.0 + 4.0 * i : 53.0 - 4.0 * i;
+                op->toolpath.push_back(feed(x, y, r == 3 ? 8.0 : 9.0 - 0.02 * x));
+            }
+        }
+        op->toolpath.push_back(rapid(5, 17, 15));
+
+        const TopoDS_Shape blank = box(0, 0, 0, 60, 40, 10);
+        auto w = worker({op}, true, {}, blank);
+        Recorder r(*w);
+        ASSERT_TRUE(r.waitForEnd());
+        ASSERT_EQ(r.log.last(), "finishedSimulation");
+        w->wait();
+        ASSERT_TRUE(r.lastFrame);
+
+        const cam::CutterProfile profile = cam::CutterProfile::fromTool(*tool);
+        double curvedTop = -1.0;
+        for (std::size_t k = 1; k < profile.stations.size(); ++k) {
+            if (std::abs(profile.stations[k].radius - profile.stations[k - 1].radius) > 1e-9)
+                curvedTop = profile.stations[k].z;
+        }
+        const std::vector<cam::ToolpathMove>& path = op->toolpath;
+        // The worker's box, with the kernel's enlargement.
+        Bnd_Box bounds;
+        BRepBndLib::Add(blank, bounds, Standard_True);
+        double x0, y0, z0, x1, y1, z1;
+        bounds.Get(x0, y0, z0, x1, y1, z1);
+        double lo = 1e9, hi = -1e9;
+        std::vector<double> levels;
+        for (double z = z0; z < z1; z += 0.5)
+            levels.push_back(z);
+        for (std::size_t j = 1; j < path.size(); ++j) {
+            if (path[j].rapid)
+                continue;
+            lo = std::min({lo, path[j - 1].position.z, path[j].position.z});
+            hi = std::max({hi, path[j - 1].position.z, path[j].position.z});
+            if (profile.stations.front().radius > 1e-6 && std::abs(path[j].position.z - path[j - 1].position.z) < 1e-7)
+                levels.push_back(path[j].position.z);
+        }
+        cam::refineProfileLevels(levels, z0, z1, {{lo + profile.stations.front().z, hi + curvedTop}}, 0.05);
+        std::sort(levels.begin(), levels.end());
+        levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+        cam::ContourStockEngine single;
+        single.initialize(blank, TopoDS_Shape(), levels, 0.01);
+        for (std::size_t i = 1; i + 1 < path.size(); ++i) {
+            const cam::MovePoint& a = path[i - 1].position;
+            const cam::MovePoint& b = path[i].position;
+            single.cutSegment(gp_Pnt(a.x, a.y, a.z), gp_Pnt(b.x, b.y, b.z), profile);
+        }
+        const cam::ContourStockFrame expected = single.mesh();
+        EXPECT_LT(enclosedVolume(r.lastFrame), 24000.0 - 100.0);
+        EXPECT_NEAR(enclosedVolume(r.lastFrame), enclosedVolume(expected), 1e-3);
+        const auto areas = classAreas(r.lastFrame);
+        const auto expectedAreas = classAreas(expected);
+        EXPECT_NEAR(areas.at(cam::StockSurfaceState::CutStock), expectedAreas.at(cam::StockSurfaceState::CutStock),
+                    1e-3);
+        EXPECT_NEAR(areas.at(cam::StockSurfaceState::RawStock), expectedAreas.at(cam::StockSurfaceState::RawStock),
+                    1e-3);
+    }
 }
 
 TEST_F(SimulationWorkerTest, HeightFieldModeCutsEveryPlayedOperationIntoTheFinalSolid)

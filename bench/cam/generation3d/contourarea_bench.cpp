@@ -28,6 +28,7 @@
 #include <gp_Ax2.hxx>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,15 @@
 #include "geometry/breptext.h"
 
 namespace {
+
+// CPU time of the calling thread: on one thread the figure that a loaded
+// machine disturbs least.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return 1000.0 * double(t.tv_sec) + double(t.tv_nsec) / 1e6;
+}
 
 TopoDS_Shape box(double x0, double y0, double z0, double x1, double y1, double z1)
 {
@@ -73,7 +83,7 @@ void runArea(benchmark::State& state, const TopoDS_Shape& part, double stepover,
     int faceIndex = 0;
     const TopoDS_Face face = sphericalFace(part, faceIndex);
     const auto tool = ballMill();
-    double ms = 0.0, passMs = 0.0, drops = 0.0, strokes = 0.0, moves = 0.0;
+    double ms = 0.0, passMs = 0.0, linkMs = 0.0, passCpuMs = 0.0, linkCpuMs = 0.0, drops = 0.0, strokes = 0.0, moves = 0.0;
     for (auto _ : state) {
         cam::ContourAreaOperation op;
         op.areaMethod = 0;
@@ -94,9 +104,15 @@ void runArea(benchmark::State& state, const TopoDS_Shape& part, double stepover,
         ctx.threads = threads;
         cam::contourarea::prepare(ctx, {});
         const auto passStart = std::chrono::steady_clock::now();
+        const double passCpu = threadCpuMs();
         ctx.buildShallowPasses();
         passMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - passStart).count();
+        passCpuMs += threadCpuMs() - passCpu;
+        const auto linkStart = std::chrono::steady_clock::now();
+        const double linkCpu = threadCpuMs();
         ctx.linkStrokes();
+        linkMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - linkStart).count();
+        linkCpuMs += threadCpuMs() - linkCpu;
         const cam::MovePoint last = ctx.moves.back().position;
         ctx.appendMove(cam::MovePoint(last.x, last.y, op.clearanceHeight), true, false, false);
         op.toolpath = ctx.moves;
@@ -108,6 +124,10 @@ void runArea(benchmark::State& state, const TopoDS_Shape& part, double stepover,
     }
     state.counters["ms"] = ms / static_cast<double>(state.iterations());
     state.counters["pass_ms"] = passMs / static_cast<double>(state.iterations());
+    state.counters["link_ms"] = linkMs / static_cast<double>(state.iterations());
+    // The calling thread's share only when the generation runs on more.
+    state.counters["pass_cpu_ms"] = passCpuMs / static_cast<double>(state.iterations());
+    state.counters["link_cpu_ms"] = linkCpuMs / static_cast<double>(state.iterations());
     state.counters["uncached_drops"] = drops;
     state.counters["planned_strokes"] = strokes;
     state.counters["moves"] = moves;
@@ -295,11 +315,11 @@ void BM_SignatureOfALargeTarget(benchmark::State& state)
 } // namespace
 
 // The argument is the number of worker threads (0: every core).
-BENCHMARK(BM_DomeParallel)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DomeParallel)->Arg(0)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 // Stepover in hundredths of a millimetre; 1 mm brings the cap to about
 // 182,000 uncached drops of the 200,000 allowed.
 BENCHMARK(BM_WideCapParallel)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DomePeriphery)->Args({10, 0})->Args({10, 1})->Args({5, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DomePeriphery)->Args({10, 0})->Args({10, 1})->Args({10, 4})->Args({5, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilletedBossDefault)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SignatureOfALargeTarget)->Iterations(3)->Unit(benchmark::kMillisecond);
 
