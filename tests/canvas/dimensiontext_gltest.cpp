@@ -13,54 +13,63 @@ bool dimensionBlue(QRgb p)
 
 class DimensionText : public GlCanvasTest {};
 
-// A horizontal dimension -50..50 with its line at y = 20: the number sits
-// clear above the line, so the line's row never crosses a glyph and
-// nothing of the label hangs below it.
-TEST_F(DimensionText, LabelSitsAboveItsDimensionLine)
+// A 100 mm dimension with its line through the text position, seen from
+// the top at 5 px a millimetre. The number stands wholly on one side of the
+// line with a gap (above a horizontal line, left of a vertical one): the
+// line never crosses or touches a glyph.
+TEST_F(DimensionText, NumberStandsClearOfItsLine)
 {
+    struct Case {
+        const char* name;
+        geom::DimensionType kind;
+        geom::Point p1, p2, text;
+    };
+    const Case cases[] = {
+        {"horizontal", geom::Horizontal, geom::Point(-50, 0, 0), geom::Point(50, 0, 0), geom::Point(0, 20, 0)},
+        {"vertical", geom::Vertical, geom::Point(0, -50, 0), geom::Point(0, 50, 0), geom::Point(20, 0, 0)},
+    };
     registerSketchTools();
     CanvasWidget canvas;
     showWithView(canvas);
-    geom::Dimension d(geom::Horizontal, geom::Point(-50, 0, 0), geom::Point(50, 0, 0), geom::Point(0, 20, 0),
-                      100, "");
-    d.lineThickness = 1.0;
-    d.textHeight = 16.0;
-    canvas.getEntities() = {d};
-    canvas.setCameraView(0);
-    ASSERT_NO_THROW(canvas.triggerUpdate());
-    // 160 mm across the 800 px view: 5 px a millimetre.
-    canvas.getAISView()->SetSize(160);
-    canvas.triggerUpdate(); // the dimension drawn for that scale
-    const QImage image = dump(canvas, "dimension-text");
-    ASSERT_FALSE(image.isNull());
+    for (const Case& c : cases) {
+        geom::Dimension d(c.kind, c.p1, c.p2, c.text, 100, "");
+        d.lineThickness = 1.0;
+        d.textHeight = 16.0;
+        canvas.getEntities() = {d};
+        canvas.setCameraView(0);
+        ASSERT_NO_THROW(canvas.triggerUpdate());
+        // 160 mm across the 800 px view.
+        canvas.getAISView()->SetSize(160);
+        canvas.triggerUpdate(); // the dimension drawn for that scale
+        const QImage image = dump(canvas, QStringLiteral("dimension-text-") + c.name);
+        ASSERT_FALSE(image.isNull());
 
-    const QPoint left = project(canvas, -50, 20, 0);
-    const QPoint right = project(canvas, 50, 20, 0);
-    const QPoint anchor = project(canvas, 0, 20, 0);
-    ASSERT_GT(right.x() - left.x(), 200) << "the dimension spans enough of the view";
-    // The line's own row, found at a quarter of its length (clear of the text).
-    int row = -1;
-    const int quarter = left.x() + (right.x() - left.x()) / 4;
-    for (int y = anchor.y() - 3; y <= anchor.y() + 3 && row < 0; ++y)
-        if (dimensionBlue(image.pixel(quarter, y)))
-            row = y;
-    ASSERT_GE(row, 0) << "the dimension line";
+        const bool vertical = c.kind == geom::Vertical;
+        const QPoint anchor = project(canvas, c.text.x, c.text.y, 0);
+        // u runs along the line, v across it, negative on the number's side.
+        const auto blueAt = [&](int u, int v) {
+            const QPoint p = vertical ? anchor + QPoint(v, u) : anchor + QPoint(u, v);
+            return image.rect().contains(p) && dimensionBlue(image.pixel(p));
+        };
+        // The line itself, found at a quarter of its length (clear of the text).
+        int line = -100;
+        for (int v = -3; v <= 3 && line == -100; ++v)
+            if (blueAt(vertical ? -125 : 125, v))
+                line = v;
+        ASSERT_NE(line, -100) << c.name << ": the dimension line";
 
-    // The label's pixels: blue in the columns around the anchor, away from
-    // the line's row and above the arrowheads' reach.
-    int above = 0, below = 0;
-    for (int x = anchor.x() - 60; x <= anchor.x() + 60; ++x)
-        for (int dy = 2; dy <= 30; ++dy) {
-            above += dimensionBlue(image.pixel(x, row - dy));
-            below += dimensionBlue(image.pixel(x, row + dy));
+        int beside = 0, across = 0, touching = 0;
+        for (int u = -60; u <= 60; ++u) {
+            for (int v = 2; v <= 30; ++v) {
+                beside += blueAt(u, line - v);
+                across += blueAt(u, line + v);
+            }
+            touching += blueAt(u, line - 2);
         }
-    EXPECT_GT(above, 20) << "the number above the line";
-    EXPECT_EQ(below, 0) << "nothing of the number below the line";
-    // The glyphs keep a gap of a few pixels over the line.
-    int touching = 0;
-    for (int x = anchor.x() - 60; x <= anchor.x() + 60; ++x)
-        touching += dimensionBlue(image.pixel(x, row - 2));
-    EXPECT_EQ(touching, 0) << "the line touches or strikes the number";
+        EXPECT_GT(beside, 20) << c.name << ": the number beside the line";
+        EXPECT_EQ(across, 0) << c.name << ": part of the number across the line";
+        EXPECT_EQ(touching, 0) << c.name << ": the line touches or strikes the number";
+    }
 }
 
 } // namespace
