@@ -29,7 +29,8 @@ std::vector<DimensionSegment> dimensionSegments(const geom::Dimension& dimension
 
 // Where a dimension's number is drawn. The line of a linear dimension runs
 // through its text position, so the number stands `gap` model units off
-// it: centred above a flat line, right of the anchor left of a steep one.
+// it: centred above a flat line, or ending at the anchor left of a steep
+// one.
 // Other kinds keep the text position with the label's own justification
 // (`justified` false).
 struct DimensionLabelPlacement {
