@@ -8,6 +8,7 @@
 #include <TopAbs_ShapeEnum.hxx>
 
 #include "canvas/dimensionlabels.h"
+#include "canvas/dimensionpresentation.h"
 #include "canvas/entitypresentation.h"
 #include "canvas/planecoordinates.h"
 #include "canvas/previewsegments.h"
@@ -35,6 +36,24 @@ opencascade::handle<AIS_TextLabel> makeLabel(const QString& text, const geom::Po
     label->SetPosition(gp_Pnt(position.x, position.y, position.z));
     label->SetColor(color);
     label->SetHeight(height);
+    return label;
+}
+
+// The label of a dimension, stood clear of its own line.
+opencascade::handle<AIS_TextLabel> makeDimensionLabel(const geom::Dimension& dimension, const QString& text,
+                                                      const Quantity_Color& color,
+                                                      const opencascade::handle<V3d_View>& view)
+{
+    // A few pixels between the line and the number, whatever the zoom.
+    const double gap = view.IsNull() ? 0.0 : view->Convert(Standard_Integer(4));
+    const canvas::DimensionLabelPlacement placement = canvas::dimensionLabelPlacement(dimension, gap);
+    const gp_Pnt& p = placement.position;
+    opencascade::handle<AIS_TextLabel> label =
+        makeLabel(text, geom::Point(p.X(), p.Y(), p.Z()), color, canvas::dimensionLabelHeight(dimension));
+    if (placement.justified) {
+        label->SetHJustification(placement.horizontal);
+        label->SetVJustification(placement.vertical);
+    }
     return label;
 }
 
@@ -244,8 +263,7 @@ void CanvasWidget::syncDimensionTextLabel(std::size_t index, const geom::Dimensi
         !finitePoint(dimension.textPosition))
         return;
     const opencascade::handle<AIS_TextLabel> label =
-        makeLabel(canvas::dimensionLabelText(dimension), dimension.textPosition, canvas::dimensionColor(),
-                  canvas::dimensionLabelHeight(dimension));
+        makeDimensionLabel(dimension, canvas::dimensionLabelText(dimension), canvas::dimensionColor(), m_view);
     m_aisTextLabels[index] = label;
     displayUnselectable(label);
 }
@@ -332,8 +350,8 @@ void CanvasWidget::updatePreviewAIS(const std::vector<geom::Entity>& entities, c
         }
         if (dimension && dimension->dimType != geom::ImportedText && finitePoint(dimension->textPosition)) {
             const opencascade::handle<AIS_TextLabel> label =
-                makeLabel(canvas::dimensionLabelText(*dimension, true), dimension->textPosition,
-                          Quantity_Color(Quantity_NOC_GREEN), canvas::dimensionLabelHeight(*dimension));
+                makeDimensionLabel(*dimension, canvas::dimensionLabelText(*dimension, true),
+                                   Quantity_Color(Quantity_NOC_GREEN), m_view);
             displayUnselectable(label);
             m_previewObjects.push_back(label);
         }

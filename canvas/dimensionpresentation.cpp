@@ -365,6 +365,38 @@ std::vector<DimensionSegment> dimensionSegments(const geom::Dimension& dimension
     return segmentsOf(dimension, viewScale);
 }
 
+DimensionLabelPlacement dimensionLabelPlacement(const geom::Dimension& dimension, double gap)
+{
+    DimensionLabelPlacement placement;
+    const gp_XYZ t = xyz(dimension.textPosition);
+    placement.position = gp_Pnt(t);
+    const int kind = dimension.dimType;
+    const bool isLinear = kind == geom::Smart || kind == geom::Horizontal || kind == geom::Vertical ||
+                          kind == geom::Parallel || kind == geom::True3DDistance;
+    if (!isLinear || routedThroughTop(dimension) || !drawable(dimension) || !std::isfinite(gap))
+        return placement;
+    const Frame f = frameOf(dimension.plane);
+    gp_XYZ u;
+    if (kind == geom::Horizontal)
+        u = hAxis(f);
+    else if (kind == geom::Vertical)
+        u = wAxis(f);
+    else
+        u = xyz(dimension.p2) - xyz(dimension.p1);
+    const bool steep = std::abs(u.Dot(wAxis(f))) > std::abs(u.Dot(hAxis(f)));
+    placement.justified = true;
+    if (steep) {
+        placement.position = gp_Pnt(t - hAxis(f) * gap);
+        placement.horizontal = Graphic3d_HTA_RIGHT;
+        placement.vertical = Graphic3d_VTA_CENTER;
+    } else {
+        placement.position = gp_Pnt(t + wAxis(f) * gap);
+        placement.horizontal = Graphic3d_HTA_CENTER;
+        placement.vertical = Graphic3d_VTA_BOTTOM;
+    }
+    return placement;
+}
+
 TopoDS_Shape buildDimensionShape(const geom::Dimension& dimension, double viewScale)
 {
     if (dimension.dimType == geom::ImportedText) {

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <Graphic3d_HorizontalTextAlignment.hxx>
+#include <Graphic3d_VerticalTextAlignment.hxx>
 #include <TopoDS_Shape.hxx>
 #include <gp_Pnt.hxx>
 
@@ -24,6 +26,21 @@ double effectiveArrowSize(const geom::Dimension& dimension, double viewScale);
 // Every segment longer than 1e-6, in model space. Empty for non-finite input
 // and for imported text, whose outline is not drawn here.
 std::vector<DimensionSegment> dimensionSegments(const geom::Dimension& dimension, double viewScale);
+
+// Where a dimension's number is drawn. The line of a linear dimension runs
+// through its text position, so the number stands `gap` model units off
+// it: centred above a flat line, or ending at the anchor left of a steep
+// one.
+// Other kinds keep the text position with the label's own justification
+// (`justified` false).
+struct DimensionLabelPlacement {
+    gp_Pnt position;
+    bool justified = false;
+    Graphic3d_HorizontalTextAlignment horizontal = Graphic3d_HTA_LEFT;
+    Graphic3d_VerticalTextAlignment vertical = Graphic3d_VTA_BOTTOM;
+};
+
+DimensionLabelPlacement dimensionLabelPlacement(const geom::Dimension& dimension, double gap);
 
 // A compound of one edge per segment; null for non-finite input. Imported
 // text gives its glyph outlines, or null when they cannot be built. May

@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include "canvas/dimensionpresentation.h"
 #include "geometry/planemapping.h"
 
 namespace canvas {
@@ -310,7 +311,19 @@ QRect dimensionLabelBox(const geom::Dimension& dimension, const QPoint& anchor, 
     const double h = std::max(8.0, dimension.textHeight / (ratio > 0.0 ? ratio : 1.0));
     const int w = static_cast<int>(std::ceil(longest * h * 0.62 + 8.0));
     const int height = static_cast<int>(std::ceil(lines.size() * h * 1.15 + 6.0));
-    return QRect(anchor.x() - 5, anchor.y() - height + 5, w, height);
+    QRect box(anchor.x() - 5, anchor.y() - height + 5, w, height);
+    // Where the view draws the number: linear dimensions centre it above
+    // their line or end it left of a steep one.
+    const DimensionLabelPlacement placement = dimensionLabelPlacement(dimension, 0.0);
+    if (placement.justified) {
+        if (placement.horizontal == Graphic3d_HTA_CENTER)
+            box.moveLeft(anchor.x() - w / 2);
+        else if (placement.horizontal == Graphic3d_HTA_RIGHT)
+            box.moveRight(anchor.x() + 5);
+        if (placement.vertical == Graphic3d_VTA_CENTER)
+            box.moveTop(anchor.y() - height / 2);
+    }
+    return box;
 }
 
 bool dimensionLabelHit(const ViewProjection& projection, double ratio, const geom::Dimension& dimension,

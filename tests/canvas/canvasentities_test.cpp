@@ -411,6 +411,20 @@ TEST_F(CanvasEditing, LabelBoxAndDogleg)
                          "ABC");
     EXPECT_FALSE(canvas.dimensionLabelHit(text, QPoint(200, 150)));
     EXPECT_DOUBLE_EQ(canvas.entityScreenDistance(text, QPoint(203, 154)), 5.0);
+
+    // A linear dimension's number is centred over its horizontal line and
+    // ends at the anchor left of a vertical one: its box follows.
+    geom::Dimension across(geom::Horizontal, geom::Point(-50, 0, 0), geom::Point(50, 0, 0), geom::Point(0, 20, 0),
+                           100, "");
+    across.textHeight = 16;
+    const QRect over = canvas::dimensionLabelBox(across, QPoint(0, 0), 1.0);
+    EXPECT_LE(std::abs(over.center().x()), 1);
+    EXPECT_LE(over.bottom(), 5);
+    geom::Dimension upright = across;
+    upright.dimType = geom::Vertical;
+    const QRect beside = canvas::dimensionLabelBox(upright, QPoint(0, 0), 1.0);
+    EXPECT_LE(beside.right(), 5);
+    EXPECT_LE(std::abs(beside.center().y()), 1);
 }
 
 TEST(CanvasHitTests, WithoutAViewNothingIsHit)
