@@ -146,6 +146,14 @@ private:
             throw std::runtime_error(kCancelled);
     }
 
+    // Said when the part's own material above the cutter stops every stroke.
+    std::string undercutNote() const
+    {
+        if (m_strokes == 0 || m_blocked != m_strokes || m_blockedFromAbove != m_blocked)
+            return {};
+        return " The face is undercut from above: the part overhangs it, so the spindle cannot reach it.";
+    }
+
     void checkInputs();
     void processLevel(double z);
     void processOutline(const clip::Path& outline, double z);
@@ -181,6 +189,8 @@ private:
     long long m_contacts = 0;
     long long m_strokes = 0;
     long long m_blocked = 0;
+    long long m_blockedFromAbove = 0;
+    MoveBlocker m_lastBlocker = MoveBlocker::None;
     long long m_withoutLead = 0;
     std::string m_firstBlocked;
     std::string m_detail;
@@ -338,7 +348,7 @@ void ZLevelRun::execute()
                                  + " selected-face contacts, " + std::to_string(m_strokes) + " contour strokes, "
                                  + std::to_string(m_blocked) + " blocked by cutter clearance, "
                                  + std::to_string(m_withoutLead) + " without a safe off-wall lead." + m_firstBlocked
-                                 + " Check the selected face, cutter reach and Z range.");
+                                 + undercutNote() + " Check the selected face, cutter reach and Z range.");
     }
     m_op.toolpath = std::move(m_moves);
     m_op.zLevelEngineVersion = kZLevelEngineVersion;
@@ -461,6 +471,8 @@ void ZLevelRun::flush(const std::vector<geom::Point>& stroke, double z)
                              + fixed6(blockedAt.y) + "." + m_detail;
         }
         ++m_blocked;
+        if (m_lastBlocker == MoveBlocker::PartAbove)
+            ++m_blockedFromAbove;
         return;
     }
 
@@ -545,7 +557,8 @@ bool ZLevelRun::checkMove(const geom::Point& a, const geom::Point& b)
     tick();
     m_detail.clear();
     const Clock::time_point start = Clock::now();
-    const bool ok = verifyMove(a, b, m_part, m_band, m_checkShapes, m_cutter, &m_detail, &m_targetBoxes);
+    const bool ok =
+        verifyMove(a, b, m_part, m_band, m_checkShapes, m_cutter, &m_detail, &m_targetBoxes, &m_lastBlocker);
     m_moveUs += microsecondsSince(start);
     return ok;
 }
