@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <new>
@@ -699,4 +700,61 @@ TEST(ZLevelGenerator, UndercutIsNamedOnlyWhenThePartStopsEveryStroke)
     EXPECT_NE(message.find(undercut + tail), std::string::npos) << message;
     expectCleared(*shank);
 #endif
+}
+
+// The contact and move checks run side by side; what comes out is one
+// thread's result to the bit: moves, contact strokes, and the refusal with
+// its first blocked point and clearance.
+TEST(ZLevelGenerator, OneThreadAndEightGiveTheSameResult)
+{
+    const FilletedPart fillets(5, 3, 8);
+    ASSERT_FALSE(fillets.part.IsNull());
+    auto ballOnFillets = filletedOperation(fillets);
+    ballOnFillets->topOfStock = 27;
+    ballOnFillets->stepDown = 3;
+    // Blocks two of the three strokes part way round the boss.
+    const TopoDS_Shape block = BRepPrimAPI_MakeBox(gp_Pnt(10, 25, 20), gp_Pnt(13.6, 35, 22)).Shape();
+    struct Case {
+        const char* name;
+        std::shared_ptr<cam::ZLevelProfileOperation> op;
+        std::shared_ptr<cam::Tool> tool;
+        TopoDS_Shape part;
+        std::vector<TopoDS_Shape> checks;
+    };
+    const std::vector<Case> cases{
+        {"boss", bossOperation(), endMill(), boss().part, {}},
+        {"ball on the fillets", ballOnFillets, ballMill(), fillets.part, {}},
+        {"blocked by a check shape", bossOperation(24, 20, 2), endMill(), boss().part, {block}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool contours : {false, true}) {
+            std::string message[2];
+            cam::Toolpath moves[2];
+            Strokes strokes[2];
+            for (int k = 0; k < 2; ++k) {
+                message[k] = errorOf([&] {
+                    ZLevelGenerator::generate(c.op, c.tool, c.part, c.checks, false, contours ? &strokes[k] : nullptr,
+                                              {}, k == 0 ? 1 : 8);
+                });
+                moves[k] = c.op->toolpath;
+            }
+            EXPECT_EQ(message[0], message[1]);
+            ASSERT_EQ(moves[0].size(), moves[1].size());
+            for (std::size_t i = 0; i < moves[0].size(); ++i)
+                ASSERT_EQ(std::memcmp(&moves[0][i], &moves[1][i], sizeof(cam::ToolpathMove)), 0) << "move " << i;
+            ASSERT_EQ(strokes[0].size(), strokes[1].size());
+            for (std::size_t i = 0; i < strokes[0].size(); ++i) {
+                ASSERT_EQ(strokes[0][i].size(), strokes[1][i].size());
+                for (std::size_t j = 0; j < strokes[0][i].size(); ++j) {
+                    EXPECT_EQ(strokes[0][i][j].x, strokes[1][i][j].x);
+                    EXPECT_EQ(strokes[0][i][j].y, strokes[1][i][j].y);
+                    EXPECT_EQ(strokes[0][i][j].z, strokes[1][i][j].z);
+                }
+            }
+            // Something was made or refused for a reason worth comparing.
+            EXPECT_TRUE(!moves[0].empty() || !strokes[0].empty() || message[0].find("blocked") != std::string::npos)
+                << message[0];
+        }
+    }
 }
