@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include <BRepAdaptor_Surface.hxx>
@@ -241,7 +242,8 @@ CavityFaceSelection prepareCavityFaces(const CavityMillOperation& op, const Topo
     return sel;
 }
 
-CavityShadow::CavityShadow(const TopoDS_Shape& shape, double tolerance) : m_tolerance(tolerance)
+CavityShadow::CavityShadow(const TopoDS_Shape& shape, double tolerance)
+    : m_tolerance(tolerance), m_silhouette(shape, tolerance), m_lastHeight(std::numeric_limits<double>::infinity())
 {
     if (shape.IsNull())
         return;
@@ -322,6 +324,11 @@ bool CavityShadow::extendDownTo(double h, double& failedZ)
         if (!addSectionAt(m_faceHeights[m_nextFaceHeight], true, failedZ, found))
             return false;
         ++m_nextFaceHeight;
+    }
+    if (h < m_lastHeight) {
+        const clip::Paths band = m_silhouette.between(h, m_lastHeight);
+        found.insert(found.end(), band.begin(), band.end());
+        m_lastHeight = h;
     }
     if (found.empty())
         return true;

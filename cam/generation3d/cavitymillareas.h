@@ -13,6 +13,7 @@
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 
+#include "cam/generation3d/cavitymillsilhouette.h"
 #include "cam/generation3d/ipwengine.h"
 #include "cam/model/operations.h"
 #include "cam/model/stock.h"
@@ -41,20 +42,20 @@ CavityFaceSelection prepareCavityFaces(const CavityMillOperation& op, const Topo
 
 // The XY shadow of a shape from a height up to its top: material there keeps
 // the cutter out below it too (a clamp on the stock, a screw head over its
-// shank). Built from the top down: every height asked for adds its section,
-// and every face that faces downward somewhere adds sections just inside its
-// Z range once the height passes them. A shape without such faces gets the
-// union of the sections asked for.
+// shank). Built from the top down: every height asked for adds its section
+// and the outline of the surface between it and the height before (a bead
+// between two levels), and every face that faces downward somewhere adds
+// sections just inside its Z range once the height passes them.
 class CavityShadow {
 public:
-    // `tolerance` is the section chord tolerance.
+    // `tolerance` is the section chord tolerance; the surface is
+    // triangulated within it too.
     CavityShadow(const TopoDS_Shape& shape, double tolerance);
     double tolerance() const { return m_tolerance; }
 
-    // Adds the material at h and at the pending face heights at or above h.
-    // False, with `failedZ` set, when h, well inside the Z range of a solid,
-    // gives no section; a face height that gives none is tried a little
-    // lower and otherwise adds nothing.
+    // Adds the material at and above h. False, with `failedZ` set, when h,
+    // well inside the Z range of a solid, gives no section; a face height
+    // that gives none is tried a little lower and otherwise adds nothing.
     bool extendDownTo(double h, double& failedZ);
     const clip::Paths& region() const { return m_region; }
     // Sections taken so far.
@@ -74,6 +75,8 @@ private:
     std::vector<double> m_faceHeights; // descending
     std::size_t m_nextFaceHeight = 0;
     double m_tolerance;
+    CavitySilhouette m_silhouette;
+    double m_lastHeight; // the lowest height added so far
     clip::Paths m_region;
     int m_sections = 0;
 };

@@ -161,6 +161,14 @@ TEST(CavityMillAreas, ShadowsReachUnderOverhangs)
     ASSERT_TRUE(countersink.extendDownTo(1.0, failed));
     EXPECT_NEAR(areaMm2(countersink.region()), M_PI * 64.0, 0.5);
 
+    // A bead between two heights asked for shadows with its widest outline,
+    // 1 mm out, not the 0.1 mm its face heights' sections find.
+    cam::CavityShadow bead(lipBlock(), 0.002);
+    ASSERT_TRUE(bead.extendDownTo(4.0, failed));
+    EXPECT_NEAR(areaMm2(bead.region()), 100.0, 1e-6);
+    ASSERT_TRUE(bead.extendDownTo(2.0, failed));
+    EXPECT_NEAR(areaMm2(bead.region()), 106.0, 0.01);
+
     // A box with one side missing cannot be sectioned inside its Z range.
     BRepBuilderAPI_Sewing sewing;
     int skipped = 0;

@@ -34,6 +34,7 @@
 #include "cam/generation3d/modelslicer.h"
 #include "cam/generation3d/sheetprotection.h"
 #include "tests/cam/generation3d/cavitytesting.h"
+#include "tests/support/gougecheck.h"
 
 using namespace cavity_test;
 using cam::CavityMillGenerator;
@@ -431,6 +432,41 @@ TEST(CavityMillGenerator, FilletedShaftIsRoughed)
         ++checked;
     }
     EXPECT_GT(checked, 100);
+}
+
+// Material that sticks out between two section heights (a bead, a ball's
+// equator, a fuse's rim, a nut's thread) keeps the cutter's side off at the
+// levels below it, with flat and ball cutters, without allowances and with
+// the dialog's.
+TEST(CavityMillGenerator, NoGougeWhereMaterialSticksOutBetweenLevels)
+{
+    std::vector<std::pair<std::string, TopoDS_Shape>> bodies = {{"lip", lipBlock()}, {"sphere", sphereOnPlate()}};
+#ifdef LUMORA_OCCT_BREP_DIR
+    const TopoDS_Shape fuseBody = readBrep(LUMORA_OCCT_BREP_DIR "/fuse.brep");
+    const TopoDS_Shape nut = readBrep(LUMORA_OCCT_BREP_DIR "/Pump_Nut.brep");
+    EXPECT_FALSE(fuseBody.IsNull() || nut.IsNull()) << "no occt-misc samples in " << LUMORA_OCCT_BREP_DIR;
+    if (!fuseBody.IsNull())
+        bodies.emplace_back("fuse", fuseBody);
+    if (!nut.IsNull())
+        bodies.emplace_back("Pump_Nut top", pumpNutTop(nut));
+#endif
+    for (const auto& [name, part] : bodies) {
+        const vortak::toolpath::Mesh3D mesh = gougecheck::meshOf(part, 0.002);
+        for (const std::shared_ptr<cam::Tool>& tool : {endMill(6.0), ballMill(6.0)}) {
+            for (const auto& [wall, floor] : {std::pair{0.0, 0.0}, std::pair{0.5, 0.2}}) {
+                const std::string label = name + (tool->type == cam::ToolType::BallMill ? " ball" : " flat")
+                                          + " allowances " + std::to_string(wall) + "/" + std::to_string(floor);
+                cam::Stock stock;
+                auto op = roughBody(part, wall, floor, stock);
+                CavityMillGenerator::generate(op, tool, stock, nullptr, {}, {}, 3.0, TopoDS_Shape(), nullptr);
+                ASSERT_EQ(op->errorMessage, "") << label;
+                ASSERT_FALSE(op->toolpath.empty()) << label;
+                const gougecheck::Summary cut = gougecheck::check(mesh, op->toolpath, gougecheck::cutterOf(*tool));
+                EXPECT_FALSE(cut.gouges()) << label << ": nick " << cut.widestNick << " mm at (" << cut.worst.x
+                                           << ", " << cut.worst.y << ", " << cut.worst.z << ")";
+            }
+        }
+    }
 }
 
 TEST(CavityMillGenerator, RefusesBadParameters)

@@ -3,8 +3,21 @@
 // Solids, stocks, cutters and toolpath readers shared by the cavity and rest
 // mill tests.
 
+#include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
+#include <Bnd_Box.hxx>
+#include <gp_Ax2.hxx>
+#include <gp_Elips.hxx>
 #include <gp_Pnt.hxx>
 
 #include <algorithm>
@@ -26,6 +39,43 @@ inline TopoDS_Shape box(double x0, double y0, double z0, double x1, double y1, d
 }
 
 inline TopoDS_Shape cut(const TopoDS_Shape& a, const TopoDS_Shape& b) { return BRepAlgoAPI_Cut(a, b).Shape(); }
+
+inline TopoDS_Shape fuse(const TopoDS_Shape& a, const TopoDS_Shape& b) { return BRepAlgoAPI_Fuse(a, b).Shape(); }
+
+// A 10 x 10 x 6 block with a bead along its +X side from Y 2 to 8: an
+// elliptic nose 0.4 high (Z 2.8 to 3.2) sticking out 1 mm at Z 3, between
+// the levels at 2 and 4. Sections at its face heights find it 0.1 wide.
+inline TopoDS_Shape lipBlock()
+{
+    const gp_Elips nose(gp_Ax2(gp_Pnt(10, 2, 3), gp_Dir(0, 1, 0), gp_Dir(-1, 0, 0)), 1.0, 0.2);
+    const TopoDS_Face profile =
+        BRepBuilderAPI_MakeFace(BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(nose).Edge()).Wire()).Face();
+    return fuse(box(0, 0, 0, 10, 10, 6), BRepPrimAPI_MakePrism(profile, gp_Vec(0, 6, 0)).Shape());
+}
+
+// A ball of radius 5 sunk 0.5 into a 20 x 20 x 2 plate; its equator (Z 6.5)
+// lies midway between two levels.
+inline TopoDS_Shape sphereOnPlate()
+{
+    return fuse(box(-10, -10, 0, 10, 10, 2), BRepPrimAPI_MakeSphere(gp_Pnt(0, 0, 6.5), 5.0).Shape());
+}
+
+// The top 14 mm of occt-misc's Pump_Nut (Z 16 up), where a thread crest at
+// Z 24.03 lies between the levels; the whole nut is slow for a unit test.
+inline TopoDS_Shape pumpNutTop(const TopoDS_Shape& nut)
+{
+    return BRepAlgoAPI_Common(nut, box(50, 260, 16, 110, 280, 31)).Shape();
+}
+
+// A body from a BRep file; null when the file cannot be read.
+inline TopoDS_Shape readBrep(const std::string& path)
+{
+    TopoDS_Shape shape;
+    BRep_Builder builder;
+    if (!BRepTools::Read(shape, path.c_str(), builder))
+        return TopoDS_Shape();
+    return shape;
+}
 
 // A block stock with its minimum corner at (x0, y0, z0).
 inline cam::Stock blockStock(double x0, double y0, double z0, double dx, double dy, double dz)
@@ -62,6 +112,32 @@ inline std::shared_ptr<cam::CavityMillOperation> cavityOp(const TopoDS_Shape& pa
     op->stockToLeaveFloors = 0.2;
     op->maxRoughingStepDown = 2.0;
     return op;
+}
+
+// What the cavity tool sets up for a new operation on a body: a block stock
+// of the body's exact box and 2 mm on every side, Top of Stock at its top,
+// the depth at the body's bottom, step-down 2 mm, and the given allowances.
+inline std::shared_ptr<cam::CavityMillOperation> roughBody(const TopoDS_Shape& part, double wall, double floor,
+                                                            cam::Stock& stock)
+{
+    Bnd_Box bounds;
+    BRepBndLib::AddOptimal(part, bounds, false, false);
+    double x0, y0, z0, x1, y1, z1;
+    bounds.Get(x0, y0, z0, x1, y1, z1);
+    stock = blockStock(x0 - 2, y0 - 2, z0 - 2, x1 - x0 + 4, y1 - y0 + 4, z1 - z0 + 4);
+    auto op = cavityOp(part);
+    op->topOfStock = z1 + 2;
+    op->depth = z0 - op->topOfStock;
+    op->stockToLeaveWalls = wall;
+    op->stockToLeaveFloors = floor;
+    return op;
+}
+
+inline std::shared_ptr<cam::Tool> ballMill(double diameter)
+{
+    auto tool = std::make_shared<cam::BallMill>();
+    tool->diameter = diameter;
+    return tool;
 }
 
 inline bool plainFeed(const cam::ToolpathMove& m) { return !m.rapid && !m.isPlunge && !m.isHelix && !m.isArc; }

@@ -10,6 +10,7 @@
 #include "cam/generation3d/restmillgenerator.h"
 #include "cam/model/toollibrary.h"
 #include "tests/cam/generation3d/cavitytesting.h"
+#include "tests/support/gougecheck.h"
 
 using namespace cavity_test;
 using cam::RestMillGenerator;
@@ -253,4 +254,50 @@ TEST_F(RestMillTest, GenerateRefusalsAndHeights)
                                 [] { return false; });
     EXPECT_EQ(rest->errorMessage, "Generation cancelled; no partial toolpath was retained.");
     EXPECT_TRUE(rest->isDirty);
+}
+
+// After a cavity that left walls 0.5 and floors 0.2, a rest mill with no
+// allowance keeps its side off material between two levels: a bead and a
+// nut's thread crest.
+TEST(RestMillGenerator, NoGougeWhereMaterialSticksOutBetweenLevels)
+{
+    std::vector<std::pair<std::string, TopoDS_Shape>> bodies = {{"lip", lipBlock()}};
+#ifdef LUMORA_OCCT_BREP_DIR
+    const TopoDS_Shape nut = readBrep(LUMORA_OCCT_BREP_DIR "/Pump_Nut.brep");
+    EXPECT_FALSE(nut.IsNull()) << "no occt-misc Pump_Nut in " << LUMORA_OCCT_BREP_DIR;
+    if (!nut.IsNull())
+        bodies.emplace_back("Pump_Nut top", pumpNutTop(nut));
+#endif
+    auto tool = endMill(6.0, "rest-gouge-6");
+    cam::ToolLibrary::instance().registerActiveTool(tool);
+    for (const auto& [name, part] : bodies) {
+        cam::Stock stock;
+        auto cavity = roughBody(part, 0.5, 0.2, stock);
+        cavity->toolId = tool->id;
+        cam::CavityMillGenerator::generate(cavity, tool, stock, nullptr, {}, {}, 3.0, TopoDS_Shape(), nullptr);
+        ASSERT_EQ(cavity->errorMessage, "") << name;
+        cavity->isDirty = false;
+
+        auto rest = std::make_shared<cam::RestMillOperation>();
+        rest->toolId = tool->id;
+        rest->targetShape = part;
+        rest->topOfStock = cavity->topOfStock;
+        rest->depth = cavity->topOfStock + cavity->depth;
+        rest->stockToLeaveWalls = 0.0;
+        rest->stockToLeaveFloors = 0.0;
+        rest->maxRoughingStepDown = 2.0;
+        cam::IPWEngine ipw;
+        std::string error;
+        ASSERT_TRUE(RestMillGenerator::rebuildInputStock(ipw, stock, TopoDS_Shape(), {cavity, rest}, rest.get(), error,
+                                                         {}))
+            << name << ": " << error;
+        RestMillGenerator::generate(rest, tool, TopoDS_Shape(), stock, ipw, {}, 3.0, TopoDS_Shape(), {});
+        ASSERT_EQ(rest->errorMessage, "") << name;
+        ASSERT_FALSE(rest->toolpath.empty()) << name;
+        const gougecheck::Summary cut =
+            gougecheck::check(gougecheck::meshOf(part, 0.002), rest->toolpath, gougecheck::cutterOf(*tool));
+        EXPECT_FALSE(cut.gouges()) << name << ": nick " << cut.widestNick << " mm at (" << cut.worst.x << ", "
+                                   << cut.worst.y << ", " << cut.worst.z << ")";
+    }
+    cam::ToolLibrary::instance().unregisterActiveTool(tool->id);
 }
