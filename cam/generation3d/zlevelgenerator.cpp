@@ -227,6 +227,7 @@ private:
     std::atomic<long long> m_contactUs{0};
     std::atomic<long long> m_moveUs{0};
     long long m_sliceUs = 0;
+    long long m_bandUs = 0;
 };
 
 void ZLevelRun::checkInputs()
@@ -357,9 +358,9 @@ void ZLevelRun::execute()
 
     if (timing) {
         std::fprintf(stderr,
-                     "Z-Level timing contact %.3f s, move %.3f s, slice %.3f s (thread seconds); %.3f s on %zu "
-                     "threads\n",
-                     m_contactUs.load() / 1e6, m_moveUs.load() / 1e6, m_sliceUs / 1e6,
+                     "Z-Level timing contact %.3f s, move %.3f s, slice %.3f s, band %.3f s (thread seconds); "
+                     "%.3f s on %zu threads\n",
+                     m_contactUs.load() / 1e6, m_moveUs.load() / 1e6, m_sliceUs / 1e6, m_bandUs / 1e6,
                      microsecondsSince(runStart) / 1e6, m_threads);
         std::fflush(stderr);
     }
@@ -390,7 +391,9 @@ void ZLevelRun::execute()
 void ZLevelRun::processLevel(double z)
 {
     askCancel();
+    const Clock::time_point bandStart = Clock::now();
     m_band = cutterHeightBand(m_part, m_partBox, z, m_cutter.radius, m_cutter.cornerRadius, m_cutter.bodyRadius);
+    m_bandUs += microsecondsSince(bandStart);
     m_targetBoxes.band = shapeBox(m_band);
 
     const double sectionZ = z + m_cutter.cornerRadius + 0.0001;
