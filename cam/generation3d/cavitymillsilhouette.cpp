@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
 #include <Poly_Triangulation.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp_Explorer.hxx>
@@ -23,6 +28,10 @@ constexpr double kScale = ModelSlicer::CLIPPER_SCALE;
 // A facet narrower than this seen from above (a wall) shades nothing its
 // neighbours do not.
 constexpr double kNarrowest = 1e-5;
+// The deflection at which a body is first triangulated to judge how fine it
+// can afford to be: this, or this share of its size when that is coarser.
+constexpr double kTrialDeflection = 0.05;
+constexpr double kTrialShare = 2e-4;
 
 struct P3 {
     double x, y, z;
@@ -32,14 +41,13 @@ struct P3 {
 // edge is given, so neighbouring facets meet without a gap.
 P3 crossing(P3 a, P3 b, double h)
 {
-    if (a.z > b.z || (a.z == b.z && (a.x > b.x || (a.x == b.x && a.y > b.y))))
+    if (std::tie(a.z, a.x, a.y) > std::tie(b.z, b.x, b.y))
         std::swap(a, b);
     const double t = (h - a.z) / (b.z - a.z);
     return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), h};
 }
 
-// The part of the polygon on one side of the height: above it (keepAbove)
-// or below.
+// The part of the polygon above the height (keepAbove) or below it.
 std::vector<P3> clipAt(const std::vector<P3>& in, double h, bool keepAbove)
 {
     std::vector<P3> out;
@@ -57,17 +65,61 @@ std::vector<P3> clipAt(const std::vector<P3>& in, double h, bool keepAbove)
     return out;
 }
 
+bool before(const clip::IntPoint& a, const clip::IntPoint& b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); }
+
+// A directed edge between two projected facet corners; `turn` +1 from `a` to
+// `b`, -1 the other way.
+struct Edge {
+    clip::IntPoint a, b;
+    int turn;
+};
+
+// Triangle counts of the faces as meshed: flat faces and the others, whose
+// count grows about as the deflection shrinks.
+void countTriangles(const TopoDS_Shape& shape, std::size_t& flat, std::size_t& curved)
+{
+    flat = curved = 0;
+    for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
+        const TopoDS_Face& face = TopoDS::Face(ex.Current());
+        TopLoc_Location location;
+        const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(face, location);
+        if (mesh.IsNull())
+            continue;
+        const std::size_t n = static_cast<std::size_t>(mesh->NbTriangles());
+        (BRepAdaptor_Surface(face, Standard_False).GetType() == GeomAbs_Plane ? flat : curved) += n;
+    }
+}
+
 } // namespace
 
-CavitySilhouette::CavitySilhouette(const TopoDS_Shape& shape, double deflection)
+CavitySilhouette::CavitySilhouette(const TopoDS_Shape& shape, double tolerance, std::size_t maxFacets)
 {
-    if (shape.IsNull())
+    if (shape.IsNull() || !(tolerance > 0.0))
         return;
     try {
-        BRepBuilderAPI_Copy copy(shape, Standard_False, Standard_False);
-        const TopoDS_Shape meshed = copy.Shape();
-        BRepMesh_IncrementalMesh mesher(meshed, deflection, Standard_False, 0.5, Standard_True);
-        for (TopExp_Explorer ex(meshed, TopAbs_FACE); ex.More(); ex.Next()) {
+        const TopoDS_Shape copy = BRepBuilderAPI_Copy(shape, Standard_False, Standard_False).Shape();
+        Bnd_Box box;
+        BRepBndLib::Add(copy, box, Standard_False);
+        if (box.IsVoid())
+            return;
+        const double trial = std::max(kTrialDeflection, kTrialShare * std::sqrt(box.SquareExtent()));
+        double deflection = tolerance;
+        if (tolerance < trial) {
+            // Curved faces need about as many more facets as the deflection
+            // is finer; a body too big for that gets a coarser mesh.
+            BRepMesh_IncrementalMesh(copy, trial, Standard_False, 0.5, Standard_True);
+            std::size_t flat = 0, curved = 0;
+            countTriangles(copy, flat, curved);
+            const double room = static_cast<double>(maxFacets) - static_cast<double>(flat);
+            const double needed = static_cast<double>(curved) * trial / tolerance;
+            if (needed > room)
+                deflection = room > 0.0 ? std::min(trial, trial * static_cast<double>(curved) / room) : trial;
+            BRepTools::Clean(copy);
+        }
+        m_deflection = deflection;
+        m_growth = deflection - tolerance;
+        BRepMesh_IncrementalMesh(copy, deflection, Standard_False, 0.5, Standard_True);
+        for (TopExp_Explorer ex(copy, TopAbs_FACE); ex.More(); ex.Next()) {
             const TopoDS_Face& face = TopoDS::Face(ex.Current());
             TopLoc_Location location;
             const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(face, location);
@@ -92,6 +144,8 @@ CavitySilhouette::CavitySilhouette(const TopoDS_Shape& shape, double deflection)
                     longest = std::max(longest, std::hypot(f.x[(k + 1) % 3] - f.x[k], f.y[(k + 1) % 3] - f.y[k]));
                 if (!(longest > 0.0) || std::abs(area2) / longest < kNarrowest)
                     continue;
+                // Seen from above every facet turns counter-clockwise, so
+                // their windings add up to how often a point is covered.
                 if (area2 < 0.0) {
                     std::swap(f.x[1], f.x[2]);
                     std::swap(f.y[1], f.y[2]);
@@ -111,7 +165,10 @@ CavitySilhouette::CavitySilhouette(const TopoDS_Shape& shape, double deflection)
 
 clip::Paths CavitySilhouette::between(double lo, double hi) const
 {
-    clip::Paths out;
+    // The facets' edges, each once per direction it runs: an edge two
+    // neighbours run both ways cancels, and what is left bounds the union.
+    std::vector<Edge> edges;
+    clip::Path path;
     for (const Facet& f : m_facets) {
         if (f.zmax < lo)
             break;
@@ -124,23 +181,82 @@ clip::Paths CavitySilhouette::between(double lo, double hi) const
             poly = clipAt(poly, hi, false);
         if (poly.size() < 3)
             continue;
-        clip::Path path;
-        path.reserve(poly.size());
+        path.clear();
         for (const P3& p : poly) {
             const clip::IntPoint q(std::llround(p.x * kScale), std::llround(p.y * kScale));
-            if (path.empty() || !(path.back() == q))
+            if (path.empty() || path.back() != q)
                 path.push_back(q);
         }
-        if (path.size() >= 3 && path.front() == path.back())
+        if (path.size() >= 2 && path.front() == path.back())
             path.pop_back();
         if (path.size() < 3)
             continue;
-        // Clipping keeps the turning sense, but rounding can flatten a sliver.
-        if (clip::Clipper::Area(path) < 0.0)
-            std::reverse(path.begin(), path.end());
-        out.push_back(std::move(path));
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            const clip::IntPoint& a = path[i];
+            const clip::IntPoint& b = path[(i + 1) % path.size()];
+            edges.push_back(before(a, b) ? Edge{a, b, 1} : Edge{b, a, -1});
+        }
     }
-    return out;
+    std::sort(edges.begin(), edges.end(), [](const Edge& p, const Edge& q) {
+        return before(p.a, q.a) || (p.a == q.a && before(p.b, q.b));
+    });
+    std::vector<std::pair<clip::IntPoint, clip::IntPoint>> left; // from, to
+    for (std::size_t i = 0; i < edges.size();) {
+        std::size_t j = i;
+        int net = 0;
+        for (; j < edges.size() && edges[j].a == edges[i].a && edges[j].b == edges[i].b; ++j)
+            net += edges[j].turn;
+        for (int k = 0; k < std::abs(net); ++k)
+            left.emplace_back(net > 0 ? edges[i].a : edges[i].b, net > 0 ? edges[i].b : edges[i].a);
+        i = j;
+    }
+    edges.clear();
+
+    // Every corner has as many edges leaving as arriving, so walking on
+    // along unused edges closes each loop where it began.
+    std::sort(left.begin(), left.end(), [](const auto& p, const auto& q) { return before(p.first, q.first); });
+    std::vector<std::size_t> cursor(left.size());
+    for (std::size_t i = 0; i < left.size(); ++i)
+        cursor[i] = i;
+    std::vector<char> used(left.size(), 0);
+    auto nextFrom = [&](const clip::IntPoint& p) -> std::size_t {
+        const auto first = std::lower_bound(left.begin(), left.end(), p,
+                                            [](const auto& e, const clip::IntPoint& v) { return before(e.first, v); });
+        std::size_t k = static_cast<std::size_t>(first - left.begin());
+        if (k >= left.size() || left[k].first != p)
+            return left.size();
+        // The group's first slot remembers how far its edges are used up.
+        std::size_t& at = cursor[k];
+        while (at < left.size() && left[at].first == p && used[at])
+            ++at;
+        return at < left.size() && left[at].first == p ? at : left.size();
+    };
+    clip::Paths loops;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        if (used[i])
+            continue;
+        used[i] = 1;
+        clip::Path loop = {left[i].first};
+        clip::IntPoint at = left[i].second;
+        while (at != left[i].first) {
+            const std::size_t e = nextFrom(at);
+            if (e == left.size())
+                break;
+            used[e] = 1;
+            loop.push_back(at);
+            at = left[e].second;
+        }
+        if (loop.size() >= 3)
+            loops.push_back(std::move(loop));
+    }
+    if (m_growth > 0.0 && !loops.empty()) {
+        clip::ClipperOffset offset(2.0, std::max(0.25 * m_growth, 0.0005) * kScale);
+        offset.AddPaths(clip::Clipper::Union(loops), clip::jtRound, clip::etClosedPolygon);
+        clip::Paths grown;
+        offset.Execute(grown, m_growth * kScale);
+        return grown;
+    }
+    return loops;
 }
 
 } // namespace cam
