@@ -714,6 +714,12 @@ TEST(ZLevelGenerator, OneThreadAndEightGiveTheSameResult)
     ballOnFillets->stepDown = 3;
     // Blocks two of the three strokes part way round the boss.
     const TopoDS_Shape block = BRepPrimAPI_MakeBox(gp_Pnt(10, 25, 20), gp_Pnt(13.6, 35, 22)).Shape();
+    // A ledge round the boss at Z 30 stops its strokes below by the flutes.
+    const TopoDS_Shape ledged =
+        BRepAlgoAPI_Fuse(boss().part, BRepPrimAPI_MakeBox(gp_Pnt(18, 18, 30), gp_Pnt(42, 42, 31)).Shape()).Shape();
+    auto underLedge = bossOperation(24, 20, 2);
+    underLedge->selectedFaces.clear();
+    underLedge->selectedFaceIndices.clear();
     struct Case {
         const char* name;
         std::shared_ptr<cam::ZLevelProfileOperation> op;
@@ -725,6 +731,7 @@ TEST(ZLevelGenerator, OneThreadAndEightGiveTheSameResult)
         {"boss", bossOperation(), endMill(), boss().part, {}},
         {"ball on the fillets", ballOnFillets, ballMill(), fillets.part, {}},
         {"blocked by a check shape", bossOperation(24, 20, 2), endMill(), boss().part, {block}},
+        {"under a ledge", underLedge, endMill(), ledged, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
