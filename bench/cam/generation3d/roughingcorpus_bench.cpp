@@ -13,7 +13,7 @@
 //   roughingcorpus_bench [--timeout S] [--check-timeout S] [--jobs N]
 //                        [--memory-mb M] [--deflection D] [--only TEXT]
 //                        [--strategies cavity,rest,zlevel,area,flowline]
-//                        [--cutters flat,ball]
+//                        [--cutters flat,ball] [--zlevel-threads N]
 //
 // Defaults: 120 s per generation, 600 s per check, 1 job, 3072 MB per run,
 // deflection 0.002 mm. The data folder is LUMORA_OCCT_DATA (or the
@@ -75,6 +75,7 @@ struct Settings {
     std::vector<std::string> strategies{"cavity", "rest", "zlevel", "area", "flowline"};
     std::vector<std::string> cutters{"flat", "ball"};
     std::string data;
+    int zlevelThreads = 0; // Z-Level's own threads; 0: one per core
 };
 
 struct Case {
@@ -187,7 +188,7 @@ std::shared_ptr<cam::CavityMillOperation> cavityFor(const Setup& s, const cam::T
 // `toolpath`, and `tolerance` is how far the strategy may run below the
 // surface by its own chord tolerance.
 std::string generate(const Case& c, const Setup& s, const std::shared_ptr<cam::Tool>& tool, cam::Toolpath& toolpath,
-                     double& tolerance)
+                     double& tolerance, int zlevelThreads)
 {
     tolerance = 0.005;
     if (c.strategy == "cavity") {
@@ -230,7 +231,7 @@ std::string generate(const Case& c, const Setup& s, const std::shared_ptr<cam::T
         op->stockToLeaveWalls = 0.0;
         op->stockToLeaveFloors = 0.0;
         op->targetShape = s.part;
-        cam::ZLevelGenerator::generate(op, tool, s.part, {});
+        cam::ZLevelGenerator::generate(op, tool, s.part, {}, false, nullptr, {}, zlevelThreads);
         toolpath = op->toolpath;
         return {};
     }
@@ -288,7 +289,7 @@ std::string oneLine(std::string text)
         } else {
             setup = setupFor(part);
             tool = cutter(c.cutter, setup.top - setup.z0);
-            message = generate(c, setup, tool, toolpath, tolerance);
+            message = generate(c, setup, tool, toolpath, tolerance, settings.zlevelThreads);
         }
     } catch (const Standard_Failure& e) {
         message = std::string("kernel failure: ") + (e.GetMessageString() ? e.GetMessageString() : "");
@@ -518,6 +519,8 @@ int main(int argc, char** argv)
             settings.strategies = split(argv[++i]);
         else if (arg == "--cutters" && hasValue)
             settings.cutters = split(argv[++i]);
+        else if (arg == "--zlevel-threads" && hasValue)
+            settings.zlevelThreads = std::max(0, std::atoi(argv[++i]));
         else {
             std::fprintf(stderr, "unknown or incomplete option %s\n", arg.c_str());
             return 2;
