@@ -1,11 +1,15 @@
 #include "cam/generation3d/zlevelgenerator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include <QtGlobal>
 
@@ -120,14 +124,26 @@ void orientForClimb(clip::Paths& outlines)
     }
 }
 
+// The verdict of one move check, as checkMove leaves it.
+struct MoveCheck {
+    bool ok = false;
+    MoveBlocker blocker = MoveBlocker::None;
+    std::string detail;
+};
+
+using Move = std::pair<geom::Point, geom::Point>;
+
 // One run of the generator over one operation.
 class ZLevelRun {
 public:
     ZLevelRun(ZLevelProfileOperation& op, const Tool& tool, const TopoDS_Shape& part,
               const std::vector<TopoDS_Shape>& checkShapes, bool allowEmpty,
-              std::vector<std::vector<geom::Point>>* contactContours, const std::function<bool()>& cancel)
+              std::vector<std::vector<geom::Point>>* contactContours, const std::function<bool()>& cancel,
+              int threads)
         : m_op(op), m_tool(tool), m_part(part), m_checkShapes(checkShapes), m_allowEmpty(allowEmpty),
-          m_contours(contactContours), m_cancel(cancel)
+          m_contours(contactContours), m_cancel(cancel),
+          m_threads(threads > 0 ? static_cast<std::size_t>(threads)
+                                : std::max<std::size_t>(1, std::thread::hardware_concurrency()))
     {
     }
 
@@ -146,12 +162,31 @@ private:
             throw std::runtime_error(kCancelled);
     }
 
+    // Said when the part's own material above the cutter stops every stroke.
+    std::string undercutNote() const
+    {
+        if (m_strokes == 0 || m_blocked != m_strokes || m_blockedFromAbove != m_blocked)
+            return {};
+        return " The face is undercut from above: the part overhangs it, so the spindle cannot reach it.";
+    }
+
     void checkInputs();
     void processLevel(double z);
     void processOutline(const clip::Path& outline, double z);
     void flush(const std::vector<geom::Point>& stroke, double z);
+    bool strokeBlocked(const std::vector<geom::Point>& stroke, geom::Point& blockedAt);
+    bool strokeBlockedInParallel(const std::vector<geom::Point>& stroke, geom::Point& blockedAt);
+    std::size_t firstBlocked(const std::vector<Move>& moves, std::vector<MoveCheck>& checks,
+                             std::vector<std::exception_ptr>& errors, std::vector<char>& done, std::size_t from);
     bool leadStroke(const std::vector<geom::Point>& stroke);
     bool checkMove(const geom::Point& a, const geom::Point& b);
+    MoveCheck checkMoveOn(const geom::Point& a, const geom::Point& b);
+
+    // Runs work(i) for every i in [first, last) on up to m_threads threads;
+    // an item's exception is kept in errors[i - first] for the caller to
+    // rethrow in the order one thread would have met it.
+    void runInParallel(std::size_t first, std::size_t last, const std::function<void(std::size_t)>& work,
+                       std::vector<std::exception_ptr>& errors);
     void emitMove(const geom::Point& p, bool rapid, bool plunge, std::vector<ToolpathMove>& into) const;
     geom::Point atSafeHeight(const geom::Point& p) const { return geom::Point(p.x, p.y, m_safeHeight); }
 
@@ -162,6 +197,7 @@ private:
     const bool m_allowEmpty;
     std::vector<std::vector<geom::Point>>* m_contours;
     const std::function<bool()>& m_cancel;
+    const std::size_t m_threads;
     unsigned m_ticks = 0;
 
     CutterBody m_cutter;
@@ -181,14 +217,17 @@ private:
     long long m_contacts = 0;
     long long m_strokes = 0;
     long long m_blocked = 0;
+    long long m_blockedFromAbove = 0;
+    MoveBlocker m_lastBlocker = MoveBlocker::None;
     long long m_withoutLead = 0;
     std::string m_firstBlocked;
     std::string m_detail;
     std::vector<std::vector<geom::Point>> m_verified;
     std::size_t m_verifiedPoints = 0;
-    long long m_contactUs = 0;
-    long long m_moveUs = 0;
+    std::atomic<long long> m_contactUs{0};
+    std::atomic<long long> m_moveUs{0};
     long long m_sliceUs = 0;
+    long long m_bandUs = 0;
 };
 
 void ZLevelRun::checkInputs()
@@ -264,6 +303,7 @@ void ZLevelRun::checkInputs()
 void ZLevelRun::execute()
 {
     const bool timing = qEnvironmentVariableIsSet("LUMORA_ZLEVEL_TIMING");
+    const Clock::time_point runStart = Clock::now();
     checkInputs();
 
     if (m_op.hasSelectedFaces()) {
@@ -317,8 +357,11 @@ void ZLevelRun::execute()
         processLevel(z);
 
     if (timing) {
-        std::fprintf(stderr, "Z-Level timing contact %.3f s, move %.3f s, slice %.3f s\n", m_contactUs / 1e6,
-                     m_moveUs / 1e6, m_sliceUs / 1e6);
+        std::fprintf(stderr,
+                     "Z-Level timing contact %.3f s, move %.3f s, slice %.3f s, band %.3f s (thread seconds); "
+                     "%.3f s on %zu threads\n",
+                     m_contactUs.load() / 1e6, m_moveUs.load() / 1e6, m_sliceUs / 1e6, m_bandUs / 1e6,
+                     microsecondsSince(runStart) / 1e6, m_threads);
         std::fflush(stderr);
     }
 
@@ -338,7 +381,7 @@ void ZLevelRun::execute()
                                  + " selected-face contacts, " + std::to_string(m_strokes) + " contour strokes, "
                                  + std::to_string(m_blocked) + " blocked by cutter clearance, "
                                  + std::to_string(m_withoutLead) + " without a safe off-wall lead." + m_firstBlocked
-                                 + " Check the selected face, cutter reach and Z range.");
+                                 + undercutNote() + " Check the selected face, cutter reach and Z range.");
     }
     m_op.toolpath = std::move(m_moves);
     m_op.zLevelEngineVersion = kZLevelEngineVersion;
@@ -348,7 +391,9 @@ void ZLevelRun::execute()
 void ZLevelRun::processLevel(double z)
 {
     askCancel();
+    const Clock::time_point bandStart = Clock::now();
     m_band = cutterHeightBand(m_part, m_partBox, z, m_cutter.radius, m_cutter.cornerRadius, m_cutter.bodyRadius);
+    m_bandUs += microsecondsSince(bandStart);
     m_targetBoxes.band = shapeBox(m_band);
 
     const double sectionZ = z + m_cutter.cornerRadius + 0.0001;
@@ -377,12 +422,28 @@ void ZLevelRun::processOutline(const clip::Path& outline, double z)
     if (n == 0)
         return;
     std::vector<char> touches(n, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        tick();
-        const Clock::time_point start = Clock::now();
-        touches[i] = selectedSteepContact(points[i], m_faces, m_offsetDistance, m_cutter.cornerRadius,
-                                          m_cutter.flatRadius(), m_op.steepAngleThreshold, &m_faceBoxes);
-        m_contactUs += microsecondsSince(start);
+    if (m_threads <= 1) {
+        for (std::size_t i = 0; i < n; ++i) {
+            tick();
+            const Clock::time_point start = Clock::now();
+            touches[i] = selectedSteepContact(points[i], m_faces, m_offsetDistance, m_cutter.cornerRadius,
+                                              m_cutter.flatRadius(), m_op.steepAngleThreshold, &m_faceBoxes);
+            m_contactUs += microsecondsSince(start);
+        }
+    } else {
+        std::vector<std::exception_ptr> errors(n);
+        runInParallel(
+            0, n,
+            [&](std::size_t i) {
+                const Clock::time_point start = Clock::now();
+                touches[i] = selectedSteepContact(points[i], m_faces, m_offsetDistance, m_cutter.cornerRadius,
+                                                  m_cutter.flatRadius(), m_op.steepAngleThreshold, &m_faceBoxes);
+                m_contactUs += microsecondsSince(start);
+            },
+            errors);
+        for (const std::exception_ptr& error : errors)
+            if (error)
+                std::rethrow_exception(error);
     }
 
     // Start after a gap so that no run wraps round the end of the list; a
@@ -422,10 +483,33 @@ void ZLevelRun::flush(const std::vector<geom::Point>& stroke, double z)
         return;
     ++m_strokes;
 
-    // Straight runs are checked as one move, their segments only when that
-    // fails.
-    bool blocked = false;
     geom::Point blockedAt;
+    const bool blocked = m_threads <= 1 ? strokeBlocked(stroke, blockedAt) : strokeBlockedInParallel(stroke, blockedAt);
+    if (blocked) {
+        if (m_blocked == 0) {
+            m_firstBlocked = " First blocked cut at Z=" + fixed6(z) + ", X=" + fixed6(blockedAt.x) + ", Y="
+                             + fixed6(blockedAt.y) + "." + m_detail;
+        }
+        ++m_blocked;
+        if (m_lastBlocker == MoveBlocker::PartAbove)
+            ++m_blockedFromAbove;
+        return;
+    }
+
+    if (m_contours) {
+        m_verifiedPoints += stroke.size();
+        requireMoveBudget(m_verifiedPoints);
+        m_verified.push_back(stroke);
+        return;
+    }
+    if (!leadStroke(stroke))
+        ++m_withoutLead;
+}
+
+// The stroke's straight runs, each from point i - 1 to point j.
+std::vector<std::pair<std::size_t, std::size_t>> straightRuns(const std::vector<geom::Point>& stroke)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
     std::size_t i = 1;
     while (i < stroke.size()) {
         const geom::Point& A = stroke[i - 1];
@@ -441,37 +525,138 @@ void ZLevelRun::flush(const std::vector<geom::Point>& stroke, double z)
                 break;
             ++j;
         }
-        bool ok = checkMove(A, stroke[j]);
+        runs.emplace_back(i, j);
+        i = j + 1;
+    }
+    return runs;
+}
+
+// Straight runs are checked as one move, their segments only when that
+// fails.
+bool ZLevelRun::strokeBlocked(const std::vector<geom::Point>& stroke, geom::Point& blockedAt)
+{
+    for (const auto& [i, j] : straightRuns(stroke)) {
+        bool ok = checkMove(stroke[i - 1], stroke[j]);
         if (!ok && j > i) {
             ok = true;
             for (std::size_t k = i; k <= j && ok; ++k)
                 ok = checkMove(stroke[k - 1], stroke[k]);
         }
         if (!ok) {
-            blocked = true;
             blockedAt = stroke[j];
+            return true;
+        }
+    }
+    return false;
+}
+
+// The same runs, checked in batches side by side ahead of the first block:
+// the verdicts, details and first blocked point are those of strokeBlocked,
+// and an exception counts only where one thread would have met it.
+bool ZLevelRun::strokeBlockedInParallel(const std::vector<geom::Point>& stroke, geom::Point& blockedAt)
+{
+    const std::vector<std::pair<std::size_t, std::size_t>> runs = straightRuns(stroke);
+    std::vector<Move> runMoves;
+    runMoves.reserve(runs.size());
+    for (const auto& [i, j] : runs)
+        runMoves.emplace_back(stroke[i - 1], stroke[j]);
+
+    std::vector<MoveCheck> checks(runMoves.size());
+    std::vector<std::exception_ptr> errors(runMoves.size());
+    std::vector<char> done(runMoves.size(), 0);
+    std::size_t from = 0;
+    while (from < runs.size()) {
+        const std::size_t r = firstBlocked(runMoves, checks, errors, done, from);
+        if (r == std::string::npos)
+            return false;
+        const auto [i, j] = runs[r];
+        if (j > i) {
+            std::vector<Move> segments;
+            for (std::size_t k = i; k <= j; ++k)
+                segments.emplace_back(stroke[k - 1], stroke[k]);
+            std::vector<MoveCheck> segmentChecks(segments.size());
+            std::vector<std::exception_ptr> segmentErrors(segments.size());
+            std::vector<char> segmentDone(segments.size(), 0);
+            if (firstBlocked(segments, segmentChecks, segmentErrors, segmentDone, 0) == std::string::npos) {
+                from = r + 1;
+                continue;
+            }
+        }
+        blockedAt = stroke[j];
+        return true;
+    }
+    return false;
+}
+
+// The first of moves[from..] that is blocked, or npos; verdicts are worked
+// out a batch at a time and kept for the next call. m_detail and
+// m_lastBlocker end as one thread's checkMove calls up to there leave them.
+std::size_t ZLevelRun::firstBlocked(const std::vector<Move>& moves, std::vector<MoveCheck>& checks,
+                                    std::vector<std::exception_ptr>& errors, std::vector<char>& done,
+                                    std::size_t from)
+{
+    const std::size_t batch = 4 * m_threads;
+    for (std::size_t k = from; k < moves.size(); ++k) {
+        if (!done[k]) {
+            askCancel();
+            const std::size_t last = std::min(moves.size(), k + batch);
+            std::vector<std::exception_ptr> batchErrors(last - k);
+            runInParallel(
+                k, last,
+                [&](std::size_t m) { checks[m] = checkMoveOn(moves[m].first, moves[m].second); },
+                batchErrors);
+            for (std::size_t m = k; m < last; ++m) {
+                errors[m] = batchErrors[m - k];
+                done[m] = 1;
+            }
+        }
+        if (errors[k])
+            std::rethrow_exception(errors[k]);
+        m_detail = checks[k].detail;
+        m_lastBlocker = checks[k].blocker;
+        if (!checks[k].ok)
+            return k;
+    }
+    return std::string::npos;
+}
+
+// The threads only read the part, band and check shapes, as OpenCASCADE's
+// own parallel booleans read their shared arguments; every probe is built
+// by the thread that measures it.
+void ZLevelRun::runInParallel(std::size_t first, std::size_t last, const std::function<void(std::size_t)>& work,
+                              std::vector<std::exception_ptr>& errors)
+{
+    const std::size_t count = last > first ? last - first : 0;
+    const std::size_t used = std::min(m_threads, count);
+    std::atomic<std::size_t> next{first};
+    std::atomic<bool> stop{false};
+    const auto loop = [&](bool asksCancel) {
+        for (std::size_t i = next++; i < last && !stop; i = next++) {
+            try {
+                work(i);
+            } catch (...) {
+                errors[i - first] = std::current_exception();
+            }
+            // Only the calling thread asks: the callback need not be
+            // thread-safe.
+            if (asksCancel && m_cancel && !m_cancel())
+                stop = true;
+        }
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 0; t + 1 < used; ++t) {
+        // Without another thread the calling one takes its share.
+        try {
+            pool.emplace_back(loop, false);
+        } catch (const std::system_error&) {
             break;
         }
-        i = j + 1;
     }
-
-    if (blocked) {
-        if (m_blocked == 0) {
-            m_firstBlocked = " First blocked cut at Z=" + fixed6(z) + ", X=" + fixed6(blockedAt.x) + ", Y="
-                             + fixed6(blockedAt.y) + "." + m_detail;
-        }
-        ++m_blocked;
-        return;
-    }
-
-    if (m_contours) {
-        m_verifiedPoints += stroke.size();
-        requireMoveBudget(m_verifiedPoints);
-        m_verified.push_back(stroke);
-        return;
-    }
-    if (!leadStroke(stroke))
-        ++m_withoutLead;
+    loop(true);
+    for (std::thread& thread : pool)
+        thread.join();
+    if (stop)
+        throw std::runtime_error(kCancelled);
 }
 
 bool ZLevelRun::leadStroke(const std::vector<geom::Point>& stroke)
@@ -545,9 +730,20 @@ bool ZLevelRun::checkMove(const geom::Point& a, const geom::Point& b)
     tick();
     m_detail.clear();
     const Clock::time_point start = Clock::now();
-    const bool ok = verifyMove(a, b, m_part, m_band, m_checkShapes, m_cutter, &m_detail, &m_targetBoxes);
+    const bool ok =
+        verifyMove(a, b, m_part, m_band, m_checkShapes, m_cutter, &m_detail, &m_targetBoxes, &m_lastBlocker);
     m_moveUs += microsecondsSince(start);
     return ok;
+}
+
+MoveCheck ZLevelRun::checkMoveOn(const geom::Point& a, const geom::Point& b)
+{
+    MoveCheck check;
+    const Clock::time_point start = Clock::now();
+    check.ok = verifyMove(a, b, m_part, m_band, m_checkShapes, m_cutter, &check.detail, &m_targetBoxes,
+                          &check.blocker);
+    m_moveUs += microsecondsSince(start);
+    return check;
 }
 
 void ZLevelRun::emitMove(const geom::Point& p, bool rapid, bool plunge, std::vector<ToolpathMove>& into) const
@@ -566,7 +762,7 @@ void ZLevelGenerator::generate(const std::shared_ptr<ZLevelProfileOperation>& op
                                const std::shared_ptr<Tool>& tool, const TopoDS_Shape& part,
                                const std::vector<TopoDS_Shape>& checkShapes, bool allowEmpty,
                                std::vector<std::vector<geom::Point>>* contactContours,
-                               const std::function<bool()>& cancel)
+                               const std::function<bool()>& cancel, int threads)
 {
     if (contactContours)
         contactContours->clear();
@@ -585,7 +781,7 @@ void ZLevelGenerator::generate(const std::shared_ptr<ZLevelProfileOperation>& op
     };
     clearResult();
     try {
-        ZLevelRun(op, *tool, part, checkShapes, allowEmpty, contactContours, cancel).execute();
+        ZLevelRun(op, *tool, part, checkShapes, allowEmpty, contactContours, cancel, threads).execute();
     } catch (const std::runtime_error&) {
         clearResult();
         throw;

@@ -35,11 +35,13 @@ public:
     // Throws std::runtime_error with the user message on any failure; once
     // the inputs are accepted a failure leaves the toolpath empty and dirty.
     // `cancel` returning false stops the run; an empty one never stops it.
+    // The contact and move checks run on `threads` threads (0: one per
+    // core); the result is the same for any count.
     static void generate(const std::shared_ptr<ZLevelProfileOperation>& operation, const std::shared_ptr<Tool>& tool,
                          const TopoDS_Shape& part, const std::vector<TopoDS_Shape>& checkShapes,
                          bool allowEmpty = false,
                          std::vector<std::vector<geom::Point>>* contactContours = nullptr,
-                         const std::function<bool()>& cancel = {});
+                         const std::function<bool()>& cancel = {}, int threads = 0);
 };
 
 } // namespace cam

@@ -303,8 +303,11 @@ TopoDS_Shape cutterHeightBand(const TopoDS_Shape& part, const Bnd_Box& partBox, 
 
 bool verifyMove(const geom::Point& a, const geom::Point& b, const TopoDS_Shape& part, const TopoDS_Shape& band,
                 const std::vector<TopoDS_Shape>& checkShapes, const CutterBody& cutter, std::string* detail,
-                const MoveTargetBoxes* boxes)
+                const MoveTargetBoxes* boxes, MoveBlocker* blocker)
 {
+    MoveBlocker unused = MoveBlocker::None;
+    MoveBlocker& why = blocker ? *blocker : unused;
+    why = MoveBlocker::None;
     const bool vertical = std::abs(a.z - b.z) > kLengthEps;
     if (vertical && xyDistance(a, b) >= kLengthEps)
         throw std::runtime_error("Z-Level cannot verify a diagonal cutter link.");
@@ -330,8 +333,10 @@ bool verifyMove(const geom::Point& a, const geom::Point& b, const TopoDS_Shape& 
     const Bnd_Box* bandBox = boxes ? &boxes->band : nullptr;
 
     const double tipNeed = corner + cutter.wallStock;
-    if (tipNeed > 0.0 && clearanceAtLeast(diskProbe, diskBox, part, partBox, tipNeed) < tipNeed - kContactTol)
+    if (tipNeed > 0.0 && clearanceAtLeast(diskProbe, diskBox, part, partBox, tipNeed) < tipNeed - kContactTol) {
+        why = MoveBlocker::PartAtTip;
         return false;
+    }
 
     if (!band.IsNull()) {
         const double need = cutter.radius + cutter.wallStock;
@@ -342,12 +347,15 @@ bool verifyMove(const geom::Point& a, const geom::Point& b, const TopoDS_Shape& 
                 std::snprintf(text, sizeof text, " Cutter-body clearance %.6f mm; required %.6f mm.", got, need);
                 *detail = text;
             }
+            why = MoveBlocker::PartAbove;
             return false;
         }
     }
 
-    if (clearanceAtLeast(shankProbe, shankBox, part, partBox, cutter.bodyRadius) < cutter.bodyRadius - kContactTol)
+    if (clearanceAtLeast(shankProbe, shankBox, part, partBox, cutter.bodyRadius) < cutter.bodyRadius - kContactTol) {
+        why = MoveBlocker::PartAbove;
         return false;
+    }
 
     for (std::size_t i = 0; i < checkShapes.size(); ++i) {
         const TopoDS_Shape& shape = checkShapes[i];
@@ -355,14 +363,14 @@ bool verifyMove(const geom::Point& a, const geom::Point& b, const TopoDS_Shape& 
             continue;
         const Bnd_Box* box = boxes && i < boxes->checkShapes.size() ? &boxes->checkShapes[i] : nullptr;
         const double diskNeed = corner + kCheckShapeMargin;
-        if (clearanceAtLeast(diskProbe, diskBox, shape, box, diskNeed) < diskNeed)
-            return false;
         const double fluteNeed = cutter.radius + kCheckShapeMargin;
-        if (clearanceAtLeast(fluteProbe, fluteBox, shape, box, fluteNeed) < fluteNeed)
-            return false;
         const double shankNeed = cutter.bodyRadius + kCheckShapeMargin;
-        if (clearanceAtLeast(shankProbe, shankBox, shape, box, shankNeed) < shankNeed)
+        if (clearanceAtLeast(diskProbe, diskBox, shape, box, diskNeed) < diskNeed
+            || clearanceAtLeast(fluteProbe, fluteBox, shape, box, fluteNeed) < fluteNeed
+            || clearanceAtLeast(shankProbe, shankBox, shape, box, shankNeed) < shankNeed) {
+            why = MoveBlocker::CheckShape;
             return false;
+        }
     }
     return true;
 }

@@ -66,12 +66,18 @@ struct MoveTargetBoxes {
 // A conservative box of a shape from its geometry; void for a null shape.
 Bnd_Box shapeBox(const TopoDS_Shape& shape);
 
+// What stops a move: the part at the cutter's end, the part above it (the
+// band against the flutes, the part against the shank) or a check shape.
+enum class MoveBlocker { None, PartAtTip, PartAbove, CheckShape };
+
 // Whether the whole cutter can move from a to b (same Z, or same XY) without
 // cutting the part, rubbing the band with its flutes or nearing a check
-// shape. A failed flute test writes its distances into `detail`.
+// shape. A failed flute test writes its distances into `detail`; `blocker`
+// receives what stopped the move.
 bool verifyMove(const geom::Point& a, const geom::Point& b, const TopoDS_Shape& part, const TopoDS_Shape& band,
                 const std::vector<TopoDS_Shape>& checkShapes, const CutterBody& cutter,
-                std::string* detail = nullptr, const MoveTargetBoxes* boxes = nullptr);
+                std::string* detail = nullptr, const MoveTargetBoxes* boxes = nullptr,
+                MoveBlocker* blocker = nullptr);
 // True when the point, lifted by 0.001 mm, lies inside a solid of the part.
 bool insideFinishedSolid(const geom::Point& point, const TopoDS_Shape& part);
 // Every face in explorer order, a face reached twice listed twice.

@@ -1,5 +1,5 @@
-// Z-level finishing of a filleted boss on a block, 91 levels, each run once.
-// The generator's phase timings go to stderr.
+// Z-level finishing of a filleted boss on a block, 91 levels, each run once,
+// on one thread and on eight. The generator's phase timings go to stderr.
 #include "cam/generation3d/zlevelgenerator.h"
 
 #include <benchmark/benchmark.h>
@@ -75,13 +75,15 @@ std::shared_ptr<cam::Tool> cutter(bool ball)
     return tool;
 }
 
-// 0: ball, no face selected; 1: ball, boss faces selected; 2: end mill.
+// 0: ball, no face selected; 1: ball, boss faces selected; 2: end mill. The
+// second argument is the number of threads.
 void BM_ZLevelFilletedPart(benchmark::State& state)
 {
     Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
     qputenv("LUMORA_ZLEVEL_TIMING", "1");
     const Part part = filletedPart();
     const int run = static_cast<int>(state.range(0));
+    const int threads = static_cast<int>(state.range(1));
 
     for (auto _ : state) {
         auto op = std::make_shared<cam::ZLevelProfileOperation>();
@@ -94,7 +96,7 @@ void BM_ZLevelFilletedPart(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         std::string failure;
         try {
-            cam::ZLevelGenerator::generate(op, cutter(run != 2), part.shape, {}, false, nullptr);
+            cam::ZLevelGenerator::generate(op, cutter(run != 2), part.shape, {}, false, nullptr, {}, threads);
         } catch (const std::runtime_error& e) {
             failure = e.what();
         }
@@ -106,12 +108,16 @@ void BM_ZLevelFilletedPart(benchmark::State& state)
         state.counters["ms_per_level"] = seconds * 1000.0 / 91.0;
         state.counters["strokes"] = plunges;
         state.counters["moves"] = static_cast<double>(op->toolpath.size());
-        std::fprintf(stderr, "run %d: %.3f s, %.1f ms per level, %d strokes, %zu moves%s%s\n", run, seconds,
+        std::fprintf(stderr, "run %d, %d threads: %.3f s, %.1f ms per level, %d strokes, %zu moves%s%s\n", run,
+                     threads, seconds,
                      seconds * 1000.0 / 91.0, plunges, op->toolpath.size(), failure.empty() ? "" : "; ",
                      failure.c_str());
     }
 }
-BENCHMARK(BM_ZLevelFilletedPart)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ZLevelFilletedPart)
+    ->ArgsProduct({{0, 1, 2}, {1, 8}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 

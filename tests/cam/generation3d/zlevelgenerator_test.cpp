@@ -24,11 +24,20 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <new>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <Bnd_Box.hxx>
+#include <IFSelect_ReturnStatus.hxx>
+#include <STEPControl_Reader.hxx>
+#include <gp_Trsf.hxx>
 
 #include "cam/generation3d/modelslicer.h"
 #include "cam/generation3d/zlevelgenerator.h"
@@ -638,4 +647,121 @@ TEST(ZLevelGenerator, TightHoleRunsCounterClockwiseAndHasNoRoomForLeads)
               std::string::npos)
         << message;
     expectCleared(*op);
+}
+
+// The standing screw of occt-misc: its countersunk head overhangs the
+// shank, so the part itself stops every shank stroke and the refusal says
+// why. A check shape that stops every stroke of the boss is no undercut.
+TEST(ZLevelGenerator, UndercutIsNamedOnlyWhenThePartStopsEveryStroke)
+{
+    const std::string undercut =
+        " The face is undercut from above: the part overhangs it, so the spindle cannot reach it.";
+    const std::string tail = " Check the selected face, cutter reach and Z range.";
+
+    auto covered = bossOperation(24, 20, 2);
+    const TopoDS_Shape lid = BRepPrimAPI_MakeBox(gp_Pnt(10, 10, 28), gp_Pnt(50, 50, 40)).Shape();
+    const std::string byCheck =
+        errorOf([&] { ZLevelGenerator::generate(covered, endMill(), boss().part, {lid}, false, nullptr); });
+    EXPECT_NE(byCheck.find("3 contour strokes, 3 blocked by cutter clearance"), std::string::npos) << byCheck;
+    EXPECT_EQ(byCheck.find("undercut"), std::string::npos) << byCheck;
+
+#ifdef LUMORA_SCREW_STEP
+    if (!std::ifstream(LUMORA_SCREW_STEP))
+        GTEST_SKIP() << "no sample screw at " << LUMORA_SCREW_STEP;
+    STEPControl_Reader reader;
+    ASSERT_EQ(reader.ReadFile(LUMORA_SCREW_STEP), IFSelect_RetDone);
+    reader.TransferRoots();
+    const TopoDS_Shape raw = reader.OneShape();
+    Bnd_Box bounds;
+    BRepBndLib::AddOptimal(raw, bounds, false, false);
+    double x0, y0, z0, x1, y1, z1;
+    bounds.Get(x0, y0, z0, x1, y1, z1);
+    // Axis vertical through the box's middle, the head (above Z 35) on top.
+    gp_Trsf move;
+    move.SetTranslation(gp_Vec(-0.5 * (x0 + x1), -0.5 * (y0 + y1), -z0));
+    const TopoDS_Shape screw = BRepBuilderAPI_Transform(raw, move, true).Shape();
+    auto shank = std::make_shared<cam::ZLevelProfileOperation>();
+    shank->topOfStock = 42.3;
+    shank->depth = 0;
+    shank->stepDown = 10;
+    for (const TopoDS_Face& face : facesOf(screw)) {
+        BRepAdaptor_Surface s(face);
+        if (s.GetType() == GeomAbs_Cylinder && std::abs(s.Cylinder().Radius() - 5.0) < 0.01)
+            shank->selectedFaces.push_back(face);
+    }
+    ASSERT_EQ(shank->selectedFaces.size(), 1u);
+    const std::string message =
+        errorOf([&] { ZLevelGenerator::generate(shank, endMill(), screw, {}, false, nullptr); });
+    EXPECT_EQ(message.rfind("Z-Level finishing is incomplete; no path was saved: ", 0), 0u) << message;
+    EXPECT_NE(message.find(" 4 contour strokes, 4 blocked by cutter clearance, 0 without a safe off-wall lead."
+                           " First blocked cut at Z=32.300000"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find(undercut + tail), std::string::npos) << message;
+    expectCleared(*shank);
+#endif
+}
+
+// The contact and move checks run side by side; what comes out is one
+// thread's result to the bit: moves, contact strokes, and the refusal with
+// its first blocked point and clearance.
+TEST(ZLevelGenerator, OneThreadAndEightGiveTheSameResult)
+{
+    const FilletedPart fillets(5, 3, 8);
+    ASSERT_FALSE(fillets.part.IsNull());
+    auto ballOnFillets = filletedOperation(fillets);
+    ballOnFillets->topOfStock = 27;
+    ballOnFillets->stepDown = 3;
+    // Blocks two of the three strokes part way round the boss.
+    const TopoDS_Shape block = BRepPrimAPI_MakeBox(gp_Pnt(10, 25, 20), gp_Pnt(13.6, 35, 22)).Shape();
+    // A ledge round the boss at Z 30 stops its strokes below by the flutes.
+    const TopoDS_Shape ledged =
+        BRepAlgoAPI_Fuse(boss().part, BRepPrimAPI_MakeBox(gp_Pnt(18, 18, 30), gp_Pnt(42, 42, 31)).Shape()).Shape();
+    auto underLedge = bossOperation(24, 20, 2);
+    underLedge->selectedFaces.clear();
+    underLedge->selectedFaceIndices.clear();
+    struct Case {
+        const char* name;
+        std::shared_ptr<cam::ZLevelProfileOperation> op;
+        std::shared_ptr<cam::Tool> tool;
+        TopoDS_Shape part;
+        std::vector<TopoDS_Shape> checks;
+    };
+    const std::vector<Case> cases{
+        {"boss", bossOperation(), endMill(), boss().part, {}},
+        {"ball on the fillets", ballOnFillets, ballMill(), fillets.part, {}},
+        {"blocked by a check shape", bossOperation(24, 20, 2), endMill(), boss().part, {block}},
+        {"under a ledge", underLedge, endMill(), ledged, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool contours : {false, true}) {
+            std::string message[2];
+            cam::Toolpath moves[2];
+            Strokes strokes[2];
+            for (int k = 0; k < 2; ++k) {
+                message[k] = errorOf([&] {
+                    ZLevelGenerator::generate(c.op, c.tool, c.part, c.checks, false, contours ? &strokes[k] : nullptr,
+                                              {}, k == 0 ? 1 : 8);
+                });
+                moves[k] = c.op->toolpath;
+            }
+            EXPECT_EQ(message[0], message[1]);
+            ASSERT_EQ(moves[0].size(), moves[1].size());
+            for (std::size_t i = 0; i < moves[0].size(); ++i)
+                ASSERT_EQ(std::memcmp(&moves[0][i], &moves[1][i], sizeof(cam::ToolpathMove)), 0) << "move " << i;
+            ASSERT_EQ(strokes[0].size(), strokes[1].size());
+            for (std::size_t i = 0; i < strokes[0].size(); ++i) {
+                ASSERT_EQ(strokes[0][i].size(), strokes[1][i].size());
+                for (std::size_t j = 0; j < strokes[0][i].size(); ++j) {
+                    EXPECT_EQ(strokes[0][i][j].x, strokes[1][i][j].x);
+                    EXPECT_EQ(strokes[0][i][j].y, strokes[1][i][j].y);
+                    EXPECT_EQ(strokes[0][i][j].z, strokes[1][i][j].z);
+                }
+            }
+            // Something was made or refused for a reason worth comparing.
+            EXPECT_TRUE(!moves[0].empty() || !strokes[0].empty() || message[0].find("blocked") != std::string::npos)
+                << message[0];
+        }
+    }
 }
