@@ -150,7 +150,7 @@ TEST(RapidChecks, ANewProjectsPocketCutsIntoItsStock)
     geom::GeometryChain chain;
     const geom::Point corners[] = {{20, 20, 0}, {80, 20, 0}, {80, 60, 0}, {20, 60, 0}};
     for (int i = 0; i < 4; ++i)
-        chain.elements.push_back({geom::Line(corners[i], corners[(i + 1) % 4]), false});
+        chain.elements.emplace_back().entity = geom::Line(corners[i], corners[(i + 1) % 4]);
     chain.isClosed = true;
     pocket->chains = {chain};
     pocket->toolId = mill->id;
