@@ -222,38 +222,10 @@ int Clipper::PointInPolygon(const IntPoint& point, const Path& path)
     const size_t count = path.size();
     if (count < 3)
         return 0;
-    const auto crossSide = [&point](const IntPoint& a, const IntPoint& b) {
-        return static_cast<double>(a.X - point.X) * static_cast<double>(b.Y - point.Y)
-            - static_cast<double>(b.X - point.X) * static_cast<double>(a.Y - point.Y);
-    };
     int result = 0;
-    IntPoint ip = path[0];
-    for (size_t i = 1; i <= count; ++i) {
-        const IntPoint& next = i == count ? path[0] : path[i];
-        if (next.Y == point.Y) {
-            if (next.X == point.X || (ip.Y == point.Y && ((next.X > point.X) == (ip.X < point.X))))
-                return -1;
-        }
-        if ((ip.Y < point.Y) != (next.Y < point.Y)) {
-            if (ip.X >= point.X) {
-                if (next.X > point.X) {
-                    result = 1 - result;
-                } else {
-                    const double d = crossSide(ip, next);
-                    if (d == 0)
-                        return -1;
-                    if ((d > 0) == (next.Y > ip.Y))
-                        result = 1 - result;
-                }
-            } else if (next.X > point.X) {
-                const double d = crossSide(ip, next);
-                if (d == 0)
-                    return -1;
-                if ((d > 0) == (next.Y > ip.Y))
-                    result = 1 - result;
-            }
-        }
-        ip = next;
+    for (size_t i = 0; i < count; ++i) {
+        if (!CrossEdge(point, path[i], path[i + 1 == count ? 0 : i + 1], result))
+            return -1;
     }
     return result;
 }

@@ -53,6 +53,32 @@ public:
     static double Area(const Path& path);
     // 1 inside, 0 outside, -1 on the boundary.
     static int PointInPolygon(const IntPoint& point, const Path& path);
+    // One edge a-b of PointInPolygon's crossing test, for callers that visit
+    // only some edges of an outline: flips `inside` where the edge crosses
+    // the ray from the point towards +X; false when the point lies on it.
+    static bool CrossEdge(const IntPoint& point, const IntPoint& a, const IntPoint& b, int& inside)
+    {
+        const auto side = [&point, &a, &b] {
+            return static_cast<double>(a.X - point.X) * static_cast<double>(b.Y - point.Y)
+                - static_cast<double>(b.X - point.X) * static_cast<double>(a.Y - point.Y);
+        };
+        if (b.Y == point.Y && (b.X == point.X || (a.Y == point.Y && ((b.X > point.X) == (a.X < point.X)))))
+            return false;
+        if ((a.Y < point.Y) == (b.Y < point.Y))
+            return true;
+        if (a.X >= point.X && b.X > point.X) {
+            inside = 1 - inside;
+            return true;
+        }
+        if (a.X >= point.X || b.X > point.X) {
+            const double d = side();
+            if (d == 0)
+                return false;
+            if ((d > 0) == (b.Y > a.Y))
+                inside = 1 - inside;
+        }
+        return true;
+    }
     // Both use the even-odd rule, so a nested path is a hole. Outer results
     // are positive, holes negative.
     static Paths Difference(const Paths& subject, const Paths& clip);

@@ -181,38 +181,11 @@ int RegionIndex::pointInPath(const clip::IntPoint& point, std::size_t k) const
     const std::size_t slab = static_cast<std::size_t>((point.Y - s.y0) / s.height);
     if (slab + 1 >= s.start.size())
         return 0;
-    const auto crossSide = [&point](const clip::IntPoint& a, const clip::IntPoint& b) {
-        return static_cast<double>(a.X - point.X) * static_cast<double>(b.Y - point.Y)
-            - static_cast<double>(b.X - point.X) * static_cast<double>(a.Y - point.Y);
-    };
     int result = 0;
     for (std::uint32_t j = s.start[slab]; j < s.start[slab + 1]; ++j) {
         const std::size_t i = s.items[j];
-        const clip::IntPoint& ip = path[i];
-        const clip::IntPoint& next = path[i + 1 == n ? 0 : i + 1];
-        if (next.Y == point.Y) {
-            if (next.X == point.X || (ip.Y == point.Y && ((next.X > point.X) == (ip.X < point.X))))
-                return -1;
-        }
-        if ((ip.Y < point.Y) != (next.Y < point.Y)) {
-            if (ip.X >= point.X) {
-                if (next.X > point.X) {
-                    result = 1 - result;
-                } else {
-                    const double d = crossSide(ip, next);
-                    if (d == 0)
-                        return -1;
-                    if ((d > 0) == (next.Y > ip.Y))
-                        result = 1 - result;
-                }
-            } else if (next.X > point.X) {
-                const double d = crossSide(ip, next);
-                if (d == 0)
-                    return -1;
-                if ((d > 0) == (next.Y > ip.Y))
-                    result = 1 - result;
-            }
-        }
+        if (!clip::Clipper::CrossEdge(point, path[i], path[i + 1 == n ? 0 : i + 1], result))
+            return -1;
     }
     return result;
 }
