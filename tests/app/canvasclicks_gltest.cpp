@@ -31,7 +31,6 @@ protected:
     void SetUp() override
     {
         GlCanvasTest::SetUp();
-        registerSketchTools();
         window.showMaximized();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         canvas = window.canvas();
@@ -92,6 +91,9 @@ protected:
         return texts;
     }
 
+    // The tools are registered before the window is built, as the program
+    // does, so the window starts with the selection tool.
+    const bool toolsRegistered = (registerSketchTools(), true);
     MainWindow window;
     CanvasWidget* canvas = nullptr;
 };
