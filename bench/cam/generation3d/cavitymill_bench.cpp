@@ -7,6 +7,7 @@
 #include "cam/generation3d/modelslicer.h"
 #include "cam/generation3d/restmillgenerator.h"
 #include "cam/model/toollibrary.h"
+#include "tests/support/standingscrew.h"
 
 #include <benchmark/benchmark.h>
 
@@ -254,17 +255,7 @@ void BM_CavityScrew(benchmark::State& state)
         }
         return;
     }
-    STEPControl_Reader reader;
-    reader.ReadFile(LUMORA_SCREW_STEP);
-    reader.TransferRoots();
-    const TopoDS_Shape raw = reader.OneShape();
-    Bnd_Box bounds;
-    BRepBndLib::AddOptimal(raw, bounds, false, false);
-    double x0, y0, z0, x1, y1, z1;
-    bounds.Get(x0, y0, z0, x1, y1, z1);
-    gp_Trsf move;
-    move.SetTranslation(gp_Vec(-0.5 * (x0 + x1), -0.5 * (y0 + y1), -z0));
-    const TopoDS_Shape screw = BRepBuilderAPI_Transform(raw, move, true).Shape();
+    const TopoDS_Shape screw = testsupport::standingScrew(LUMORA_SCREW_STEP);
     runCavity(state, screw, block(-30, -30, 0, 60, 60, 42.3), 42.3, false);
 }
 BENCHMARK(BM_CavityScrew)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -36,6 +36,7 @@
 #include "cam/generation3d/sheetprotection.h"
 #include "tests/cam/generation3d/cavitytesting.h"
 #include "tests/support/gougecheck.h"
+#include "tests/support/standingscrew.h"
 
 using namespace cavity_test;
 using cam::CavityMillGenerator;
@@ -328,18 +329,8 @@ TEST(CavityMillGenerator, FixturesAndOverhangsShadowTheLevelsBelow)
 #ifdef LUMORA_SCREW_STEP
     if (!QFileInfo::exists(LUMORA_SCREW_STEP))
         GTEST_SKIP() << "no sample screw at " << LUMORA_SCREW_STEP;
-    STEPControl_Reader reader;
-    ASSERT_EQ(reader.ReadFile(LUMORA_SCREW_STEP), IFSelect_RetDone);
-    reader.TransferRoots();
-    const TopoDS_Shape raw = reader.OneShape();
-    Bnd_Box bounds;
-    BRepBndLib::AddOptimal(raw, bounds, false, false);
-    double x0, y0, z0, x1, y1, z1;
-    bounds.Get(x0, y0, z0, x1, y1, z1);
-    // Its axis is vertical through the middle of its box; the head is on top.
-    gp_Trsf move;
-    move.SetTranslation(gp_Vec(-0.5 * (x0 + x1), -0.5 * (y0 + y1), -z0));
-    const TopoDS_Shape screw = BRepBuilderAPI_Transform(raw, move, true).Shape();
+    const TopoDS_Shape screw = testsupport::standingScrew(LUMORA_SCREW_STEP);
+    ASSERT_FALSE(screw.IsNull());
 
     auto screwOp = cavityOp(screw);
     screwOp->topOfStock = 42.3;

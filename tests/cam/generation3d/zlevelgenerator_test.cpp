@@ -41,6 +41,7 @@
 
 #include "cam/generation3d/modelslicer.h"
 #include "cam/generation3d/zlevelgenerator.h"
+#include "tests/support/standingscrew.h"
 
 using cam::ZLevelGenerator;
 using geom::Point;
@@ -668,18 +669,8 @@ TEST(ZLevelGenerator, UndercutIsNamedOnlyWhenThePartStopsEveryStroke)
 #ifdef LUMORA_SCREW_STEP
     if (!std::ifstream(LUMORA_SCREW_STEP))
         GTEST_SKIP() << "no sample screw at " << LUMORA_SCREW_STEP;
-    STEPControl_Reader reader;
-    ASSERT_EQ(reader.ReadFile(LUMORA_SCREW_STEP), IFSelect_RetDone);
-    reader.TransferRoots();
-    const TopoDS_Shape raw = reader.OneShape();
-    Bnd_Box bounds;
-    BRepBndLib::AddOptimal(raw, bounds, false, false);
-    double x0, y0, z0, x1, y1, z1;
-    bounds.Get(x0, y0, z0, x1, y1, z1);
-    // Axis vertical through the box's middle, the head (above Z 35) on top.
-    gp_Trsf move;
-    move.SetTranslation(gp_Vec(-0.5 * (x0 + x1), -0.5 * (y0 + y1), -z0));
-    const TopoDS_Shape screw = BRepBuilderAPI_Transform(raw, move, true).Shape();
+    const TopoDS_Shape screw = testsupport::standingScrew(LUMORA_SCREW_STEP);
+    ASSERT_FALSE(screw.IsNull());
     auto shank = std::make_shared<cam::ZLevelProfileOperation>();
     shank->topOfStock = 42.3;
     shank->depth = 0;
