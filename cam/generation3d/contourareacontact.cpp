@@ -70,6 +70,8 @@ bool Context::dropBall(double x, double y, Point& tip, bool slopeTest)
         ++own.drops;
         require(own.drops <= own.dropLimit, kDropBudgetText);
     }
+    if (mesh)
+        return meshDrop(x, y, tip, slopeTest);
     IntCurvesFace_ShapeIntersector& intersector = own.intersector;
     const BRepExtrema_DistShapeShape& distance = own.distance;
 
@@ -109,6 +111,55 @@ bool Context::dropBall(double x, double y, Point& tip, bool slopeTest)
         return false;
     }
     return false;
+}
+
+bool Context::meshDrop(double x, double y, Point& tip, bool slopeTest)
+{
+    if (!mesh->overRegion(x, y, 2.0 * mesh->deflection()))
+        return false;
+    double zc = 0.0;
+    std::vector<ContactMesh::Contact> contacts;
+    if (!mesh->rest(x, y, contactRadius, zc, contacts))
+        return false;
+    // Where the ball rests on one face's inside, that face's surface gives
+    // the exact height and normal; on an edge or a pole the mesh answers.
+    gp_XYZ foot, normal;
+    for (const ContactMesh::Contact& contact : contacts) {
+        double exact = zc;
+        if (!mesh->polish(x, y, contactRadius, contact, exact, foot, normal))
+            continue;
+        const double zt = exact - ballRadius;
+        if (zt < op.depth - op.tolerance || zt > op.topOfStock + op.tolerance)
+            return false;
+        if (slopeTest && (exact - foot.Z()) / contactRadius < upperSlopeCos - 1e-7)
+            return false;
+        const bool accepted = slopeTest ? normal.Z() >= upperSlopeCos - 1e-7 && normal.Z() <= lowerSlopeCos + 1e-7
+                                        : normal.Z() >= -1e-7;
+        if (!mesh->onRegion(contact) || !accepted)
+            return false;
+        tip = Point(x, y, zt);
+        return true;
+    }
+    const double zt = zc - ballRadius;
+    if (zt < op.depth - op.tolerance || zt > op.topOfStock + op.tolerance)
+        return false;
+    for (const ContactMesh::Contact& contact : contacts) {
+        if (slopeTest && (zc - contact.point.Z()) / contactRadius < upperSlopeCos - 1e-7)
+            continue;
+        if (meshContactOnSelectedFace(contact, slopeTest)) {
+            tip = Point(x, y, zt);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Context::meshContactOnSelectedFace(const ContactMesh::Contact& contact, bool slopeTest) const
+{
+    if (!mesh->onRegion(contact))
+        return false;
+    const double nz = mesh->normalAt(contact).Z();
+    return slopeTest ? nz >= upperSlopeCos - 1e-7 && nz <= lowerSlopeCos + 1e-7 : nz >= -1e-7;
 }
 
 bool Context::cachedDrop(double x, double y, Point& tip, bool slopeTest)
@@ -151,6 +202,12 @@ bool Context::linkClear(const Point& a, const Point& b)
                std::max(a.y, b.y), std::max(centreA.Z(), centreB.Z()));
     bool clear = box.Distance(targetBox) >= required;
     if (!clear) {
+        if (mesh) {
+            // The mesh may stand off the part by its deflection.
+            clear = required <= 0.0 || mesh->segmentClear(centreA.XYZ(), centreB.XYZ(), required + mesh->deflection());
+            linkCache.emplace(key, clear);
+            return clear;
+        }
         const TopoDS_Shape path = centreA.Distance(centreB) < 1e-9
                                       ? BRepBuilderAPI_MakeVertex(centreA).Shape()
                                       : BRepBuilderAPI_MakeEdge(centreA, centreB).Shape();
@@ -178,6 +235,19 @@ bool Context::refineChord(const Point& a, const Point& b, int depth, std::vector
 
 bool Context::touchesSelectedSurface(const Point& p)
 {
+    if (mesh) {
+        const double reach = contactTolerance + op.tolerance;
+        double d = 0.0;
+        std::vector<ContactMesh::Contact> contacts;
+        if (!mesh->nearest(gp_XYZ(p.x, p.y, p.z + ballRadius), contactRadius + reach, d, contacts)
+            || std::abs(d - contactRadius) > reach)
+            return false;
+        for (const ContactMesh::Contact& contact : contacts) {
+            if (meshContactOnSelectedFace(contact, false))
+                return true;
+        }
+        return false;
+    }
     double d = 0.0;
     require(distanceToTarget(vertexAt(p.x, p.y, p.z + ballRadius), d), "Surface-link CAD contact query failed.");
     if (std::abs(d - contactRadius) > contactTolerance + op.tolerance)

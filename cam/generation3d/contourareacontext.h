@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -28,6 +29,7 @@
 #include "cam/model/surfaceoperations.h"
 #include "cam/model/tool.h"
 #include "cam/model/toolpath.h"
+#include "cam/generation3d/contourareamesh.h"
 
 namespace cam::contourarea {
 
@@ -106,6 +108,14 @@ struct Context {
     std::vector<TopoDS_Face> regionFaces;
     // The calling thread's probe; worker threads use their own.
     Probe probe;
+    // The target meshed finely enough to answer the ball's contact and
+    // clearance questions within the tolerance; read-only, so every thread
+    // shares it. Null (the kernel answers) when off or over its budget.
+    std::shared_ptr<const ContactMesh> mesh;
+    bool useMesh = true;
+    // The follow-periphery builder's own mesh of the machining region, made
+    // on a thread of its own while the rest is prepared.
+    std::shared_future<TopoDS_Shape> regionMesh;
     // Worker threads for the pass contacts and the move checks; 0 uses every
     // core. The result does not depend on it.
     int threads = 0;
@@ -135,8 +145,10 @@ struct Context {
 
     Toolpath moves;
 
-    // The worker threads' probes, made on first use.
+    // The worker threads' probes, made on first use, and the threads, which
+    // wait between batches for the whole generation.
     std::vector<std::unique_ptr<Probe>> workers;
+    std::shared_ptr<class WorkerPool> pool;
 
 
     // Orchestration and region (generator).
@@ -174,6 +186,9 @@ struct Context {
     // Ball contact.
     bool contactOnSelectedFace(const gp_Pnt& point, bool slopeTest);
     bool dropBall(double x, double y, Point& tip, bool slopeTest);
+    // The same answers from the contact mesh.
+    bool meshDrop(double x, double y, Point& tip, bool slopeTest);
+    bool meshContactOnSelectedFace(const ContactMesh::Contact& contact, bool slopeTest) const;
     bool cachedDrop(double x, double y, Point& tip, bool slopeTest);
     bool linkClear(const Point& a, const Point& b);
     bool refineChord(const Point& a, const Point& b, int depth, std::vector<Point>& out);

@@ -27,6 +27,10 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr long kGridBudget = 200000;
+// The contact mesh lies within this share of the tolerance of the part; past
+// its budget the kernel answers every contact question instead.
+constexpr double kMeshDeflectionShare = 0.25;
+constexpr std::size_t kMeshTriangleBudget = 1000000;
 
 bool finite(double value)
 {
@@ -348,7 +352,19 @@ void prepare(Context& ctx, const std::vector<TopoDS_Shape>& checkShapes)
 
     buildRegion(ctx);
 
+    ctx.regionMesh = {};
+    if (ctx.wantShallow && op.areaShallowPattern == 1) {
+        const TopoDS_Shape region = ctx.machiningRegion;
+        const double deflection = std::max(0.0001, op.tolerance * 0.1);
+        ctx.regionMesh = std::async(std::launch::async, [region, deflection] {
+                             return ContactMesh::meshedCopy(region, deflection, 0.1);
+                         }).share();
+    }
     ctx.loadProbe(ctx.probe, false);
+    ctx.mesh.reset();
+    if (ctx.useMesh)
+        ctx.mesh = ContactMesh::build(ctx.target, ctx.regionFaces, op.tolerance * kMeshDeflectionShare,
+                                      kMeshTriangleBudget);
     ctx.upperSlopeCos = std::cos(ctx.shallowUpperAngle * kPi / 180.0);
     ctx.lowerSlopeCos = std::cos(op.minShallowAngle * kPi / 180.0);
     ctx.dropCount = 0;

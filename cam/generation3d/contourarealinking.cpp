@@ -77,6 +77,15 @@ bool Context::axialSweepClear(const Point& a, const Point& b, double low, double
     if (box.Distance(targetBox) >= required)
         return true;
 
+    if (mesh) {
+        const double margin = required + mesh->deflection();
+        if (margin <= 0.0)
+            return true;
+        if (std::hypot(b.x - a.x, b.y - a.y) >= 1e-9)
+            return mesh->quadClear(gp_XYZ(a.x, a.y, a.z + low), gp_XYZ(b.x, b.y, b.z + low),
+                                   gp_XYZ(b.x, b.y, b.z + high), gp_XYZ(a.x, a.y, a.z + high), margin);
+        return mesh->segmentClear(gp_XYZ(a.x, a.y, zLow), gp_XYZ(a.x, a.y, zHigh), margin);
+    }
     TopoDS_Shape axis;
     if (std::hypot(b.x - a.x, b.y - a.y) >= 1e-9) {
         BRepBuilderAPI_MakePolygon outline(gp_Pnt(a.x, a.y, a.z + low), gp_Pnt(b.x, b.y, b.z + low),

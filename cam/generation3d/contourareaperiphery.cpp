@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <thread>
 
 #include <BRepAdaptor_Surface.hxx>
-#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepLProp_SLProps.hxx>
-#include <BRepMesh_IncrementalMesh.hxx>
 #include <BRep_Tool.hxx>
 #include <Poly_Triangulation.hxx>
 #include <Standard_Failure.hxx>
@@ -29,7 +28,7 @@ constexpr long kTriangleBudget = 200000;
 constexpr int kRingBudget = 10000;
 constexpr long kRingVertexBudget = 200000;
 constexpr long kSampleBudget = 200000;
-constexpr std::size_t kUnionChunks = 64;
+constexpr std::size_t kUnionTiles = 8;
 
 // A ball centre over one triangulation node.
 struct Vertex {
@@ -77,16 +76,17 @@ double totalArea(const clip::Paths& paths)
     return area;
 }
 
-// A mesh of a copy that shares the faces' geometry: the document's shapes
-// keep the triangulation the display gave them.
-TopoDS_Shape meshedCopy(const TopoDS_Shape& region, double tolerance)
+// A mesh of a copy that shares the faces' geometry (the document's shapes
+// keep the triangulation the display gave them), made while the generation
+// was prepared when it was.
+TopoDS_Shape meshedCopy(const Context& ctx)
 {
     try {
-        BRepBuilderAPI_Copy copier(region, Standard_False, Standard_False);
-        require(copier.IsDone(), "Cannot tessellate the selected surface boundaries for Follow Periphery.");
-        const TopoDS_Shape copy = copier.Shape();
-        BRepMesh_IncrementalMesh mesh(copy, std::max(0.0001, tolerance * 0.1), Standard_False, 0.1, Standard_False);
-        require(mesh.IsDone(), "Cannot tessellate the selected surface boundaries for Follow Periphery.");
+        const TopoDS_Shape copy =
+            ctx.regionMesh.valid()
+                ? ctx.regionMesh.get()
+                : ContactMesh::meshedCopy(ctx.machiningRegion, std::max(0.0001, ctx.op.tolerance * 0.1), 0.1);
+        require(!copy.IsNull(), "Cannot tessellate the selected surface boundaries for Follow Periphery.");
         return copy;
     } catch (const Standard_Failure&) {
         throw std::runtime_error("Cannot tessellate the selected surface boundaries for Follow Periphery.");
@@ -101,7 +101,7 @@ namespace {
 // united with the non-zero rule (outers positive, holes negative).
 clip::Paths shallowRegion(Context& ctx)
 {
-    const TopoDS_Shape copy = meshedCopy(ctx.machiningRegion, ctx.op.tolerance);
+    const TopoDS_Shape copy = meshedCopy(ctx);
     clip::Paths kept;
     long triangles = 0;
     for (TopExp_Explorer it(copy, TopAbs_FACE); it.More(); it.Next()) {
@@ -147,19 +147,36 @@ clip::Paths shallowRegion(Context& ctx)
             kept.push_back(std::move(path));
         }
     }
-    // United in fixed chunks of the triangle list on the worker threads,
-    // then once more: the chunks never depend on the thread count.
-    const std::size_t chunks = std::min<std::size_t>(kUnionChunks, kept.size());
-    std::vector<clip::Paths> parts(chunks);
+    // United tile by tile of a fixed grid over the outlines' centres, on the
+    // worker threads, then once more: a compact tile unites into a few
+    // pieces, and the tiles never depend on the thread count. A set union,
+    // so the order changes only where the outlines start.
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    std::vector<std::pair<double, double>> centres(kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        double x = 0.0, y = 0.0;
+        for (const clip::IntPoint& p : kept[i]) {
+            x += double(p.X);
+            y += double(p.Y);
+        }
+        centres[i] = {x / double(kept[i].size()), y / double(kept[i].size())};
+        x0 = std::min(x0, centres[i].first);
+        y0 = std::min(y0, centres[i].second);
+        x1 = std::max(x1, centres[i].first);
+        y1 = std::max(y1, centres[i].second);
+    }
+    const auto tileOf = [&](std::size_t i) {
+        const auto along = [](double value, double low, double high) {
+            return high > low ? std::min<std::size_t>(kUnionTiles - 1, std::size_t((value - low) / (high - low) * kUnionTiles))
+                              : std::size_t(0);
+        };
+        return along(centres[i].second, y0, y1) * kUnionTiles + along(centres[i].first, x0, x1);
+    };
+    std::vector<clip::Paths> parts(kUnionTiles * kUnionTiles);
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        parts[tileOf(i)].push_back(std::move(kept[i]));
     ctx.runInBatches(
-        chunks,
-        [&](std::size_t i) {
-            const std::size_t first = kept.size() * i / chunks;
-            const std::size_t last = kept.size() * (i + 1) / chunks;
-            parts[i] = clip::Clipper::Union(clip::Paths(kept.begin() + static_cast<std::ptrdiff_t>(first),
-                                                        kept.begin() + static_cast<std::ptrdiff_t>(last)));
-        },
-        [](std::size_t) {});
+        parts.size(), [&](std::size_t i) { parts[i] = clip::Clipper::Union(parts[i]); }, [](std::size_t) {});
     clip::Paths united;
     for (clip::Paths& part : parts)
         united.insert(united.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
@@ -177,31 +194,59 @@ clip::Paths shallowRegion(Context& ctx)
 }
 
 // Inward offsets of the one region, outermost first, until one is empty.
-std::vector<clip::Paths> offsetRings(const Context& ctx, const clip::Paths& region)
+std::vector<clip::Paths> offsetRings(Context& ctx, const clip::Paths& region)
 {
     std::vector<clip::Paths> rings;
     if (region.empty())
         return rings;
-    clip::ClipperOffset offset(2.0, ctx.op.tolerance * 0.1 * kUnits);
-    offset.AddPaths(region, clip::jtRound, clip::etClosedPolygon);
+    // Every ring is its own offset of the region, so a run of them, one per
+    // thread, is made side by side and then taken in order; the first empty
+    // one ends the sequence, whatever was made after it. Rings past the
+    // end cost the most (deep offsets of a fine outline), so no more are
+    // made than a thread each, nor past the depth the region's box allows.
+    double left = 1e300, right = -1e300, bottom = 1e300, top = -1e300;
+    for (const clip::Path& path : region) {
+        for (const clip::IntPoint& p : path) {
+            left = std::min(left, double(p.X));
+            right = std::max(right, double(p.X));
+            bottom = std::min(bottom, double(p.Y));
+            top = std::max(top, double(p.Y));
+        }
+    }
+    const double half = 0.5 * std::min(right - left, top - bottom) / kUnits;
+    const int deepest = static_cast<int>(std::min<double>(kRingBudget, std::floor(half / ctx.op.stepover) + 1.0));
+    const int kRun = std::max(1, ctx.threads > 0 ? ctx.threads : static_cast<int>(std::thread::hardware_concurrency()));
     long vertices = 0;
     double previousArea = 0.0;
-    for (int k = 0;; ++k) {
-        ctx.checkCancel();
-        require(k < kRingBudget, "Follow Periphery offset count exceeds the calculation budget.");
-        clip::Paths ring;
-        offset.Execute(ring, -(ctx.op.stepover * k + ctx.op.tolerance * 0.5) * kUnits);
-        if (ring.empty())
-            break;
-        const double area = std::abs(totalArea(ring));
-        require(k == 0 || area < previousArea, "Follow Periphery offsets did not converge.");
-        previousArea = area;
-        for (const clip::Path& path : ring)
-            vertices += static_cast<long>(path.size());
-        require(vertices <= kRingVertexBudget, "Follow Periphery contour size exceeds the calculation budget.");
-        rings.push_back(std::move(ring));
+    for (int first = 0;; first += kRun) {
+        std::vector<clip::Paths> made(static_cast<std::size_t>(kRun));
+        ctx.runInBatches(
+            static_cast<std::size_t>(kRun),
+            [&](std::size_t i) {
+                const int k = first + static_cast<int>(i);
+                if (k >= kRingBudget || k > deepest)
+                    return;
+                clip::ClipperOffset offset(2.0, ctx.op.tolerance * 0.1 * kUnits);
+                offset.AddPaths(region, clip::jtRound, clip::etClosedPolygon);
+                offset.Execute(made[i], -(ctx.op.stepover * k + ctx.op.tolerance * 0.5) * kUnits);
+            },
+            [](std::size_t) {});
+        for (int i = 0; i < kRun; ++i) {
+            const int k = first + i;
+            ctx.checkCancel();
+            require(k < kRingBudget, "Follow Periphery offset count exceeds the calculation budget.");
+            clip::Paths& ring = made[static_cast<std::size_t>(i)];
+            if (ring.empty())
+                return rings;
+            const double area = std::abs(totalArea(ring));
+            require(k == 0 || area < previousArea, "Follow Periphery offsets did not converge.");
+            previousArea = area;
+            for (const clip::Path& path : ring)
+                vertices += static_cast<long>(path.size());
+            require(vertices <= kRingVertexBudget, "Follow Periphery contour size exceeds the calculation budget.");
+            rings.push_back(std::move(ring));
+        }
     }
-    return rings;
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 // and are taken back in the order one thread would have made them.
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -28,6 +31,85 @@ std::size_t threadCount(int asked)
 }
 
 } // namespace
+
+// Threads kept for one generation: each batch wakes them instead of
+// starting new ones (on many cores the starts and the stack unmapping cost
+// more than a small batch's work).
+class WorkerPool {
+public:
+    ~WorkerPool()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+
+    // Starts up to `count` threads; fewer when the system refuses more.
+    void grow(std::size_t count)
+    {
+        while (threads.size() < count) {
+            try {
+                const std::size_t index = threads.size() + 1;
+                threads.emplace_back([this, index] { serve(index); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+    }
+
+    std::size_t size() const { return threads.size(); }
+
+    // Runs job(i) for i in 1..helpers on the pool's threads and job(0) on
+    // the calling one; returns when every call has returned.
+    void run(std::size_t helpers, const std::function<void(std::size_t)>& job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            current = &job;
+            wanted = std::min(helpers, threads.size());
+            pending = wanted;
+            ++round;
+        }
+        wake.notify_all();
+        job(0);
+        std::unique_lock<std::mutex> lock(mutex);
+        finished.wait(lock, [this] { return pending == 0; });
+        current = nullptr;
+    }
+
+private:
+    void serve(std::size_t index)
+    {
+        std::uint64_t seen = 0;
+        for (;;) {
+            const std::function<void(std::size_t)>* job = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                wake.wait(lock, [&] { return stopping || (round != seen && index <= wanted); });
+                if (stopping)
+                    return;
+                seen = round;
+                job = current;
+            }
+            (*job)(index);
+            std::lock_guard<std::mutex> lock(mutex);
+            if (--pending == 0)
+                finished.notify_all();
+        }
+    }
+
+    std::vector<std::thread> threads;
+    std::mutex mutex;
+    std::condition_variable wake, finished;
+    const std::function<void(std::size_t)>* current = nullptr;
+    std::size_t wanted = 0, pending = 0;
+    std::uint64_t round = 0;
+    bool stopping = false;
+};
 
 bool onWorkerThread() { return workerProbe != nullptr; }
 
@@ -96,19 +178,18 @@ void Context::runInBatches(std::size_t count, const std::function<void(std::size
             }
             workerProbe = nullptr;
         };
-        std::vector<std::thread> pool;
+        // Without another thread the calling one takes its share.
         const std::size_t used = std::min(threadsUsed, size);
-        for (std::size_t t = 1; t < used; ++t) {
-            // Without another thread the calling one takes its share.
-            try {
-                pool.emplace_back(loop, workers[t].get());
-            } catch (const std::system_error&) {
-                break;
-            }
+        if (used > 1) {
+            if (!pool)
+                pool = std::make_shared<WorkerPool>();
+            pool->grow(threadsUsed - 1);
         }
-        loop(workers[0].get());
-        for (std::thread& thread : pool)
-            thread.join();
+        const std::function<void(std::size_t)> job = [&](std::size_t t) { loop(workers[t].get()); };
+        if (used > 1 && pool->size() > 0)
+            pool->run(used - 1, job);
+        else
+            job(0);
 
         for (std::size_t i = first; i < last; ++i) {
             // On one thread the budget would have stopped this item before
