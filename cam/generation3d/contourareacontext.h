@@ -113,6 +113,7 @@ struct Context {
     // shares it. Null (the kernel answers) when off or over its budget.
     std::shared_ptr<const ContactMesh> mesh;
     bool useMesh = true;
+    std::size_t meshTriangleBudget = 1000000;
     // The follow-periphery builder's own mesh of the machining region, made
     // on a thread of its own while the rest is prepared.
     std::shared_future<TopoDS_Shape> regionMesh;

@@ -28,9 +28,8 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr long kGridBudget = 200000;
 // The contact mesh lies within this share of the tolerance of the part; past
-// its budget the kernel answers every contact question instead.
+// its triangle budget the kernel answers every contact question instead.
 constexpr double kMeshDeflectionShare = 0.25;
-constexpr std::size_t kMeshTriangleBudget = 1000000;
 
 bool finite(double value)
 {
@@ -364,7 +363,7 @@ void prepare(Context& ctx, const std::vector<TopoDS_Shape>& checkShapes)
     ctx.mesh.reset();
     if (ctx.useMesh)
         ctx.mesh = ContactMesh::build(ctx.target, ctx.regionFaces, op.tolerance * kMeshDeflectionShare,
-                                      kMeshTriangleBudget);
+                                      ctx.meshTriangleBudget);
     ctx.upperSlopeCos = std::cos(ctx.shallowUpperAngle * kPi / 180.0);
     ctx.lowerSlopeCos = std::cos(op.minShallowAngle * kPi / 180.0);
     ctx.dropCount = 0;

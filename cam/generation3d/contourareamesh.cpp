@@ -263,11 +263,11 @@ std::unique_ptr<ContactMesh> ContactMesh::build(const TopoDS_Shape& target, cons
                 if (reversed)
                     std::swap(b, c);
                 Triangle tri;
-                tri.nodes[0] = first + std::size_t(a - 1);
-                tri.nodes[1] = first + std::size_t(b - 1);
-                tri.nodes[2] = first + std::size_t(c - 1);
+                tri.nodes[0] = std::uint32_t(first + std::size_t(a - 1));
+                tri.nodes[1] = std::uint32_t(first + std::size_t(b - 1));
+                tri.nodes[2] = std::uint32_t(first + std::size_t(c - 1));
                 tri.region = region;
-                tri.face = out->faces.size() - 1;
+                tri.face = std::uint32_t(out->faces.size() - 1);
                 // Where the surface gives no normal (a pole, a cone's apex)
                 // the facets around the node lend theirs.
                 const gp_XYZ facet = (out->corner(tri, 1) - out->corner(tri, 0))
@@ -317,15 +317,15 @@ std::unique_ptr<ContactMesh> ContactMesh::build(const TopoDS_Shape& target, cons
             const Triangle tri = out->triangles[t];
             long i0, j0, i1, j1;
             out->cellRange(tri.minX, tri.minY, tri.maxX, tri.maxY, i0, j0, i1, j1);
-            out->triangles[t].column = i0;
-            out->triangles[t].row = j0;
+            out->triangles[t].column = std::int32_t(i0);
+            out->triangles[t].row = std::int32_t(j0);
             entries += std::size_t((i1 - i0 + 1) * (j1 - j0 + 1));
             if (entries > kEntryBudget)
                 return nullptr;
             for (long j = j0; j <= j1; ++j) {
                 for (long i = i0; i <= i1; ++i) {
                     const std::size_t c = std::size_t(j * out->columns + i);
-                    out->grid[c].push_back(t);
+                    out->grid[c].push_back(std::uint32_t(t));
                     out->cellTop[c] = std::max(out->cellTop[c], tri.maxZ);
                 }
             }
@@ -362,7 +362,7 @@ bool ContactMesh::visit(double x0, double y0, double x1, double y1, Visit&& f) c
                 const Triangle& tri = triangles[t];
                 if (tri.maxX < x0 || tri.minX > x1 || tri.maxY < y0 || tri.minY > y1)
                     continue;
-                if (i != std::max(tri.column, i0) || j != std::max(tri.row, j0))
+                if (i != std::max<long>(tri.column, i0) || j != std::max<long>(tri.row, j0))
                     continue;
                 if (!f(t, tri))
                     return false;

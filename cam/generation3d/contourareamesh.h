@@ -8,6 +8,7 @@
 // of it, so each answer is within that deflection of the exact one.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -85,15 +86,15 @@ private:
         double u0 = 0.0, u1 = 0.0, v0 = 0.0, v1 = 0.0;
     };
     struct Triangle {
-        std::size_t nodes[3];
-        std::size_t face = 0;
+        std::uint32_t nodes[3];
+        std::uint32_t face = 0;
         bool region = false;
         double minX, minY, minZ, maxX, maxY, maxZ;
         // A sphere around the facet, for quick clearance answers.
         gp_XYZ centre;
         double reach = 0.0;
         // The first cell of the index it lies in.
-        long column = 0, row = 0;
+        std::int32_t column = 0, row = 0;
     };
 
     // The cells a box in XY covers, clamped to the grid.
@@ -110,7 +111,7 @@ private:
     long columns = 1, rows = 1;
     // Triangles overlapping each cell in XY, row by row, and the highest
     // point of any of them.
-    std::vector<std::vector<std::size_t>> grid;
+    std::vector<std::vector<std::uint32_t>> grid;
     std::vector<double> cellTop;
 };
 

@@ -11,11 +11,14 @@
 #include <functional>
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <gp_Ax2.hxx>
@@ -95,65 +98,175 @@ double offPath(const Point& p, const cam::Toolpath& moves)
     return best;
 }
 
+// A 40 x 40 x 20 block with a boss of radius 10, 10 high, on its middle;
+// the boss's foot rounded 3 (hollow) and its top edge 2 (round).
+const TopoDS_Shape& filletedBoss()
+{
+    static const TopoDS_Shape part = [] {
+        const TopoDS_Shape fused =
+            BRepAlgoAPI_Fuse(box(-20, -20, 0, 20, 20, 20),
+                             BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 20), gp_Dir(0, 0, 1)), 10, 10).Shape())
+                .Shape();
+        BRepFilletAPI_MakeFillet fillet(fused);
+        for (TopExp_Explorer ex(fused, TopAbs_EDGE); ex.More(); ex.Next()) {
+            const TopoDS_Edge edge = TopoDS::Edge(ex.Current());
+            BRepAdaptor_Curve curve(edge);
+            if (curve.GetType() == GeomAbs_Circle && std::abs(curve.Circle().Radius() - 10) < 1e-6)
+                fillet.Add(std::abs(curve.Circle().Location().Z() - 20) < 1e-6 ? 3.0 : 2.0, edge);
+        }
+        fillet.Build();
+        return fillet.Shape();
+    }();
+    return part;
+}
+
 } // namespace
 
-TEST(ContourAreaMesh, GenerationsAgreeWithTheKernelWithinTheTolerance)
+TEST(ContourAreaMesh, GenerationsAgreeWithTheKernel)
 {
     struct Case {
         const char* name;
-        Edit edit;
+        std::function<std::shared_ptr<cam::ContourAreaOperation>()> make;
+    };
+    const auto dome = [](const Edit& edit) {
+        return [edit] {
+            auto op = domeOperation({body(domePart())});
+            op->stepover = 1.0;
+            op->areaEntryLeadLength = 0.0;
+            edit(*op);
+            return op;
+        };
     };
     const Case cases[] = {
-        // Across the dome's foot: the ball also meets the block's top.
-        {"parallel", [](auto& op) { boundary(op, 10, -6, 22, 6); }},
-        {"parallel, angled, stock", [](auto& op) {
+        // Across the dome's foot, where the ball also meets the block's top
+        // and the rows end on the face's edge.
+        {"dome foot", dome([](auto& op) { boundary(op, 10, -6, 22, 6); })},
+        {"dome angled, stock left", dome([](auto& op) {
              boundary(op, -4, -4, 8, 8);
              op.cuttingAngle = 30.0;
              op.stockToLeave = 0.2;
-         }},
-        {"periphery", [](auto& op) {
+         })},
+        {"dome periphery", dome([](auto& op) {
+             boundary(op, -12, -12, 12, 12);
              op.areaShallowPattern = 1;
              op.stepover = 2.0;
              op.tolerance = 0.03;
+         })},
+        // Every face of a boss: the round and the hollow fillet, the flats.
+        {"filleted boss", [] {
+             auto op = std::make_shared<cam::ContourAreaOperation>();
+             op->areaMethod = 0;
+             op->areaShallowPattern = 0;
+             op->stepover = 1.0;
+             op->areaEntryLeadLength = 0.0;
+             op->clearanceHeight = 50.0;
+             op->retractHeight = 40.0;
+             op->feedHeight = 35.0;
+             op->topOfStock = 31.0;
+             op->depth = 0.0;
+             op->targetShape = filletedBoss();
+             boundary(*op, 2, -5, 16, 5);
+             return op;
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto op = domeOperation({body(domePart())});
-        op->stepover = 1.0;
-        op->areaEntryLeadLength = 0.0;
-        c.edit(*op);
+        const auto op = c.make();
         const Generated exact = run(op, false);
         const Generated meshed = run(op, true);
         ASSERT_FALSE(exact.meshed);
         ASSERT_TRUE(meshed.meshed);
         ASSERT_GT(exact.moves.size(), 100u);
-        const double allowed = op->tolerance;
-        EXPECT_NEAR(double(meshed.moves.size()), double(exact.moves.size()), 0.02 * double(exact.moves.size()));
-        double worstOff = 0.0, worstRest = 0.0;
+        // The same passes and links, and the same drops counted.
+        EXPECT_EQ(meshed.moves.size(), exact.moves.size());
+        EXPECT_EQ(meshed.drops, exact.drops);
+        // Every point within the contact tolerance of the other path, and
+        // the ball resting on the part as the kernel puts it.
+        const double contact = op->tolerance * 0.05;
+        double off = 0.0, rest = 0.0;
         for (const cam::ToolpathMove& m : meshed.moves) {
             if (!cutting(m))
                 continue;
-            worstOff = std::max(worstOff, offPath(m.position, exact.moves));
+            off = std::max(off, offPath(m.position, exact.moves));
             const double d = kernelDistance(gp_Pnt(m.position.x, m.position.y, m.position.z + 3.0), op->targetShape);
-            worstRest = std::max(worstRest, std::abs(d - 3.0 - op->stockToLeave));
+            rest = std::max(rest, std::abs(d - 3.0 - op->stockToLeave - contact));
         }
         for (const cam::ToolpathMove& m : exact.moves) {
-            if (cutting(m)) {
-                const double o = offPath(m.position, meshed.moves);
-                if (o > allowed) std::printf("exact-only %.4f %.4f %.4f off %.4f r %.4f\n", m.position.x, m.position.y, m.position.z, o, std::hypot(m.position.x, m.position.y));
-                worstOff = std::max(worstOff, o);
-            }
+            if (cutting(m))
+                off = std::max(off, offPath(m.position, meshed.moves));
         }
-        for (const cam::ToolpathMove& m : meshed.moves) {
-            if (cutting(m)) {
-                const double o = offPath(m.position, exact.moves);
-                if (o > allowed) std::printf("mesh-only %.4f %.4f %.4f off %.4f\n", m.position.x, m.position.y, m.position.z, o);
-            }
-        }
-        EXPECT_LE(worstOff, allowed);
-        EXPECT_LE(worstRest, allowed);
-        std::printf("%s: moves %zu / %zu, drops %ld / %ld, off %.5f rest %.5f\n", c.name, exact.moves.size(),
-                    meshed.moves.size(), exact.drops, meshed.drops, worstOff, worstRest);
+        EXPECT_LE(off, 2.0 * contact);
+        EXPECT_LE(rest, contact + 1e-6);
     }
+}
+
+TEST(ContourAreaMesh, ClearanceAnswersAgreeWithTheKernelBeyondTheDeflection)
+{
+    const TopoDS_Shape& part = filletedBoss();
+    const double deflection = 0.0025;
+    const auto mesh = ContactMesh::build(part, {}, deflection, 1000000);
+    ASSERT_TRUE(mesh);
+    // Segments and upright bands around the boss: over its top, through the
+    // hollow fillet, beside the wall, over the block's corner.
+    struct Probe {
+        gp_Pnt a, b;
+        double height; // 0: a segment
+    };
+    const Probe probes[] = {
+        {{-12, 0, 33}, {12, 0, 33}, 0.0},     {{-15, -15, 24}, {15, 15, 24}, 0.0}, {{0, -14, 22}, {14, 0, 23}, 0.0},
+        {{13, -3, 21.5}, {13, 3, 21.5}, 0.0}, {{18, 18, 20.5}, {25, 25, 22}, 0.0}, {{0, 0, 31}, {0, 0, 31}, 0.0},
+        {{-12, 0, 33}, {12, 0, 33}, 10.0},    {{13, -3, 21.5}, {13, 3, 22.5}, 8.0}, {{11, 11, 26}, {11, 11, 27}, 5.0},
+    };
+    int decided = 0;
+    for (const Probe& p : probes) {
+        TopoDS_Shape shape;
+        if (p.height == 0.0)
+            shape = p.a.Distance(p.b) < 1e-9 ? BRepBuilderAPI_MakeVertex(p.a).Shape()
+                                             : BRepBuilderAPI_MakeEdge(p.a, p.b).Shape();
+        else
+            shape = BRepBuilderAPI_MakeFace(BRepBuilderAPI_MakePolygon(p.a, p.b, p.b.Translated(gp_Vec(0, 0, p.height)),
+                                                                      p.a.Translated(gp_Vec(0, 0, p.height)), true)
+                                                .Wire())
+                        .Face();
+        const double d = kernelDistance(shape, part);
+        for (const double required : {d - 3 * deflection, d + 3 * deflection}) {
+            if (required <= 0.0)
+                continue;
+            ++decided;
+            const bool clear =
+                p.height == 0.0 ? mesh->segmentClear(p.a.XYZ(), p.b.XYZ(), required)
+                                : mesh->quadClear(p.a.XYZ(), p.b.XYZ(), p.b.XYZ() + gp_XYZ(0, 0, p.height),
+                                                  p.a.XYZ() + gp_XYZ(0, 0, p.height), required);
+            EXPECT_EQ(clear, required < d) << p.a.X() << " " << p.a.Y() << " " << p.a.Z() << " d " << d;
+        }
+        // The nearest point of the mesh is as far as the kernel's.
+        if (p.height == 0.0 && p.a.Distance(p.b) < 1e-9) {
+            double near = 0.0;
+            std::vector<ContactMesh::Contact> contacts;
+            ASSERT_TRUE(mesh->nearest(p.a.XYZ(), d + 1.0, near, contacts));
+            EXPECT_NEAR(near, d, deflection);
+            EXPECT_FALSE(contacts.empty());
+            EXPECT_FALSE(mesh->nearest(p.a.XYZ(), d - 3 * deflection, near, contacts));
+        }
+    }
+    EXPECT_GT(decided, 12);
+}
+
+TEST(ContourAreaMesh, TheKernelAnswersWhenTheMeshWouldBeTooLarge)
+{
+    EXPECT_FALSE(ContactMesh::build(filletedBoss(), {}, 0.0025, 500));
+    EXPECT_FALSE(ContactMesh::build(TopoDS_Shape(), {}, 0.0025, 1000000));
+    EXPECT_FALSE(ContactMesh::build(filletedBoss(), {}, 0.0, 1000000));
+    // A generation whose mesh is refused keeps the kernel's answers.
+    auto op = domeOperation({body(domePart())});
+    const auto tool = ballMill();
+    Context ctx(*op, *tool);
+    ctx.target = op->targetShape;
+    ctx.meshTriangleBudget = 500;
+    cam::contourarea::prepare(ctx, {});
+    EXPECT_FALSE(ctx.mesh);
+    Point tip;
+    ASSERT_TRUE(ctx.dropBall(0.0, 0.0, tip, true));
+    EXPECT_NEAR(tip.z, 30.0 + 0.0005, 0.0005 + 1e-9);
+    EXPECT_FALSE(ctx.dropBall(25.0, 0.0, tip, true));
 }
