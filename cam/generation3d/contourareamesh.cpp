@@ -591,6 +591,18 @@ bool ContactMesh::quadClear(const gp_XYZ& p0, const gp_XYZ& p1, const gp_XYZ& p2
     });
 }
 
+bool ContactMesh::onFace(const gp_XYZ& p, std::uint32_t face, double limit) const
+{
+    bool found = false;
+    visit(p.X() - limit, p.Y() - limit, p.X() + limit, p.Y() + limit, [&](std::size_t, const Triangle& tri) {
+        if (tri.face != face)
+            return true;
+        found = (closestOnTriangle(p, corner(tri, 0), corner(tri, 1), corner(tri, 2)) - p).Modulus() <= limit;
+        return !found;
+    });
+    return found;
+}
+
 bool ContactMesh::polish(double x, double y, double radius, const Contact& contact, double& centreZ, gp_XYZ& foot,
                          gp_XYZ& normal) const
 {
@@ -644,8 +656,10 @@ bool ContactMesh::polish(double x, double y, double radius, const Contact& conta
             return false;
         const double gap = d - radius;
         if (std::abs(gap) <= 1e-10) {
-            // Near the contact the mesh found, or it belongs to something else.
-            if ((s.XYZ() - contact.point).Modulus() > 2.0 * tri.reach + 4.0 * meshDeflection)
+            // Near the contact the mesh found and on the face's own facets:
+            // a foot on the surface beyond the face's edges is no contact.
+            if ((s.XYZ() - contact.point).Modulus() > 2.0 * tri.reach + 4.0 * meshDeflection
+                || !onFace(s.XYZ(), tri.face, 2.0 * meshDeflection))
                 return false;
             gp_XYZ outward = su.XYZ().Crossed(sv.XYZ());
             const double length = outward.Modulus();

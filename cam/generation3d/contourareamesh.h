@@ -99,6 +99,8 @@ private:
 
     // The cells a box in XY covers, clamped to the grid.
     void cellRange(double x0, double y0, double x1, double y1, long& i0, long& j0, long& i1, long& j1) const;
+    // Whether p lies within `limit` of a facet of the face.
+    bool onFace(const gp_XYZ& p, std::uint32_t face, double limit) const;
     template <class Visit>
     bool visit(double x0, double y0, double x1, double y1, Visit&& f) const;
     const gp_XYZ& corner(const Triangle& t, int k) const { return nodes[t.nodes[k]].point; }

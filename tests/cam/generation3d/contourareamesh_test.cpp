@@ -17,6 +17,7 @@
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <TopExp_Explorer.hxx>
@@ -269,4 +270,36 @@ TEST(ContourAreaMesh, TheKernelAnswersWhenTheMeshWouldBeTooLarge)
     ASSERT_TRUE(ctx.dropBall(0.0, 0.0, tip, true));
     EXPECT_NEAR(tip.z, 30.0 + 0.0005, 0.0005 + 1e-9);
     EXPECT_FALSE(ctx.dropBall(25.0, 0.0, tip, true));
+}
+
+TEST(ContourAreaMesh, ABallBeyondASharpEdgeRestsOnTheEdge)
+{
+    // A prism on a block whose top is the triangle (0, 0), (30, 0), (0, 30)
+    // at Z 10: beyond its long edge, inside the square of the top's
+    // parameters, the plane under the ball is no contact; the edge is.
+    BRepBuilderAPI_MakePolygon outline(gp_Pnt(0, 0, 2), gp_Pnt(30, 0, 2), gp_Pnt(0, 30, 2), true);
+    const TopoDS_Shape part =
+        BRepAlgoAPI_Fuse(box(-10, -10, 0, 40, 40, 2),
+                         BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeFace(outline.Wire()).Face(), gp_Vec(0, 0, 8)).Shape())
+            .Shape();
+    const double x = 15.0 + 1.0 / std::sqrt(2.0);
+    Point tips[2];
+    for (const bool useMesh : {false, true}) {
+        auto op = std::make_shared<cam::ContourAreaOperation>();
+        op->areaMethod = 0;
+        op->clearanceHeight = 50.0;
+        op->retractHeight = 40.0;
+        op->feedHeight = 35.0;
+        op->topOfStock = 31.0;
+        op->targetShape = part;
+        const auto tool = ballMill();
+        Context ctx(*op, *tool);
+        ctx.target = part;
+        ctx.useMesh = useMesh;
+        cam::contourarea::prepare(ctx, {});
+        ASSERT_EQ(ctx.mesh != nullptr, useMesh);
+        ASSERT_TRUE(ctx.dropBall(x, x, tips[useMesh], true));
+    }
+    EXPECT_NEAR(tips[0].z, 10.0 + std::sqrt(8.0) - 3.0, 0.001);
+    EXPECT_NEAR(tips[1].z, tips[0].z, 0.001);
 }
