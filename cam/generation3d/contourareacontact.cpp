@@ -123,22 +123,27 @@ bool Context::meshDrop(double x, double y, Point& tip, bool slopeTest)
         return false;
     // Where the ball rests on one face's inside, that face's surface gives
     // the exact height and normal; on an edge or a pole the mesh answers.
-    gp_XYZ foot, normal;
+    // As with the kernel's nearest points, any contact on a machining face
+    // of an acceptable slope makes the hit.
+    bool polished = false;
     for (const ContactMesh::Contact& contact : contacts) {
         double exact = zc;
+        gp_XYZ foot, normal;
         if (!mesh->polish(x, y, contactRadius, contact, exact, foot, normal))
             continue;
-        const double zt = exact - ballRadius;
-        if (zt < op.depth - op.tolerance || zt > op.topOfStock + op.tolerance)
-            return false;
-        if (slopeTest && (exact - foot.Z()) / contactRadius < upperSlopeCos - 1e-7)
-            return false;
+        if (!polished) {
+            polished = true;
+            zc = exact;
+        }
+        if (!mesh->onRegion(contact) || (slopeTest && (exact - foot.Z()) / contactRadius < upperSlopeCos - 1e-7))
+            continue;
         const bool accepted = slopeTest ? normal.Z() >= upperSlopeCos - 1e-7 && normal.Z() <= lowerSlopeCos + 1e-7
                                         : normal.Z() >= -1e-7;
-        if (!mesh->onRegion(contact) || !accepted)
-            return false;
-        tip = Point(x, y, zt);
-        return true;
+        const double zt = exact - ballRadius;
+        if (accepted && zt >= op.depth - op.tolerance && zt <= op.topOfStock + op.tolerance) {
+            tip = Point(x, y, zt);
+            return true;
+        }
     }
     const double zt = zc - ballRadius;
     if (zt < op.depth - op.tolerance || zt > op.topOfStock + op.tolerance)
@@ -205,15 +210,14 @@ bool Context::linkClear(const Point& a, const Point& b)
         if (mesh) {
             // The mesh may stand off the part by its deflection.
             clear = required <= 0.0 || mesh->segmentClear(centreA.XYZ(), centreB.XYZ(), required + mesh->deflection());
-            linkCache.emplace(key, clear);
-            return clear;
+        } else {
+            const TopoDS_Shape path = centreA.Distance(centreB) < 1e-9
+                                          ? BRepBuilderAPI_MakeVertex(centreA).Shape()
+                                          : BRepBuilderAPI_MakeEdge(centreA, centreB).Shape();
+            double d = 0.0;
+            require(distanceToTarget(path, d), "Contour Area CAD link clearance failed.");
+            clear = d >= required;
         }
-        const TopoDS_Shape path = centreA.Distance(centreB) < 1e-9
-                                      ? BRepBuilderAPI_MakeVertex(centreA).Shape()
-                                      : BRepBuilderAPI_MakeEdge(centreA, centreB).Shape();
-        double d = 0.0;
-        require(distanceToTarget(path, d), "Contour Area CAD link clearance failed.");
-        clear = d >= required;
     }
     linkCache.emplace(key, clear);
     return clear;

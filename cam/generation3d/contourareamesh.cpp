@@ -21,6 +21,7 @@
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
 
 namespace cam::contourarea {
@@ -216,10 +217,11 @@ std::unique_ptr<ContactMesh> ContactMesh::build(const TopoDS_Shape& target, cons
         auto out = std::unique_ptr<ContactMesh>(new ContactMesh());
         out->meshDeflection = deflection;
         double xmin = 1e300, ymin = 1e300, xmax = -1e300, ymax = -1e300;
+        TopTools_MapOfShape machining;
+        for (const TopoDS_Face& f : regionFaces)
+            machining.Add(f);
         for (int i = 1; i <= copyFaces.Extent(); ++i) {
-            bool region = regionFaces.empty();
-            for (const TopoDS_Face& f : regionFaces)
-                region = region || f.IsSame(faces(i));
+            const bool region = regionFaces.empty() || machining.Contains(faces(i));
             const TopoDS_Face face = TopoDS::Face(copyFaces(i));
             TopLoc_Location location;
             const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(face, location);
