@@ -31,7 +31,7 @@ namespace {
 constexpr double kTie = 1e-9;
 // Cells of the XY index, and triangle-in-cell entries, at most.
 constexpr double kCellBudget = 1000000.0;
-constexpr std::size_t kEntryBudget = 40000000;
+constexpr std::size_t kEntryBudget = 8000000;
 // The coarse mesh that estimates the fine one's size is this much coarser.
 constexpr double kEstimateFactor = 64.0;
 constexpr double kAngle = 0.5;
@@ -660,7 +660,10 @@ bool ContactMesh::polish(double x, double y, double radius, const Contact& conta
         if (std::abs(gap) <= 1e-10) {
             // Near the contact the mesh found and on the face's own facets:
             // a foot on the surface beyond the face's edges is no contact.
-            if ((s.XYZ() - contact.point).Modulus() > 2.0 * tri.reach + 4.0 * meshDeflection
+            // The height may move no more than the mesh can be off (Newton
+            // also settles where the distance is not the least, near a pole).
+            const double off = 2.0 * meshDeflection / std::max(0.05, away.Z() / d) + 1e-9;
+            if (std::abs(zc - centreZ) > off || (s.XYZ() - contact.point).Modulus() > 2.0 * tri.reach + 4.0 * meshDeflection
                 || !onFace(s.XYZ(), tri.face, 2.0 * meshDeflection))
                 return false;
             gp_XYZ outward = su.XYZ().Crossed(sv.XYZ());

@@ -1,7 +1,9 @@
 // Contour-area finishing: the dome of the tests by parallel and by periphery
-// passes (on every core and on one thread), a wide shallow cap near the ball-drop budget, the default steep and
-// shallow finishing of a filleted boss, and the fingerprint of a very large
-// target.
+// passes (on every core, on four and on one thread), a wide shallow cap near
+// the ball-drop budget, the default steep and shallow finishing of a filleted
+// boss, and the fingerprint of a very large target. The contact questions go
+// to the contact mesh (its triangles counted) unless it would pass its
+// budget.
 #include "bench/support/filletedblock.h"
 #include "cam/generation3d/contourareacontext.h"
 #include "cam/generation3d/contourareagenerator.h"
@@ -83,7 +85,8 @@ void runArea(benchmark::State& state, const TopoDS_Shape& part, double stepover,
     int faceIndex = 0;
     const TopoDS_Face face = sphericalFace(part, faceIndex);
     const auto tool = ballMill();
-    double ms = 0.0, passMs = 0.0, linkMs = 0.0, passCpuMs = 0.0, linkCpuMs = 0.0, drops = 0.0, strokes = 0.0, moves = 0.0;
+    double ms = 0.0, passMs = 0.0, linkMs = 0.0, passCpuMs = 0.0, linkCpuMs = 0.0, drops = 0.0, strokes = 0.0, moves = 0.0,
+           meshTriangles = 0.0;
     for (auto _ : state) {
         cam::ContourAreaOperation op;
         op.areaMethod = 0;
@@ -119,6 +122,7 @@ void runArea(benchmark::State& state, const TopoDS_Shape& part, double stepover,
         op.areaGeneratedSignature = cam::contourAreaSignature(op, *tool);
         ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         drops = static_cast<double>(ctx.dropCount);
+        meshTriangles = ctx.mesh ? static_cast<double>(ctx.mesh->triangleCount()) : 0.0;
         strokes = static_cast<double>(ctx.strokes.size());
         moves = static_cast<double>(op.toolpath.size());
     }
@@ -129,6 +133,8 @@ void runArea(benchmark::State& state, const TopoDS_Shape& part, double stepover,
     state.counters["pass_cpu_ms"] = passCpuMs / static_cast<double>(state.iterations());
     state.counters["link_cpu_ms"] = linkCpuMs / static_cast<double>(state.iterations());
     state.counters["uncached_drops"] = drops;
+    // 0 when the kernel answered the contact questions.
+    state.counters["mesh_triangles"] = meshTriangles;
     state.counters["planned_strokes"] = strokes;
     state.counters["moves"] = moves;
 }
@@ -162,7 +168,8 @@ void BM_DomePeriphery(benchmark::State& state)
     int faceIndex = 0;
     const TopoDS_Face face = sphericalFace(part, faceIndex);
     const auto tool = ballMill();
-    double ms = 0.0, passMs = 0.0, triangles = 0.0, rings = 0.0, samples = 0.0, drops = 0.0, moves = 0.0;
+    double ms = 0.0, passMs = 0.0, triangles = 0.0, rings = 0.0, samples = 0.0, drops = 0.0, moves = 0.0,
+           meshTriangles = 0.0;
     for (auto _ : state) {
         cam::ContourAreaOperation op;
         op.areaMethod = 0;
@@ -191,6 +198,7 @@ void BM_DomePeriphery(benchmark::State& state)
         rings = static_cast<double>(ctx.peripheryRings);
         samples = static_cast<double>(ctx.peripherySamples);
         drops = static_cast<double>(ctx.dropCount);
+        meshTriangles = ctx.mesh ? static_cast<double>(ctx.mesh->triangleCount()) : 0.0;
         moves = static_cast<double>(ctx.moves.size() + 1);
     }
     state.counters["ms"] = ms / static_cast<double>(state.iterations());
@@ -199,6 +207,7 @@ void BM_DomePeriphery(benchmark::State& state)
     state.counters["rings"] = rings;
     state.counters["samples"] = samples;
     state.counters["uncached_drops"] = drops;
+    state.counters["mesh_triangles"] = meshTriangles;
     state.counters["moves"] = moves;
 }
 
