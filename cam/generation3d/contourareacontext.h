@@ -73,6 +73,9 @@ struct Probe {
     long dropLimit = kDropBudget;
 };
 
+// The threads a generation keeps for its batches (contourareaworkers.cpp).
+class WorkerPool;
+
 // A (u, v) point in the pass frame.
 struct FramePoint {
     double u = 0.0;
@@ -149,7 +152,7 @@ struct Context {
     // The worker threads' probes, made on first use, and the threads, which
     // wait between batches for the whole generation.
     std::vector<std::unique_ptr<Probe>> workers;
-    std::shared_ptr<class WorkerPool> pool;
+    std::shared_ptr<WorkerPool> pool;
 
 
     // Orchestration and region (generator).
