@@ -289,6 +289,11 @@ std::unique_ptr<ContactMesh> ContactMesh::build(const TopoDS_Shape& target, cons
                     tri.maxY = std::max(tri.maxY, p.Y());
                     tri.maxZ = std::max(tri.maxZ, p.Z());
                 }
+                const double area = facet.Modulus();
+                if (area > 1e-300) {
+                    tri.up = facet / (facet.Z() < 0.0 ? -area : area);
+                    tri.upOffset = dot(tri.up, out->corner(tri, 0));
+                }
                 tri.centre = (out->corner(tri, 0) + out->corner(tri, 1) + out->corner(tri, 2)) / 3.0;
                 for (int k = 0; k < 3; ++k)
                     tri.reach = std::max(tri.reach, (out->corner(tri, k) - tri.centre).Modulus());
@@ -314,6 +319,7 @@ std::unique_ptr<ContactMesh> ContactMesh::build(const TopoDS_Shape& target, cons
         out->rows = std::max(1L, long(std::ceil(depth / out->cell)));
         out->grid.assign(std::size_t(out->columns * out->rows), {});
         out->cellTop.assign(out->grid.size(), -1e300);
+        out->cellBoxes.assign(out->grid.size(), Box());
         std::size_t entries = 0;
         for (std::size_t t = 0; t < out->triangles.size(); ++t) {
             const Triangle tri = out->triangles[t];
@@ -329,6 +335,13 @@ std::unique_ptr<ContactMesh> ContactMesh::build(const TopoDS_Shape& target, cons
                     const std::size_t c = std::size_t(j * out->columns + i);
                     out->grid[c].push_back(std::uint32_t(t));
                     out->cellTop[c] = std::max(out->cellTop[c], tri.maxZ);
+                    Box& box = out->cellBoxes[c];
+                    box.minX = std::min(box.minX, tri.minX);
+                    box.minY = std::min(box.minY, tri.minY);
+                    box.minZ = std::min(box.minZ, tri.minZ);
+                    box.maxX = std::max(box.maxX, tri.maxX);
+                    box.maxY = std::max(box.maxY, tri.maxY);
+                    box.maxZ = std::max(box.maxZ, tri.maxZ);
                 }
             }
         }
@@ -350,19 +363,25 @@ void ContactMesh::cellRange(double x0, double y0, double x1, double y1, long& i0
     j1 = row(y1);
 }
 
-// Calls f(index, triangle) once for every triangle in the cells the box
-// covers (a triangle in several of them only in the first); f returns false
-// to stop, and so does visit.
+// A triangle in several cells is visited only in the first of them within
+// the range; f returns false to stop, and so does visit.
 template <class Visit>
-bool ContactMesh::visit(double x0, double y0, double x1, double y1, Visit&& f) const
+bool ContactMesh::visit(double x0, double y0, double z0, double x1, double y1, double z1, double reach,
+                        Visit&& f) const
 {
     long i0, j0, i1, j1;
-    cellRange(x0, y0, x1, y1, i0, j0, i1, j1);
+    cellRange(x0 - reach, y0 - reach, x1 + reach, y1 + reach, i0, j0, i1, j1);
     for (long j = j0; j <= j1; ++j) {
         for (long i = i0; i <= i1; ++i) {
-            for (std::size_t t : grid[std::size_t(j * columns + i)]) {
+            const std::size_t c = std::size_t(j * columns + i);
+            const Box& box = cellBoxes[c];
+            const double gx = boxGap(x0, x1, box.minX, box.maxX), gy = boxGap(y0, y1, box.minY, box.maxY),
+                         gz = boxGap(z0, z1, box.minZ, box.maxZ);
+            if (gx * gx + gy * gy + gz * gz > reach * reach)
+                continue;
+            for (std::size_t t : grid[c]) {
                 const Triangle& tri = triangles[t];
-                if (tri.maxX < x0 || tri.minX > x1 || tri.maxY < y0 || tri.minY > y1)
+                if (tri.maxX < x0 - reach || tri.minX > x1 + reach || tri.maxY < y0 - reach || tri.minY > y1 + reach)
                     continue;
                 if (i != std::max<long>(tri.column, i0) || j != std::max<long>(tri.row, j0))
                     continue;
@@ -377,7 +396,7 @@ bool ContactMesh::visit(double x0, double y0, double x1, double y1, Visit&& f) c
 bool ContactMesh::overRegion(double x, double y, double margin) const
 {
     bool found = false;
-    visit(x - margin, y - margin, x + margin, y + margin, [&](std::size_t, const Triangle& tri) {
+    visit(x, y, -1e300, x, y, 1e300, margin, [&](std::size_t, const Triangle& tri) {
         if (!tri.region)
             return true;
         const gp_XYZ a(corner(tri, 0).X(), corner(tri, 0).Y(), 0.0), b(corner(tri, 1).X(), corner(tri, 1).Y(), 0.0),
@@ -414,28 +433,28 @@ bool ContactMesh::rest(double x, double y, double radius, double& centreZ, std::
         if (g2 > r2 || tri.maxZ + std::sqrt(r2 - g2) < best - kTie)
             return;
         const gp_XYZ* p[3] = {&corner(tri, 0), &corner(tri, 1), &corner(tri, 2)};
-        // The facet's inside.
-        gp_XYZ n = (*p[1] - *p[0]).Crossed(*p[2] - *p[0]);
-        const double length = n.Modulus();
-        if (length > 1e-300) {
-            n /= length;
-            if (n.Z() < 0.0)
-                n.Reverse();
-            if (n.Z() > 1e-12) {
-                const double z = (dot(n, *p[0]) + radius - n.X() * x - n.Y() * y) / n.Z();
-                const gp_XYZ foot = gp_XYZ(x, y, z) - n * radius;
-                // Inside by the XY projection: the foot lies on the facet's
-                // plane, which is not vertical.
-                double s[3];
-                for (int k = 0; k < 3; ++k) {
-                    const gp_XYZ& u = *p[k];
-                    const gp_XYZ& v = *p[(k + 1) % 3];
-                    s[k] = (v.X() - u.X()) * (foot.Y() - u.Y()) - (v.Y() - u.Y()) * (foot.X() - u.X());
-                }
-                const bool negative = s[0] < 0.0 || s[1] < 0.0 || s[2] < 0.0;
-                const bool positive = s[0] > 0.0 || s[1] > 0.0 || s[2] > 0.0;
-                if (!(negative && positive))
-                    offer(z, foot, t);
+        // The facet's inside. Where the ball meets it there, the facet's
+        // edges and corners meet the ball no higher.
+        const gp_XYZ& n = tri.up;
+        if (n.Z() > 1e-12) {
+            const double z = (tri.upOffset + radius - n.X() * x - n.Y() * y) / n.Z();
+            // The facet's plane meets the ball first: no part of it higher.
+            if (z < best - kTie)
+                return;
+            const gp_XYZ foot = gp_XYZ(x, y, z) - n * radius;
+            // Inside by the XY projection: the foot lies on the facet's
+            // plane, which is not vertical.
+            double s[3];
+            for (int k = 0; k < 3; ++k) {
+                const gp_XYZ& u = *p[k];
+                const gp_XYZ& v = *p[(k + 1) % 3];
+                s[k] = (v.X() - u.X()) * (foot.Y() - u.Y()) - (v.Y() - u.Y()) * (foot.X() - u.X());
+            }
+            const bool negative = s[0] < 0.0 || s[1] < 0.0 || s[2] < 0.0;
+            const bool positive = s[0] > 0.0 || s[1] > 0.0 || s[2] > 0.0;
+            if (!(negative && positive)) {
+                offer(z, foot, t);
+                return;
             }
         }
         for (int k = 0; k < 3; ++k) {
@@ -467,25 +486,31 @@ bool ContactMesh::rest(double x, double y, double radius, double& centreZ, std::
             offer(z, u + (v - u) * tc, t);
         }
     };
-    long i0, j0, i1, j1, ic, jc;
+    // Cells by the highest the ball could meet in them, highest first: the
+    // contact usually lies in the first, and the rest are passed over once
+    // none of them can come higher.
+    long i0, j0, i1, j1;
     cellRange(x - radius, y - radius, x + radius, y + radius, i0, j0, i1, j1);
-    cellRange(x, y, x, y, ic, jc, ic, jc);
-    const auto scan = [&](long i, long j) {
-        const std::size_t c = std::size_t(j * columns + i);
-        const double gx = std::max({0.0, gridX + i * cell - x, x - (gridX + (i + 1) * cell)});
-        const double gy = std::max({0.0, gridY + j * cell - y, y - (gridY + (j + 1) * cell)});
-        const double g2 = gx * gx + gy * gy;
-        if (g2 > r2 || cellTop[c] + std::sqrt(r2 - g2) < best - kTie)
-            return;
-        for (std::size_t t : grid[c])
-            facet(t);
-    };
-    scan(ic, jc);
+    thread_local std::vector<std::pair<double, std::size_t>> order;
+    order.clear();
     for (long j = j0; j <= j1; ++j) {
         for (long i = i0; i <= i1; ++i) {
-            if (i != ic || j != jc)
-                scan(i, j);
+            const std::size_t c = std::size_t(j * columns + i);
+            if (grid[c].empty())
+                continue;
+            const double gx = std::max({0.0, gridX + i * cell - x, x - (gridX + (i + 1) * cell)});
+            const double gy = std::max({0.0, gridY + j * cell - y, y - (gridY + (j + 1) * cell)});
+            const double g2 = gx * gx + gy * gy;
+            if (g2 <= r2)
+                order.emplace_back(cellTop[c] + std::sqrt(r2 - g2), c);
         }
+    }
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [highest, c] : order) {
+        if (highest < best - kTie)
+            break;
+        for (std::size_t t : grid[c])
+            facet(t);
     }
     if (contacts.empty())
         return false;
@@ -504,7 +529,7 @@ bool ContactMesh::nearest(const gp_XYZ& p, double limit, double& distance, std::
 {
     double best = limit;
     contacts.clear();
-    visit(p.X() - limit, p.Y() - limit, p.X() + limit, p.Y() + limit, [&](std::size_t t, const Triangle& tri) {
+    visit(p.X(), p.Y(), p.Z(), p.X(), p.Y(), p.Z(), limit, [&](std::size_t t, const Triangle& tri) {
         const double gx = boxGap(p.X(), p.X(), tri.minX, tri.maxX), gy = boxGap(p.Y(), p.Y(), tri.minY, tri.maxY),
                      gz = boxGap(p.Z(), p.Z(), tri.minZ, tri.maxZ);
         if (std::sqrt(gx * gx + gy * gy + gz * gz) > best + kTie)
@@ -535,7 +560,7 @@ bool ContactMesh::segmentClear(const gp_XYZ& a, const gp_XYZ& b, double required
     const double x0 = std::min(a.X(), b.X()), x1 = std::max(a.X(), b.X());
     const double y0 = std::min(a.Y(), b.Y()), y1 = std::max(a.Y(), b.Y());
     const double z0 = std::min(a.Z(), b.Z()), z1 = std::max(a.Z(), b.Z());
-    return visit(x0 - required, y0 - required, x1 + required, y1 + required, [&](std::size_t, const Triangle& tri) {
+    return visit(x0, y0, z0, x1, y1, z1, required, [&](std::size_t, const Triangle& tri) {
         const double gx = boxGap(x0, x1, tri.minX, tri.maxX), gy = boxGap(y0, y1, tri.minY, tri.maxY),
                      gz = boxGap(z0, z1, tri.minZ, tri.maxZ);
         if (gx * gx + gy * gy + gz * gz >= required * required)
@@ -563,7 +588,7 @@ bool ContactMesh::quadClear(const gp_XYZ& p0, const gp_XYZ& p1, const gp_XYZ& p2
     const bool upright = std::abs(rise0.X()) + std::abs(rise0.Y()) + std::abs(rise1.X()) + std::abs(rise1.Y()) == 0.0
                          && rise0.Z() >= 0.0 && rise1.Z() >= 0.0;
     const double bottom = std::min(p0.Z(), p1.Z());
-    return visit(x0 - required, y0 - required, x1 + required, y1 + required, [&](std::size_t, const Triangle& tri) {
+    return visit(x0, y0, z0, x1, y1, z1, required, [&](std::size_t, const Triangle& tri) {
         const double gx = boxGap(x0, x1, tri.minX, tri.maxX), gy = boxGap(y0, y1, tri.minY, tri.maxY),
                      gz = boxGap(z0, z1, tri.minZ, tri.maxZ);
         if (gx * gx + gy * gy + gz * gz >= required * required)
@@ -596,7 +621,7 @@ bool ContactMesh::quadClear(const gp_XYZ& p0, const gp_XYZ& p1, const gp_XYZ& p2
 bool ContactMesh::onFace(const gp_XYZ& p, std::uint32_t face, double limit) const
 {
     bool found = false;
-    visit(p.X() - limit, p.Y() - limit, p.X() + limit, p.Y() + limit, [&](std::size_t, const Triangle& tri) {
+    visit(p.X(), p.Y(), p.Z(), p.X(), p.Y(), p.Z(), limit, [&](std::size_t, const Triangle& tri) {
         if (tri.face != face)
             return true;
         found = (closestOnTriangle(p, corner(tri, 0), corner(tri, 1), corner(tri, 2)) - p).Modulus() <= limit;

@@ -93,6 +93,10 @@ private:
         // A sphere around the facet, for quick clearance answers.
         gp_XYZ centre;
         double reach = 0.0;
+        // The facet's plane: its unit normal turned upwards (zero when the
+        // facet is degenerate) and that normal's dot with its points.
+        gp_XYZ up;
+        double upOffset = 0.0;
         // The first cell of the index it lies in.
         std::int32_t column = 0, row = 0;
     };
@@ -101,8 +105,10 @@ private:
     void cellRange(double x0, double y0, double x1, double y1, long& i0, long& j0, long& i1, long& j1) const;
     // Whether p lies within `limit` of a facet of the face.
     bool onFace(const gp_XYZ& p, std::uint32_t face, double limit) const;
+    // Calls f(index, triangle) once for every triangle of the cells within
+    // `reach` of the box (x0, y0, z0)-(x1, y1, z1) that may lie that near.
     template <class Visit>
-    bool visit(double x0, double y0, double x1, double y1, Visit&& f) const;
+    bool visit(double x0, double y0, double z0, double x1, double y1, double z1, double reach, Visit&& f) const;
     const gp_XYZ& corner(const Triangle& t, int k) const { return nodes[t.nodes[k]].point; }
 
     double meshDeflection = 0.0;
@@ -115,6 +121,11 @@ private:
     // point of any of them.
     std::vector<std::vector<std::uint32_t>> grid;
     std::vector<double> cellTop;
+    // The box of each cell's triangles.
+    struct Box {
+        double minX = 1e300, minY = 1e300, minZ = 1e300, maxX = -1e300, maxY = -1e300, maxZ = -1e300;
+    };
+    std::vector<Box> cellBoxes;
 };
 
 } // namespace cam::contourarea

@@ -28,7 +28,7 @@ constexpr long kTriangleBudget = 200000;
 constexpr int kRingBudget = 10000;
 constexpr long kRingVertexBudget = 200000;
 constexpr long kSampleBudget = 200000;
-constexpr std::size_t kUnionTiles = 8;
+constexpr std::size_t kUnionTiles = 16;
 
 // A ball centre over one triangulation node.
 struct Vertex {
