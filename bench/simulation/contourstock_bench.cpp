@@ -25,11 +25,14 @@
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <gp_Pnt.hxx>
+#include <gp_Vec.hxx>
 #include <QJsonObject>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -273,6 +276,41 @@ std::vector<double> programLevels(double spacing, double curvedSpacing, const ca
     return levels;
 }
 
+struct MeshSums {
+    double area = 0.0;
+    double volume = 0.0;
+    // Hash of every coordinate, normal and state in order: any change to
+    // the final surface shows.
+    std::string digest;
+};
+
+MeshSums meshSums(const cam::ContourStockMesh& mesh)
+{
+    MeshSums sums;
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i)
+            h = (h ^ bytes[i]) * 1099511628211ull;
+    };
+    for (const cam::StockSurfaceTriangle& t : mesh.triangles) {
+        for (const gp_Pnt& p : t.vertices) {
+            const double xyz[3] = {p.X(), p.Y(), p.Z()};
+            mix(xyz, sizeof(xyz));
+        }
+        const double n[3] = {t.normal.X(), t.normal.Y(), t.normal.Z()};
+        mix(n, sizeof(n));
+        mix(&t.state, sizeof(t.state));
+        const gp_Vec a(t.vertices[0].XYZ()), b(t.vertices[1].XYZ()), c(t.vertices[2].XYZ());
+        sums.area += 0.5 * gp_Vec(t.vertices[0], t.vertices[1]).Crossed(gp_Vec(t.vertices[0], t.vertices[2])).Magnitude();
+        sums.volume += a.Dot(b.Crossed(c)) / 6.0;
+    }
+    char text[17];
+    std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(h));
+    sums.digest = text;
+    return sums;
+}
+
 void programRun(benchmark::State& state, double spacing, double curvedSpacing)
 {
     const auto all = finishingProgram();
@@ -317,6 +355,12 @@ void programRun(benchmark::State& state, double spacing, double curvedSpacing)
     state.counters["triangles"] = double(frame->triangles.size());
     state.counters["memoryUsage_MB"] = e.memoryUsage() / 1048576.0;
     state.counters["peakRSS_MB"] = bench::statusMegabytes("VmHWM:");
+    const MeshSums sums = meshSums(*frame);
+    state.counters["mesh_area_mm2"] = sums.area;
+    state.counters["mesh_volume_mm3"] = sums.volume;
+    char label[96];
+    std::snprintf(label, sizeof(label), "mesh %s area %.6f volume %.6f", sums.digest.c_str(), sums.area, sums.volume);
+    state.SetLabel(label);
 }
 
 // Fast: 0.5 mm layers, 0.05 mm in the ball's band (28 layers).
