@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "simulation/captriangulation.h"
@@ -37,18 +38,8 @@ clip::Paths triangulateCap(const clip::Paths& cap)
 
 void emitCap(const clip::Paths& cap, double z, bool up, StockSurfaceState state, StockTriangleRun& out)
 {
-    if (cap.empty())
-        return;
-    for (const clip::Path& t : triangulateCap(cap)) {
-        if (t.size() != 3)
-            continue;
-        const double ax = t[0].X / kScale, ay = t[0].Y / kScale;
-        const double k = (t[1].X / kScale - ax) * (t[2].Y / kScale - ay) - (t[1].Y / kScale - ay) * (t[2].X / kScale - ax);
-        if (up ? !(k > 0.0) : k > 0.0)
-            out.addCap(t[0], t[2], t[1], z, up, state);
-        else
-            out.addCap(t[0], t[1], t[2], z, up, state);
-    }
+    if (!cap.empty())
+        out.addCap(triangulateCap(cap), z, up, state);
 }
 
 bool insideSet(const clip::IntPoint& m, const clip::Paths& set)
@@ -82,12 +73,35 @@ double distanceToEdges(double mx, double my, const clip::Paths& set)
 
 } // namespace
 
-void StockTriangleRun::addCap(const clip::IntPoint& a, const clip::IntPoint& b, const clip::IntPoint& c, double z,
-                              bool up, StockSurfaceState state)
+void StockTriangleRun::addCap(const clip::Paths& triangles, double z, bool up, StockSurfaceState state)
 {
+    // Triangles of a cap share most corners: each is kept once.
+    const std::size_t first = capCorners.size();
+    for (const clip::Path& t : triangles) {
+        if (t.size() == 3)
+            capCorners.insert(capCorners.end(), t.begin(), t.end());
+    }
+    auto before = [](const clip::IntPoint& a, const clip::IntPoint& b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); };
+    std::sort(capCorners.begin() + first, capCorners.end(), before);
+    capCorners.erase(std::unique(capCorners.begin() + first, capCorners.end()), capCorners.end());
+    if (capCorners.size() > std::numeric_limits<std::uint32_t>::max())
+        throw std::runtime_error("Contour stock surface is too large to display; playback stopped at the last valid frame.");
+    auto index = [&](const clip::IntPoint& p) {
+        return static_cast<std::uint32_t>(std::lower_bound(capCorners.begin() + first, capCorners.end(), p, before)
+                                          - capCorners.begin());
+    };
+
     if (planes.empty() || planes.back().z != z || planes.back().up != up)
         planes.push_back({z, up, caps.size()});
-    caps.push_back({{a, b, c}, state});
+    for (const clip::Path& t : triangles) {
+        if (t.size() != 3)
+            continue;
+        const double ax = t[0].X / kScale, ay = t[0].Y / kScale;
+        const double k = (t[1].X / kScale - ax) * (t[2].Y / kScale - ay) - (t[1].Y / kScale - ay) * (t[2].X / kScale - ax);
+        const bool turn = up ? !(k > 0.0) : k > 0.0;
+        caps.push_back({index(t[0]), index(turn ? t[2] : t[1]), index(turn ? t[1] : t[2])});
+        capStates.push_back(static_cast<std::uint8_t>(state));
+    }
     planes.back().end = caps.size();
 }
 
@@ -97,13 +111,21 @@ void StockTriangleRun::addWall(const clip::IntPoint& p, const clip::IntPoint& q,
     wallBottom = zBottom;
     wallTop = zTop;
     walls.push_back({p, q});
-    wallStates.push_back(state);
+    wallStates.push_back(static_cast<std::uint8_t>(state));
+}
+
+void StockTriangleRun::reserveWalls(std::size_t edges)
+{
+    walls.reserve(edges);
+    wallStates.reserve(edges);
 }
 
 void StockTriangleRun::shrinkToFit()
 {
     loose.shrink_to_fit();
+    capCorners.shrink_to_fit();
     caps.shrink_to_fit();
+    capStates.shrink_to_fit();
     planes.shrink_to_fit();
     walls.shrink_to_fit();
     wallStates.shrink_to_fit();
@@ -118,11 +140,12 @@ StockSurfaceTriangle StockTriangleRun::operator[](std::size_t i) const
     if (i < caps.size()) {
         const Plane& plane = *std::upper_bound(planes.begin(), planes.end(), i,
                                                [](std::size_t k, const Plane& p) { return k < p.end; });
-        const Cap& cap = caps[i];
-        for (std::size_t k = 0; k < 3; ++k)
-            t.vertices[k] = gp_Pnt(cap.corners[k].X / kScale, cap.corners[k].Y / kScale, plane.z);
+        for (std::size_t k = 0; k < 3; ++k) {
+            const clip::IntPoint& c = capCorners[caps[i][k]];
+            t.vertices[k] = gp_Pnt(c.X / kScale, c.Y / kScale, plane.z);
+        }
         t.normal = gp_Dir(0.0, 0.0, plane.up ? 1.0 : -1.0);
-        t.state = cap.state;
+        t.state = static_cast<StockSurfaceState>(capStates[i]);
         return t;
     }
     i -= caps.size();
@@ -130,7 +153,7 @@ StockSurfaceTriangle StockTriangleRun::operator[](std::size_t i) const
     const double px = w.p.X / kScale, py = w.p.Y / kScale, qx = w.q.X / kScale, qy = w.q.Y / kScale;
     // Right of the travel direction: out of the material.
     t.normal = gp_Dir(qy - py, px - qx, 0.0);
-    t.state = wallStates[i / 2];
+    t.state = static_cast<StockSurfaceState>(wallStates[i / 2]);
     const gp_Pnt p0(px, py, wallBottom);
     if (i % 2 == 0)
         t.vertices = {p0, gp_Pnt(qx, qy, wallBottom), gp_Pnt(qx, qy, wallTop)};
@@ -141,9 +164,9 @@ StockSurfaceTriangle StockTriangleRun::operator[](std::size_t i) const
 
 std::size_t StockTriangleRun::bytes() const
 {
-    return sizeof(*this) + loose.capacity() * sizeof(StockSurfaceTriangle) + caps.capacity() * sizeof(Cap)
-        + planes.capacity() * sizeof(Plane) + walls.capacity() * sizeof(Wall)
-        + wallStates.capacity() * sizeof(StockSurfaceState);
+    return sizeof(*this) + loose.capacity() * sizeof(StockSurfaceTriangle)
+        + capCorners.capacity() * sizeof(clip::IntPoint) + caps.capacity() * sizeof(Cap) + capStates.capacity()
+        + planes.capacity() * sizeof(Plane) + walls.capacity() * sizeof(Wall) + wallStates.capacity();
 }
 
 ContourStockFrame ContourStockEngine::mesh() const

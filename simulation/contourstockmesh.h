@@ -35,25 +35,24 @@ struct StockSurfaceTriangle {
     StockSurfaceState state = StockSurfaceState::RawStock;
 };
 
-// One layer's triangles in a compact form: a cap triangle as its three
-// integer corners (1,000,000 units per mm) on the cap's plane, a wall quad
-// as the integer edge it stands on between the run's heights. A triangle
-// is rebuilt from them on each read, to the very coordinates and normal it
+// One layer's triangles in a compact form: a cap triangle as three indices
+// into the cap's integer corners (1,000,000 units per mm), a wall quad as
+// the integer edge it stands on between the run's heights. A triangle is
+// rebuilt from them on each read, to the very coordinates and normal it
 // would have had if stored. Triangles given whole are kept whole, first.
 class StockTriangleRun {
 public:
     StockTriangleRun() = default;
     explicit StockTriangleRun(std::vector<StockSurfaceTriangle> whole) : loose(std::move(whole)) {}
 
-    // Caps come before walls. Corners counter-clockwise seen from the side
-    // the normal (up or down) points to.
-    void addCap(const clip::IntPoint& a, const clip::IntPoint& b, const clip::IntPoint& c, double z, bool up,
-                StockSurfaceState state);
+    // The triangles of one cap at z, each turned to face up or down. Caps
+    // come before walls.
+    void addCap(const clip::Paths& triangles, double z, bool up, StockSurfaceState state);
     // Two triangles on the edge p -> q between zBottom and zTop, the
     // material on the edge's left. Walls of one run share the heights.
     void addWall(const clip::IntPoint& p, const clip::IntPoint& q, double zBottom, double zTop,
                  StockSurfaceState state);
-    void reserveWalls(std::size_t edges) { walls.reserve(edges); }
+    void reserveWalls(std::size_t edges);
     void shrinkToFit();
 
     std::size_t size() const { return loose.size() + caps.size() + 2 * walls.size(); }
@@ -63,10 +62,7 @@ public:
     std::size_t bytes() const;
 
 private:
-    struct Cap {
-        std::array<clip::IntPoint, 3> corners;
-        StockSurfaceState state;
-    };
+    using Cap = std::array<std::uint32_t, 3>;
     struct Wall {
         clip::IntPoint p;
         clip::IntPoint q;
@@ -78,10 +74,12 @@ private:
         std::size_t end;
     };
     std::vector<StockSurfaceTriangle> loose;
+    std::vector<clip::IntPoint> capCorners;
     std::vector<Cap> caps;
+    std::vector<std::uint8_t> capStates;
     std::vector<Plane> planes;
     std::vector<Wall> walls;
-    std::vector<StockSurfaceState> wallStates;
+    std::vector<std::uint8_t> wallStates;
     double wallBottom = 0.0;
     double wallTop = 0.0;
 };
