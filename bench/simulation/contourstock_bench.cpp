@@ -12,7 +12,9 @@
 // 3 mm ball over a 104 x 104 x 5 block) on the layers the simulation worker
 // makes at Fast and at High, fed in runs of 4,096 moves as the worker's
 // frames would; LUMORA_BENCH_PROGRAM_MOVES cuts a prefix, and
-// LUMORA_BENCH_PROGRAM_SINGLE=1 cuts one move per call instead.
+// LUMORA_BENCH_PROGRAM_SINGLE=1 cuts one move per call instead. The label
+// holds the final surface's area, volume and a digest of every triangle,
+// to compare runs of different builds.
 #include "bench/support/processmemory.h"
 #include "simulation/captriangulation.h"
 #include "simulation/contourstockengine.h"
@@ -355,7 +357,10 @@ void programRun(benchmark::State& state, double spacing, double curvedSpacing)
     state.counters["triangles"] = double(frame->triangles.size());
     state.counters["memoryUsage_MB"] = e.memoryUsage() / 1048576.0;
     state.counters["peakRSS_MB"] = bench::statusMegabytes("VmHWM:");
+    // One pass over the frame, as the display makes to fill its arrays.
+    const auto readStart = Clock::now();
     const MeshSums sums = meshSums(*frame);
+    state.counters["read_ms"] = 1000.0 * std::chrono::duration<double>(Clock::now() - readStart).count();
     state.counters["mesh_area_mm2"] = sums.area;
     state.counters["mesh_volume_mm3"] = sums.volume;
     char label[96];

@@ -338,11 +338,11 @@ TEST(ContourStockMesh, LayersHoldTheSurfaceCompactly)
     EXPECT_EQ(frame->triangles.size(), 26838u);
     EXPECT_EQ(digest(frame), 1692540012718565212ull);
 
-    // The layers' runs take well under whole triangles' room.
+    // The layers' runs take well under a third of whole triangles' room.
     e.clearMeshCache();
     const std::size_t plain = e.memoryUsage();
     const cam::ContourStockFrame rebuilt = e.mesh();
     EXPECT_EQ(digest(rebuilt), digest(frame));
     const double perTriangle = double(e.memoryUsage() - plain) / double(rebuilt->triangles.size());
-    EXPECT_LT(perTriangle, sizeof(cam::StockSurfaceTriangle) / 2.0);
+    EXPECT_LT(perTriangle, sizeof(cam::StockSurfaceTriangle) / 3.0);
 }
