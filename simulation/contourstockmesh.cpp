@@ -162,6 +162,16 @@ StockSurfaceTriangle StockTriangleRun::operator[](std::size_t i) const
     return t;
 }
 
+StockSurfaceState StockTriangleRun::state(std::size_t i) const
+{
+    if (i < loose.size())
+        return loose[i].state;
+    i -= loose.size();
+    if (i < caps.size())
+        return static_cast<StockSurfaceState>(capStates[i]);
+    return static_cast<StockSurfaceState>(wallStates[(i - caps.size()) / 2]);
+}
+
 std::size_t StockTriangleRun::bytes() const
 {
     return sizeof(*this) + loose.capacity() * sizeof(StockSurfaceTriangle)
@@ -269,12 +279,15 @@ double possibleGougeArea(const ContourStockFrame& frame)
     if (!frame)
         return 0.0;
     double sum = 0.0;
-    for (const StockSurfaceTriangle t : frame->triangles) {
-        if (t.state != StockSurfaceState::PossibleGouge)
-            continue;
-        const gp_Vec u(t.vertices[0], t.vertices[1]);
-        const gp_Vec v(t.vertices[0], t.vertices[2]);
-        sum += 0.5 * u.Crossed(v).Magnitude();
+    for (const StockTriangles::Run& run : frame->triangles.runs()) {
+        for (std::size_t i = 0; i < run->size(); ++i) {
+            if (run->state(i) != StockSurfaceState::PossibleGouge)
+                continue;
+            const StockSurfaceTriangle t = (*run)[i];
+            const gp_Vec u(t.vertices[0], t.vertices[1]);
+            const gp_Vec v(t.vertices[0], t.vertices[2]);
+            sum += 0.5 * u.Crossed(v).Magnitude();
+        }
     }
     return sum;
 }

@@ -58,6 +58,8 @@ public:
     std::size_t size() const { return loose.size() + caps.size() + 2 * walls.size(); }
     bool empty() const { return size() == 0; }
     StockSurfaceTriangle operator[](std::size_t i) const;
+    // The class of triangle i without building it.
+    StockSurfaceState state(std::size_t i) const;
     // Heap and object bytes held.
     std::size_t bytes() const;
 

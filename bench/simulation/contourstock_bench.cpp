@@ -357,6 +357,10 @@ void programRun(benchmark::State& state, double spacing, double curvedSpacing)
     state.counters["triangles"] = double(frame->triangles.size());
     state.counters["memoryUsage_MB"] = e.memoryUsage() / 1048576.0;
     state.counters["peakRSS_MB"] = bench::statusMegabytes("VmHWM:");
+    // The Verify window's overcut check on each frame.
+    const auto gougeStart = Clock::now();
+    benchmark::DoNotOptimize(cam::possibleGougeArea(frame));
+    state.counters["gouge_check_ms"] = 1000.0 * std::chrono::duration<double>(Clock::now() - gougeStart).count();
     // One pass over the frame, as the display makes to fill its arrays.
     const auto readStart = Clock::now();
     const MeshSums sums = meshSums(*frame);

@@ -333,6 +333,7 @@ TEST(ContourStockMesh, LayersHoldTheSurfaceCompactly)
     const Tally t = tally(frame);
     for (State s : {State::RawStock, State::CutStock, State::WithinTolerance, State::PossibleGouge})
         EXPECT_GT(t.count.count(s), 0u) << int(s);
+    EXPECT_NEAR(cam::possibleGougeArea(frame), t.area.at(State::PossibleGouge), 1e-9);
 
     // The very triangles the whole-triangle lists held, in the same order.
     EXPECT_EQ(frame->triangles.size(), 26838u);
