@@ -81,11 +81,14 @@ void StockTriangleRun::addCap(const clip::Paths& triangles, double z, bool up, S
         if (t.size() == 3)
             capCorners.insert(capCorners.end(), t.begin(), t.end());
     }
-    auto before = [](const clip::IntPoint& a, const clip::IntPoint& b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); };
+    auto before = [](const clip::IntPoint& a, const clip::IntPoint& b) {
+        return a.X < b.X || (a.X == b.X && a.Y < b.Y);
+    };
     std::sort(capCorners.begin() + first, capCorners.end(), before);
     capCorners.erase(std::unique(capCorners.begin() + first, capCorners.end()), capCorners.end());
     if (capCorners.size() > std::numeric_limits<std::uint32_t>::max())
-        throw std::runtime_error("Contour stock surface is too large to display; playback stopped at the last valid frame.");
+        throw std::runtime_error(
+            "Contour stock surface has too many corners to display; playback stopped at the last valid frame.");
     auto index = [&](const clip::IntPoint& p) {
         return static_cast<std::uint32_t>(std::lower_bound(capCorners.begin() + first, capCorners.end(), p, before)
                                           - capCorners.begin());
@@ -97,7 +100,8 @@ void StockTriangleRun::addCap(const clip::Paths& triangles, double z, bool up, S
         if (t.size() != 3)
             continue;
         const double ax = t[0].X / kScale, ay = t[0].Y / kScale;
-        const double k = (t[1].X / kScale - ax) * (t[2].Y / kScale - ay) - (t[1].Y / kScale - ay) * (t[2].X / kScale - ax);
+        const double k = (t[1].X / kScale - ax) * (t[2].Y / kScale - ay)
+            - (t[1].Y / kScale - ay) * (t[2].X / kScale - ax);
         const bool turn = up ? !(k > 0.0) : k > 0.0;
         caps.push_back({index(t[0]), index(turn ? t[2] : t[1]), index(turn ? t[1] : t[2])});
         capStates.push_back(static_cast<std::uint8_t>(state));

@@ -304,7 +304,8 @@ MeshSums meshSums(const cam::ContourStockMesh& mesh)
         mix(n, sizeof(n));
         mix(&t.state, sizeof(t.state));
         const gp_Vec a(t.vertices[0].XYZ()), b(t.vertices[1].XYZ()), c(t.vertices[2].XYZ());
-        sums.area += 0.5 * gp_Vec(t.vertices[0], t.vertices[1]).Crossed(gp_Vec(t.vertices[0], t.vertices[2])).Magnitude();
+        const gp_Vec u(t.vertices[0], t.vertices[1]), v(t.vertices[0], t.vertices[2]);
+        sums.area += 0.5 * u.Crossed(v).Magnitude();
         sums.volume += a.Dot(b.Crossed(c)) / 6.0;
     }
     char text[17];
