@@ -75,23 +75,28 @@ double distanceToEdges(double mx, double my, const clip::Paths& set)
 
 void StockTriangleRun::addCap(const clip::Paths& triangles, double z, bool up, StockSurfaceState state)
 {
-    // Triangles of a cap share most corners: each is kept once.
-    const std::size_t first = capCorners.size();
-    for (const clip::Path& t : triangles) {
-        if (t.size() == 3)
-            capCorners.insert(capCorners.end(), t.begin(), t.end());
-    }
-    auto before = [](const clip::IntPoint& a, const clip::IntPoint& b) {
-        return a.X < b.X || (a.X == b.X && a.Y < b.Y);
-    };
-    std::sort(capCorners.begin() + first, capCorners.end(), before);
-    capCorners.erase(std::unique(capCorners.begin() + first, capCorners.end()), capCorners.end());
-    if (capCorners.size() > std::numeric_limits<std::uint32_t>::max())
-        throw std::runtime_error(
-            "Contour stock surface has too many corners to display; playback stopped at the last valid frame.");
+    // Triangles of a cap share most corners: each is kept once, found
+    // through an open-addressed table of their indices.
+    constexpr std::uint32_t kFree = std::numeric_limits<std::uint32_t>::max();
+    std::size_t tableSize = 16;
+    while (tableSize < 6 * triangles.size())
+        tableSize *= 2;
+    std::vector<std::uint32_t> table(tableSize, kFree);
     auto index = [&](const clip::IntPoint& p) {
-        return static_cast<std::uint32_t>(std::lower_bound(capCorners.begin() + first, capCorners.end(), p, before)
-                                          - capCorners.begin());
+        std::uint64_t h = std::uint64_t(p.X) * 0x9E3779B97F4A7C15ull ^ std::uint64_t(p.Y) * 0xC2B2AE3D27D4EB4Full;
+        h ^= h >> 29;
+        for (std::size_t k = h & (tableSize - 1);; k = (k + 1) & (tableSize - 1)) {
+            if (table[k] == kFree) {
+                if (capCorners.size() >= kFree)
+                    throw std::runtime_error("Contour stock surface has too many corners to display; playback "
+                                             "stopped at the last valid frame.");
+                table[k] = static_cast<std::uint32_t>(capCorners.size());
+                capCorners.push_back(p);
+                return table[k];
+            }
+            if (capCorners[table[k]] == p)
+                return table[k];
+        }
     };
 
     if (planes.empty() || planes.back().z != z || planes.back().up != up)
