@@ -335,7 +335,8 @@ TEST(ContourStockMesh, LayersHoldTheSurfaceCompactly)
         EXPECT_GT(t.count.count(s), 0u) << int(s);
     EXPECT_NEAR(cam::possibleGougeArea(frame), t.area.at(State::PossibleGouge), 1e-9);
 
-    // The very triangles the whole-triangle lists held, in the same order.
+    // Every coordinate, normal and class of this surface, in order: how the
+    // layers store it must not change a bit of what is read.
     EXPECT_EQ(frame->triangles.size(), 26838u);
     EXPECT_EQ(digest(frame), 1692540012718565212ull);
 
