@@ -12,7 +12,9 @@
 // 3 mm ball over a 104 x 104 x 5 block) on the layers the simulation worker
 // makes at Fast and at High, fed in runs of 4,096 moves as the worker's
 // frames would; LUMORA_BENCH_PROGRAM_MOVES cuts a prefix, and
-// LUMORA_BENCH_PROGRAM_SINGLE=1 cuts one move per call instead. The label
+// LUMORA_BENCH_PROGRAM_SINGLE=1 cuts one move per call instead;
+// LUMORA_BENCH_PROGRAM_FRAMES=N meshes after every N runs, as the worker's
+// frames do, the shown frame held until the next is built. The label
 // holds the final surface's area, volume and a digest of every triangle,
 // to compare runs of different builds.
 #include "bench/support/processmemory.h"
@@ -324,9 +326,13 @@ void programRun(benchmark::State& state, double spacing, double curvedSpacing)
     const cam::CutterProfile ball = cam::CutterProfile::fromDefinition(
         QJsonObject{{"type", 1}, {"diameter", 3.0}, {"fluteLength", 10.0}, {"overallLength", 50.0}});
     const TopoDS_Shape blank = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(104, 104, 5)).Shape();
+    const char* framesEnv = std::getenv("LUMORA_BENCH_PROGRAM_FRAMES");
+    const std::size_t frameEvery = framesEnv ? std::strtoul(framesEnv, nullptr, 10) : 0;
     bench::resetPeak();
     cam::ContourStockEngine e;
-    double seconds = 0.0;
+    cam::ContourStockFrame shown;
+    double seconds = 0.0, frameSeconds = 0.0;
+    int frames = 0;
     for (auto _ : state) {
         e.initialize(blank, TopoDS_Shape(), programLevels(spacing, curvedSpacing, ball), 0.05);
         const auto start = Clock::now();
@@ -338,11 +344,24 @@ void programRun(benchmark::State& state, double spacing, double curvedSpacing)
                 const std::vector<std::pair<gp_Pnt, gp_Pnt>> run(all.begin() + i,
                                                                   all.begin() + std::min(count, i + 4096));
                 e.cutSegmentsBatch(run, ball);
+                if (frameEvery > 0 && (i / 4096) % frameEvery == frameEvery - 1) {
+                    // The shown frame is let go only once the next is built.
+                    const auto frameStart = Clock::now();
+                    cam::ContourStockFrame next = e.mesh();
+                    frameSeconds += std::chrono::duration<double>(Clock::now() - frameStart).count();
+                    shown = std::move(next);
+                    ++frames;
+                }
             }
         }
-        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        seconds = std::chrono::duration<double>(Clock::now() - start).count() - frameSeconds;
     }
     state.counters["cutPeakRSS_MB"] = bench::statusMegabytes("VmHWM:");
+    if (frames > 0) {
+        state.counters["frames"] = frames;
+        state.counters["frames_mesh_s"] = frameSeconds;
+    }
+    shown.reset();
     double area = 0.0;
     for (const auto& layer : e.getLayers())
         for (const clip::Path& p : layer.stock)
