@@ -249,7 +249,7 @@ std::size_t layerBytes(const ContourStockEngine::Layer& layer)
         bytes += pathsBytes(tile);
     bytes += layer.tiles.capacity() * sizeof(clip::Paths);
     if (layer.meshCache)
-        bytes += layer.meshCache->capacity() * sizeof(StockSurfaceTriangle);
+        bytes += layer.meshCache->bytes();
     return bytes;
 }
 

@@ -34,7 +34,7 @@ public:
         clip::Paths targetOuter;
         clip::Paths targetInner;
         // The triangles mesh() last built for this layer.
-        mutable std::shared_ptr<const std::vector<StockSurfaceTriangle>> meshCache;
+        mutable StockTriangles::Run meshCache;
         // Once a cut reaches the layer, its stock split over the engine's
         // tiles, so a cut works only on the tiles it overlaps; `stock` is
         // rebuilt from them when it is next read.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "simulation/captriangulation.h"
@@ -16,8 +17,6 @@ constexpr std::size_t kMaxScanlineTriangles = 4000000;
 
 // Queued connections find the frame by this name.
 const int frameTypeId = qRegisterMetaType<ContourStockFrame>("cam::ContourStockFrame");
-
-using Triangles = std::vector<StockSurfaceTriangle>;
 
 // The cap's triangles as integer paths: the ear clipper on the cap, then
 // on its cleaned union, then the trapezoid scanline on the raw union.
@@ -37,25 +36,10 @@ clip::Paths triangulateCap(const clip::Paths& cap)
         "Contour stock surface triangulation failed after topology cleanup; playback stopped at the last valid frame.");
 }
 
-void emitCap(const clip::Paths& cap, double z, bool up, StockSurfaceState state, Triangles& out)
+void emitCap(const clip::Paths& cap, double z, bool up, StockSurfaceState state, StockTriangleRun& out)
 {
-    if (cap.empty())
-        return;
-    const gp_Dir normal(0.0, 0.0, up ? 1.0 : -1.0);
-    for (const clip::Path& t : triangulateCap(cap)) {
-        if (t.size() != 3)
-            continue;
-        StockSurfaceTriangle tri;
-        tri.vertices = {gp_Pnt(t[0].X / kScale, t[0].Y / kScale, z), gp_Pnt(t[1].X / kScale, t[1].Y / kScale, z),
-                        gp_Pnt(t[2].X / kScale, t[2].Y / kScale, z)};
-        const double k = (tri.vertices[1].X() - tri.vertices[0].X()) * (tri.vertices[2].Y() - tri.vertices[0].Y())
-            - (tri.vertices[1].Y() - tri.vertices[0].Y()) * (tri.vertices[2].X() - tri.vertices[0].X());
-        if (up ? !(k > 0.0) : k > 0.0)
-            std::swap(tri.vertices[1], tri.vertices[2]);
-        tri.normal = normal;
-        tri.state = state;
-        out.push_back(tri);
-    }
+    if (!cap.empty())
+        out.addCap(triangulateCap(cap), z, up, state);
 }
 
 bool insideSet(const clip::IntPoint& m, const clip::Paths& set)
@@ -89,6 +73,121 @@ double distanceToEdges(double mx, double my, const clip::Paths& set)
 
 } // namespace
 
+void StockTriangleRun::addCap(const clip::Paths& triangles, double z, bool up, StockSurfaceState state)
+{
+    // Triangles of a cap share most corners: each is kept once, found
+    // through an open-addressed table of their indices.
+    constexpr std::uint32_t kFree = std::numeric_limits<std::uint32_t>::max();
+    std::size_t tableSize = 16;
+    while (tableSize < 6 * triangles.size())
+        tableSize *= 2;
+    std::vector<std::uint32_t> table(tableSize, kFree);
+    auto index = [&](const clip::IntPoint& p) {
+        std::uint64_t h = std::uint64_t(p.X) * 0x9E3779B97F4A7C15ull ^ std::uint64_t(p.Y) * 0xC2B2AE3D27D4EB4Full;
+        h ^= h >> 29;
+        for (std::size_t k = h & (tableSize - 1);; k = (k + 1) & (tableSize - 1)) {
+            if (table[k] == kFree) {
+                if (capCorners.size() >= kFree)
+                    throw std::runtime_error("Contour stock surface has too many corners to display; playback "
+                                             "stopped at the last valid frame.");
+                table[k] = static_cast<std::uint32_t>(capCorners.size());
+                capCorners.push_back(p);
+                return table[k];
+            }
+            if (capCorners[table[k]] == p)
+                return table[k];
+        }
+    };
+
+    if (planes.empty() || planes.back().z != z || planes.back().up != up)
+        planes.push_back({z, up, caps.size()});
+    for (const clip::Path& t : triangles) {
+        if (t.size() != 3)
+            continue;
+        const double ax = t[0].X / kScale, ay = t[0].Y / kScale;
+        const double k = (t[1].X / kScale - ax) * (t[2].Y / kScale - ay)
+            - (t[1].Y / kScale - ay) * (t[2].X / kScale - ax);
+        const bool turn = up ? !(k > 0.0) : k > 0.0;
+        caps.push_back({index(t[0]), index(turn ? t[2] : t[1]), index(turn ? t[1] : t[2])});
+        capStates.push_back(static_cast<std::uint8_t>(state));
+    }
+    planes.back().end = caps.size();
+}
+
+void StockTriangleRun::addWall(const clip::IntPoint& p, const clip::IntPoint& q, double zBottom, double zTop,
+                               StockSurfaceState state)
+{
+    wallBottom = zBottom;
+    wallTop = zTop;
+    walls.push_back({p, q});
+    wallStates.push_back(static_cast<std::uint8_t>(state));
+}
+
+void StockTriangleRun::reserveWalls(std::size_t edges)
+{
+    walls.reserve(edges);
+    wallStates.reserve(edges);
+}
+
+void StockTriangleRun::shrinkToFit()
+{
+    loose.shrink_to_fit();
+    capCorners.shrink_to_fit();
+    caps.shrink_to_fit();
+    capStates.shrink_to_fit();
+    planes.shrink_to_fit();
+    walls.shrink_to_fit();
+    wallStates.shrink_to_fit();
+}
+
+StockSurfaceTriangle StockTriangleRun::operator[](std::size_t i) const
+{
+    if (i < loose.size())
+        return loose[i];
+    i -= loose.size();
+    StockSurfaceTriangle t;
+    if (i < caps.size()) {
+        const Plane& plane = *std::upper_bound(planes.begin(), planes.end(), i,
+                                               [](std::size_t k, const Plane& p) { return k < p.end; });
+        for (std::size_t k = 0; k < 3; ++k) {
+            const clip::IntPoint& c = capCorners[caps[i][k]];
+            t.vertices[k] = gp_Pnt(c.X / kScale, c.Y / kScale, plane.z);
+        }
+        t.normal = gp_Dir(0.0, 0.0, plane.up ? 1.0 : -1.0);
+        t.state = static_cast<StockSurfaceState>(capStates[i]);
+        return t;
+    }
+    i -= caps.size();
+    const Wall& w = walls[i / 2];
+    const double px = w.p.X / kScale, py = w.p.Y / kScale, qx = w.q.X / kScale, qy = w.q.Y / kScale;
+    // Right of the travel direction: out of the material.
+    t.normal = gp_Dir(qy - py, px - qx, 0.0);
+    t.state = static_cast<StockSurfaceState>(wallStates[i / 2]);
+    const gp_Pnt p0(px, py, wallBottom);
+    if (i % 2 == 0)
+        t.vertices = {p0, gp_Pnt(qx, qy, wallBottom), gp_Pnt(qx, qy, wallTop)};
+    else
+        t.vertices = {p0, gp_Pnt(qx, qy, wallTop), gp_Pnt(px, py, wallTop)};
+    return t;
+}
+
+StockSurfaceState StockTriangleRun::state(std::size_t i) const
+{
+    if (i < loose.size())
+        return loose[i].state;
+    i -= loose.size();
+    if (i < caps.size())
+        return static_cast<StockSurfaceState>(capStates[i]);
+    return static_cast<StockSurfaceState>(wallStates[(i - caps.size()) / 2]);
+}
+
+std::size_t StockTriangleRun::bytes() const
+{
+    return sizeof(*this) + loose.capacity() * sizeof(StockSurfaceTriangle)
+        + capCorners.capacity() * sizeof(clip::IntPoint) + caps.capacity() * sizeof(Cap) + capStates.capacity()
+        + planes.capacity() * sizeof(Plane) + walls.capacity() * sizeof(Wall) + wallStates.capacity();
+}
+
 ContourStockFrame ContourStockEngine::mesh() const
 {
     getLayers();
@@ -106,7 +205,8 @@ ContourStockFrame ContourStockEngine::mesh() const
     };
 
     // Exposed polygons at z, with the part of them exposed in the blank.
-    auto horizontal = [&](const clip::Paths& exposed, const clip::Paths& raw, double z, bool up, Triangles& out) {
+    auto horizontal = [&](const clip::Paths& exposed, const clip::Paths& raw, double z, bool up,
+                          StockTriangleRun& out) {
         using clip::Clipper;
         if (!hasTarget) {
             emitCap(Clipper::Intersection(exposed, raw), z, up, StockSurfaceState::RawStock, out);
@@ -133,7 +233,7 @@ ContourStockFrame ContourStockEngine::mesh() const
             result->triangles.append(layer.meshCache);
             continue;
         }
-        Triangles out;
+        StockTriangleRun out;
         const clip::Paths& above = i + 1 < layers.size() ? layers[i + 1].stock : none;
         const clip::Paths& below = i > 0 ? layers[i - 1].stock : none;
         const clip::Paths topFace = layer.stock == above ? clip::Paths()
@@ -150,6 +250,10 @@ ContourStockFrame ContourStockEngine::mesh() const
                        out);
         }
 
+        std::size_t edges = 0;
+        for (const clip::Path& poly : layer.stock)
+            edges += poly.size();
+        out.reserveWalls(edges);
         for (const clip::Path& poly : layer.stock) {
             const std::size_t n = poly.size();
             for (std::size_t k = 0; k < n; ++k) {
@@ -168,17 +272,12 @@ ContourStockFrame ContourStockEngine::mesh() const
                 else
                     state = distanceToEdges(mx, my, layer.initialStock) > 0.002 ? StockSurfaceState::CutStock
                                                                                : StockSurfaceState::RawStock;
-                // Right of the travel direction: out of the material.
-                const gp_Dir normal(qy - py, px - qx, 0.0);
-                const gp_Pnt p0(px, py, layer.zBottom), p1(qx, qy, layer.zBottom);
-                const gp_Pnt p2(qx, qy, layer.zTop), p3(px, py, layer.zTop);
-                out.push_back({{p0, p1, p2}, normal, state});
-                out.push_back({{p0, p2, p3}, normal, state});
+                out.addWall(p, q, layer.zBottom, layer.zTop, state);
             }
         }
-        // Built once, held once: the frame shares the layer's list.
-        out.shrink_to_fit();
-        layer.meshCache = std::make_shared<const Triangles>(std::move(out));
+        // Built once, held once: the frame shares the layer's run.
+        out.shrinkToFit();
+        layer.meshCache = std::make_shared<const StockTriangleRun>(std::move(out));
         result->triangles.append(layer.meshCache);
     }
     return result;
@@ -189,12 +288,15 @@ double possibleGougeArea(const ContourStockFrame& frame)
     if (!frame)
         return 0.0;
     double sum = 0.0;
-    for (const StockSurfaceTriangle& t : frame->triangles) {
-        if (t.state != StockSurfaceState::PossibleGouge)
-            continue;
-        const gp_Vec u(t.vertices[0], t.vertices[1]);
-        const gp_Vec v(t.vertices[0], t.vertices[2]);
-        sum += 0.5 * u.Crossed(v).Magnitude();
+    for (const StockTriangles::Run& run : frame->triangles.runs()) {
+        for (std::size_t i = 0; i < run->size(); ++i) {
+            if (run->state(i) != StockSurfaceState::PossibleGouge)
+                continue;
+            const StockSurfaceTriangle t = (*run)[i];
+            const gp_Vec u(t.vertices[0], t.vertices[1]);
+            const gp_Vec v(t.vertices[0], t.vertices[2]);
+            sum += 0.5 * u.Crossed(v).Magnitude();
+        }
     }
     return sum;
 }

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <QMetaType>
@@ -34,24 +35,74 @@ struct StockSurfaceTriangle {
     StockSurfaceState state = StockSurfaceState::RawStock;
 };
 
+// One layer's triangles in a compact form: a cap triangle as three indices
+// into the cap's integer corners (1,000,000 units per mm), a wall quad as
+// the integer edge it stands on between the run's heights. A triangle is
+// rebuilt from them on each read, to the very coordinates and normal it
+// would have had if stored. Triangles given whole are kept whole, first.
+class StockTriangleRun {
+public:
+    StockTriangleRun() = default;
+    explicit StockTriangleRun(std::vector<StockSurfaceTriangle> whole) : loose(std::move(whole)) {}
+
+    // The triangles of one cap at z, each turned to face up or down. Caps
+    // come before walls.
+    void addCap(const clip::Paths& triangles, double z, bool up, StockSurfaceState state);
+    // Two triangles on the edge p -> q between zBottom and zTop, the
+    // material on the edge's left. Walls of one run share the heights.
+    void addWall(const clip::IntPoint& p, const clip::IntPoint& q, double zBottom, double zTop,
+                 StockSurfaceState state);
+    void reserveWalls(std::size_t edges);
+    void shrinkToFit();
+
+    std::size_t size() const { return loose.size() + caps.size() + 2 * walls.size(); }
+    bool empty() const { return size() == 0; }
+    StockSurfaceTriangle operator[](std::size_t i) const;
+    // The class of triangle i without building it.
+    StockSurfaceState state(std::size_t i) const;
+    // Heap and object bytes held.
+    std::size_t bytes() const;
+
+private:
+    using Cap = std::array<std::uint32_t, 3>;
+    struct Wall {
+        clip::IntPoint p;
+        clip::IntPoint q;
+    };
+    // Caps up to `end` lie at z.
+    struct Plane {
+        double z;
+        bool up;
+        std::size_t end;
+    };
+    std::vector<StockSurfaceTriangle> loose;
+    std::vector<clip::IntPoint> capCorners;
+    std::vector<Cap> caps;
+    std::vector<std::uint8_t> capStates;
+    std::vector<Plane> planes;
+    std::vector<Wall> walls;
+    std::vector<std::uint8_t> wallStates;
+    double wallBottom = 0.0;
+    double wallTop = 0.0;
+};
+
 // A list of triangles held as shared, read-only runs: a frame holds the
 // runs the engine keeps for its layers, so neither it nor later frames copy
-// the triangles of a layer that did not change.
+// the triangles of a layer that did not change. Triangles are read by value.
 class StockTriangles {
 public:
-    using Run = std::shared_ptr<const std::vector<StockSurfaceTriangle>>;
+    using Run = std::shared_ptr<const StockTriangleRun>;
 
     class const_iterator {
     public:
-        using iterator_category = std::forward_iterator_tag;
+        using iterator_category = std::input_iterator_tag;
         using value_type = StockSurfaceTriangle;
         using difference_type = std::ptrdiff_t;
-        using pointer = const StockSurfaceTriangle*;
-        using reference = const StockSurfaceTriangle&;
+        using pointer = void;
+        using reference = StockSurfaceTriangle;
 
         const_iterator() = default;
         reference operator*() const { return (*(*runs)[run])[item]; }
-        pointer operator->() const { return &**this; }
         const_iterator& operator++()
         {
             if (++item == (*runs)[run]->size()) {
@@ -80,7 +131,7 @@ public:
     StockTriangles() = default;
     StockTriangles(std::initializer_list<StockSurfaceTriangle> triangles)
     {
-        append(std::make_shared<const std::vector<StockSurfaceTriangle>>(triangles));
+        append(std::make_shared<const StockTriangleRun>(std::vector<StockSurfaceTriangle>(triangles)));
     }
 
     // Shares the run; an empty or null one adds nothing.
@@ -95,13 +146,13 @@ public:
 
     std::size_t size() const { return count; }
     bool empty() const { return count == 0; }
-    const StockSurfaceTriangle& operator[](std::size_t i) const
+    StockSurfaceTriangle operator[](std::size_t i) const
     {
         const std::size_t k = std::upper_bound(ends.begin(), ends.end(), i) - ends.begin();
         return (*parts[k])[i - (k == 0 ? 0 : ends[k - 1])];
     }
-    const StockSurfaceTriangle& front() const { return parts.front()->front(); }
-    const StockSurfaceTriangle& back() const { return parts.back()->back(); }
+    StockSurfaceTriangle front() const { return (*parts.front())[0]; }
+    StockSurfaceTriangle back() const { return (*parts.back())[parts.back()->size() - 1]; }
     const_iterator begin() const { return const_iterator(&parts, 0); }
     const_iterator end() const { return const_iterator(&parts, parts.size()); }
     const std::vector<Run>& runs() const { return parts; }

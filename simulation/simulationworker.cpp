@@ -150,7 +150,7 @@ std::size_t meshCacheBytes(const ContourStockEngine& engine)
     std::size_t bytes = 0;
     for (const auto& layer : engine.getLayers()) {
         if (layer.meshCache)
-            bytes += layer.meshCache->capacity() * sizeof(StockSurfaceTriangle);
+            bytes += layer.meshCache->bytes();
     }
     return bytes;
 }

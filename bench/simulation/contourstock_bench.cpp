@@ -12,7 +12,11 @@
 // 3 mm ball over a 104 x 104 x 5 block) on the layers the simulation worker
 // makes at Fast and at High, fed in runs of 4,096 moves as the worker's
 // frames would; LUMORA_BENCH_PROGRAM_MOVES cuts a prefix, and
-// LUMORA_BENCH_PROGRAM_SINGLE=1 cuts one move per call instead.
+// LUMORA_BENCH_PROGRAM_SINGLE=1 cuts one move per call instead;
+// LUMORA_BENCH_PROGRAM_FRAMES=N meshes after every N runs, as the worker's
+// frames do, the shown frame held until the next is built. The label
+// holds the final surface's area, volume and a digest of every triangle,
+// to compare runs of different builds.
 #include "bench/support/processmemory.h"
 #include "simulation/captriangulation.h"
 #include "simulation/contourstockengine.h"
@@ -25,11 +29,14 @@
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <gp_Pnt.hxx>
+#include <gp_Vec.hxx>
 #include <QJsonObject>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -273,6 +280,42 @@ std::vector<double> programLevels(double spacing, double curvedSpacing, const ca
     return levels;
 }
 
+struct MeshSums {
+    double area = 0.0;
+    double volume = 0.0;
+    // Hash of every coordinate, normal and state in order: any change to
+    // the final surface shows.
+    std::string digest;
+};
+
+MeshSums meshSums(const cam::ContourStockMesh& mesh)
+{
+    MeshSums sums;
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i)
+            h = (h ^ bytes[i]) * 1099511628211ull;
+    };
+    for (const cam::StockSurfaceTriangle& t : mesh.triangles) {
+        for (const gp_Pnt& p : t.vertices) {
+            const double xyz[3] = {p.X(), p.Y(), p.Z()};
+            mix(xyz, sizeof(xyz));
+        }
+        const double n[3] = {t.normal.X(), t.normal.Y(), t.normal.Z()};
+        mix(n, sizeof(n));
+        mix(&t.state, sizeof(t.state));
+        const gp_Vec a(t.vertices[0].XYZ()), b(t.vertices[1].XYZ()), c(t.vertices[2].XYZ());
+        const gp_Vec u(t.vertices[0], t.vertices[1]), v(t.vertices[0], t.vertices[2]);
+        sums.area += 0.5 * u.Crossed(v).Magnitude();
+        sums.volume += a.Dot(b.Crossed(c)) / 6.0;
+    }
+    char text[17];
+    std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(h));
+    sums.digest = text;
+    return sums;
+}
+
 void programRun(benchmark::State& state, double spacing, double curvedSpacing)
 {
     const auto all = finishingProgram();
@@ -283,9 +326,13 @@ void programRun(benchmark::State& state, double spacing, double curvedSpacing)
     const cam::CutterProfile ball = cam::CutterProfile::fromDefinition(
         QJsonObject{{"type", 1}, {"diameter", 3.0}, {"fluteLength", 10.0}, {"overallLength", 50.0}});
     const TopoDS_Shape blank = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(104, 104, 5)).Shape();
+    const char* framesEnv = std::getenv("LUMORA_BENCH_PROGRAM_FRAMES");
+    const std::size_t frameEvery = framesEnv ? std::strtoul(framesEnv, nullptr, 10) : 0;
     bench::resetPeak();
     cam::ContourStockEngine e;
-    double seconds = 0.0;
+    cam::ContourStockFrame shown;
+    double seconds = 0.0, frameSeconds = 0.0;
+    int frames = 0;
     for (auto _ : state) {
         e.initialize(blank, TopoDS_Shape(), programLevels(spacing, curvedSpacing, ball), 0.05);
         const auto start = Clock::now();
@@ -297,11 +344,24 @@ void programRun(benchmark::State& state, double spacing, double curvedSpacing)
                 const std::vector<std::pair<gp_Pnt, gp_Pnt>> run(all.begin() + i,
                                                                   all.begin() + std::min(count, i + 4096));
                 e.cutSegmentsBatch(run, ball);
+                if (frameEvery > 0 && (i / 4096) % frameEvery == frameEvery - 1) {
+                    // The shown frame is let go only once the next is built.
+                    const auto frameStart = Clock::now();
+                    cam::ContourStockFrame next = e.mesh();
+                    frameSeconds += std::chrono::duration<double>(Clock::now() - frameStart).count();
+                    shown = std::move(next);
+                    ++frames;
+                }
             }
         }
-        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        seconds = std::chrono::duration<double>(Clock::now() - start).count() - frameSeconds;
     }
     state.counters["cutPeakRSS_MB"] = bench::statusMegabytes("VmHWM:");
+    if (frames > 0) {
+        state.counters["frames"] = frames;
+        state.counters["frames_mesh_s"] = frameSeconds;
+    }
+    shown.reset();
     double area = 0.0;
     for (const auto& layer : e.getLayers())
         for (const clip::Path& p : layer.stock)
@@ -317,6 +377,19 @@ void programRun(benchmark::State& state, double spacing, double curvedSpacing)
     state.counters["triangles"] = double(frame->triangles.size());
     state.counters["memoryUsage_MB"] = e.memoryUsage() / 1048576.0;
     state.counters["peakRSS_MB"] = bench::statusMegabytes("VmHWM:");
+    // The Verify window's overcut check on each frame.
+    const auto gougeStart = Clock::now();
+    benchmark::DoNotOptimize(cam::possibleGougeArea(frame));
+    state.counters["gouge_check_ms"] = 1000.0 * std::chrono::duration<double>(Clock::now() - gougeStart).count();
+    // One pass over the frame, as the display makes to fill its arrays.
+    const auto readStart = Clock::now();
+    const MeshSums sums = meshSums(*frame);
+    state.counters["read_ms"] = 1000.0 * std::chrono::duration<double>(Clock::now() - readStart).count();
+    state.counters["mesh_area_mm2"] = sums.area;
+    state.counters["mesh_volume_mm3"] = sums.volume;
+    char label[96];
+    std::snprintf(label, sizeof(label), "mesh %s area %.6f volume %.6f", sums.digest.c_str(), sums.area, sums.volume);
+    state.SetLabel(label);
 }
 
 // Fast: 0.5 mm layers, 0.05 mm in the ball's band (28 layers).

@@ -225,8 +225,11 @@ void BM_ContourPocketRun(benchmark::State& state)
     // The one stored entry is the final stock: memoryUsage without its
     // triangles, plus the height field's grid.
     const cam::StockCheckpointStats stats = cam::stockCheckpointStats();
-    const double meshMB = alone.lastFrame ? alone.lastFrame->triangles.size() * sizeof(cam::StockSurfaceTriangle) / kMB
-                                          : 0.0;
+    double meshMB = 0.0;
+    if (alone.lastFrame) {
+        for (const cam::StockTriangles::Run& run : alone.lastFrame->triangles.runs())
+            meshMB += run->bytes() / kMB;
+    }
 
     cam::clearStockCheckpoints();
     RunFigures both;

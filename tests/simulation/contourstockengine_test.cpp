@@ -586,7 +586,11 @@ TEST(ContourStockCache, MemoryUsageCountsLayersCachesAndBands)
     const std::size_t plain = e.memoryUsage();
     EXPECT_GE(plain, 40 * (sizeof(cam::ContourStockEngine::Layer) + 4 * sizeof(clip::IntPoint)));
     const cam::ContourStockFrame frame = e.mesh();
-    EXPECT_GE(e.memoryUsage(), plain + frame->triangles.size() * sizeof(cam::StockSurfaceTriangle));
+    std::size_t cached = 0;
+    for (const auto& run : frame->triangles.runs())
+        cached += run->bytes();
+    EXPECT_GT(cached, frame->triangles.size() * 16);
+    EXPECT_GE(e.memoryUsage(), plain + cached);
 }
 
 namespace {

@@ -8,6 +8,8 @@
 #include <QVariant>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <map>
 
 #include "simulation/contourstockengine.h"
@@ -212,12 +214,12 @@ TEST(ContourStockMesh, CachesAreReusedAndFramesStay)
     const auto cachedBottom = e.getLayers()[0].meshCache;
     // The frame holds the layers' own lists, not copies of them.
     ASSERT_TRUE(cachedBottom);
-    EXPECT_EQ(&first->triangles[0], cachedBottom->data());
+    EXPECT_EQ(first->triangles.runs()[0], cachedBottom);
     ASSERT_TRUE(e.cutSegment(gp_Pnt(20, 50, 12), gp_Pnt(80, 50, 12), flatMill()));
     const cam::ContourStockFrame second = e.mesh();
     // Untouched layers keep their very lists, and the new frame shares them.
     EXPECT_EQ(e.getLayers()[0].meshCache, cachedBottom);
-    EXPECT_EQ(&second->triangles[0], cachedBottom->data());
+    EXPECT_EQ(second->triangles.runs()[0], cachedBottom);
     // The frame sent earlier is unchanged.
     ASSERT_EQ(first->triangles.size(), firstTriangles.size());
     for (std::size_t i = 0; i < firstTriangles.size(); ++i)
@@ -281,4 +283,68 @@ TEST(ContourStockMesh, SurfaceOfACutStockIsClosed)
     EXPECT_NEAR(up, 10000.0, 1e-4);
     EXPECT_LT(sum.Magnitude(), 1e-4);
     expectWound(frame);
+}
+
+namespace {
+
+// FNV-1a over every coordinate, normal and state in order.
+std::uint64_t digest(const cam::ContourStockFrame& frame)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](double v) {
+        unsigned char bytes[sizeof(double)];
+        std::memcpy(bytes, &v, sizeof(v));
+        for (unsigned char b : bytes)
+            h = (h ^ b) * 1099511628211ull;
+    };
+    for (const auto& tri : frame->triangles) {
+        for (const gp_Pnt& p : tri.vertices) {
+            mix(p.X());
+            mix(p.Y());
+            mix(p.Z());
+        }
+        mix(tri.normal.X());
+        mix(tri.normal.Y());
+        mix(tri.normal.Z());
+        mix(static_cast<double>(tri.state));
+    }
+    return h;
+}
+
+} // namespace
+
+TEST(ContourStockMesh, LayersHoldTheSurfaceCompactly)
+{
+    // Ball passes into a pocketed target leave caps and walls of every class.
+    std::vector<double> levels;
+    for (int k = 1; k < 10; ++k)
+        levels.push_back(2 * k);
+    cam::ContourStockEngine e;
+    e.initialize(box(0, 0, 0, 100, 100, 20), box(10, 10, 0, 90, 90, 11), levels, 0.05);
+    const cam::CutterProfile ball = cam::CutterProfile::fromDefinition(
+        QJsonObject{{"type", 1}, {"diameter", 6.0}, {"fluteLength", 20.0}, {"overallLength", 60.0}});
+    gp_Pnt at(5, 5, 25);
+    for (int i = 0; i < 6; ++i) {
+        const gp_Pnt next(i % 2 == 0 ? 95 : 5, 5 + 16 * i, 8 + i);
+        e.cutSegment(at, next, ball);
+        at = next;
+    }
+    const cam::ContourStockFrame frame = e.mesh();
+    const Tally t = tally(frame);
+    for (State s : {State::RawStock, State::CutStock, State::WithinTolerance, State::PossibleGouge})
+        EXPECT_GT(t.count.count(s), 0u) << int(s);
+    EXPECT_NEAR(cam::possibleGougeArea(frame), t.area.at(State::PossibleGouge), 1e-9);
+
+    // Every coordinate, normal and class of this surface, in order: how the
+    // layers store it must not change a bit of what is read.
+    EXPECT_EQ(frame->triangles.size(), 26838u);
+    EXPECT_EQ(digest(frame), 1692540012718565212ull);
+
+    // The layers' runs take well under a third of whole triangles' room.
+    e.clearMeshCache();
+    const std::size_t plain = e.memoryUsage();
+    const cam::ContourStockFrame rebuilt = e.mesh();
+    EXPECT_EQ(digest(rebuilt), digest(frame));
+    const double perTriangle = double(e.memoryUsage() - plain) / double(rebuilt->triangles.size());
+    EXPECT_LT(perTriangle, sizeof(cam::StockSurfaceTriangle) / 3.0);
 }
