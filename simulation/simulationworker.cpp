@@ -36,6 +36,9 @@ constexpr double kFullCircleChord = 0.0001;
 constexpr double kPi = 3.14159265358979323846;
 // Segments collected for one batched cut; a frame due cuts them sooner.
 constexpr std::size_t kBatchSegments = 4096;
+// While a run goes on, frames of the layered stock keep this many times
+// their own meshing time apart.
+constexpr double kFrameCostFactor = 4.0;
 
 const char* const kMissingTool = "An operation tool is missing; cannot reconstruct verification stock.";
 const char* const kBudgetText = "Contour stock exceeds the simulation memory budget; select a faster quality, a "
@@ -664,10 +667,32 @@ void SimulationWorker::postProgress(int done, int total)
         Qt::QueuedConnection);
 }
 
+ContourStockFrame SimulationWorker::timedMesh()
+{
+    QElapsedTimer clock;
+    clock.start();
+    ContourStockFrame frame = contourStock->mesh();
+    frameCostMs = double(clock.nsecsElapsed()) / 1e6;
+    return frame;
+}
+
 void SimulationWorker::publishFrame(bool visible, double speed)
 {
-    if (!visible || !(runContourMode || dirty) || frameTimer.elapsed() < frameInterval(speed) || frameInFlight)
+    if (!visible || !(runContourMode || dirty) || frameInFlight)
         return;
+    const qint64 since = frameTimer.elapsed();
+    if (since < frameInterval(speed))
+        return;
+    // A large stock can take longer to mesh than the cutting between two
+    // frames: meshing then takes at most a fifth of the run and the
+    // progress goes on meanwhile. A held run shows its stock at once.
+    if (runContourMode && !paused && double(since) < kFrameCostFactor * frameCostMs) {
+        if (progressTimer.elapsed() >= frameInterval(speed)) {
+            postProgress(std::min(completed, std::max(0, visibleTotal - 1)), visibleTotal);
+            progressTimer.restart();
+        }
+        return;
+    }
     // The frame shows the stock up to the tool: what was collected since
     // the last one is cut first.
     if (runContourMode && flushBatch())
@@ -681,7 +706,7 @@ void SimulationWorker::publishFrame(bool visible, double speed)
             postPosition(lastPosition);
             postProgress(shown, visibleTotal);
         } else {
-            const ContourStockFrame frame = contourStock->mesh();
+            const ContourStockFrame frame = timedMesh();
             frameInFlight = true;
             emit contourFrameReady(frame, lastPosition.X(), lastPosition.Y(), lastPosition.Z(), shown, visibleTotal);
         }
@@ -847,6 +872,7 @@ void SimulationWorker::runSimulation()
     }
 
     frameInFlight = false;
+    frameCostMs = 0.0;
     frameTimer.start();
     positionTimer.start();
     progressTimer.start();
@@ -921,7 +947,7 @@ void SimulationWorker::runSimulation()
                 }
                 emit engineStatus(status);
                 if (runContourMode) {
-                    const ContourStockFrame frame = contourStock->mesh();
+                    const ContourStockFrame frame = timedMesh();
                     frameInFlight = true;
                     emit contourFrameReady(frame, prev.end.X(), prev.end.Y(), prev.end.Z(), completed,
                                            visibleTotal);

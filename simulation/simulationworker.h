@@ -132,6 +132,8 @@ private:
     // True when the batch changed the stock.
     bool flushBatch();
     void publishFrame(bool visible, double speed);
+    // The stock's frame; notes how long it took.
+    ContourStockFrame timedMesh();
     double frameInterval(double speed) const;
 
     std::vector<std::shared_ptr<Operation>> operations;
@@ -165,6 +167,8 @@ private:
     std::atomic<int> currentMove{1};
     std::atomic<bool> frameInFlight{false};
     QElapsedTimer frameTimer;
+    // How long the last frame of the layered stock took to mesh.
+    double frameCostMs = 0.0;
     QElapsedTimer positionTimer;
     QElapsedTimer progressTimer;
     // The cutter position and the progress reach the GUI thread coalesced:
