@@ -189,15 +189,32 @@ clip::Paths runOutline(const std::vector<Sweep>& run)
 {
     if (run.size() == 1)
         return sweptOutline(run.front().a, run.front().b, run.front().radius);
-    clip::Paths all;
+    std::vector<clip::Paths> parts;
+    parts.reserve(run.size());
     for (const Sweep& sweep : run) {
-        for (clip::Path& p : sweptOutline(sweep.a, sweep.b, sweep.radius)) {
+        parts.push_back(sweptOutline(sweep.a, sweep.b, sweep.radius));
+        for (clip::Path& p : parts.back()) {
             if (clip::Clipper::Area(p) < 0.0)
                 std::reverse(p.begin(), p.end());
-            all.push_back(std::move(p));
         }
     }
-    return clip::Clipper::Union(all);
+    // Neighbouring sweeps of a curved cutter overlap by dozens: united in
+    // pairs up a balanced tree, each union meets two outlines rather than
+    // all of them at once, whose crossings grow with the square.
+    while (parts.size() > 1) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < parts.size(); i += 2) {
+            if (i + 1 < parts.size()) {
+                clip::Paths both = std::move(parts[i]);
+                both.insert(both.end(), parts[i + 1].begin(), parts[i + 1].end());
+                parts[kept++] = clip::Clipper::Union(both);
+            } else {
+                parts[kept++] = std::move(parts[i]);
+            }
+        }
+        parts.resize(kept);
+    }
+    return std::move(parts.front());
 }
 
 // Runs of consecutive sweeps: straight continuations joined, each run ended
