@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 #include "cam/generation3d/modelslicer.h"
+#include "simulation/sweepenvelope.h"
 
 namespace cam {
 
@@ -153,11 +154,28 @@ bool capsuleTouches(const clip::Paths& polygons, const clip::IntPoint& a, const 
 clip::Paths sweptOutline(const clip::IntPoint& a, const clip::IntPoint& b, double r)
 {
     if (a != b) {
-        clip::ClipperOffset offset(2.0, 1000);
-        offset.AddPath({a, b}, clip::jtRound, clip::etOpenRound);
-        clip::Paths out;
-        offset.Execute(out, r * kScale);
-        return out;
+        // Built straight away rather than offset: the ends' half circles at
+        // the offset's own spacing for a thousandth of a millimetre,
+        // counter-clockwise.
+        const double delta = r * kScale;
+        const double tolerance = std::min(1000.0, 0.25 * delta);
+        const double perTurn = std::min(M_PI / std::acos(1.0 - tolerance / delta), delta * M_PI);
+        const int half = std::max(1, static_cast<int>(std::lround(std::min(perTurn, 8192.0) / 2.0)));
+        const double ax = double(a.X), ay = double(a.Y), bx = double(b.X), by = double(b.Y);
+        const double length = std::hypot(bx - ax, by - ay);
+        const double ux = (bx - ax) / length, uy = (by - ay) / length;
+        const double start = std::atan2(-ux, uy); // the right-hand normal
+        clip::Path capsule;
+        capsule.reserve(2 * static_cast<std::size_t>(half) + 2);
+        for (int end = 0; end < 2; ++end) {
+            const double cx = end == 0 ? bx : ax, cy = end == 0 ? by : ay;
+            for (int k = 0; k <= half; ++k) {
+                const double angle = start + M_PI * (end + double(k) / half);
+                capsule.emplace_back(std::llround(cx + delta * std::cos(angle)),
+                                     std::llround(cy + delta * std::sin(angle)));
+            }
+        }
+        return {capsule};
     }
     const double steps = std::ceil(3.141593 / std::acos(std::max(-1.0, 1.0 - 0.001 / r)));
     const int n = static_cast<int>(std::clamp(steps, 24.0, 2048.0));
@@ -184,23 +202,49 @@ bool continues(const Sweep& last, const Sweep& next)
     return ux * vy - uy * vx == 0 && ux * vx + uy * vy > 0;
 }
 
+// Whether `next` goes on from `last` along the line of `first`'s start and
+// direction, to within a couple of units of rounding.
+bool alongStrip(const Sweep& first, const Sweep& last, const Sweep& next)
+{
+    if (last.b != next.a || next.a == next.b || first.a == first.b)
+        return false;
+    const double ux = double(first.b.X - first.a.X), uy = double(first.b.Y - first.a.Y);
+    const double length = std::hypot(ux, uy);
+    const double vx = double(next.b.X - first.a.X), vy = double(next.b.Y - first.a.Y);
+    const double wx = double(next.b.X - next.a.X), wy = double(next.b.Y - next.a.Y);
+    return std::abs(ux * vy - uy * vx) <= 2.0 * length && ux * wx + uy * wy > 0.0;
+}
+
 // The area a run of sweeps covers, as one outline.
 clip::Paths runOutline(const std::vector<Sweep>& run)
 {
     if (run.size() == 1)
         return sweptOutline(run.front().a, run.front().b, run.front().radius);
+    // Sweeps strung along one line, as the pieces of a straight move or a
+    // row of a finish, are joined along it; the strips and the rest are
+    // united in pairs up a balanced tree, each union meeting two outlines
+    // rather than all at once, whose crossings grow with the square.
     std::vector<clip::Paths> parts;
-    parts.reserve(run.size());
-    for (const Sweep& sweep : run) {
-        parts.push_back(sweptOutline(sweep.a, sweep.b, sweep.radius));
-        for (clip::Path& p : parts.back()) {
-            if (clip::Clipper::Area(p) < 0.0)
-                std::reverse(p.begin(), p.end());
+    for (std::size_t i = 0; i < run.size();) {
+        std::size_t end = i + 1;
+        while (end < run.size() && alongStrip(run[i], run[end - 1], run[end]))
+            ++end;
+        clip::Paths outlines;
+        for (std::size_t k = i; k < end; ++k) {
+            for (clip::Path& p : sweptOutline(run[k].a, run[k].b, run[k].radius)) {
+                if (clip::Clipper::Area(p) < 0.0)
+                    std::reverse(p.begin(), p.end());
+                outlines.push_back(std::move(p));
+            }
         }
+        if (end - i > 1 && outlines.size() == end - i) {
+            clip::Path strip = stripUnion(outlines, run[i].a, run[end - 1].b);
+            if (!strip.empty())
+                outlines = {std::move(strip)};
+        }
+        parts.push_back(std::move(outlines));
+        i = end;
     }
-    // Neighbouring sweeps of a curved cutter overlap by dozens: united in
-    // pairs up a balanced tree, each union meets two outlines rather than
-    // all of them at once, whose crossings grow with the square.
     while (parts.size() > 1) {
         std::size_t kept = 0;
         for (std::size_t i = 0; i < parts.size(); i += 2) {
@@ -214,6 +258,8 @@ clip::Paths runOutline(const std::vector<Sweep>& run)
         }
         parts.resize(kept);
     }
+    if (parts.front().size() > 1)
+        return clip::Clipper::Union(parts.front());
     return std::move(parts.front());
 }
 
