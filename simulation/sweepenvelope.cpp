@@ -20,23 +20,28 @@ double turn(const Pt& o, const Pt& a, const Pt& b)
     return (a.s - o.s) * (b.t - o.t) - (a.t - o.t) * (b.s - o.s);
 }
 
-// The upper hull of the points as a function of s, left to right: of a
-// vertical step at an end only its higher point is kept.
-std::vector<Pt> upperChain(std::vector<Pt> points)
+// The upper side of a convex counter-clockwise outline as a function of s,
+// left to right: the walk from its rightmost to its leftmost point, the
+// higher of two at an end, reversed. A point that would turn back by a
+// unit of rounding is left out.
+std::vector<Pt> upperChain(const std::vector<Pt>& points)
 {
-    std::sort(points.begin(), points.end(),
-              [](const Pt& a, const Pt& b) { return a.s < b.s || (a.s == b.s && a.t < b.t); });
-    std::vector<Pt> hull;
-    for (const Pt& p : points) {
-        while (hull.size() >= 2 && turn(hull[hull.size() - 2], hull.back(), p) >= 0.0)
-            hull.pop_back();
-        hull.push_back(p);
+    const std::size_t n = points.size();
+    std::size_t right = 0, left = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        const Pt& p = points[i];
+        if (p.s > points[right].s || (p.s == points[right].s && p.t > points[right].t))
+            right = i;
+        if (p.s < points[left].s || (p.s == points[left].s && p.t > points[left].t))
+            left = i;
     }
     std::vector<Pt> chain;
-    for (std::size_t i = 0; i < hull.size(); ++i) {
-        if (i + 1 < hull.size() && hull[i + 1].s == hull[i].s)
-            continue;
-        chain.push_back(hull[i]);
+    for (std::size_t i = left;; i = (i + n - 1) % n) {
+        const Pt& p = points[i];
+        if (chain.empty() || p.s > chain.back().s)
+            chain.push_back(p);
+        if (i == right)
+            break;
     }
     return chain;
 }
@@ -165,8 +170,10 @@ clip::Path stripUnion(const clip::Paths& outlines, const clip::IntPoint& from, c
             points.push_back({x * ux + y * uy, y * ux - x * uy});
         }
         std::vector<Pt> top = upperChain(points);
+        // Mirrored, the lower side is the upper one of a clockwise outline.
         for (Pt& p : points)
             p.t = -p.t;
+        std::reverse(points.begin(), points.end());
         std::vector<Pt> bottom = upperChain(points);
         if (top.size() < 2 || bottom.size() < 2)
             continue;
