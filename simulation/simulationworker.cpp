@@ -36,9 +36,6 @@ constexpr double kFullCircleChord = 0.0001;
 constexpr double kPi = 3.14159265358979323846;
 // Segments collected for one batched cut; a frame due cuts them sooner.
 constexpr std::size_t kBatchSegments = 4096;
-// While a run goes on, frames of the layered stock keep this many times
-// their own meshing time apart.
-constexpr double kFrameCostFactor = 4.0;
 
 const char* const kMissingTool = "An operation tool is missing; cannot reconstruct verification stock.";
 const char* const kBudgetText = "Contour stock exceeds the simulation memory budget; select a faster quality, a "
@@ -667,6 +664,16 @@ void SimulationWorker::postProgress(int done, int total)
         Qt::QueuedConnection);
 }
 
+bool SimulationWorker::contourFrameDue(double sinceLastMs, double intervalMs, double lastMeshMs, bool held)
+{
+    // A large stock can take longer to mesh than the cutting between two
+    // frames: meshing then takes at most a fifth of the run. A held run
+    // shows its stock at once.
+    if (sinceLastMs < intervalMs)
+        return false;
+    return held || sinceLastMs >= 4.0 * lastMeshMs;
+}
+
 ContourStockFrame SimulationWorker::timedMesh()
 {
     QElapsedTimer clock;
@@ -680,13 +687,11 @@ void SimulationWorker::publishFrame(bool visible, double speed)
 {
     if (!visible || !(runContourMode || dirty) || frameInFlight)
         return;
-    const qint64 since = frameTimer.elapsed();
+    const double since = double(frameTimer.elapsed());
     if (since < frameInterval(speed))
         return;
-    // A large stock can take longer to mesh than the cutting between two
-    // frames: meshing then takes at most a fifth of the run and the
-    // progress goes on meanwhile. A held run shows its stock at once.
-    if (runContourMode && !paused && double(since) < kFrameCostFactor * frameCostMs) {
+    if (runContourMode && !contourFrameDue(since, frameInterval(speed), frameCostMs, paused)) {
+        // The progress goes on between the stock's frames.
         if (progressTimer.elapsed() >= frameInterval(speed)) {
             postProgress(std::min(completed, std::max(0, visibleTotal - 1)), visibleTotal);
             progressTimer.restart();

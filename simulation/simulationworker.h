@@ -79,6 +79,11 @@ public:
     // The receiver has taken the last frame.
     void setZMapReady() { frameInFlight.store(false); }
 
+    // Whether the next frame of the layered stock is due, `sinceLastMs`
+    // after the last one was sent: once the frame interval has passed and,
+    // unless the run is held, four times the last frame's meshing.
+    static bool contourFrameDue(double sinceLastMs, double intervalMs, double lastMeshMs, bool held);
+
 signals:
     void simulationFailed(const QString& message);
     void contourFrameReady(cam::ContourStockFrame frame, double x, double y, double z, int completed, int total);

@@ -343,6 +343,29 @@ TEST_F(SimulationWorkerTest, CurvedCuttersCutInBatchesLeaveTheStockOfSingleCuts)
     }
 }
 
+// A stock that takes long to mesh sends fewer frames, so that meshing
+// takes at most a fifth of a run; a held run shows its stock at once.
+TEST(SimulationWorkerFrames, FramesOfTheLayeredStockKeepFourMeshingTimesApart)
+{
+    struct Row {
+        double since, interval, mesh;
+        bool held, due;
+    } rows[] = {
+        {100.0, 250.0, 5.0, false, false},   // within the frame interval
+        {250.0, 250.0, 5.0, false, true},    // a cheap mesh: every interval
+        {250.0, 250.0, 400.0, false, false}, // a mesh of 400 ms ...
+        {1599.0, 250.0, 400.0, false, false},
+        {1600.0, 250.0, 400.0, false, true}, // ... four of them apart
+        {250.0, 250.0, 400.0, true, true},   // held: at once
+        {100.0, 250.0, 400.0, true, false},  // yet not within the interval
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.since << " ms after a frame of " << row.mesh << " ms"
+                                        << (row.held ? ", held" : ""));
+        EXPECT_EQ(SimulationWorker::contourFrameDue(row.since, row.interval, row.mesh, row.held), row.due);
+    }
+}
+
 TEST_F(SimulationWorkerTest, HeightFieldModeCutsEveryPlayedOperationIntoTheFinalSolid)
 {
     auto w = worker({facing, contour}, false);
