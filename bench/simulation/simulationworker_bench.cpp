@@ -310,6 +310,7 @@ void BM_ContourProgramRun(benchmark::State& state)
         }
     }
     state.counters["moves"] = double(op->toolpath.size());
+    state.counters["preparation_s"] = (f.statusAt("Contour engine") - f.statusAt("Preparing contour stock")) / 1000.0;
     state.counters["play_to_finished_s"] = f.finishedMs / 1000.0;
     state.counters["frames"] = f.frames;
     state.counters["final_triangles"] = f.lastFrame ? double(f.lastFrame->triangles.size()) : 0.0;
@@ -419,6 +420,7 @@ void BM_ThreeSmallOperations(benchmark::State& state)
     }
     if (!f.finished)
         state.SkipWithError(("run failed: " + f.failure).toStdString().c_str());
+    state.counters["preparation_s"] = (f.statusAt("Contour engine") - f.statusAt("Preparing contour stock")) / 1000.0;
     state.counters["moves"] = double(face->toolpath.size() + pocket->toolpath.size() + dome->toolpath.size());
     state.counters["face_moves"] = double(face->toolpath.size());
     state.counters["pocket_moves"] = double(pocket->toolpath.size());

@@ -256,16 +256,21 @@ TEST_F(SimulationWorkerTest, ContourModeSendsTheRunInOrder)
 // A ball and a bull nose, shown and played at "Max", are cut in batches;
 // their final stock is the one the engine gives cutting one move per call
 // on the worker's layers (Fast: 0.5 mm, 0.05 mm where the cutter is
-// curved, plus the bull's level moves).
+// curved, plus the bull's level moves). Rows of long moves down a ramp,
+// and rows of short ones over a dome, whose pieces string along each row.
 TEST_F(SimulationWorkerTest, CurvedCuttersCutInBatchesLeaveTheStockOfSingleCuts)
 {
     struct Row {
         cam::ToolType type;
         double diameter;
         double corner;
-    } rows[] = {{cam::ToolType::BallMill, 6.0, 0.0}, {cam::ToolType::BullNoseMill, 8.0, 2.0}};
+        bool dome;
+    } rows[] = {{cam::ToolType::BallMill, 6.0, 0.0, false},
+                {cam::ToolType::BullNoseMill, 8.0, 2.0, false},
+                {cam::ToolType::BallMill, 6.0, 0.0, true},
+                {cam::ToolType::BullNoseMill, 8.0, 2.0, true}};
     for (const Row& row : rows) {
-        SCOPED_TRACE(int(row.type));
+        SCOPED_TRACE(testing::Message() << int(row.type) << (row.dome ? " over a dome" : " down a ramp"));
         std::shared_ptr<cam::Tool> tool = cam::createTool(row.type);
         tool->id = "curved";
         tool->diameter = row.diameter;
@@ -282,9 +287,16 @@ TEST_F(SimulationWorkerTest, CurvedCuttersCutInBatchesLeaveTheStockOfSingleCuts)
         op->toolpath = {rapid(5, 8, 15)};
         for (int r = 0; r < 4; ++r) {
             const double y = 8.0 + 3.0 * r;
-            for (int i = 0; i <= 12; ++i) {
-                const double x = r % 2 == 0 ? 5.0 + 4.0 * i : 53.0 - 4.0 * i;
-                op->toolpath.push_back(feed(x, y, r == 3 ? 8.0 : 9.0 - 0.02 * x));
+            if (!row.dome) {
+                for (int i = 0; i <= 12; ++i) {
+                    const double x = r % 2 == 0 ? 5.0 + 4.0 * i : 53.0 - 4.0 * i;
+                    op->toolpath.push_back(feed(x, y, r == 3 ? 8.0 : 9.0 - 0.02 * x));
+                }
+                continue;
+            }
+            for (int i = 0; i <= 80; ++i) {
+                const double x = r % 2 == 0 ? 10.0 + 0.5 * i : 50.0 - 0.5 * i;
+                op->toolpath.push_back(feed(x, y, 9.5 - 0.004 * ((x - 30) * (x - 30) + (y - 12) * (y - 12))));
             }
         }
         op->toolpath.push_back(rapid(5, 17, 15));
