@@ -164,15 +164,21 @@ clip::Paths sweptOutline(const clip::IntPoint& a, const clip::IntPoint& b, doubl
         const double ax = double(a.X), ay = double(a.Y), bx = double(b.X), by = double(b.Y);
         const double length = std::hypot(bx - ax, by - ay);
         const double ux = (bx - ax) / length, uy = (by - ay) / length;
-        const double start = std::atan2(-ux, uy); // the right-hand normal
+        const double stepCos = std::cos(M_PI / half), stepSin = std::sin(M_PI / half);
         clip::Path capsule;
         capsule.reserve(2 * static_cast<std::size_t>(half) + 2);
         for (int end = 0; end < 2; ++end) {
             const double cx = end == 0 ? bx : ax, cy = end == 0 ? by : ay;
+            // From the right-hand normal round the end, by turns of the
+            // step; the last point is set exactly opposite.
+            double nx = end == 0 ? uy : -uy, ny = end == 0 ? -ux : ux;
             for (int k = 0; k <= half; ++k) {
-                const double angle = start + M_PI * (end + double(k) / half);
-                capsule.emplace_back(std::llround(cx + delta * std::cos(angle)),
-                                     std::llround(cy + delta * std::sin(angle)));
+                if (k == half)
+                    nx = end == 0 ? -uy : uy, ny = end == 0 ? ux : -ux;
+                capsule.emplace_back(std::llround(cx + delta * nx), std::llround(cy + delta * ny));
+                const double turned = nx * stepCos - ny * stepSin;
+                ny = nx * stepSin + ny * stepCos;
+                nx = turned;
             }
         }
         return {capsule};
@@ -209,10 +215,10 @@ bool alongStrip(const Sweep& first, const Sweep& last, const Sweep& next)
     if (last.b != next.a || next.a == next.b || first.a == first.b)
         return false;
     const double ux = double(first.b.X - first.a.X), uy = double(first.b.Y - first.a.Y);
-    const double length = std::hypot(ux, uy);
     const double vx = double(next.b.X - first.a.X), vy = double(next.b.Y - first.a.Y);
     const double wx = double(next.b.X - next.a.X), wy = double(next.b.Y - next.a.Y);
-    return std::abs(ux * vy - uy * vx) <= 2.0 * length && ux * wx + uy * wy > 0.0;
+    const double off = ux * vy - uy * vx;
+    return off * off <= 4.0 * (ux * ux + uy * uy) && ux * wx + uy * wy > 0.0;
 }
 
 // The area a run of sweeps covers, as one outline.

@@ -54,7 +54,9 @@ void pushPoint(std::vector<Pt>& out, const Pt& p)
         return;
     if (out.size() >= 2) {
         const Pt& a = out[out.size() - 2];
-        if (p.s >= out.back().s && std::abs(turn(a, out.back(), p)) <= 1e-3 * std::hypot(p.s - a.s, p.t - a.t))
+        const double off = turn(a, out.back(), p);
+        const double ds = p.s - a.s, dt = p.t - a.t;
+        if (p.s >= out.back().s && off * off <= 1e-6 * (ds * ds + dt * dt))
             out.pop_back();
     }
     out.push_back(p);
@@ -203,8 +205,8 @@ clip::Path stripUnion(const clip::Paths& outlines, const clip::IntPoint& from, c
             const clip::IntPoint& a = out[out.size() - 2];
             const clip::IntPoint& b = out.back();
             const double abx = double(q.X - a.X), aby = double(q.Y - a.Y);
-            const double off = std::abs(abx * double(b.Y - a.Y) - aby * double(b.X - a.X));
-            if (off > std::hypot(abx, aby))
+            const double off = abx * double(b.Y - a.Y) - aby * double(b.X - a.X);
+            if (off * off > abx * abx + aby * aby)
                 break;
             out.pop_back();
         }
