@@ -251,6 +251,8 @@ clip::Paths runOutline(const std::vector<Sweep>& run)
         parts.push_back(std::move(outlines));
         i = end;
     }
+    if (parts.size() == 1)
+        return parts.front().size() > 1 ? clip::Clipper::Union(parts.front()) : std::move(parts.front());
     while (parts.size() > 1) {
         std::size_t kept = 0;
         for (std::size_t i = 0; i < parts.size(); i += 2) {
@@ -264,8 +266,6 @@ clip::Paths runOutline(const std::vector<Sweep>& run)
         }
         parts.resize(kept);
     }
-    if (parts.front().size() > 1)
-        return clip::Clipper::Union(parts.front());
     return std::move(parts.front());
 }
 
