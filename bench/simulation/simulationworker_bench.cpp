@@ -337,17 +337,17 @@ double cycleSeconds(const std::vector<cam::ToolpathMove>& path, const cam::Tool&
 }
 
 // The trial's three small operations on a 60 x 40 x 20 block, all shown, at
-// "Max" and the dialog's default quality (High), with the cycle time of the
-// three at their feeds about 267 s:
+// "Max" and the dialog's default quality (High); their cycle time at their
+// feeds (rapids at 5,000 mm/min) is 267 s:
 // - Face: 10 mm end mill at 1,200 mm/min, a 0.5 mm skim at Z 19.5 in 8
 //   passes 6 mm apart, one feed per pass as the facing generator writes
-//   them; 26 moves, about 32 s;
+//   them; 19 moves, 31 s;
 // - Pocket: 6 mm end mill at 600 mm/min (plunge 200), a 30 x 20 pocket
 //   3 levels of 2 mm deep, zig-zag 2.33 mm apart and a finishing lap per
-//   level; 63 moves, about 79 s;
-// - Dome: 6 mm ball at 1,950 mm/min, a parallel finish of a dome dropping
+//   level; 65 moves, 84 s;
+// - Dome: 6 mm ball at 2,000 mm/min, a parallel finish of a dome dropping
 //   5.2 mm from the block's centre to its corners, rows 0.5 mm apart, points
-//   0.25 mm apart; 19,524 moves, about 156 s.
+//   0.25 mm apart; 19,523 moves, 152 s.
 void BM_ThreeSmallOperations(benchmark::State& state)
 {
     Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
@@ -357,7 +357,7 @@ void BM_ThreeSmallOperations(benchmark::State& state)
     pocketTool->feedRate = 600.0;
     pocketTool->plungeRate = 200.0;
     const auto ballTool = registerTool(cam::ToolType::BallMill, "bench-ball-6", 6.0);
-    ballTool->feedRate = 1950.0;
+    ballTool->feedRate = 2000.0;
 
     auto face = std::make_shared<cam::FacingOperation>();
     face->name = "Face";
@@ -425,6 +425,9 @@ void BM_ThreeSmallOperations(benchmark::State& state)
     state.counters["face_moves"] = double(face->toolpath.size());
     state.counters["pocket_moves"] = double(pocket->toolpath.size());
     state.counters["dome_moves"] = double(dome->toolpath.size());
+    state.counters["face_cycle_s"] = cycleSeconds(face->toolpath, *faceTool);
+    state.counters["pocket_cycle_s"] = cycleSeconds(pocket->toolpath, *pocketTool);
+    state.counters["dome_cycle_s"] = cycleSeconds(dome->toolpath, *ballTool);
     state.counters["cycle_time_s"] = cycleSeconds(face->toolpath, *faceTool)
         + cycleSeconds(pocket->toolpath, *pocketTool) + cycleSeconds(dome->toolpath, *ballTool);
     state.counters["play_to_finished_s"] = f.finishedMs / 1000.0;
