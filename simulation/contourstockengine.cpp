@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 #include "cam/generation3d/modelslicer.h"
+#include "simulation/sweepenvelope.h"
 
 namespace cam {
 
@@ -153,11 +154,34 @@ bool capsuleTouches(const clip::Paths& polygons, const clip::IntPoint& a, const 
 clip::Paths sweptOutline(const clip::IntPoint& a, const clip::IntPoint& b, double r)
 {
     if (a != b) {
-        clip::ClipperOffset offset(2.0, 1000);
-        offset.AddPath({a, b}, clip::jtRound, clip::etOpenRound);
-        clip::Paths out;
-        offset.Execute(out, r * kScale);
-        return out;
+        // Built straight away rather than offset: the ends' half circles at
+        // the offset's own spacing for a thousandth of a millimetre,
+        // counter-clockwise.
+        const double delta = r * kScale;
+        const double tolerance = std::min(1000.0, 0.25 * delta);
+        const double perTurn = std::min(M_PI / std::acos(1.0 - tolerance / delta), delta * M_PI);
+        const int half = std::max(1, static_cast<int>(std::lround(std::min(perTurn, 8192.0) / 2.0)));
+        const double ax = double(a.X), ay = double(a.Y), bx = double(b.X), by = double(b.Y);
+        const double length = std::hypot(bx - ax, by - ay);
+        const double ux = (bx - ax) / length, uy = (by - ay) / length;
+        const double stepCos = std::cos(M_PI / half), stepSin = std::sin(M_PI / half);
+        clip::Path capsule;
+        capsule.reserve(2 * static_cast<std::size_t>(half) + 2);
+        for (int end = 0; end < 2; ++end) {
+            const double cx = end == 0 ? bx : ax, cy = end == 0 ? by : ay;
+            // From the right-hand normal round the end, by turns of the
+            // step; the last point is set exactly opposite.
+            double nx = end == 0 ? uy : -uy, ny = end == 0 ? -ux : ux;
+            for (int k = 0; k <= half; ++k) {
+                if (k == half)
+                    nx = end == 0 ? -uy : uy, ny = end == 0 ? ux : -ux;
+                capsule.emplace_back(std::llround(cx + delta * nx), std::llround(cy + delta * ny));
+                const double turned = nx * stepCos - ny * stepSin;
+                ny = nx * stepSin + ny * stepCos;
+                nx = turned;
+            }
+        }
+        return {capsule};
     }
     const double steps = std::ceil(3.141593 / std::acos(std::max(-1.0, 1.0 - 0.001 / r)));
     const int n = static_cast<int>(std::clamp(steps, 24.0, 2048.0));
@@ -184,20 +208,65 @@ bool continues(const Sweep& last, const Sweep& next)
     return ux * vy - uy * vx == 0 && ux * vx + uy * vy > 0;
 }
 
+// Whether `next` goes on from `last` along the line of `first`'s start and
+// direction, to within a couple of units of rounding.
+bool alongStrip(const Sweep& first, const Sweep& last, const Sweep& next)
+{
+    if (last.b != next.a || next.a == next.b || first.a == first.b)
+        return false;
+    const double ux = double(first.b.X - first.a.X), uy = double(first.b.Y - first.a.Y);
+    const double vx = double(next.b.X - first.a.X), vy = double(next.b.Y - first.a.Y);
+    const double wx = double(next.b.X - next.a.X), wy = double(next.b.Y - next.a.Y);
+    const double off = ux * vy - uy * vx;
+    return off * off <= 4.0 * (ux * ux + uy * uy) && ux * wx + uy * wy > 0.0;
+}
+
 // The area a run of sweeps covers, as one outline.
 clip::Paths runOutline(const std::vector<Sweep>& run)
 {
     if (run.size() == 1)
         return sweptOutline(run.front().a, run.front().b, run.front().radius);
-    clip::Paths all;
-    for (const Sweep& sweep : run) {
-        for (clip::Path& p : sweptOutline(sweep.a, sweep.b, sweep.radius)) {
-            if (clip::Clipper::Area(p) < 0.0)
-                std::reverse(p.begin(), p.end());
-            all.push_back(std::move(p));
+    // Sweeps strung along one line, as the pieces of a straight move or a
+    // row of a finish, are joined along it; the strips and the rest are
+    // united in pairs up a balanced tree, each union meeting two outlines
+    // rather than all at once, whose crossings grow with the square.
+    std::vector<clip::Paths> parts;
+    for (std::size_t i = 0; i < run.size();) {
+        std::size_t end = i + 1;
+        while (end < run.size() && alongStrip(run[i], run[end - 1], run[end]))
+            ++end;
+        clip::Paths outlines;
+        for (std::size_t k = i; k < end; ++k) {
+            for (clip::Path& p : sweptOutline(run[k].a, run[k].b, run[k].radius)) {
+                if (clip::Clipper::Area(p) < 0.0)
+                    std::reverse(p.begin(), p.end());
+                outlines.push_back(std::move(p));
+            }
         }
+        if (end - i > 1 && outlines.size() == end - i) {
+            clip::Path strip = stripUnion(outlines, run[i].a, run[end - 1].b);
+            if (!strip.empty())
+                outlines = {std::move(strip)};
+        }
+        parts.push_back(std::move(outlines));
+        i = end;
     }
-    return clip::Clipper::Union(all);
+    if (parts.size() == 1)
+        return parts.front().size() > 1 ? clip::Clipper::Union(parts.front()) : std::move(parts.front());
+    while (parts.size() > 1) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < parts.size(); i += 2) {
+            if (i + 1 < parts.size()) {
+                clip::Paths both = std::move(parts[i]);
+                both.insert(both.end(), parts[i + 1].begin(), parts[i + 1].end());
+                parts[kept++] = clip::Clipper::Union(both);
+            } else {
+                parts[kept++] = std::move(parts[i]);
+            }
+        }
+        parts.resize(kept);
+    }
+    return std::move(parts.front());
 }
 
 // Runs of consecutive sweeps: straight continuations joined, each run ended

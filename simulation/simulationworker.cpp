@@ -664,10 +664,40 @@ void SimulationWorker::postProgress(int done, int total)
         Qt::QueuedConnection);
 }
 
+bool SimulationWorker::contourFrameDue(double sinceLastMs, double intervalMs, double lastMeshMs, bool held)
+{
+    // A large stock can take longer to mesh than the cutting between two
+    // frames: meshing then takes at most a fifth of the run. A held run
+    // shows its stock at once.
+    if (sinceLastMs < intervalMs)
+        return false;
+    return held || sinceLastMs >= 4.0 * lastMeshMs;
+}
+
+ContourStockFrame SimulationWorker::timedMesh()
+{
+    QElapsedTimer clock;
+    clock.start();
+    ContourStockFrame frame = contourStock->mesh();
+    frameCostMs = double(clock.nsecsElapsed()) / 1e6;
+    return frame;
+}
+
 void SimulationWorker::publishFrame(bool visible, double speed)
 {
-    if (!visible || !(runContourMode || dirty) || frameTimer.elapsed() < frameInterval(speed) || frameInFlight)
+    if (!visible || !(runContourMode || dirty) || frameInFlight)
         return;
+    const double since = double(frameTimer.elapsed());
+    if (since < frameInterval(speed))
+        return;
+    if (runContourMode && !contourFrameDue(since, frameInterval(speed), frameCostMs, paused)) {
+        // The progress goes on between the stock's frames.
+        if (progressTimer.elapsed() >= frameInterval(speed)) {
+            postProgress(std::min(completed, std::max(0, visibleTotal - 1)), visibleTotal);
+            progressTimer.restart();
+        }
+        return;
+    }
     // The frame shows the stock up to the tool: what was collected since
     // the last one is cut first.
     if (runContourMode && flushBatch())
@@ -681,7 +711,7 @@ void SimulationWorker::publishFrame(bool visible, double speed)
             postPosition(lastPosition);
             postProgress(shown, visibleTotal);
         } else {
-            const ContourStockFrame frame = contourStock->mesh();
+            const ContourStockFrame frame = timedMesh();
             frameInFlight = true;
             emit contourFrameReady(frame, lastPosition.X(), lastPosition.Y(), lastPosition.Z(), shown, visibleTotal);
         }
@@ -847,6 +877,7 @@ void SimulationWorker::runSimulation()
     }
 
     frameInFlight = false;
+    frameCostMs = 0.0;
     frameTimer.start();
     positionTimer.start();
     progressTimer.start();
@@ -921,7 +952,7 @@ void SimulationWorker::runSimulation()
                 }
                 emit engineStatus(status);
                 if (runContourMode) {
-                    const ContourStockFrame frame = contourStock->mesh();
+                    const ContourStockFrame frame = timedMesh();
                     frameInFlight = true;
                     emit contourFrameReady(frame, prev.end.X(), prev.end.Y(), prev.end.Z(), completed,
                                            visibleTotal);

@@ -79,6 +79,11 @@ public:
     // The receiver has taken the last frame.
     void setZMapReady() { frameInFlight.store(false); }
 
+    // Whether the next frame of the layered stock is due, `sinceLastMs`
+    // after the last one was sent: once the frame interval has passed and,
+    // unless the run is held, four times the last frame's meshing.
+    static bool contourFrameDue(double sinceLastMs, double intervalMs, double lastMeshMs, bool held);
+
 signals:
     void simulationFailed(const QString& message);
     void contourFrameReady(cam::ContourStockFrame frame, double x, double y, double z, int completed, int total);
@@ -132,6 +137,8 @@ private:
     // True when the batch changed the stock.
     bool flushBatch();
     void publishFrame(bool visible, double speed);
+    // The stock's frame; notes how long it took.
+    ContourStockFrame timedMesh();
     double frameInterval(double speed) const;
 
     std::vector<std::shared_ptr<Operation>> operations;
@@ -165,6 +172,8 @@ private:
     std::atomic<int> currentMove{1};
     std::atomic<bool> frameInFlight{false};
     QElapsedTimer frameTimer;
+    // How long the last frame of the layered stock took to mesh.
+    double frameCostMs = 0.0;
     QElapsedTimer positionTimer;
     QElapsedTimer progressTimer;
     // The cutter position and the progress reach the GUI thread coalesced:

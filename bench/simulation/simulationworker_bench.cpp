@@ -8,8 +8,8 @@
 // - the layered stock on that 500,502-move program of a 3 mm ball (and of a
 //   3 mm bull nose of corner 1 mm) shown at "Max", at Fast and at High;
 //   LUMORA_BENCH_WORKER_MOVES plays a prefix of it;
-// - three small operations of a ball, a bull nose and an end mill on one
-//   block, all shown at "Max";
+// - the trial's three small operations, a face pass, a pocket and a ball
+//   finish of 267 s of cycle time on one block, all shown at "Max";
 // - the GUI-thread cost of the worker's copies of a 20 MB BRep target, the
 //   checkpoint key over it, and the Stop latency in a 4,000-layer preparation.
 #include "simulation/simulationworker.h"
@@ -313,6 +313,7 @@ void BM_ContourProgramRun(benchmark::State& state)
         }
     }
     state.counters["moves"] = double(op->toolpath.size());
+    state.counters["preparation_s"] = (f.statusAt("Contour engine") - f.statusAt("Preparing contour stock")) / 1000.0;
     state.counters["play_to_finished_s"] = f.finishedMs / 1000.0;
     state.counters["frames"] = f.frames;
     state.counters["final_triangles"] = f.lastFrame ? double(f.lastFrame->triangles.size()) : 0.0;
@@ -322,72 +323,116 @@ void BM_ContourProgramRun(benchmark::State& state)
     cam::ToolLibrary::instance().clearActiveTools();
 }
 
-// Three small finishing operations on an 80 x 60 x 20 block: a ball raster
-// over a shallow bowl, a bull nose profile ring round it and an end mill
-// face pass, some 30,000 moves, all shown at "Max" and High.
+// The cycle time of a program at its cutter's feeds: straight plunges at
+// the plunge rate, rapids at 5,000 mm/min.
+double cycleSeconds(const std::vector<cam::ToolpathMove>& path, const cam::Tool& tool)
+{
+    double seconds = 0.0;
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        const cam::MovePoint& a = path[i - 1].position;
+        const cam::MovePoint& b = path[i].position;
+        const double length = a.distanceTo3D(b);
+        const bool plunge = a.distanceTo(b) < 1e-9 && b.z < a.z;
+        const double rate = path[i].rapid ? 5000.0 : (plunge ? tool.plungeRate : tool.feedRate);
+        seconds += 60.0 * length / rate;
+    }
+    return seconds;
+}
+
+// The trial's three small operations on a 60 x 40 x 20 block, all shown, at
+// "Max" and the dialog's default quality (High); their cycle time at their
+// feeds (rapids at 5,000 mm/min) is 267 s:
+// - Face: 10 mm end mill at 1,200 mm/min, a 0.5 mm skim at Z 19.5 in 8
+//   passes 6 mm apart, one feed per pass as the facing generator writes
+//   them; 19 moves, 31 s;
+// - Pocket: 6 mm end mill at 600 mm/min (plunge 200), a 30 x 20 pocket
+//   3 levels of 2 mm deep, zig-zag 2.33 mm apart and a finishing lap per
+//   level; 65 moves, 84 s;
+// - Dome: 6 mm ball at 2,000 mm/min, a parallel finish of a dome dropping
+//   5.2 mm from the block's centre to its corners, rows 0.5 mm apart, points
+//   0.25 mm apart; 19,523 moves, 152 s.
 void BM_ThreeSmallOperations(benchmark::State& state)
 {
     Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
-    registerTool(cam::ToolType::BallMill, "bench-ball-6", 6.0);
-    const auto bullTool = registerTool(cam::ToolType::BullNoseMill, "bench-bull-8", 8.0);
-    static_cast<cam::BullNoseMill&>(*bullTool).cornerRadius = 2.0;
-    registerTool(cam::ToolType::EndMill, "bench-mill-10", 10.0);
+    const auto faceTool = registerTool(cam::ToolType::EndMill, "bench-mill-10", 10.0);
+    faceTool->feedRate = 1200.0;
+    const auto pocketTool = registerTool(cam::ToolType::EndMill, "bench-mill-6", 6.0);
+    pocketTool->feedRate = 600.0;
+    pocketTool->plungeRate = 200.0;
+    const auto ballTool = registerTool(cam::ToolType::BallMill, "bench-ball-6", 6.0);
+    ballTool->feedRate = 2000.0;
 
-    auto face = std::make_shared<cam::PocketOperation>();
+    auto face = std::make_shared<cam::FacingOperation>();
     face->name = "Face";
-    face->toolId = "bench-mill-10";
-    face->toolpath.push_back(rapidTo(-6, 0, 25));
-    for (int row = 0; row <= 10; ++row) {
+    face->toolId = faceTool->id;
+    face->toolpath = {rapidTo(-6, 0, 25), rapidTo(-6, 0, 21), feedTo(-6, 0, 19.5)};
+    for (int row = 0; row < 8; ++row) {
         const double y = 6.0 * row;
-        face->toolpath.push_back(feedTo(row % 2 == 0 ? -6 : 86, y, 19.5));
-        for (int i = 1; i <= 92; ++i)
-            face->toolpath.push_back(feedTo(row % 2 == 0 ? -6 + i : 86 - i, y, 19.5));
+        if (row > 0)
+            face->toolpath.push_back(feedTo(face->toolpath.back().position.x, y, 19.5));
+        face->toolpath.push_back(feedTo(row % 2 == 0 ? 66 : -6, y, 19.5));
     }
-    face->toolpath.push_back(rapidTo(face->toolpath.back().position.x, 60, 25));
+    face->toolpath.push_back(rapidTo(face->toolpath.back().position.x, 42, 25));
 
-    // A bowl of radius 40 whose rim meets Z 19.5 at 25 mm from (40, 30).
-    auto bowlZ = [](double x, double y) {
-        const double r2 = (x - 40) * (x - 40) + (y - 30) * (y - 30);
-        return r2 >= 625.0 ? 19.5 : 19.5 - (std::sqrt(1600.0 - r2) - std::sqrt(1600.0 - 625.0));
-    };
-    auto ball = std::make_shared<cam::Contour3DOperation>();
-    ball->name = "Bowl";
-    ball->toolId = "bench-ball-6";
-    ball->toolpath.push_back(rapidTo(12, 5, 25));
-    for (int row = 0; row <= 100; ++row) {
-        const double y = 5.0 + 0.5 * row;
-        for (int i = 0; i <= 112; ++i) {
-            const double x = row % 2 == 0 ? 12 + 0.5 * i : 68 - 0.5 * i;
-            ball->toolpath.push_back(feedTo(x, y, bowlZ(x, y)));
+    // The tool centre stays 3 mm inside the pocket's walls at X 15..45, Y 10..30.
+    auto pocket = std::make_shared<cam::PocketOperation>();
+    pocket->name = "Pocket";
+    pocket->toolId = pocketTool->id;
+    pocket->toolpath = {rapidTo(18, 13, 25)};
+    for (int level = 1; level <= 3; ++level) {
+        const double z = 19.5 - 2.0 * level;
+        pocket->toolpath.push_back(rapidTo(18, 13, 21));
+        pocket->toolpath.push_back(feedTo(18, 13, z));
+        for (int row = 0; row <= 6; ++row) {
+            const double y = 13.0 + 14.0 * row / 6.0;
+            if (row > 0)
+                pocket->toolpath.push_back(feedTo(pocket->toolpath.back().position.x, y, z));
+            pocket->toolpath.push_back(feedTo(row % 2 == 0 ? 42 : 18, y, z));
+        }
+        for (const auto& corner : {std::pair{42.0, 13.0}, {18.0, 13.0}, {18.0, 27.0}, {42.0, 27.0}})
+            pocket->toolpath.push_back(feedTo(corner.first, corner.second, z));
+        pocket->toolpath.push_back(rapidTo(42, 27, 21));
+        pocket->toolpath.push_back(rapidTo(18, 13, 21));
+    }
+    pocket->toolpath.push_back(rapidTo(18, 13, 25));
+
+    auto domeZ = [](double x, double y) { return 19.5 - 0.004 * ((x - 30) * (x - 30) + (y - 20) * (y - 20)); };
+    auto dome = std::make_shared<cam::Contour3DOperation>();
+    dome->name = "Dome";
+    dome->toolId = ballTool->id;
+    dome->toolpath = {rapidTo(0, 0, 25), feedTo(0, 0, domeZ(0, 0))};
+    for (int row = 0; row <= 80; ++row) {
+        const double y = 0.5 * row;
+        for (int i = row == 0 ? 1 : 0; i <= 240; ++i) {
+            const double x = row % 2 == 0 ? 0.25 * i : 60.0 - 0.25 * i;
+            dome->toolpath.push_back(feedTo(x, y, domeZ(x, y)));
         }
     }
-    ball->toolpath.push_back(rapidTo(ball->toolpath.back().position.x, ball->toolpath.back().position.y, 25));
+    dome->toolpath.push_back(rapidTo(dome->toolpath.back().position.x, 40, 25));
 
-    auto ring = std::make_shared<cam::ContourOperation>();
-    ring->name = "Ring";
-    ring->toolId = "bench-bull-8";
-    ring->toolpath.push_back(rapidTo(40 + 29, 30, 25));
-    for (int turn = 0; turn < 5; ++turn) {
-        for (int k = 0; k <= 3600; ++k) {
-            const double a = 2 * M_PI * k / 3600.0;
-            ring->toolpath.push_back(feedTo(40 + 29 * std::cos(a), 30 + 29 * std::sin(a), 19.0 - 0.5 * turn));
-        }
-    }
-    ring->toolpath.push_back(rapidTo(69, 30, 25));
-
-    const TopoDS_Shape blank = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(80, 60, 20)).Shape();
+    const TopoDS_Shape blank = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(60, 40, 20)).Shape();
     cam::clearStockCheckpoints();
     resetPeak();
     RunFigures f;
     for (auto _ : state) {
-        SimulationWorker w({face, ball, ring}, blank, {});
+        SimulationWorker w({face, pocket, dome}, blank, {});
         w.setQualityMode(SimulationWorker::High);
-        w.setSpeedMultiplier(5000.0);
+        // The dialog's "Max" entry, 5000 on its slider, is a multiplier of 500.
+        w.setSpeedMultiplier(500.0);
         f = play(w);
     }
     if (!f.finished)
         state.SkipWithError(("run failed: " + f.failure).toStdString().c_str());
-    state.counters["moves"] = double(face->toolpath.size() + ball->toolpath.size() + ring->toolpath.size());
+    state.counters["preparation_s"] = (f.statusAt("Contour engine") - f.statusAt("Preparing contour stock")) / 1000.0;
+    state.counters["moves"] = double(face->toolpath.size() + pocket->toolpath.size() + dome->toolpath.size());
+    state.counters["face_moves"] = double(face->toolpath.size());
+    state.counters["pocket_moves"] = double(pocket->toolpath.size());
+    state.counters["dome_moves"] = double(dome->toolpath.size());
+    state.counters["face_cycle_s"] = cycleSeconds(face->toolpath, *faceTool);
+    state.counters["pocket_cycle_s"] = cycleSeconds(pocket->toolpath, *pocketTool);
+    state.counters["dome_cycle_s"] = cycleSeconds(dome->toolpath, *ballTool);
+    state.counters["cycle_time_s"] = cycleSeconds(face->toolpath, *faceTool)
+        + cycleSeconds(pocket->toolpath, *pocketTool) + cycleSeconds(dome->toolpath, *ballTool);
     state.counters["play_to_finished_s"] = f.finishedMs / 1000.0;
     state.counters["frames"] = f.frames;
     state.counters["final_triangles"] = f.lastFrame ? double(f.lastFrame->triangles.size()) : 0.0;

@@ -256,16 +256,21 @@ TEST_F(SimulationWorkerTest, ContourModeSendsTheRunInOrder)
 // A ball and a bull nose, shown and played at "Max", are cut in batches;
 // their final stock is the one the engine gives cutting one move per call
 // on the worker's layers (Fast: 0.5 mm, 0.05 mm where the cutter is
-// curved, plus the bull's level moves).
+// curved, plus the bull's level moves). Rows of long moves down a ramp,
+// and rows of short ones over a dome, whose pieces string along each row.
 TEST_F(SimulationWorkerTest, CurvedCuttersCutInBatchesLeaveTheStockOfSingleCuts)
 {
     struct Row {
         cam::ToolType type;
         double diameter;
         double corner;
-    } rows[] = {{cam::ToolType::BallMill, 6.0, 0.0}, {cam::ToolType::BullNoseMill, 8.0, 2.0}};
+        bool dome;
+    } rows[] = {{cam::ToolType::BallMill, 6.0, 0.0, false},
+                {cam::ToolType::BullNoseMill, 8.0, 2.0, false},
+                {cam::ToolType::BallMill, 6.0, 0.0, true},
+                {cam::ToolType::BullNoseMill, 8.0, 2.0, true}};
     for (const Row& row : rows) {
-        SCOPED_TRACE(int(row.type));
+        SCOPED_TRACE(testing::Message() << int(row.type) << (row.dome ? " over a dome" : " down a ramp"));
         std::shared_ptr<cam::Tool> tool = cam::createTool(row.type);
         tool->id = "curved";
         tool->diameter = row.diameter;
@@ -282,9 +287,16 @@ TEST_F(SimulationWorkerTest, CurvedCuttersCutInBatchesLeaveTheStockOfSingleCuts)
         op->toolpath = {rapid(5, 8, 15)};
         for (int r = 0; r < 4; ++r) {
             const double y = 8.0 + 3.0 * r;
-            for (int i = 0; i <= 12; ++i) {
-                const double x = r % 2 == 0 ? 5.0 + 4.0 * i : 53.0 - 4.0 * i;
-                op->toolpath.push_back(feed(x, y, r == 3 ? 8.0 : 9.0 - 0.02 * x));
+            if (!row.dome) {
+                for (int i = 0; i <= 12; ++i) {
+                    const double x = r % 2 == 0 ? 5.0 + 4.0 * i : 53.0 - 4.0 * i;
+                    op->toolpath.push_back(feed(x, y, r == 3 ? 8.0 : 9.0 - 0.02 * x));
+                }
+                continue;
+            }
+            for (int i = 0; i <= 80; ++i) {
+                const double x = r % 2 == 0 ? 10.0 + 0.5 * i : 50.0 - 0.5 * i;
+                op->toolpath.push_back(feed(x, y, 9.5 - 0.004 * ((x - 30) * (x - 30) + (y - 12) * (y - 12))));
             }
         }
         op->toolpath.push_back(rapid(5, 17, 15));
@@ -340,6 +352,29 @@ TEST_F(SimulationWorkerTest, CurvedCuttersCutInBatchesLeaveTheStockOfSingleCuts)
                     1e-3);
         EXPECT_NEAR(areas.at(cam::StockSurfaceState::RawStock), expectedAreas.at(cam::StockSurfaceState::RawStock),
                     1e-3);
+    }
+}
+
+// A stock that takes long to mesh sends fewer frames, so that meshing
+// takes at most a fifth of a run; a held run shows its stock at once.
+TEST(SimulationWorkerFrames, FramesOfTheLayeredStockKeepFourMeshingTimesApart)
+{
+    struct Row {
+        double since, interval, mesh;
+        bool held, due;
+    } rows[] = {
+        {100.0, 250.0, 5.0, false, false},   // within the frame interval
+        {250.0, 250.0, 5.0, false, true},    // a cheap mesh: every interval
+        {250.0, 250.0, 400.0, false, false}, // a mesh of 400 ms ...
+        {1599.0, 250.0, 400.0, false, false},
+        {1600.0, 250.0, 400.0, false, true}, // ... four of them apart
+        {250.0, 250.0, 400.0, true, true},   // held: at once
+        {100.0, 250.0, 400.0, true, false},  // yet not within the interval
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.since << " ms after a frame of " << row.mesh << " ms"
+                                        << (row.held ? ", held" : ""));
+        EXPECT_EQ(SimulationWorker::contourFrameDue(row.since, row.interval, row.mesh, row.held), row.due);
     }
 }
 
