@@ -118,8 +118,10 @@ struct Context {
     bool useMesh = true;
     std::size_t meshTriangleBudget = 1000000;
     // The follow-periphery builder's own mesh of the machining region, made
-    // on a thread of its own while the rest is prepared.
+    // on a thread of its own while the rest is prepared, and how many
+    // facets it was expected to have.
     std::shared_future<TopoDS_Shape> regionMesh;
+    double regionMeshEstimate = 0.0;
     // Worker threads for the pass contacts and the move checks; 0 uses every
     // core. The result does not depend on it.
     int threads = 0;
@@ -228,5 +230,10 @@ bool onWorkerThread();
 // (region, check bodies, boundary, pass frame, budgets): every step before
 // the first pass builder. Throws std::runtime_error with the user message.
 void prepare(Context& ctx, const std::vector<TopoDS_Shape>& checkShapes);
+
+// Part of preparing (contourareaperiphery.cpp): when follow periphery is
+// asked for, estimates the size of its mesh of the region and, when it fits
+// and the builder comes first, starts making it.
+void startRegionMesh(Context& ctx);
 
 } // namespace cam::contourarea

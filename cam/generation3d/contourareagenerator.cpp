@@ -351,14 +351,7 @@ void prepare(Context& ctx, const std::vector<TopoDS_Shape>& checkShapes)
 
     buildRegion(ctx);
 
-    ctx.regionMesh = {};
-    if (ctx.wantShallow && op.areaShallowPattern == 1) {
-        const TopoDS_Shape region = ctx.machiningRegion;
-        const double deflection = std::max(0.0001, op.tolerance * 0.1);
-        ctx.regionMesh = std::async(std::launch::async, [region, deflection] {
-                             return ContactMesh::meshedCopy(region, deflection, 0.1);
-                         }).share();
-    }
+    startRegionMesh(ctx);
     ctx.loadProbe(ctx.probe, false);
     ctx.mesh.reset();
     if (ctx.useMesh)

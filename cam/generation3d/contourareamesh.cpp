@@ -8,6 +8,8 @@
 #include <limits>
 
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepBndLib.hxx>
+#include <Bnd_Box.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepLProp_SLProps.hxx>
 #include <BRepMesh_Context.hxx>
@@ -173,6 +175,46 @@ TopoDS_Shape ContactMesh::meshedCopy(const TopoDS_Shape& shape, double deflectio
     return again;
 }
 
+double ContactMesh::estimateTriangles(const TopoDS_Shape& shape, double deflection)
+{
+    Bnd_Box box;
+    BRepBndLib::Add(shape, box);
+    if (box.IsVoid() || !(deflection > 0.0))
+        return 0.0;
+    // Coarse enough to be quick on any body: a few hundred facets along
+    // its diagonal at most.
+    const double coarse = std::max(deflection * kEstimateFactor, 1e-3 * std::sqrt(box.SquareExtent()));
+    const double ratio = coarse / deflection;
+    BRepBuilderAPI_Copy copy(shape, Standard_False, Standard_False);
+    if (!copy.IsDone())
+        return 0.0;
+    BRepMesh_IncrementalMesh(copy.Shape(), coarse, Standard_False, kAngle, Standard_False);
+    double estimate = 0.0;
+    for (TopExp_Explorer it(copy.Shape(), TopAbs_FACE); it.More(); it.Next()) {
+        const TopoDS_Face face = TopoDS::Face(it.Current());
+        TopLoc_Location location;
+        const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(face, location);
+        const double count = mesh.IsNull() ? 2.0 : double(mesh->NbTriangles());
+        // Facets shrink with the deflection along each direction the face
+        // curves in: not at all on a plane, as its square root on a
+        // cylinder or a cone, in proportion elsewhere.
+        switch (BRepAdaptor_Surface(face, Standard_False).GetType()) {
+        case GeomAbs_Plane:
+            estimate += count;
+            break;
+        case GeomAbs_Cylinder:
+        case GeomAbs_Cone:
+        case GeomAbs_SurfaceOfExtrusion:
+            estimate += count * std::sqrt(ratio);
+            break;
+        default:
+            estimate += count * ratio;
+            break;
+        }
+    }
+    return estimate;
+}
+
 std::unique_ptr<ContactMesh> ContactMesh::build(const TopoDS_Shape& target, const std::vector<TopoDS_Face>& regionFaces,
                                                 double deflection, std::size_t triangleBudget)
 {
@@ -184,27 +226,8 @@ std::unique_ptr<ContactMesh> ContactMesh::build(const TopoDS_Shape& target, cons
         if (faces.Extent() == 0)
             return nullptr;
 
-        // A coarse mesh first tells whether the fine one fits: a curved
-        // face's triangle count grows about as the deflection shrinks.
-        {
-            BRepBuilderAPI_Copy coarse(target, Standard_False, Standard_False);
-            if (!coarse.IsDone())
-                return nullptr;
-            BRepMesh_IncrementalMesh(coarse.Shape(), deflection * kEstimateFactor, Standard_False, kAngle, Standard_False);
-            TopTools_IndexedMapOfShape coarseFaces;
-            TopExp::MapShapes(coarse.Shape(), TopAbs_FACE, coarseFaces);
-            double estimate = 0.0;
-            for (int i = 1; i <= coarseFaces.Extent(); ++i) {
-                const TopoDS_Face face = TopoDS::Face(coarseFaces(i));
-                TopLoc_Location location;
-                const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(face, location);
-                const double count = mesh.IsNull() ? 2.0 : double(mesh->NbTriangles());
-                const bool plane = BRepAdaptor_Surface(face, Standard_False).GetType() == GeomAbs_Plane;
-                estimate += plane ? count : count * kEstimateFactor;
-            }
-            if (estimate > double(triangleBudget))
-                return nullptr;
-        }
+        if (estimateTriangles(target, deflection) > double(triangleBudget))
+            return nullptr;
 
         const TopoDS_Shape copy = meshedCopy(target, deflection, kAngle);
         if (copy.IsNull())

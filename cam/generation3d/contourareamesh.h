@@ -37,6 +37,11 @@ public:
     // copied; throws Standard_Failure as the mesher does.
     static TopoDS_Shape meshedCopy(const TopoDS_Shape& shape, double deflection, double angle);
 
+    // About how many facets meshing `shape` at `deflection` makes, from a
+    // far coarser mesh of a copy: enough to refuse a mesh that would not fit
+    // before making it. Throws Standard_Failure as the mesher does.
+    static double estimateTriangles(const TopoDS_Shape& shape, double deflection);
+
     static std::unique_ptr<ContactMesh> build(const TopoDS_Shape& target, const std::vector<TopoDS_Face>& regionFaces,
                                               double deflection, std::size_t triangleBudget);
 

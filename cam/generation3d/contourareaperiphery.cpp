@@ -4,6 +4,7 @@
 // worker threads.
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <iterator>
 #include <thread>
 
@@ -76,16 +77,29 @@ double totalArea(const clip::Paths& paths)
     return area;
 }
 
+double regionDeflection(const Context& ctx)
+{
+    return std::max(0.0001, ctx.op.tolerance * 0.1);
+}
+
+// A mesh that would pass the triangle budget many times over is refused
+// before it is made: it could take the memory the program lives in.
+constexpr double kEstimateSlack = 8.0;
+
+bool regionMeshFits(const Context& ctx)
+{
+    return ctx.regionMeshEstimate <= kEstimateSlack * double(kTriangleBudget);
+}
+
 // A mesh of a copy that shares the faces' geometry (the document's shapes
 // keep the triangulation the display gave them), made while the generation
 // was prepared when it was.
 TopoDS_Shape meshedCopy(const Context& ctx)
 {
     try {
-        const TopoDS_Shape copy =
-            ctx.regionMesh.valid()
-                ? ctx.regionMesh.get()
-                : ContactMesh::meshedCopy(ctx.machiningRegion, std::max(0.0001, ctx.op.tolerance * 0.1), 0.1);
+        const TopoDS_Shape copy = ctx.regionMesh.valid()
+                                      ? ctx.regionMesh.get()
+                                      : ContactMesh::meshedCopy(ctx.machiningRegion, regionDeflection(ctx), 0.1);
         require(!copy.IsNull(), "Cannot tessellate the selected surface boundaries for Follow Periphery.");
         return copy;
     } catch (const Standard_Failure&) {
@@ -101,6 +115,7 @@ namespace {
 // united with the non-zero rule (outers positive, holes negative).
 clip::Paths shallowRegion(Context& ctx)
 {
+    require(regionMeshFits(ctx), "Follow Periphery projection exceeds the calculation budget.");
     const TopoDS_Shape copy = meshedCopy(ctx);
     clip::Paths kept;
     long triangles = 0;
@@ -250,6 +265,27 @@ std::vector<clip::Paths> offsetRings(Context& ctx, const clip::Paths& region)
 }
 
 } // namespace
+
+void startRegionMesh(Context& ctx)
+{
+    ctx.regionMesh = {};
+    ctx.regionMeshEstimate = 0.0;
+    if (!ctx.wantShallow || ctx.op.areaShallowPattern != 1)
+        return;
+    try {
+        ctx.regionMeshEstimate = ContactMesh::estimateTriangles(ctx.machiningRegion, regionDeflection(ctx));
+    } catch (const Standard_Failure&) {
+        ctx.regionMeshEstimate = 0.0; // the builder's own meshing reports it
+    }
+    // After the steep passes the builder may never be asked for.
+    if (!regionMeshFits(ctx) || (ctx.wantSteep && ctx.op.areaSteepFirst))
+        return;
+    const TopoDS_Shape region = ctx.machiningRegion;
+    const double deflection = regionDeflection(ctx);
+    ctx.regionMesh = std::async(std::launch::async, [region, deflection] {
+                         return ContactMesh::meshedCopy(region, deflection, 0.1);
+                     }).share();
+}
 
 void Context::buildPeripheryPasses()
 {
