@@ -337,8 +337,9 @@ TEST(ContourStockMesh, LayersHoldTheSurfaceCompactly)
 
     // Every coordinate, normal and class of this surface, in order: how the
     // layers store it must not change a bit of what is read.
-    EXPECT_EQ(frame->triangles.size(), 26838u);
-    EXPECT_EQ(digest(frame), 1692540012718565212ull);
+    // The figures were read from the same cuts kept as whole triangles.
+    EXPECT_EQ(frame->triangles.size(), 26663u);
+    EXPECT_EQ(digest(frame), 3560294734650003074ull);
 
     // The layers' runs take well under a third of whole triangles' room.
     e.clearMeshCache();
