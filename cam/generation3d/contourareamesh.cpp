@@ -573,8 +573,6 @@ bool ContactMesh::nearest(const gp_XYZ& p, double limit, double& distance, std::
     if (contacts.empty())
         return false;
     distance = best;
-    for (const Contact& c : contacts)
-        distance = std::min(distance, (c.point - p).Modulus());
     return true;
 }
 

@@ -21,8 +21,8 @@ namespace cam::contourarea {
 
 class ContactMesh {
 public:
-    // Where a ball or a point meets the mesh: the point on a facet, its
-    // facet and the part's outward normal there.
+    // Where a ball or a point meets the mesh: the point on a facet and the
+    // facet.
     struct Contact {
         gp_XYZ point;
         std::size_t triangle = 0;

@@ -15,6 +15,7 @@
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
+#include <gp_Ax2.hxx>
 
 #include "cam/generation3d/contourareabinding.h"
 #include "cam/model/surfaceoperations.h"
@@ -49,6 +50,36 @@ inline TopoDS_Shape bossPart()
         return fuse.Shape();
     }();
     return part;
+}
+
+// A cap of a 250 mm sphere, 200 mm across and about 21 mm high, standing on
+// its flat base at Z 0: nearly flat, with the sphere's pole on top.
+inline TopoDS_Shape wideCapPart()
+{
+    static const TopoDS_Shape part = [] {
+        const double radius = 250.0;
+        const double centreZ = -std::sqrt(radius * radius - 100.0 * 100.0);
+        return BRepPrimAPI_MakeSphere(gp_Ax2(gp_Pnt(0, 0, centreZ), gp_Dir(0, 0, 1)), radius,
+                                      std::asin(-centreZ / radius), M_PI / 2.0)
+            .Shape();
+    }();
+    return part;
+}
+
+// The wide cap's heights for a finishing operation of `pattern`.
+inline std::shared_ptr<cam::ContourAreaOperation> wideCapOperation(int pattern, double tolerance)
+{
+    auto op = std::make_shared<cam::ContourAreaOperation>();
+    op->areaMethod = 0;
+    op->areaShallowPattern = pattern;
+    op->tolerance = tolerance;
+    op->clearanceHeight = 75.0;
+    op->retractHeight = 65.0;
+    op->feedHeight = 60.0;
+    op->topOfStock = 25.0;
+    op->depth = -1.0;
+    op->targetShape = wideCapPart();
+    return op;
 }
 
 inline ImportedSolidBody body(const TopoDS_Shape& shape)

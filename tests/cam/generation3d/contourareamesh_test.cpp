@@ -18,7 +18,6 @@
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
-#include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <TopExp_Explorer.hxx>
@@ -310,24 +309,10 @@ TEST(ContourAreaMesh, ABallNearAPoleRestsWhereTheKernelPutsIt)
     // A flat cap of a 250 mm sphere: around its pole the surface's
     // parameters fold and Newton steps may settle where the distance is not
     // the least.
-    const double radius = 250.0;
-    const double centreZ = -std::sqrt(radius * radius - 100.0 * 100.0);
-    const TopoDS_Shape part =
-        BRepPrimAPI_MakeSphere(gp_Ax2(gp_Pnt(0, 0, centreZ), gp_Dir(0, 0, 1)), radius, std::asin(-centreZ / radius),
-                               M_PI / 2.0)
-            .Shape();
-    auto op = std::make_shared<cam::ContourAreaOperation>();
-    op->areaMethod = 0;
-    op->clearanceHeight = 75.0;
-    op->retractHeight = 65.0;
-    op->feedHeight = 60.0;
-    op->topOfStock = 25.0;
-    op->depth = -1.0;
-    op->tolerance = 0.02;
-    op->targetShape = part;
+    const auto op = wideCapOperation(0, 0.02);
     const auto tool = ballMill();
     Context exact(*op, *tool), meshed(*op, *tool);
-    exact.target = meshed.target = part;
+    exact.target = meshed.target = op->targetShape;
     exact.useMesh = false;
     cam::contourarea::prepare(exact, {});
     cam::contourarea::prepare(meshed, {});

@@ -16,7 +16,6 @@
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
-#include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRep_Tool.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -495,20 +494,7 @@ TEST(ContourAreaPeriphery, AMeshFarPastItsBudgetIsRefusedBeforeItIsMade)
 {
     // The flat cap of a 250 mm sphere at a tolerance of 0.001: its region
     // would take millions of facets, far more memory than a refusal needs.
-    const double radius = 250.0;
-    const double centreZ = -std::sqrt(radius * radius - 100.0 * 100.0);
-    auto op = std::make_shared<cam::ContourAreaOperation>();
-    op->areaMethod = 0;
-    op->areaShallowPattern = 1;
-    op->tolerance = 0.001;
-    op->clearanceHeight = 75.0;
-    op->retractHeight = 65.0;
-    op->feedHeight = 60.0;
-    op->topOfStock = 25.0;
-    op->depth = -1.0;
-    op->targetShape = BRepPrimAPI_MakeSphere(gp_Ax2(gp_Pnt(0, 0, centreZ), gp_Dir(0, 0, 1)), radius,
-                                             std::asin(-centreZ / radius), M_PI / 2.0)
-                          .Shape();
+    const auto op = wideCapOperation(1, 0.001);
     const auto tool = ballMill();
     Context ctx(*op, *tool);
     ctx.target = op->targetShape;
