@@ -7,7 +7,6 @@
 #include "cam/generation2d/drillgenerator.h"
 #include "cam/model/chainoperations.h"
 #include "post/drillcycle.h"
-#include "post/postprocessor.h"
 
 namespace cam {
 
@@ -16,6 +15,8 @@ namespace {
 constexpr double kUnset = std::numeric_limits<double>::infinity();
 // Within this the post writes no new word: the formatters' own tolerance.
 constexpr double kModalTolerance = 0.0001;
+// What the checks time a feed move at that states none worth the name.
+constexpr double kDefaultFeed = 500.0;
 
 bool differs(double value, double last)
 {
@@ -62,9 +63,9 @@ bool PostedMotion::memorySet() const
 
 double PostedMotion::seconds(const Operation& op, const Tool* tool)
 {
-    moves.clear();
-    dwellSeconds = 0.0;
+    total = 0.0;
     // Each operation's first move is where its timing starts.
+    started = false;
     lastX = lastY = lastZ = kUnset;
     // Haas, Siemens and Heidenhain bodies start from a fresh formatter.
     if (config.dialect != MachineDialect::Fanuc && config.dialect != MachineDialect::Grbl)
@@ -76,16 +77,10 @@ double PostedMotion::seconds(const Operation& op, const Tool* tool)
     if (drill && config.dialect != MachineDialect::Grbl && !drillCycleHoles(*drill).empty()) {
         drillCycle(*drill, tool, cutting);
     } else {
-        Toolpath storage;
-        for (const ToolpathMove& move : postedToolpath(op, config, storage))
+        for (const ToolpathMove& move : op.toolpath)
             formatMove(op, move, cutting, plunge);
     }
-
-    vortak::toolpath::Toolpath timed;
-    timed.moves = std::move(moves);
-    timed.calculateStats(fallbackRapidRate);
-    moves = std::move(timed.moves);
-    return timed.stats.estimatedTime + dwellSeconds;
+    return total;
 }
 
 void PostedMotion::add(int type, double x, double y, double z, double feed, const ToolpathMove* arc)
@@ -95,11 +90,19 @@ void PostedMotion::add(int type, double x, double y, double z, double feed, cons
     move.position = {x, y, z};
     if (arc)
         move.center = {arc->center.x, arc->center.y, arc->center.z};
-    if (type != 0)
-        move.feedRate = feed;
-    else if (machine && !moves.empty())
-        move.feedRate = rapidRateAlong(*machine, moves.back().position, move.position);
-    moves.push_back(move);
+    if (started) {
+        const vortak::core::Vec3 from{lastX, lastY, lastZ};
+        double rate = feed;
+        if (type == 0) {
+            rate = machine ? rapidRateAlong(*machine, from, move.position) : 0.0;
+            if (!(rate > 1.0))
+                rate = fallbackRapidRate;
+        } else if (!(rate > 1.0)) {
+            rate = kDefaultFeed;
+        }
+        total += vortak::toolpath::moveLength(from, move) / (rate / 60.0);
+    }
+    started = true;
     lastX = x;
     lastY = y;
     lastZ = z;
@@ -170,7 +173,7 @@ void PostedMotion::drillCycle(const DrillOperation& op, const Tool* tool, double
     add(0, holes.front().x, holes.front().y, planes.initial, 0.0);
     for (const DrillCycleStep& step : drillCycleSteps(op, holes, planes)) {
         if (step.kind == DrillCycleStep::Kind::Dwell)
-            dwellSeconds += step.seconds;
+            total += step.seconds;
         else
             add(step.kind == DrillCycleStep::Kind::FeedZ ? 1 : 0, step.x, step.y, step.z, feed);
     }

@@ -18,7 +18,8 @@ class DrillOperation;
 // along them, a diagonal move the post splits as its two blocks, and a
 // drilling cycle as the motions it stands for. Operations are timed in
 // program order on one object, so that the feed the control holds carries
-// over where the program's does.
+// over where the program's does. The stored moves are timed: an arc filter
+// or linearising post writes them within its tolerance.
 class PostedMotion {
 public:
     // Without a machine, rapids run at fallbackRapidRate (mm/min).
@@ -32,15 +33,16 @@ public:
 private:
     void formatMove(const Operation& op, const ToolpathMove& move, double cutting, double plunge);
     void drillCycle(const DrillOperation& op, const Tool* tool, double cutting);
-    // A move to the position given, written words only.
+    // A motion to the position given (the control's, words left out
+    // included), of type 0 rapid, 1 feed, 2 or 3 arc about `arc`'s centre.
     void add(int type, double x, double y, double z, double feed, const ToolpathMove* arc = nullptr);
     bool memorySet() const;
 
     PostConfig config;
     const vortak::model::MachineDefinition* machine;
     double fallbackRapidRate;
-    std::vector<vortak::toolpath::Move> moves;
-    double dwellSeconds = 0.0;
+    double total = 0.0;
+    bool started = false;
     // The control's modal state as the post tracks it.
     double lastX;
     double lastY;

@@ -92,9 +92,4 @@ protected:
     int lastMotion = -1;
 };
 
-// The moves of `op` as a post with `config` writes them: the stored toolpath
-// itself when nothing changes it, else `storage` holding the arc-filtered or
-// linearised copy.
-const Toolpath& postedToolpath(const Operation& op, const PostConfig& config, Toolpath& storage);
-
 } // namespace cam

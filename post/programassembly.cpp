@@ -70,12 +70,9 @@ bool stopSupported(MachineDialect dialect)
     return dialect == MachineDialect::Fanuc || dialect == MachineDialect::Haas;
 }
 
-// About what one posted move takes, so the text grows a few times at most.
-constexpr std::size_t kBytesPerMove = 32;
-
-} // namespace
-
-const Toolpath& postedToolpath(const Operation& op, const PostConfig& config, Toolpath& storage)
+// The moves as posted: the stored toolpath itself when nothing changes it,
+// else `storage` holding the filtered or linearised copy.
+const Toolpath& preparedToolpath(const Operation& op, const PostConfig& config, Toolpath& storage)
 {
     if (config.arcFormat == 2) {
         storage = geom::ArcFilter::linearize(op.toolpath, config.arcTolerance);
@@ -97,6 +94,11 @@ const Toolpath& postedToolpath(const Operation& op, const PostConfig& config, To
     filter.mergeCollinear = true;
     return geom::ArcFilter::filterInto(op.toolpath, filter, storage) ? storage : op.toolpath;
 }
+
+// About what one posted move takes, so the text grows a few times at most.
+constexpr std::size_t kBytesPerMove = 32;
+
+} // namespace
 
 std::string PostProcessorBase::assembleProgram(const OperationList& requested)
 {
@@ -160,7 +162,7 @@ std::string PostProcessorBase::assembleProgram(const OperationList& requested)
             continue;
         // The operation is only read: its moves are prepared into `storage`
         // when they change, and the dialect formats from them.
-        const Toolpath& moves = postedToolpath(*op, config, storage);
+        const Toolpath& moves = preparedToolpath(*op, config, storage);
 
         const double x = moves.empty() ? 0.0 : moves.front().position.x;
         const double y = moves.empty() ? 0.0 : moves.front().position.y;

@@ -76,9 +76,7 @@ void Toolpath::calculateStats(double rapidFeedRate)
         const double length = i == 0 ? 0.0 : moveLength(previous, move);
         if (move.isRapid()) {
             stats.rapidLength += length;
-            // A rapid that carries the machine's rate along it runs at that.
-            const double rate = move.feedRate > 1.0 ? move.feedRate : rapidFeedRate;
-            stats.estimatedTime += length / (rate / 60.0);
+            stats.estimatedTime += length / (rapidFeedRate / 60.0);
         } else {
             stats.cuttingLength += length;
             stats.estimatedTime += length / (feedOf(move, *this) / 60.0);

@@ -71,7 +71,7 @@ struct Move {
     std::int32_t motionKind = 0; // 0 rapid, 1 plunge, 3 cutting
     core::Vec3 position;
     core::Vec3 center;
-    double feedRate = 0.0; // mm/min; of a rapid, the machine's rate along it; 0: not given
+    double feedRate = 0.0; // 0: not given
     bool compStart = false;
     bool compEnd = false;
     bool helix = false;
@@ -108,8 +108,7 @@ struct Toolpath {
     std::optional<double> topOfStock;  // the operation's top-of-stock height
     std::optional<double> depth;       // the operation's final depth
 
-    // Rebuilds the statistics; rapids without a rate of their own are timed
-    // at rapidFeedRate (mm/min).
+    // Rebuilds the statistics; rapids are timed at rapidFeedRate (mm/min).
     void calculateStats(double rapidFeedRate);
 };
 

@@ -89,11 +89,6 @@ TEST(ToolpathStatsTest, DefaultFeedIsFiveHundredAndRapidsUseTheGivenRate)
     path.calculateStats(10000.0);
     EXPECT_DOUBLE_EQ(path.stats.estimatedTime, 18.0);
 
-    // A rapid that carries its own rate runs at it: 500 mm at 30000 mm/min.
-    path.moves[2].feedRate = 30000.0;
-    path.calculateStats(10000.0);
-    EXPECT_DOUBLE_EQ(path.stats.estimatedTime, 12.0 + 3.0 + 1.0);
-
     Toolpath long1000 = pathOf({feed(0, 0, 0), feed(1000, 0, 0)});
     long1000.calculateStats(10000.0);
     EXPECT_EQ(long1000.stats.estimatedTime, 1000.0 / (500.0 / 60.0));
