@@ -56,11 +56,6 @@ PostedMotion::PostedMotion(const PostConfig& config, const vortak::model::Machin
 {
 }
 
-bool PostedMotion::memorySet() const
-{
-    return std::isfinite(lastX) && std::isfinite(lastY) && std::isfinite(lastZ);
-}
-
 double PostedMotion::seconds(const Operation& op, const Tool* tool)
 {
     total = 0.0;
@@ -126,7 +121,7 @@ void PostedMotion::formatMove(const Operation& op, const ToolpathMove& move, dou
     const double y = yChanged ? move.position.y : lastY;
     const double z = zChanged ? move.position.z : lastZ;
 
-    if (!grbl && move.rapid && xyChanged && zChanged && memorySet()) {
+    if (!grbl && move.rapid && xyChanged && zChanged && started) {
         if (z > lastZ)
             add(0, lastX, lastY, z, 0.0);
         else
@@ -137,7 +132,7 @@ void PostedMotion::formatMove(const Operation& op, const ToolpathMove& move, dou
     if (!grbl && !move.rapid && xyChanged && zChanged && op.type != OperationType::ContourArea &&
         (move.isPlunge || op.type == OperationType::Facing)) {
         // A plane block without F runs at the feed the control holds.
-        if (!std::isfinite(lastZ)) {
+        if (!started) {
             add(1, x, y, z, plunge);
             lastF = plunge;
         } else if (z < lastZ) {
@@ -169,7 +164,6 @@ void PostedMotion::drillCycle(const DrillOperation& op, const Tool* tool, double
         const double speed = tool && tool->spindleSpeed > 0.0 ? tool->spindleSpeed : 500.0;
         feed = speed * (op.threadPitch > 0.01 ? op.threadPitch : 1.5);
     }
-    add(0, holes.front().x, holes.front().y, std::isfinite(lastZ) ? lastZ : planes.initial, 0.0);
     add(0, holes.front().x, holes.front().y, planes.initial, 0.0);
     for (const DrillCycleStep& step : drillCycleSteps(op, holes, planes)) {
         if (step.kind == DrillCycleStep::Kind::Dwell)

@@ -36,13 +36,12 @@ private:
     // A motion to the position given (the control's, words left out
     // included), of type 0 rapid, 1 feed, 2 or 3 arc about `arc`'s centre.
     void add(int type, double x, double y, double z, double feed, const ToolpathMove* arc = nullptr);
-    bool memorySet() const;
 
     PostConfig config;
     const vortak::model::MachineDefinition* machine;
     double fallbackRapidRate;
     double total = 0.0;
-    bool started = false;
+    bool started = false; // the control's position is known
     // The control's modal state as the post tracks it.
     double lastX;
     double lastY;
