@@ -235,7 +235,8 @@ TEST(CycleTime, EstimateCoversThePostedFeedMoves)
     };
     for (const Case& c : cases) {
         config.dialect = c.dialect;
-        SCOPED_TRACE(std::string(c.name) + " for " + cam::PostProcessorFactory::dialectToString(c.dialect).toStdString());
+        SCOPED_TRACE(std::string(c.name) + " for "
+                     + cam::PostProcessorFactory::dialectToString(c.dialect).toStdString());
         // The text's coordinates are rounded to 0.001 mm.
         EXPECT_GE(estimatedSeconds(c.ops, config), feedSeconds(posted(c.ops, config)) * (1 - 1e-6));
     }
