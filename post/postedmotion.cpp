@@ -7,6 +7,7 @@
 #include "cam/generation2d/drillgenerator.h"
 #include "cam/model/chainoperations.h"
 #include "post/drillcycle.h"
+#include "services/verification_model.h"
 
 namespace cam {
 
@@ -15,7 +16,7 @@ namespace {
 constexpr double kUnset = std::numeric_limits<double>::infinity();
 // Within this the post writes no new word: the formatters' own tolerance.
 constexpr double kModalTolerance = 0.0001;
-// What the checks time a feed move at that states none worth the name.
+// The checks' feed for a move whose own is not usable (1 mm/min or less).
 constexpr double kDefaultFeed = 500.0;
 
 bool differs(double value, double last)
@@ -164,6 +165,7 @@ void PostedMotion::drillCycle(const DrillOperation& op, const Tool* tool, double
         const double speed = tool && tool->spindleSpeed > 0.0 ? tool->spindleSpeed : 500.0;
         feed = speed * (op.threadPitch > 0.01 ? op.threadPitch : 1.5);
     }
+    // The cycle starts at the initial height over the first hole.
     add(0, holes.front().x, holes.front().y, planes.initial, 0.0);
     for (const DrillCycleStep& step : drillCycleSteps(op, holes, planes)) {
         if (step.kind == DrillCycleStep::Kind::Dwell)

@@ -1,12 +1,9 @@
 #pragma once
 
-#include <vector>
-
 #include "cam/model/operation.h"
 #include "cam/model/tool.h"
 #include "post/postsettings.h"
 #include "services/machine.h"
-#include "services/verification_model.h"
 
 namespace cam {
 
