@@ -573,8 +573,9 @@ void PostProcessorDialog::post()
         return;
     }
 
-    const std::vector<vortak::toolpath::Toolpath> toolpaths = verificationToolpaths(operations, documentTools);
     const vortak::model::MachineDefinition machine = verificationMachine(config.dialect);
+    const std::vector<vortak::toolpath::Toolpath> toolpaths =
+        verificationToolpaths(operations, documentTools, config, &machine);
     const std::optional<vortak::model::Stock> stock =
         document ? verificationStock(document->getWorkpiece()) : std::nullopt;
     const vortak::model::Setup setup = verificationSetup(toolpaths, config.fixtureSafeZ, stock, &machine);

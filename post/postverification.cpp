@@ -1,6 +1,7 @@
 #include "post/postverification.h"
 
 #include "cam/model/toollibrary.h"
+#include "post/postedmotion.h"
 #include "services/machine_library.h"
 #include "services/work_offset.h"
 
@@ -56,10 +57,12 @@ vortak::model::Tool verificationCutter(const Tool* tool)
 }
 
 std::vector<vortak::toolpath::Toolpath> verificationToolpaths(
-    const std::vector<std::shared_ptr<Operation>>& operations, const QList<std::shared_ptr<Tool>>& documentTools)
+    const std::vector<std::shared_ptr<Operation>>& operations, const QList<std::shared_ptr<Tool>>& documentTools,
+    const PostConfig& post, const vortak::model::MachineDefinition* machine)
 {
     using vortak::toolpath::Move;
     std::vector<vortak::toolpath::Toolpath> toolpaths;
+    PostedMotion posted(post, machine, kVerificationRapidRate);
     for (const std::shared_ptr<Operation>& op : operations) {
         if (!op || op->isDirty || op->toolpath.empty())
             continue;
@@ -95,6 +98,8 @@ std::vector<vortak::toolpath::Toolpath> verificationToolpaths(
             path.moves.push_back(move);
         }
         path.calculateStats(kVerificationRapidRate);
+        // The checks see the stored moves; the program runs the posted ones.
+        path.stats.estimatedTime = posted.seconds(*op, tool.get());
         toolpaths.push_back(std::move(path));
     }
     return toolpaths;

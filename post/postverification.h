@@ -20,9 +20,12 @@ namespace cam {
 // toolpath per clean operation with moves, carrying its cutter, feeds, type
 // and heights. Cutters are found as the post finds them: the project's
 // tools first, the library only when the project has none; an operation
-// without one is checked with the default cutter.
+// without one is checked with the default cutter. The estimated time of
+// each is that of its body as `post` writes it, rapids at the machine's
+// rates when one is given (PostedMotion).
 std::vector<vortak::toolpath::Toolpath> verificationToolpaths(
-    const std::vector<std::shared_ptr<Operation>>& operations, const QList<std::shared_ptr<Tool>>& documentTools);
+    const std::vector<std::shared_ptr<Operation>>& operations, const QList<std::shared_ptr<Tool>>& documentTools,
+    const PostConfig& post = PostConfig(), const vortak::model::MachineDefinition* machine = nullptr);
 
 // The cutter record of the checks for a tool of ours; the default record
 // for none.

@@ -16,10 +16,6 @@ namespace cam {
 
 namespace {
 
-// How far above the bottom reached so far a peck re-enters at rapid, and
-// how far a chip-breaking peck backs off.
-constexpr double kPeckClearance = 0.5;
-
 constexpr int kTappingCycle = 4;
 constexpr int kMaxPecks = 10000;
 
@@ -112,9 +108,6 @@ QString SemicolonBodyFormatter::formatDrilling(const DrillOperation& op, std::ve
     const int type = op.cycleType >= 0 && op.cycleType <= 5 ? op.cycleType : 0;
     const double feed = drillCycleFeed(tool, cuttingFeed);
     const double peck = op.peckAmount > 0.01 ? op.peckAmount : 2.0;
-    const double dwell = op.dwellSeconds > 0.001 ? op.dwellSeconds : 1.0;
-    // Return to the initial height between holes (G98) or to R (G99).
-    const double returnZ = op.useClearanceReturn ? initial : r;
     // Each peck is a block or two per hole: refuse what no control could hold.
     if ((type == 2 || type == 3) && (r - bottomZ) / peck > kMaxPecks)
         throw std::runtime_error(
@@ -123,56 +116,27 @@ QString SemicolonBodyFormatter::formatDrilling(const DrillOperation& op, std::ve
                 .toStdString());
 
     QString out;
-    double z = initial;
-    const auto rapidZ = [&](double target) {
-        if (std::abs(target - z) > 1e-9)
-            out += nextBlock(QStringLiteral("G00 Z") + gcode::mm(target));
-        z = target;
-    };
-    const auto feedZ = [&](double target) {
-        out += nextBlock(QStringLiteral("G01 Z%1 F%2").arg(gcode::mm(target), gcode::feed(feed)));
-        z = target;
-    };
-
     const geom::Point& first = holes.front();
     out += nextBlock(QStringLiteral("G00 X%1 Y%2").arg(gcode::mm(first.x), gcode::mm(first.y)));
     out += nextBlock(QStringLiteral("G00 Z%1").arg(gcode::mm(initial)));
-    for (std::size_t i = 0; i < holes.size(); ++i) {
-        if (i > 0)
-            out += nextBlock(QStringLiteral("G00 X%1 Y%2").arg(gcode::mm(holes[i].x), gcode::mm(holes[i].y)));
-        rapidZ(r);
-        switch (type) {
-        case 2: // deep hole: out to R after every peck
-        case 3: { // chip breaking: back off a little after every peck
-            double reached = r;
-            while (reached > bottomZ) {
-                const double next = std::max(reached - peck, bottomZ);
-                if (reached < r)
-                    rapidZ(std::min(reached + kPeckClearance, r));
-                feedZ(next);
-                reached = next;
-                if (reached > bottomZ)
-                    rapidZ(type == 2 ? r : std::min(reached + kPeckClearance, r));
-            }
+    for (const DrillCycleStep& step : drillCycleSteps(op, holes, planes)) {
+        switch (step.kind) {
+        case DrillCycleStep::Kind::Across:
+            out += nextBlock(QStringLiteral("G00 X%1 Y%2").arg(gcode::mm(step.x), gcode::mm(step.y)));
+            break;
+        case DrillCycleStep::Kind::RapidZ:
+            out += nextBlock(QStringLiteral("G00 Z") + gcode::mm(step.z));
+            break;
+        case DrillCycleStep::Kind::FeedZ:
+            out += nextBlock(QStringLiteral("G01 Z%1 F%2").arg(gcode::mm(step.z), gcode::feed(feed)));
+            break;
+        case DrillCycleStep::Kind::Dwell:
+            out += nextBlock(dwellWord + gcode::mm(step.seconds));
             break;
         }
-        case 5: // boring: fed out as it was fed in
-            feedZ(bottomZ);
-            feedZ(r);
-            break;
-        case 1: // spot drilling: dwell at the bottom
-            feedZ(bottomZ);
-            out += nextBlock(dwellWord + gcode::mm(dwell));
-            break;
-        default:
-            feedZ(bottomZ);
-            break;
-        }
-        rapidZ(returnZ);
-        lastX = holes[i].x;
-        lastY = holes[i].y;
     }
-    rapidZ(initial);
+    lastX = holes.back().x;
+    lastY = holes.back().y;
     lastZ = initial;
     lastMotion = 0;
     lastF = kUnset;

@@ -79,6 +79,33 @@ void markZ(ToolSummaryInfo& row, double stock)
     }
 }
 
+// The allowances of the 3D operations: walls in XY, floors in Z; a surface
+// allowance is left all round, so it counts in both. False for the classes
+// that are not 3D machining.
+bool millingAllowances(const Operation& op, double& xy, double& z)
+{
+    if (const auto* cavity = dynamic_cast<const CavityMillOperation*>(&op)) {
+        xy = cavity->stockToLeaveWalls;
+        z = cavity->stockToLeaveFloors;
+    } else if (const auto* rest = dynamic_cast<const RestMillOperation*>(&op)) {
+        xy = rest->stockToLeaveWalls;
+        z = rest->stockToLeaveFloors;
+    } else if (const auto* zlevel = dynamic_cast<const ZLevelProfileOperation*>(&op)) {
+        // Generation refuses a floor allowance: only the walls keep stock.
+        xy = zlevel->stockToLeaveWalls;
+        z = 0.0;
+    } else if (const auto* area = dynamic_cast<const ContourAreaOperation*>(&op)) {
+        xy = area->stockToLeave;
+        z = area->stockToLeave;
+    } else if (const auto* flowcut = dynamic_cast<const FlowcutOperation*>(&op)) {
+        xy = flowcut->stockToLeave;
+        z = flowcut->stockToLeave;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void gatherOperation(ToolSummaryInfo& row, const Operation& op)
 {
     if (const auto* contour = dynamic_cast<const ContourOperation*>(&op)) {
@@ -104,6 +131,13 @@ void gatherOperation(ToolSummaryInfo& row, const Operation& op)
         markXY(row, thread->radialStockToLeave);
     } else if (const auto* flowline = dynamic_cast<const FlowlineOperation*>(&op)) {
         markXY(row, flowline->stockToLeave);
+    } else {
+        double xy = 0.0;
+        double z = 0.0;
+        if (millingAllowances(op, xy, z)) {
+            markXY(row, xy);
+            markZ(row, z);
+        }
     }
     for (const ToolpathMove& move : op.toolpath) {
         if (move.compStart) {
@@ -248,6 +282,8 @@ QString PostProcessorBase::formatToolComment(const QString& toolId, std::shared_
         z = flowline->stockToLeave;
     } else if (const auto* thread = dynamic_cast<const ThreadOperation*>(op.get())) {
         xy = thread->radialStockToLeave;
+    } else if (op) {
+        millingAllowances(*op, xy, z);
     }
     const int h = tool->lengthOffset >= 1 ? tool->lengthOffset : tool->number;
     return formatComment(QStringLiteral(" T%1 | %2 | H%3 | XY STOCK TO LEAVE - %4 | Z STOCK TO LEAVE - %5 ")

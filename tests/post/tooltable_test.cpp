@@ -157,3 +157,57 @@ TEST(ToolComment, StockForms)
               "( T2 | DRILL 6.8 | H2 | XY STOCK TO LEAVE - 0. | Z STOCK TO LEAVE - 0. )\n");
     EXPECT_TRUE(post.formatToolComment("missing", contour).isEmpty());
 }
+
+// The 3D classes that leave stock say so as the 2D ones do: in the Fanuc
+// header's tool list and in the comment after the tool change.
+TEST(ToolComment, ThreeDAllowancesInTheFanucHeaderAndToolChange)
+{
+    auto cavity = std::make_shared<cam::CavityMillOperation>();
+    cavity->stockToLeaveWalls = 0.5;
+    cavity->stockToLeaveFloors = 0.2;
+    auto rest = std::make_shared<cam::RestMillOperation>();
+    rest->stockToLeaveWalls = 0.3;
+    rest->stockToLeaveFloors = 1.0;
+    auto zlevel = std::make_shared<cam::ZLevelProfileOperation>();
+    zlevel->stockToLeaveWalls = 0.25;
+    auto area = std::make_shared<cam::ContourAreaOperation>();
+    area->stockToLeave = 0.15;
+    auto flowline = std::make_shared<cam::FlowlineOperation>();
+    flowline->stockToLeave = 0.1;
+    auto flowcut = std::make_shared<cam::FlowcutOperation>();
+    flowcut->stockToLeave = 0.05;
+    auto bare = std::make_shared<cam::CavityMillOperation>();
+    bare->stockToLeaveWalls = 0.0;
+    bare->stockToLeaveFloors = 0.0;
+    struct Case {
+        const char* name;
+        std::shared_ptr<cam::Operation> op;
+        const char* stock;
+        const char* xy;
+        const char* z;
+    };
+    const Case cases[] = {
+        {"cavity mill", cavity, "XY-STK: 0.50  Z-STK: 0.20", "0.500", "0.200"},
+        {"rest mill", rest, "XY-STK: 0.30  Z-STK: 1.00", "0.300", "1."},
+        {"z-level", zlevel, "XY-STK: 0.25", "0.250", "0."},
+        {"contour area", area, "XY-STK: 0.15  Z-STK: 0.15", "0.150", "0.150"},
+        {"flowline", flowline, "XY-STK: 0.10", "0.100", "0.100"},
+        {"flowcut", flowcut, "XY-STK: 0.05  Z-STK: 0.05", "0.050", "0.050"},
+        {"no allowance", bare, "NO STOCK", "0.", "0."},
+    };
+    cam::PostConfig config = referenceConfig();
+    config.outputToolList = true;
+    for (const Case& c : cases) {
+        c.op->toolId = "tool-flat-10";
+        setHeights(*c.op, -5.0);
+        c.op->toolpath = {rapid(0, 0, 50), feed(10, 0, -5)};
+        OpenFanucPost post(config);
+        const QStringList header = linesOf(post.formatHeader({c.op}));
+        const QString row = QStringLiteral("( T1  | D=10.000 | Flat 10 | H1 D1 | NO COMP | %1 )").arg(c.stock);
+        EXPECT_TRUE(header.contains(row)) << c.name << "\n" << header.join('\n').toStdString();
+        const QStringList change = linesOf(post.formatToolChange("tool-flat-10", 0, 0, 50, c.op));
+        const QString comment =
+            QStringLiteral("( T1 | FLAT 10 | H1 | XY STOCK TO LEAVE - %1 | Z STOCK TO LEAVE - %2 )").arg(c.xy, c.z);
+        EXPECT_TRUE(change.contains(comment)) << c.name << "\n" << change.join('\n').toStdString();
+    }
+}
