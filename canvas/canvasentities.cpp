@@ -319,8 +319,8 @@ void CanvasWidget::clearSelectedEntities()
     }
     clearChainingArrows();
     triggerUpdate();
-    // The CAM tools clear the selection as they end; the Properties page
-    // must not keep showing it.
+    // The CAM tools clear the selection while they run too: the Properties
+    // page must not keep showing it.
     if (changed)
         emit selectionChanged();
 }
