@@ -474,7 +474,7 @@ void MainWindow::updateCoordinateDisplay(double a, double b)
 {
     if (!m_coordinateLabel)
         return;
-    const QString plane = m_canvas->currentDrawingPlane();
+    const QString plane = m_canvas->coordinatePlane();
     QString first = QStringLiteral("X");
     QString second = QStringLiteral("Y");
     if (plane == QLatin1String("Right") || plane == QLatin1String("Left")) {

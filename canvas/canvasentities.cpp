@@ -312,10 +312,17 @@ std::vector<geom::Entity> CanvasWidget::getSelectedEntities() const
 void CanvasWidget::clearSelectedEntities()
 {
     m_orderedChainIndices.clear();
-    for (geom::Entity& entity : getEntities())
+    bool changed = false;
+    for (geom::Entity& entity : getEntities()) {
+        changed = changed || canvas::entitySelected(entity);
         setSelected(entity, false);
+    }
     clearChainingArrows();
     triggerUpdate();
+    // The CAM tools clear the selection while they run too: the Properties
+    // page must not keep showing it.
+    if (changed)
+        emit selectionChanged();
 }
 
 void CanvasWidget::unselectLastEntity()

@@ -1,6 +1,7 @@
 #include "canvas/canvaswidget.h"
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -45,9 +46,9 @@ QPointF planeCoordinates(const geom::Point& p, const QString& plane)
     return QPointF(p.x, p.y);
 }
 
-// The ray under the cursor met with the plane at `depth`; the eye point when
-// they run parallel.
-geom::Point rayHit(const gp_Pnt& eye, const gp_Dir& d, const QString& plane, double depth)
+// The ray under the cursor met with the plane at `depth`; none when they run
+// parallel.
+std::optional<geom::Point> rayHit(const gp_Pnt& eye, const gp_Dir& d, const QString& plane, double depth)
 {
     if (plane == QLatin1String("Right") || plane == QLatin1String("Left")) {
         if (std::abs(d.X()) > 1e-6) {
@@ -63,7 +64,16 @@ geom::Point rayHit(const gp_Pnt& eye, const gp_Dir& d, const QString& plane, dou
         const double t = (depth - eye.Z()) / d.Z();
         return geom::Point(eye.X() + t * d.X(), eye.Y() + t * d.Y(), depth);
     }
-    return geom::Point(eye.X(), eye.Y(), eye.Z());
+    return std::nullopt;
+}
+
+// The axis plane that a view along `d` looks at most squarely.
+QString facedPlane(const gp_Dir& d)
+{
+    const double x = std::abs(d.X()), y = std::abs(d.Y()), z = std::abs(d.Z());
+    if (x >= y && x >= z)
+        return QStringLiteral("Right");
+    return y >= z ? QStringLiteral("Front") : QStringLiteral("Top");
 }
 
 QString fixed3(double value)
@@ -262,8 +272,14 @@ void CanvasWidget::trackPointer(const QPoint& position)
         gp_Pnt eye;
         gp_Dir direction;
         projection->convertWithProj(px, py, eye, direction);
-        m_currentWorldPoint = rayHit(eye, direction, m_activeDrawingPlane, m_drawingDepth);
-        const QPointF shown = planeCoordinates(m_currentWorldPoint, m_activeDrawingPlane);
+        const std::optional<geom::Point> hit = rayHit(eye, direction, m_activeDrawingPlane, m_drawingDepth);
+        m_currentWorldPoint = hit ? *hit : geom::Point(eye.X(), eye.Y(), eye.Z());
+        // Seen edge-on the active plane has no point under the pointer, and
+        // the eye point lies far out: the display shows the plane the view
+        // looks at instead, through the origin.
+        m_coordinatePlane = hit ? QString() : facedPlane(direction);
+        const geom::Point onPlane = hit ? *hit : rayHit(eye, direction, m_coordinatePlane, 0.0).value();
+        const QPointF shown = planeCoordinates(onPlane, coordinatePlane());
         emit mouseCoordinateChanged(shown.x(), shown.y());
         if (!m_context.IsNull() && !m_view.IsNull()) {
             m_context->MoveTo(px, py, m_view, false);
@@ -435,6 +451,9 @@ void CanvasWidget::wheelEvent(QWheelEvent* event)
         const int d = event->angleDelta().y();
         m_view->StartZoomAtPoint(px, py);
         m_view->ZoomAtPoint(px, py, px, py + d / 2);
+        // The marker is sized in pixels: it takes the new scale now, not at
+        // the next pointer move.
+        updateSnapMarker(m_currentSnap);
         update();
     });
 }

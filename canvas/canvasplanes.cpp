@@ -18,6 +18,7 @@ gp_Dir planeNormal(const QString& plane)
 void CanvasWidget::setActiveDrawingPlane(const QString& name)
 {
     m_activeDrawingPlane = name;
+    m_coordinatePlane.clear();
     emit activeDrawingPlaneChanged(name);
     update();
 }

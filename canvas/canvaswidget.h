@@ -143,6 +143,13 @@ public:
 
     // Drawing planes.
     QString currentDrawingPlane() const { return m_activeDrawingPlane; }
+    // The plane whose coordinates the last mouseCoordinateChanged carried:
+    // the active plane, or the plane the view looks at when it sees the
+    // active one edge-on.
+    QString coordinatePlane() const
+    {
+        return m_coordinatePlane.isEmpty() ? m_activeDrawingPlane : m_coordinatePlane;
+    }
     void setActiveDrawingPlane(const QString& name);
     double constructionDepth() const { return m_constructionDepth; }
     void setConstructionDepth(double depth);
@@ -621,6 +628,8 @@ private:
 
     // Drawing plane.
     QString m_activeDrawingPlane = QStringLiteral("Top");
+    // Empty while the pointer meets the active plane.
+    QString m_coordinatePlane;
     double m_constructionDepth = 0.0;
     double m_drawingDepth = 0.0;
 };

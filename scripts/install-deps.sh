@@ -13,6 +13,9 @@ packages=(
   libgtest-dev libbenchmark-dev occt-misc poppler-utils
   hershey-fonts-data python3
   xvfb xauth libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core fonts-noto-color-emoji
+  # A CJK fallback font as most desktops have: outline text must not borrow
+  # glyphs from it.
+  fonts-droid-fallback
 )
 
 missing=()

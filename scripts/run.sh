@@ -9,7 +9,8 @@ build_dir=build
 jobs=$(nproc 2>/dev/null || echo 4)
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build_dir" --parallel "$jobs"
+# The program only; test.sh builds the tests and benchmarks too.
+cmake --build "$build_dir" --target Lumorapp --parallel "$jobs"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "run: no display found; start Lumora on a desktop or under xvfb-run."

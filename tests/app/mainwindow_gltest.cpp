@@ -8,11 +8,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QStatusBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -203,4 +206,39 @@ TEST_F(MainWindowCanvasOnScreen, CameraViewsTopAnnouncesTheChangeRightDoesNot)
     EXPECT_EQ(changed.count(), 1);
     canvas()->getAISView()->Proj(x, y, z);
     EXPECT_NEAR(z, 1.0, 1e-9);
+}
+
+// The Front view sees the Top plane edge-on: the coordinate field gives the
+// X and Z under the pointer, not the far eye point's Y.
+TEST_F(MainWindowCanvasOnScreen, FrontViewCoordinatesAreTheOnesUnderThePointer)
+{
+    QAction* front = cameraEntry("Front");
+    ASSERT_TRUE(front);
+    front->trigger();
+    QTest::qWait(100);
+    ASSERT_EQ(canvas()->currentDrawingPlane(), "Top");
+    QWindow* native = canvas()->windowHandle();
+    ASSERT_NE(native, nullptr);
+    const QRegularExpression format(QStringLiteral("^([XYZ]): (\\S+)   ([XYZ]): (\\S+)$"));
+    QLabel* field = nullptr;
+    for (QLabel* label : window.statusBar()->findChildren<QLabel*>())
+        if (format.match(label->text()).hasMatch())
+            field = label;
+    ASSERT_NE(field, nullptr);
+    for (const QPoint& p : {QPoint(300, 250), QPoint(520, 140)}) {
+        QTest::mouseMove(native, p);
+        QCoreApplication::processEvents();
+        const QRegularExpressionMatch shown = format.match(field->text());
+        ASSERT_TRUE(shown.hasMatch()) << field->text().toStdString();
+        EXPECT_EQ(shown.captured(1) + shown.captured(3), "XZ") << field->text().toStdString();
+        // In this parallel view every point along the ray has the pixel's X and Z.
+        double x = 0, y = 0, z = 0;
+        canvas()->getAISView()->Convert(p.x(), p.y(), x, y, z);
+        EXPECT_NEAR(shown.captured(2).toDouble(), x, 1e-3) << field->text().toStdString();
+        EXPECT_NEAR(shown.captured(4).toDouble(), z, 1e-3) << field->text().toStdString();
+    }
+#ifdef LUMORA_GL_SCREENSHOT_DIR
+    QDir().mkpath(LUMORA_GL_SCREENSHOT_DIR);
+    grabScreen().save(QStringLiteral(LUMORA_GL_SCREENSHOT_DIR) + "/main_window_front_view_coordinates.png");
+#endif
 }

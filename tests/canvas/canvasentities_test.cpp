@@ -324,6 +324,23 @@ TEST_F(CanvasEditing, EscapeWithTheSelectToolClearsSelectionAndChain)
     EXPECT_EQ(changed.count(), 1);
 }
 
+TEST_F(CanvasEditing, ClearingTheSelectionAnnouncesItOnlyWhenOneWasSet)
+{
+    for (int i = 0; i < 2; ++i) {
+        geom::Line line(geom::Point(0, i, 0), geom::Point(1, i, 0));
+        line.selected = i == 1;
+        entities().push_back(line);
+    }
+    canvas.setOrderedChainIndices({1});
+    QSignalSpy changed(&canvas, &CanvasWidget::selectionChanged);
+    canvas.clearSelectedEntities();
+    EXPECT_FALSE(selected(1));
+    EXPECT_TRUE(canvas.orderedChainIndices().empty());
+    EXPECT_EQ(changed.count(), 1);
+    canvas.clearSelectedEntities();
+    EXPECT_EQ(changed.count(), 1) << "nothing was selected";
+}
+
 TEST_F(CanvasEditing, ChangeLevelCopiesAndCancelChangesNothing)
 {
     bool accept = false;

@@ -200,6 +200,43 @@ TEST_F(CanvasInteraction, SnapMarkerShowsAtTheProjectedEnd)
     EXPECT_EQ(countColour(image, end, 6, 255, 165, 0), 0);
 }
 
+TEST_F(CanvasInteraction, SnapMarkerKeepsItsPixelSizeThroughAZoom)
+{
+    topView();
+    canvas.getEntities().push_back(geom::Line(geom::Point(30, 30, 0), geom::Point(80, 30, 0)));
+    canvas.triggerUpdate();
+    const QPoint pointer = at(30, 30) + QPoint(3, 2);
+    move(pointer);
+    ASSERT_EQ(canvas.getCurrentSnap().type, "endpoint");
+    // The orange pixels around the end: the square is 8 pixels across.
+    const auto markerBox = [this](const QImage& image, const QPoint& centre) {
+        QRect box;
+        for (int dy = -40; dy <= 40; ++dy)
+            for (int dx = -40; dx <= 40; ++dx) {
+                const QPoint p = centre + QPoint(dx, dy);
+                if (image.rect().contains(p) && near(image.pixel(p), 255, 165, 0, 8))
+                    box |= QRect(p, QSize(1, 1));
+            }
+        return box;
+    };
+    const QRect before = markerBox(dump(canvas, "snap-marker-before-zoom"), at(30, 30));
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_LE(before.width(), 12);
+
+    // Three wheel steps in at the pointer, without a move after them.
+    const double scale = canvas.getAISView()->Scale();
+    for (int step = 0; step < 3; ++step) {
+        QWheelEvent wheel(QPointF(pointer), QPointF(canvas.mapToGlobal(pointer)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&canvas, &wheel);
+    }
+    ASSERT_GT(canvas.getAISView()->Scale(), 2.0 * scale);
+    const QRect after = markerBox(dump(canvas, "snap-marker-after-zoom"), at(30, 30));
+    ASSERT_FALSE(after.isEmpty());
+    EXPECT_LE(std::abs(after.width() - before.width()), 2) << after.width() << " pixels across, was " << before.width();
+    EXPECT_LE(std::abs(after.height() - before.height()), 2);
+}
+
 TEST_F(CanvasInteraction, PressAndReleaseLandWhereTheyAreNotAtTheLastMove)
 {
     topView();

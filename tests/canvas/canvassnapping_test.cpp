@@ -128,6 +128,37 @@ TEST_F(CanvasSnapping, FrontPlaneCoordinatesAtTheDrawingDepth)
     EXPECT_NEAR(coordinates.at(0).at(1).toDouble(), 7.0, 1e-9);
 }
 
+TEST_F(CanvasSnapping, AnEdgeOnPlaneGivesTheCoordinatesOfThePlaneInView)
+{
+    struct Case {
+        const char* active;
+        gp_Dir look, right, up;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Top", gp_Dir(0, 1, 0), gp_Dir(1, 0, 0), gp_Dir(0, 0, 1), "Front"},
+        {"Top", gp_Dir(-1, 0, 0), gp_Dir(0, 1, 0), gp_Dir(0, 0, 1), "Right"},
+        {"Front", gp_Dir(0, 0, -1), gp_Dir(1, 0, 0), gp_Dir(0, 1, 0), "Top"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        auto view = std::make_unique<FixedProjection>(10.0, 400, 300);
+        view->setAxes(c.look, c.right, c.up);
+        canvas.setViewProjection(std::move(view));
+        canvas.setActiveDrawingPlane(c.active);
+        QSignalSpy coordinates(&canvas, &CanvasWidget::mouseCoordinateChanged);
+        // 12 mm right of and 7 mm above the origin, not the far eye point.
+        moveTo(canvas, 320, 80);
+        ASSERT_EQ(coordinates.count(), 1);
+        EXPECT_EQ(canvas.coordinatePlane(), c.shown);
+        EXPECT_NEAR(coordinates.at(0).at(0).toDouble(), 12.0, 1e-9);
+        EXPECT_NEAR(coordinates.at(0).at(1).toDouble(), 7.0, 1e-9);
+    }
+    // Until the next move a newly chosen plane labels the coordinates.
+    canvas.setActiveDrawingPlane("Right");
+    EXPECT_EQ(canvas.coordinatePlane(), "Right");
+}
+
 TEST_F(CanvasSnapping, SnapsWithoutCandidatesLiftOntoTheEntity)
 {
     // An oblique view, so that the lift depends on the line's depth.

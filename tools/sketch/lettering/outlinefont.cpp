@@ -32,22 +32,23 @@ OutlineMetrics outlineMetrics(const QFont& outlineFont, double height)
 {
     const QFont f = atThousandPixels(outlineFont);
     const QFontMetricsF metrics(f);
-    return {f, metrics, height / std::max(1.0, metrics.capHeight())};
+    return {f, metrics, height / std::max(1.0, metrics.capHeight()), QRawFont::fromFont(f)};
 }
 
 OutlineGlyph outlineGlyph(const OutlineMetrics& m, const QString& cluster)
 {
     OutlineGlyph g;
     // The toolkit draws a character that no installed font has as the font's
-    // missing-glyph box, and it may borrow one from a fallback font: the
-    // selected font itself must hold every visible code point.
+    // missing-glyph box, and it borrows one from a fallback font where it can
+    // (the font metrics answer for the fallbacks too): the selected font
+    // itself must hold every visible code point.
     bool blank = true;
     bool inFont = true;
     for (const uint u : cluster.toUcs4()) {
         if (QChar::isSpace(u))
             continue;
         blank = false;
-        if (!m.metrics.inFontUcs4(u))
+        if (!m.own.supportsCharacter(u))
             inFont = false;
     }
     QPainterPath path;

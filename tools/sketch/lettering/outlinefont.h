@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,7 @@ struct OutlineMetrics {
     QFont font;            // the chosen font at 1000 pixels
     QFontMetricsF metrics; // of font
     double scale = 1.0;    // font pixels to millimetres
+    QRawFont own;          // font's own glyphs, without its fallback fonts
 };
 
 OutlineMetrics outlineMetrics(const QFont& outlineFont, double height);

@@ -87,6 +87,8 @@ TEST(OutlineFont, MissingGlyphs)
 {
     // Neither a private-use character nor a letter of a script the font lacks
     // may come out as the missing-glyph box or a fallback font's outline.
+    // The toolkit would borrow the CJK letter from this font.
+    ASSERT_TRUE(QFontDatabase::families().contains("Droid Sans Fallback"));
     for (const QString& text : {QStringLiteral("A\ue000"), QStringLiteral("\u4e2d")}) {
         const lettering::Result r = lettering::generate(outline(text));
         EXPECT_EQ(r.error, kNoOutline);
