@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "cam/generation2d/concentricpocket.h"
+#include "cam/generation2d/pocketcleared.h"
 #include "cam/generation2d/pocketentry.h"
 #include "cam/generation2d/pocketsweep.h"
 
@@ -21,7 +22,6 @@ constexpr double kReach = 0.005;
 constexpr double kTolerance = 0.008;
 // Parts of the remainder thinner than twice this are not worth a pass.
 constexpr double kThin = 0.01;
-constexpr double kArcTolerance = 1000.0; // 0.001 mm
 constexpr double kSliverArea = 1e8;      // 0.0001 mm²
 constexpr int kMaxPasses = 1000;
 constexpr double kMaxSamples = 4e6; // raster cells per level
@@ -32,21 +32,12 @@ bool atLevel(const ToolpathMove& m, double z)
     return std::abs(m.position.z - z) <= 1e-6;
 }
 
-clip::Paths offsetPaths(const clip::Paths& paths, double mm, clip::EndType end)
-{
-    clip::ClipperOffset offsetter(2.0, kArcTolerance);
-    offsetter.AddPaths(paths, clip::jtRound, end);
-    clip::Paths out;
-    offsetter.Execute(out, mm * kPocketUnits);
-    return out;
-}
-
 // Drops the parts thinner than twice kThin and the slivers.
 clip::Paths withoutThinParts(const clip::Paths& region)
 {
     clip::Paths out;
-    for (clip::Path& path : offsetPaths(offsetPaths(region, -kThin, clip::etClosedPolygon), kThin,
-                                        clip::etClosedPolygon)) {
+    const clip::Paths shrunk = offsetPocketPaths(region, -kThin, clip::etClosedPolygon);
+    for (clip::Path& path : offsetPocketPaths(shrunk, kThin, clip::etClosedPolygon)) {
         if (std::abs(clip::Clipper::Area(path)) > kSliverArea)
             out.push_back(std::move(path));
     }
@@ -132,7 +123,8 @@ clip::Paths pocketRemainder(const Toolpath& moves, std::size_t firstMove, double
 
     // Every cell that holds a point of the region has its centre in the
     // region grown by half a diagonal.
-    const clip::Paths sampled = offsetPaths(centreRegion, halfDiagonal, clip::etClosedPolygon);
+    const clip::Paths sampled =
+        offsetPocketPaths(centreRegion, halfDiagonal, clip::etClosedPolygon);
     std::vector<char> open(static_cast<std::size_t>(nx) * ny, 0);
     bool any = false;
     for (int j = 0; j < ny; ++j) {
@@ -177,7 +169,7 @@ clip::Paths pocketRemainder(const Toolpath& moves, std::size_t firstMove, double
         }
     }
     const clip::Paths grown =
-        offsetPaths(clip::Clipper::Union(cells), cell / 2.0, clip::etClosedPolygon);
+        offsetPocketPaths(clip::Clipper::Union(cells), cell / 2.0, clip::etClosedPolygon);
     return withoutThinParts(clip::Clipper::Intersection(centreRegion, grown));
 }
 
@@ -187,18 +179,20 @@ void clearPocketRemainder(const PocketOperation& op, const Tool& tool, Toolpath&
                           double targetZ, double startZ, Vec2& currentPos)
 {
     clip::Paths pass = pocketRemainder(moves, firstMove, targetZ, centreRegion, toolRadius);
-    const double margin = toolRadius + 0.1;
+    if (pass.empty())
+        return;
+    PocketClearedArea cleared(moves, firstMove, targetZ, toolRadius);
 
-    // Down next to the piece: a keep-down feed when it is near, else a drop
-    // onto the nearest cut, which is clear, and a feed across.
+    // Straight to the piece when the way lies in cut material; else onto the
+    // nearest cut, whose disc is cut, and a feed across.
     auto linkTo = [&](const Vec2& p) {
+        if (linkWithinLevel(op, moves, p, walls, cleared, toolRadius, targetZ, startZ, currentPos))
+            return;
         Vec2 anchor;
-        const bool near = currentPos.distanceTo(p) < 2.0 * stepover
-            && !walls.isSegmentBlocked(currentPos, p, margin);
-        if (!near && nearestCutPoint(moves, firstMove, targetZ, p, anchor)
-            && !walls.isSegmentBlocked(anchor, p, margin)) {
-            executeTransitionMove(op, tool, moves, anchor, walls, stepover, targetZ, startZ,
-                                  currentPos, toolRadius);
+        if (nearestCutPoint(moves, firstMove, targetZ, p, anchor)
+            && !walls.isSegmentBlocked(anchor, p, toolRadius + 0.1)
+            && linkWithinLevel(op, moves, anchor, walls, cleared, toolRadius, targetZ, startZ,
+                               currentPos)) {
             appendPocketMove(moves, pocketFeed(p.x, p.y, targetZ));
             currentPos = p;
             return;
@@ -231,12 +225,15 @@ void clearPocketRemainder(const PocketOperation& op, const Tool& tool, Toolpath&
             // The piece is uncut material: keep it on the cutter's right for climb milling.
             const std::vector<Vec2> loop =
                 closedFromNearest(orientForCutting(pass[pick], !op.climbMilling), currentPos);
+            const std::size_t linkStart = moves.size();
             linkTo(loop.front());
             appendPolygonLoop(moves, loop, targetZ);
             currentPos = loop.back();
+            cleared.add(moves, linkStart);
         }
         // The loops reach a radius into each piece; what lies deeper gets the next loops.
-        pass = withoutThinParts(offsetPaths(pass, -(toolRadius - kReach), clip::etClosedPolygon));
+        pass = withoutThinParts(
+            offsetPocketPaths(pass, -(toolRadius - kReach), clip::etClosedPolygon));
     }
 }
 

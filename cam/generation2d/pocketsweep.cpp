@@ -28,9 +28,10 @@ double squaredDistance(const PocketSweep::Piece& s, const Vec2& p)
 
 } // namespace
 
-PocketSweep::PocketSweep(const Toolpath& moves, std::size_t firstMove, double z, double reach)
-    : m_reach(reach)
+std::vector<PocketSweep::Piece> pocketLevelPieces(const Toolpath& moves, std::size_t firstMove,
+                                                  double z)
 {
+    std::vector<PocketSweep::Piece> pieces;
     for (std::size_t k = std::max<std::size_t>(firstMove, 1); k < moves.size(); ++k) {
         const ToolpathMove& a = moves[k - 1];
         const ToolpathMove& b = moves[k];
@@ -38,7 +39,7 @@ PocketSweep::PocketSweep(const Toolpath& moves, std::size_t firstMove, double z,
             continue;
         const Vec2 from(a.position.x, a.position.y), to(b.position.x, b.position.y);
         if (!b.isArc) {
-            m_pieces.emplace_back(from, to);
+            pieces.emplace_back(from, to);
             continue;
         }
         const Vec2 c(b.center.x, b.center.y);
@@ -57,10 +58,16 @@ PocketSweep::PocketSweep(const Toolpath& moves, std::size_t firstMove, double z,
         for (int i = 1; i <= n; ++i) {
             const double t = a0 + sign * sweep * i / n;
             const Vec2 next = i == n ? to : c + Vec2(std::cos(t), std::sin(t)) * radius;
-            m_pieces.emplace_back(prev, next);
+            pieces.emplace_back(prev, next);
             prev = next;
         }
     }
+    return pieces;
+}
+
+PocketSweep::PocketSweep(const Toolpath& moves, std::size_t firstMove, double z, double reach)
+    : m_pieces(pocketLevelPieces(moves, firstMove, z)), m_reach(reach)
+{
     if (m_pieces.empty())
         return;
 

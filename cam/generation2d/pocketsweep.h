@@ -34,4 +34,9 @@ private:
     mutable std::size_t m_last = 0; // neighbouring queries mostly hit the same piece
 };
 
+// The pieces of a sweep: the feed moves from firstMove on that run at z, in
+// their order.
+std::vector<PocketSweep::Piece> pocketLevelPieces(const Toolpath& moves, std::size_t firstMove,
+                                                  double z);
+
 } // namespace cam

@@ -111,10 +111,11 @@ TEST(PocketEntry, FirstEntryOfTheToolpathAndLaterOnes)
     EXPECT_TRUE(gentest::isPlunge(moves[before + 3]));
     EXPECT_DOUBLE_EQ(moves[before + 3].position.z, -1.0);
 
+    // At a depth nothing has cut yet.
     op.useHelixEntry = false;
     op.useRampFallback = false;
     EXPECT_EQ(errorOf([&] {
-                  cam::executePocketEntry(op, tool, moves, {50, 30}, walls, 5.0, -2.0, 10.0, pos);
+                  cam::executePocketEntry(op, tool, moves, {50, 30}, walls, 5.0, -4.0, 10.0, pos);
               }),
               "Pocket has no safe helix or ramp entry for an uncut region");
 }
