@@ -1,109 +1,90 @@
 #include "cam/generation2d/pocketcleared.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "cam/generation2d/pocketsweep.h"
 
 namespace cam {
 
 namespace {
 
-// Half the width of what a link may cut beside its end: the offsets' chords
-// leave seams of a few microns.
-constexpr double kSliver = 0.01;
-// Pieces grown at once: the offset's cost grows fast with the crossings of
-// overlapping loops, so a long track is taken a stretch at a time.
-constexpr std::size_t kStretch = 64;
+// Points this close to the swept disc count as cut: the chords of arcs and
+// the loops' simplification are a few microns.
+constexpr double kSlack = 0.01;
+constexpr double kFinest = 0.002; // mm, half diagonal of the smallest square tested
 
-clip::Paths disc(const Vec2& p, double radius)
+double segmentDistance(const Vec2& p, const Vec2& a, const Vec2& b)
 {
-    return offsetPocketPaths({{toIntPoint(p)}}, radius, clip::etOpenRound);
-}
-
-bool thin(const clip::Paths& region)
-{
-    return offsetPocketPaths(region, -kSliver, clip::etClosedPolygon).empty();
+    const Vec2 d = b - a;
+    const double len2 = d.x * d.x + d.y * d.y;
+    const double t = len2 <= 1e-18
+        ? 0.0
+        : std::clamp(((p.x - a.x) * d.x + (p.y - a.y) * d.y) / len2, 0.0, 1.0);
+    return p.distanceTo(a + d * t);
 }
 
 } // namespace
 
 PocketClearedArea::PocketClearedArea(const Toolpath& moves, std::size_t firstMove, double z,
                                      double toolRadius)
-    : m_z(z), m_radius(toolRadius), m_pieces(pocketLevelPieces(moves, firstMove, z))
+    : m_moves(moves), m_firstMove(firstMove), m_z(z), m_radius(toolRadius)
 {
-}
-
-void PocketClearedArea::add(const Toolpath& moves, std::size_t firstMove)
-{
-    const std::vector<PocketSweep::Piece> more = pocketLevelPieces(moves, firstMove, m_z);
-    m_pieces.insert(m_pieces.end(), more.begin(), more.end());
 }
 
 bool PocketClearedArea::holdsLink(const Vec2& a, const Vec2& b) const
 {
-    const clip::Paths link =
-        offsetPocketPaths({{toIntPoint(a), toIntPoint(b)}}, m_radius, clip::etOpenRound);
-    return covers(link, disc(b, m_radius));
+    return covers(a, b, true);
 }
 
 bool PocketClearedArea::holdsDisc(const Vec2& p) const
 {
-    return covers(disc(p, m_radius), {});
+    return covers(p, p, false);
 }
 
-bool PocketClearedArea::covers(const clip::Paths& region, const clip::Paths& spared) const
+bool PocketClearedArea::covers(const Vec2& a, const Vec2& b, bool spareEnd) const
 {
-    clip::Paths uncut = spared.empty() ? region : clip::Clipper::Difference(region, spared);
-    if (uncut.empty() || m_pieces.empty())
-        return thin(uncut);
-    // Only pieces within a radius of the region's box can cut in it.
-    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-    for (const clip::Path& path : uncut) {
-        for (const clip::IntPoint& p : path) {
-            x0 = std::min(x0, p.X / kPocketUnits);
-            y0 = std::min(y0, p.Y / kPocketUnits);
-            x1 = std::max(x1, p.X / kPocketUnits);
-            y1 = std::max(y1, p.Y / kPocketUnits);
-        }
-    }
-    x0 -= m_radius;
-    y0 -= m_radius;
-    x1 += m_radius;
-    y1 += m_radius;
-    auto near = [&](const PocketSweep::Piece& s) {
-        return std::max(s.first.x, s.second.x) >= x0 && std::min(s.first.x, s.second.x) <= x1
-            && std::max(s.first.y, s.second.y) >= y0 && std::min(s.first.y, s.second.y) <= y1;
-    };
+    if (!(m_radius > 0.0))
+        return false; // a point cutter clears nothing
+    if (spareEnd && a.distanceTo(b) <= 1e-9)
+        return true;
+    const double r = m_radius;
+    const double reach = r + kSlack;
+    const Vec2 lo(std::min(a.x, b.x) - r, std::min(a.y, b.y) - r);
+    const Vec2 hi(std::max(a.x, b.x) + r, std::max(a.y, b.y) + r);
+    const Vec2 pad(reach, reach);
+    const PocketSweep sweep(pocketLevelPieces(m_moves, m_firstMove, m_z, lo - pad, hi + pad),
+                            reach);
 
-    // Consecutive pieces join into one open path, so the offset rounds only
-    // its corners and ends.
-    clip::Paths stretch;
-    std::size_t count = 0;
-    auto cutStretch = [&] {
-        if (stretch.empty())
+    // The square of that half side about c holds no point of the region
+    // farther than the reach from the sweep. Undecided squares are split
+    // down to a few microns.
+    auto covered = [&](const auto& self, const Vec2& c, double half) -> bool {
+        const double halfDiagonal = half * std::sqrt(2.0);
+        const double fromLink = segmentDistance(c, a, b);
+        const double fromEnd = c.distanceTo(b);
+        if (fromLink > r + halfDiagonal || (spareEnd && fromEnd < r - halfDiagonal))
+            return true; // no point of the region in it
+        if (sweep.within(c, reach - halfDiagonal))
+            return true;
+        const bool inRegion = fromLink <= r && (!spareEnd || fromEnd >= r);
+        if (inRegion && !sweep.within(c, reach))
             return false;
-        uncut = clip::Clipper::Difference(
-            uncut, offsetPocketPaths(stretch, m_radius, clip::etOpenRound));
-        stretch.clear();
-        count = 0;
-        return thin(uncut);
+        if (halfDiagonal < kFinest)
+            return true;
+        const double q = half / 2.0;
+        for (const Vec2& d : {Vec2(-q, -q), Vec2(q, -q), Vec2(-q, q), Vec2(q, q)})
+            if (!self(self, c + d, q))
+                return false;
+        return true;
     };
-    bool joined = false;
-    for (const PocketSweep::Piece& piece : m_pieces) {
-        if (!near(piece)) {
-            joined = false;
-            continue;
-        }
-        const clip::IntPoint from = toIntPoint(piece.first), to = toIntPoint(piece.second);
-        if (!joined || stretch.back().back() != from)
-            stretch.push_back({from});
-        stretch.back().push_back(to);
-        joined = true;
-        if (++count >= kStretch) {
-            if (cutStretch())
-                return true;
-            joined = false;
-        }
-    }
-    return cutStretch() || thin(uncut);
+    const double cell = r / 4.0;
+    for (double y = lo.y + cell / 2.0; y - cell / 2.0 < hi.y; y += cell)
+        for (double x = lo.x + cell / 2.0; x - cell / 2.0 < hi.x; x += cell)
+            if (!covered(covered, Vec2(x, y), cell / 2.0))
+                return false;
+    return true;
 }
 
 } // namespace cam

@@ -1,25 +1,20 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
 #include "cam/generation2d/pocketgeometry.h"
-#include "cam/generation2d/pocketsweep.h"
 
 namespace cam {
 
 // What the cutter's disc has cut at one pocket level: the feed moves at that
-// Z grown by the radius. Links between the level's cuts that run inside it
-// can stay down, and a disc inside it can be dropped into. Slivers under
-// 0.02 mm, the seams of the offsets' chords, count as cut. Each question
-// grows only the moves near it.
+// Z, from firstMove on, swept by the radius. Links between the level's cuts
+// that run inside it can stay down, and a disc inside it can be dropped
+// into. Points within 0.01 mm of the swept disc count as cut. Each question
+// looks at the list as it is then, and at the moves near it only.
 class PocketClearedArea {
 public:
-    // The moves from firstMove on.
+    // Keeps a reference to the list, which may grow meanwhile.
     PocketClearedArea(const Toolpath& moves, std::size_t firstMove, double z, double toolRadius);
-
-    // Adds what the moves from firstMove on cut at the level.
-    void add(const Toolpath& moves, std::size_t firstMove);
 
     // A straight feed from a to b cuts nothing that the cutter standing at b
     // would not cut anyway.
@@ -28,12 +23,14 @@ public:
     bool holdsDisc(const Vec2& p) const;
 
 private:
-    // Nothing of the region lies outside the swept moves and the spared paths.
-    bool covers(const clip::Paths& region, const clip::Paths& spared) const;
+    // Every point within the radius of the segment from a to b, but those
+    // within the radius of b when spareEnd, is cut.
+    bool covers(const Vec2& a, const Vec2& b, bool spareEnd) const;
 
+    const Toolpath& m_moves;
+    std::size_t m_firstMove = 0;
     double m_z = 0.0;
     double m_radius = 0.0;
-    std::vector<PocketSweep::Piece> m_pieces;
 };
 
 } // namespace cam

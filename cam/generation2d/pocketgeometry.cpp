@@ -171,15 +171,6 @@ bool isSegmentBlocked(const Vec2& a, const Vec2& b, const clip::Path& boundary,
     return PocketWalls(boundary, islands).isSegmentBlocked(a, b, clearance);
 }
 
-clip::Paths offsetPocketPaths(const clip::Paths& paths, double mm, clip::EndType end)
-{
-    clip::ClipperOffset offsetter(2.0, 1000.0);
-    offsetter.AddPaths(paths, clip::jtRound, end);
-    clip::Paths out;
-    offsetter.Execute(out, mm * kPocketUnits);
-    return out;
-}
-
 bool isInside(const clip::Path& inner, const clip::Path& outer)
 {
     if (inner.empty())

@@ -69,9 +69,6 @@ bool intersectsSegment(const Vec2& a, const Vec2& b, const Vec2& c, const Vec2& 
 bool isSegmentBlocked(const Vec2& a, const Vec2& b, const clip::Path& boundary,
                       const clip::Paths& islands, double clearance);
 
-// Round joins and ends, arcs within 0.001 mm.
-clip::Paths offsetPocketPaths(const clip::Paths& paths, double mm, clip::EndType end);
-
 // The first, middle and last vertex of inner lie inside or on outer.
 bool isInside(const clip::Path& inner, const clip::Path& outer);
 

@@ -22,6 +22,7 @@ constexpr double kReach = 0.005;
 constexpr double kTolerance = 0.008;
 // Parts of the remainder thinner than twice this are not worth a pass.
 constexpr double kThin = 0.01;
+constexpr double kArcTolerance = 1000.0; // 0.001 mm
 constexpr double kSliverArea = 1e8;      // 0.0001 mm²
 constexpr int kMaxPasses = 1000;
 constexpr double kMaxSamples = 4e6; // raster cells per level
@@ -32,12 +33,21 @@ bool atLevel(const ToolpathMove& m, double z)
     return std::abs(m.position.z - z) <= 1e-6;
 }
 
+clip::Paths offsetPaths(const clip::Paths& paths, double mm, clip::EndType end)
+{
+    clip::ClipperOffset offsetter(2.0, kArcTolerance);
+    offsetter.AddPaths(paths, clip::jtRound, end);
+    clip::Paths out;
+    offsetter.Execute(out, mm * kPocketUnits);
+    return out;
+}
+
 // Drops the parts thinner than twice kThin and the slivers.
 clip::Paths withoutThinParts(const clip::Paths& region)
 {
     clip::Paths out;
-    const clip::Paths shrunk = offsetPocketPaths(region, -kThin, clip::etClosedPolygon);
-    for (clip::Path& path : offsetPocketPaths(shrunk, kThin, clip::etClosedPolygon)) {
+    for (clip::Path& path : offsetPaths(offsetPaths(region, -kThin, clip::etClosedPolygon), kThin,
+                                        clip::etClosedPolygon)) {
         if (std::abs(clip::Clipper::Area(path)) > kSliverArea)
             out.push_back(std::move(path));
     }
@@ -123,8 +133,7 @@ clip::Paths pocketRemainder(const Toolpath& moves, std::size_t firstMove, double
 
     // Every cell that holds a point of the region has its centre in the
     // region grown by half a diagonal.
-    const clip::Paths sampled =
-        offsetPocketPaths(centreRegion, halfDiagonal, clip::etClosedPolygon);
+    const clip::Paths sampled = offsetPaths(centreRegion, halfDiagonal, clip::etClosedPolygon);
     std::vector<char> open(static_cast<std::size_t>(nx) * ny, 0);
     bool any = false;
     for (int j = 0; j < ny; ++j) {
@@ -169,7 +178,7 @@ clip::Paths pocketRemainder(const Toolpath& moves, std::size_t firstMove, double
         }
     }
     const clip::Paths grown =
-        offsetPocketPaths(clip::Clipper::Union(cells), cell / 2.0, clip::etClosedPolygon);
+        offsetPaths(clip::Clipper::Union(cells), cell / 2.0, clip::etClosedPolygon);
     return withoutThinParts(clip::Clipper::Intersection(centreRegion, grown));
 }
 
@@ -181,7 +190,7 @@ void clearPocketRemainder(const PocketOperation& op, const Tool& tool, Toolpath&
     clip::Paths pass = pocketRemainder(moves, firstMove, targetZ, centreRegion, toolRadius);
     if (pass.empty())
         return;
-    PocketClearedArea cleared(moves, firstMove, targetZ, toolRadius);
+    const PocketClearedArea cleared(moves, firstMove, targetZ, toolRadius);
 
     // Straight to the piece when the way lies in cut material; else onto the
     // nearest cut, whose disc is cut, and a feed across.
@@ -225,15 +234,12 @@ void clearPocketRemainder(const PocketOperation& op, const Tool& tool, Toolpath&
             // The piece is uncut material: keep it on the cutter's right for climb milling.
             const std::vector<Vec2> loop =
                 closedFromNearest(orientForCutting(pass[pick], !op.climbMilling), currentPos);
-            const std::size_t linkStart = moves.size();
             linkTo(loop.front());
             appendPolygonLoop(moves, loop, targetZ);
             currentPos = loop.back();
-            cleared.add(moves, linkStart);
         }
         // The loops reach a radius into each piece; what lies deeper gets the next loops.
-        pass = withoutThinParts(
-            offsetPocketPaths(pass, -(toolRadius - kReach), clip::etClosedPolygon));
+        pass = withoutThinParts(offsetPaths(pass, -(toolRadius - kReach), clip::etClosedPolygon));
     }
 }
 
