@@ -175,7 +175,7 @@ TEST(PocketLinks, PlungesAreASmallPartOfTheFeedTime)
             auto op = islandPocket(island, 0, stepover);
             cam::PocketGenerator::generate(op, cutter(2 * kR));
             const FeedTimes t = feedTimes(op->toolpath);
-            EXPECT_LT(t.plunge, 0.1 * t.total) << t.plunge << " s of " << t.total << " s";
+            EXPECT_LT(t.plunge, 0.08 * t.total) << t.plunge << " s of " << t.total << " s";
         }
     }
 }
