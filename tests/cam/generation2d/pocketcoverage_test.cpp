@@ -125,11 +125,8 @@ double closestToWalls(const cam::Toolpath& path, double z, const Shape& shape)
         const double cx = b.center.x, cy = b.center.y;
         const double rho = std::hypot(a.position.x - cx, a.position.y - cy);
         const double a0 = std::atan2(a.position.y - cy, a.position.x - cx);
-        const double a1 = std::atan2(b.position.y - cy, b.position.x - cx);
         const double sign = b.isCW ? -1.0 : 1.0;
-        double sweep = std::fmod(sign * (a1 - a0) + 4 * kTestPi, 2 * kTestPi);
-        if (sweep < 1e-12)
-            sweep = 2 * kTestPi;
+        const double sweep = arcSweep(a, b);
         for (int i = 0; i <= 32; ++i) {
             const double t = a0 + sign * sweep * i / 32;
             const double x = cx + rho * std::cos(t), y = cy + rho * std::sin(t);

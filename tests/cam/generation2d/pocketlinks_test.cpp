@@ -48,14 +48,8 @@ double moveLength(const cam::ToolpathMove& a, const cam::ToolpathMove& b)
     const double dz = b.position.z - a.position.z;
     if (!b.isArc)
         return std::hypot(std::hypot(b.position.x - a.position.x, b.position.y - a.position.y), dz);
-    const double cx = b.center.x, cy = b.center.y;
-    const double a0 = std::atan2(a.position.y - cy, a.position.x - cx);
-    const double a1 = std::atan2(b.position.y - cy, b.position.x - cx);
-    const double sign = b.isCW ? -1.0 : 1.0;
-    double sweep = std::fmod(sign * (a1 - a0) + 4 * kTestPi, 2 * kTestPi);
-    if (sweep < 1e-9)
-        sweep = 2 * kTestPi;
-    return std::hypot(std::hypot(a.position.x - cx, a.position.y - cy) * sweep, dz);
+    const double rho = std::hypot(a.position.x - b.center.x, a.position.y - b.center.y);
+    return std::hypot(rho * arcSweep(a, b), dz);
 }
 
 struct FeedTimes {

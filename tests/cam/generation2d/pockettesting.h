@@ -93,6 +93,17 @@ inline double pointToWalls(double x, double y, const std::vector<Seg>& walls)
 
 constexpr double kTestPi = 3.14159265358979323846;
 
+// The angle an arc move b turns through from the end of a; a whole turn when
+// it ends where it began.
+inline double arcSweep(const cam::ToolpathMove& a, const cam::ToolpathMove& b)
+{
+    const double cx = b.center.x, cy = b.center.y;
+    const double a0 = std::atan2(a.position.y - cy, a.position.x - cx);
+    const double a1 = std::atan2(b.position.y - cy, b.position.x - cx);
+    const double sweep = std::fmod((b.isCW ? -1.0 : 1.0) * (a1 - a0) + 4 * kTestPi, 2 * kTestPi);
+    return sweep < 1e-12 ? 2 * kTestPi : sweep;
+}
+
 // The feed moves of one level, bucketed in a grid whose cells are as wide as
 // the cutter radius: every move within the radius of a point is listed in
 // the point's own cell.
