@@ -18,6 +18,7 @@ public:
     // The moves from firstMove on that run at z; reach is the largest
     // distance asked about.
     PocketSweep(const Toolpath& moves, std::size_t firstMove, double z, double reach);
+    // Pieces made already.
     PocketSweep(std::vector<Piece> pieces, double reach);
 
     // Some piece passes within the distance (at most the reach) of p.

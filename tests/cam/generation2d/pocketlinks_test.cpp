@@ -159,8 +159,8 @@ TEST(PocketLinks, StayDownThroughCutMaterialAndDropFromJustAboveIt)
     }
 }
 
-// Straight plunges are a small part of the island pocket's feed time, in the
-// default concentric style the issue was seen with.
+// Straight plunges are a small part of the island pocket's feed time in the
+// default concentric style.
 TEST(PocketLinks, PlungesAreASmallPartOfTheFeedTime)
 {
     for (const Island& island : kIslands) {
