@@ -205,10 +205,35 @@ void executeInitialEntryMove(const PocketOperation& op, const Tool& tool, Toolpa
     currentPos = entry;
 }
 
+bool linkWithinLevel(const PocketOperation& op, Toolpath& moves, const Vec2& target,
+                     const PocketWalls& walls, const PocketClearedArea& cleared,
+                     double toolRadius, double targetZ, double startZ, Vec2& currentPos)
+{
+    const bool down = !moves.empty() && std::abs(moves.back().position.z - targetZ) <= 1e-6;
+    if (down && !walls.isSegmentBlocked(currentPos, target, toolRadius + 0.1)
+        && cleared.holdsLink(currentPos, target)) {
+        appendPocketMove(moves, pocketFeed(target.x, target.y, targetZ));
+        currentPos = target;
+        return true;
+    }
+    if (!isClearedAtDepth(moves, target, targetZ) && !cleared.holdsDisc(target))
+        return false;
+    reposition(op, moves, walls, toolRadius, target, currentPos);
+    // Only the level's own material lies below startZ, and none of it under the target.
+    appendPocketMove(moves, pocketRapid(target.x, target.y, startZ));
+    appendPocketMove(moves, pocketPlunge(target.x, target.y, targetZ));
+    currentPos = target;
+    return true;
+}
+
 void executePocketEntry(const PocketOperation& op, const Tool& tool, Toolpath& moves,
                         const Vec2& target, const PocketWalls& walls, double toolRadius,
                         double targetZ, double startZ, Vec2& currentPos)
 {
+    // Only this level's moves run at its Z.
+    const PocketClearedArea cleared(moves, 0, targetZ, toolRadius);
+    if (linkWithinLevel(op, moves, target, walls, cleared, toolRadius, targetZ, startZ, currentPos))
+        return;
     const double search = std::max(12.0, 4.0 * tool.diameter);
     Vec2 best = target;
     double bestClearance = -1.0;
@@ -227,6 +252,14 @@ void executePocketEntry(const PocketOperation& op, const Tool& tool, Toolpath& m
                 best = candidate;
             }
         }
+    }
+    // Into cut material no helix or ramp is needed.
+    if (best.distanceTo(target) > 1e-5
+        && linkWithinLevel(op, moves, best, walls, cleared, toolRadius, targetZ, startZ,
+                           currentPos)) {
+        appendPocketMove(moves, pocketFeed(target.x, target.y, targetZ));
+        currentPos = target;
+        return;
     }
     // The same fit as the entry itself, so that a region that passes here
     // always gets its helix there.
@@ -276,21 +309,7 @@ void executeTransitionMove(const PocketOperation& op, const Tool& tool, Toolpath
         currentPos = target;
         return;
     }
-    if (!isClearedAtDepth(moves, target, targetZ)) {
-        executePocketEntry(op, tool, moves, target, walls, toolRadius, targetZ, startZ, currentPos);
-        return;
-    }
-    appendPocketMove(moves, pocketRapid(currentPos.x, currentPos.y, op.retractHeight));
-    if (!blocked) {
-        appendPocketMove(moves, pocketRapid(target.x, target.y, op.retractHeight));
-    } else {
-        appendPocketMove(moves, pocketRapid(currentPos.x, currentPos.y, op.clearanceHeight));
-        appendPocketMove(moves, pocketRapid(target.x, target.y, op.clearanceHeight));
-        appendPocketMove(moves, pocketRapid(target.x, target.y, op.retractHeight));
-    }
-    descendTo(op, moves, target, startZ);
-    appendPocketMove(moves, pocketPlunge(target.x, target.y, targetZ));
-    currentPos = target;
+    executePocketEntry(op, tool, moves, target, walls, toolRadius, targetZ, startZ, currentPos);
 }
 
 } // namespace cam

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cam/generation2d/pocketcleared.h"
 #include "cam/generation2d/pocketgeometry.h"
 #include "cam/generation2d/pocketwalls.h"
 #include "cam/model/chainoperations.h"
@@ -38,8 +39,9 @@ void executeInitialEntryMove(const PocketOperation& op, const Tool& tool, Toolpa
                              const Vec2& entry, const PocketWalls& walls, double toolRadius,
                              double targetZ, double startZ, Vec2& currentPos);
 
-// Enters at the point with the most room near the target and feeds to the
-// target; throws kPocketNoEntry when no helix or ramp fits there.
+// Links within the level when the target or the point with the most room
+// near it is already cut; else enters at that point and feeds to the
+// target, throwing kPocketNoEntry when no helix or ramp fits there.
 void executePocketEntry(const PocketOperation& op, const Tool& tool, Toolpath& moves,
                         const Vec2& target, const PocketWalls& walls, double toolRadius,
                         double targetZ, double startZ, Vec2& currentPos);
@@ -47,10 +49,19 @@ void executePocketEntry(const PocketOperation& op, const Tool& tool, Toolpath& m
 // A straight cut at that Z already passed within 0.05 mm of the point.
 bool isClearedAtDepth(const Toolpath& moves, const Vec2& point, double z);
 
-// Keep-down feed, a full entry into uncut material, or a retract and drop
-// into material already cut.
+// Keep-down feed, a link within the level or a full entry into uncut
+// material.
 void executeTransitionMove(const PocketOperation& op, const Tool& tool, Toolpath& moves,
                            const Vec2& target, const PocketWalls& walls, double stepover,
                            double targetZ, double startZ, Vec2& currentPos, double toolRadius);
+
+// A link at targetZ that needs no entry: a feed that stays down where the
+// way lies in what the level has cut (nothing cut beyond the target's disc,
+// the walls kept off), else up, across, a rapid down to startZ over the
+// target and a plunge feed, when the target's disc is cut already. False,
+// with nothing appended, when neither fits.
+bool linkWithinLevel(const PocketOperation& op, Toolpath& moves, const Vec2& target,
+                     const PocketWalls& walls, const PocketClearedArea& cleared,
+                     double toolRadius, double targetZ, double startZ, Vec2& currentPos);
 
 } // namespace cam

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "cam/generation2d/concentricpocket.h"
+#include "cam/generation2d/pocketcleared.h"
 #include "cam/generation2d/pocketentry.h"
 #include "cam/generation2d/pocketsweep.h"
 
@@ -187,18 +188,20 @@ void clearPocketRemainder(const PocketOperation& op, const Tool& tool, Toolpath&
                           double targetZ, double startZ, Vec2& currentPos)
 {
     clip::Paths pass = pocketRemainder(moves, firstMove, targetZ, centreRegion, toolRadius);
-    const double margin = toolRadius + 0.1;
+    if (pass.empty())
+        return;
+    const PocketClearedArea cleared(moves, firstMove, targetZ, toolRadius);
 
-    // Down next to the piece: a keep-down feed when it is near, else a drop
-    // onto the nearest cut, which is clear, and a feed across.
+    // Straight to the piece when the way lies in cut material; else onto the
+    // nearest cut, whose disc is cut, and a feed across.
     auto linkTo = [&](const Vec2& p) {
+        if (linkWithinLevel(op, moves, p, walls, cleared, toolRadius, targetZ, startZ, currentPos))
+            return;
         Vec2 anchor;
-        const bool near = currentPos.distanceTo(p) < 2.0 * stepover
-            && !walls.isSegmentBlocked(currentPos, p, margin);
-        if (!near && nearestCutPoint(moves, firstMove, targetZ, p, anchor)
-            && !walls.isSegmentBlocked(anchor, p, margin)) {
-            executeTransitionMove(op, tool, moves, anchor, walls, stepover, targetZ, startZ,
-                                  currentPos, toolRadius);
+        if (nearestCutPoint(moves, firstMove, targetZ, p, anchor)
+            && !walls.isSegmentBlocked(anchor, p, toolRadius + 0.1)
+            && linkWithinLevel(op, moves, anchor, walls, cleared, toolRadius, targetZ, startZ,
+                               currentPos)) {
             appendPocketMove(moves, pocketFeed(p.x, p.y, targetZ));
             currentPos = p;
             return;

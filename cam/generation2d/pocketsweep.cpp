@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace cam {
 
@@ -28,9 +29,10 @@ double squaredDistance(const PocketSweep::Piece& s, const Vec2& p)
 
 } // namespace
 
-PocketSweep::PocketSweep(const Toolpath& moves, std::size_t firstMove, double z, double reach)
-    : m_reach(reach)
+std::vector<PocketSweep::Piece> pocketLevelPieces(const Toolpath& moves, std::size_t firstMove,
+                                                  double z, const Vec2& lo, const Vec2& hi)
 {
+    std::vector<PocketSweep::Piece> pieces;
     for (std::size_t k = std::max<std::size_t>(firstMove, 1); k < moves.size(); ++k) {
         const ToolpathMove& a = moves[k - 1];
         const ToolpathMove& b = moves[k];
@@ -38,11 +40,15 @@ PocketSweep::PocketSweep(const Toolpath& moves, std::size_t firstMove, double z,
             continue;
         const Vec2 from(a.position.x, a.position.y), to(b.position.x, b.position.y);
         if (!b.isArc) {
-            m_pieces.emplace_back(from, to);
+            if (std::max(from.x, to.x) >= lo.x && std::min(from.x, to.x) <= hi.x
+                && std::max(from.y, to.y) >= lo.y && std::min(from.y, to.y) <= hi.y)
+                pieces.emplace_back(from, to);
             continue;
         }
         const Vec2 c(b.center.x, b.center.y);
         const double radius = from.distanceTo(c);
+        if (c.x + radius < lo.x || c.x - radius > hi.x || c.y + radius < lo.y || c.y - radius > hi.y)
+            continue;
         const double a0 = std::atan2(from.y - c.y, from.x - c.x);
         const double a1 = std::atan2(to.y - c.y, to.x - c.x);
         const double sign = b.isCW ? -1.0 : 1.0;
@@ -57,10 +63,21 @@ PocketSweep::PocketSweep(const Toolpath& moves, std::size_t firstMove, double z,
         for (int i = 1; i <= n; ++i) {
             const double t = a0 + sign * sweep * i / n;
             const Vec2 next = i == n ? to : c + Vec2(std::cos(t), std::sin(t)) * radius;
-            m_pieces.emplace_back(prev, next);
+            pieces.emplace_back(prev, next);
             prev = next;
         }
     }
+    return pieces;
+}
+
+PocketSweep::PocketSweep(const Toolpath& moves, std::size_t firstMove, double z, double reach)
+    : PocketSweep(pocketLevelPieces(moves, firstMove, z), reach)
+{
+}
+
+PocketSweep::PocketSweep(std::vector<Piece> pieces, double reach)
+    : m_pieces(std::move(pieces)), m_reach(reach)
+{
     if (m_pieces.empty())
         return;
 

@@ -18,6 +18,8 @@ public:
     // The moves from firstMove on that run at z; reach is the largest
     // distance asked about.
     PocketSweep(const Toolpath& moves, std::size_t firstMove, double z, double reach);
+    // Pieces made already.
+    PocketSweep(std::vector<Piece> pieces, double reach);
 
     // Some piece passes within the distance (at most the reach) of p.
     bool within(const Vec2& p, double distance) const;
@@ -33,5 +35,13 @@ private:
     std::vector<std::vector<std::size_t>> m_cells;
     mutable std::size_t m_last = 0; // neighbouring queries mostly hit the same piece
 };
+
+constexpr double kNoBound = 1e300;
+
+// The pieces of a sweep: the feed moves from firstMove on that run at z, in
+// their order; only moves that reach into the box from lo to hi.
+std::vector<PocketSweep::Piece> pocketLevelPieces(
+    const Toolpath& moves, std::size_t firstMove, double z,
+    const Vec2& lo = Vec2(-kNoBound, -kNoBound), const Vec2& hi = Vec2(kNoBound, kNoBound));
 
 } // namespace cam

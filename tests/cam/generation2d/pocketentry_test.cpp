@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "cam/generation2d/pocketentry.h"
@@ -111,10 +112,11 @@ TEST(PocketEntry, FirstEntryOfTheToolpathAndLaterOnes)
     EXPECT_TRUE(gentest::isPlunge(moves[before + 3]));
     EXPECT_DOUBLE_EQ(moves[before + 3].position.z, -1.0);
 
+    // At a depth nothing has cut yet.
     op.useHelixEntry = false;
     op.useRampFallback = false;
     EXPECT_EQ(errorOf([&] {
-                  cam::executePocketEntry(op, tool, moves, {50, 30}, walls, 5.0, -2.0, 10.0, pos);
+                  cam::executePocketEntry(op, tool, moves, {50, 30}, walls, 5.0, -4.0, 10.0, pos);
               }),
               "Pocket has no safe helix or ramp entry for an uncut region");
 }
@@ -171,4 +173,37 @@ TEST(PocketEntry, TransitionsKeepDownReenterOrDropIntoCutMaterial)
     EXPECT_TRUE(cam::isClearedAtDepth({cam::pocketFeed(0, 0, -2), cam::pocketFeed(10, 0, -2)}, {5, 0.04}, -2));
     EXPECT_FALSE(cam::isClearedAtDepth({cam::pocketFeed(0, 0, -2), cam::pocketFeed(10, 0, -2)}, {5, 0.04}, -3));
     EXPECT_FALSE(cam::isClearedAtDepth({cam::pocketRapid(0, 0, -2), cam::pocketFeed(10, 0, -2)}, {5, 0}, -2));
+}
+
+TEST(PocketEntry, LinksInCutMaterialStayDownOrDropFromJustAboveTheLevel)
+{
+    const cam::PocketWalls walls(boxPath(0, 0, 100, 60), {});
+    cam::PocketOperation op;
+    const cam::EndMill tool;
+
+    // Back along the row just cut, far beyond the keep-down distance: the
+    // way lies in cut material, so the cutter stays down.
+    cam::Toolpath moves{cam::pocketFeed(10, 10, -2), cam::pocketFeed(90, 10, -2)};
+    Vec2 pos(90, 10);
+    cam::executeTransitionMove(op, tool, moves, {20, 10}, walls, 6.0, -2.0, -1.0, pos, 5.0);
+    ASSERT_EQ(moves.size(), 3u);
+    EXPECT_TRUE(gentest::isFeed(moves[2]));
+    EXPECT_DOUBLE_EQ(moves[2].position.x, 20.0);
+
+    // From a second row the way crosses uncut material; the target's disc is
+    // cut, so up, across and a rapid down to startZ before the plunge.
+    moves = {cam::pocketFeed(10, 10, -2), cam::pocketFeed(90, 10, -2), cam::pocketRapid(90, 10, 25),
+             cam::pocketRapid(10, 40, 25), cam::pocketPlunge(10, 40, -2), cam::pocketFeed(90, 40, -2)};
+    pos = Vec2(90, 40);
+    cam::executeTransitionMove(op, tool, moves, {20, 10}, walls, 6.0, -2.0, -1.0, pos, 5.0);
+    ASSERT_EQ(moves.size(), 6u + 4u);
+    EXPECT_TRUE(gentest::isRapid(moves[6]));
+    EXPECT_DOUBLE_EQ(moves[6].position.z, 25.0);
+    EXPECT_TRUE(gentest::isRapid(moves[7]));
+    EXPECT_DOUBLE_EQ(moves[7].position.x, 20.0);
+    EXPECT_TRUE(gentest::isRapid(moves[8]));
+    EXPECT_DOUBLE_EQ(moves[8].position.z, -1.0);
+    EXPECT_TRUE(gentest::isPlunge(moves[9]));
+    EXPECT_DOUBLE_EQ(moves[9].position.z, -2.0);
+    EXPECT_FALSE(std::any_of(moves.begin(), moves.end(), [](const cam::ToolpathMove& m) { return m.isHelix; }));
 }
