@@ -7,16 +7,26 @@
 #include <QJsonDocument>
 
 #include "geometry/breptext.h"
+#include "geometry/shapecontent.h"
 #include "geometry/strokes.h"
 
 namespace cam {
 
 namespace {
 
+// How the bodies enter the stream: by their geometry, or, as earlier builds
+// stored it, by their BRep text, which differs between copies of one body.
+enum class ShapeText { Content, Brep };
+
 // Big-endian binary data-stream encodings written straight into the hash,
 // so a 50 MB body is never copied into a second stream buffer.
 class SignatureStream {
 public:
+    explicit SignatureStream(ShapeText shapeText)
+        : shapeText_(shapeText)
+    {
+    }
+
     void writeUInt32(quint32 value)
     {
         const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
@@ -52,7 +62,13 @@ public:
             writeBytes(QByteArray());
             return;
         }
-        QByteArray text = geom::shapeToBrepBytes(shape, false);
+        QByteArray text;
+        if (shapeText_ == ShapeText::Brep) {
+            text = geom::shapeToBrepBytes(shape, false);
+        } else {
+            const std::string content = geom::shapeContentText(shape);
+            text = QByteArray(content.data(), static_cast<qsizetype>(content.size()));
+        }
         if (text.isNull())
             text = QByteArray("");
         writeBytes(text);
@@ -60,14 +76,13 @@ public:
     QString hex() const { return QString::fromLatin1(hash_.result().toHex()); }
 
 private:
+    ShapeText shapeText_;
     QCryptographicHash hash_{QCryptographicHash::Sha256};
 };
 
-} // namespace
-
-QString contourAreaSignature(const ContourAreaOperation& op, const Tool& tool)
+QString signatureOf(const ContourAreaOperation& op, const Tool& tool, ShapeText shapeText)
 {
-    SignatureStream s;
+    SignatureStream s(shapeText);
     s.writeBytes(QJsonDocument(tool.toJson()).toJson(QJsonDocument::Compact));
     for (double value : {op.stepover, op.cuttingAngle, op.tolerance, op.minShallowAngle, op.maxShallowAngle,
                          op.stockToLeave, op.checkClearance, op.areaHolderTipOffset, op.areaHolderDiameter,
@@ -110,6 +125,23 @@ QString contourAreaSignature(const ContourAreaOperation& op, const Tool& tool)
         }
     }
     return s.hex();
+}
+
+} // namespace
+
+QString contourAreaSignature(const ContourAreaOperation& op, const Tool& tool)
+{
+    return signatureOf(op, tool, ShapeText::Content);
+}
+
+bool contourAreaSignatureMatches(const ContourAreaOperation& op, const Tool& tool)
+{
+    if (op.areaGeneratedSignature.isEmpty())
+        return false;
+    // A result saved by an earlier build carries the BRep-text fingerprint;
+    // it is still current when the bodies write the text it was made from.
+    return contourAreaSignature(op, tool) == op.areaGeneratedSignature
+           || signatureOf(op, tool, ShapeText::Brep) == op.areaGeneratedSignature;
 }
 
 } // namespace cam
