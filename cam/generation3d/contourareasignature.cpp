@@ -14,16 +14,17 @@ namespace cam {
 
 namespace {
 
-// How the bodies enter the stream: by their geometry, or, as earlier builds
-// stored it, by their BRep text, which differs between copies of one body.
-enum class ShapeText { Content, Brep };
+// The stream as fingerprints are made now: bodies by their geometry, zeros
+// without their sign; or as earlier builds made it: bodies by their BRep
+// text (which differs between copies of one body), doubles bit for bit.
+enum class Format { Current, Earlier };
 
 // Big-endian binary data-stream encodings written straight into the hash,
 // so a 50 MB body is never copied into a second stream buffer.
 class SignatureStream {
 public:
-    explicit SignatureStream(ShapeText shapeText)
-        : shapeText_(shapeText)
+    explicit SignatureStream(Format format)
+        : format_(format)
     {
     }
 
@@ -35,6 +36,9 @@ public:
     void writeInt32(qint32 value) { writeUInt32(static_cast<quint32>(value)); }
     void writeDouble(double value)
     {
+        // A zero's sign does not survive the project file: -0 hashes as 0.
+        if (value == 0.0 && format_ == Format::Current)
+            value = 0.0;
         quint64 bits = 0;
         std::memcpy(&bits, &value, sizeof bits);
         char bytes[8];
@@ -63,7 +67,7 @@ public:
             return;
         }
         QByteArray text;
-        if (shapeText_ == ShapeText::Brep) {
+        if (format_ == Format::Earlier) {
             text = geom::shapeToBrepBytes(shape, false);
         } else {
             const std::string content = geom::shapeContentText(shape);
@@ -76,13 +80,13 @@ public:
     QString hex() const { return QString::fromLatin1(hash_.result().toHex()); }
 
 private:
-    ShapeText shapeText_;
+    Format format_;
     QCryptographicHash hash_{QCryptographicHash::Sha256};
 };
 
-QString signatureOf(const ContourAreaOperation& op, const Tool& tool, ShapeText shapeText)
+QString signatureOf(const ContourAreaOperation& op, const Tool& tool, Format format)
 {
-    SignatureStream s(shapeText);
+    SignatureStream s(format);
     s.writeBytes(QJsonDocument(tool.toJson()).toJson(QJsonDocument::Compact));
     for (double value : {op.stepover, op.cuttingAngle, op.tolerance, op.minShallowAngle, op.maxShallowAngle,
                          op.stockToLeave, op.checkClearance, op.areaHolderTipOffset, op.areaHolderDiameter,
@@ -131,7 +135,7 @@ QString signatureOf(const ContourAreaOperation& op, const Tool& tool, ShapeText 
 
 QString contourAreaSignature(const ContourAreaOperation& op, const Tool& tool)
 {
-    return signatureOf(op, tool, ShapeText::Content);
+    return signatureOf(op, tool, Format::Current);
 }
 
 bool contourAreaSignatureMatches(const ContourAreaOperation& op, const Tool& tool)
@@ -141,7 +145,7 @@ bool contourAreaSignatureMatches(const ContourAreaOperation& op, const Tool& too
     // A result saved by an earlier build carries the BRep-text fingerprint;
     // it is still current when the bodies write the text it was made from.
     return contourAreaSignature(op, tool) == op.areaGeneratedSignature
-           || signatureOf(op, tool, ShapeText::Brep) == op.areaGeneratedSignature;
+           || signatureOf(op, tool, Format::Earlier) == op.areaGeneratedSignature;
 }
 
 } // namespace cam

@@ -199,7 +199,12 @@ TEST(ContourAreaSignature, BodiesHashWithoutMeshesAndAsTheyReload)
     BRepTools::Clean(part);
     EXPECT_EQ(cam::contourAreaSignature(op, *tool), bare);
 
-    // A saved and reloaded project hashes what the generator hashed.
+    // A saved and reloaded project hashes what the generator hashed, also
+    // where the file wrote a zero without its sign.
+    op.depth = -0.0;
+    const QString signedZero = cam::contourAreaSignature(op, *tool);
+    op.depth = 0.0;
+    EXPECT_EQ(signedZero, bare);
     cam::ContourAreaOperation reloaded = op;
     reloaded.targetShape = core::shapeFromBrepText(core::shapeToBrepText(part).toUtf8());
     reloaded.nonTargetShapes = {core::shapeFromBrepText(core::shapeToBrepText(other).toUtf8())};
