@@ -34,7 +34,7 @@ bool contourAreaStillValid(const cam::ContourAreaOperation& op, const std::vecto
                 copy.nonTargetShapes.push_back(shape);
         }
         const std::shared_ptr<cam::Tool> tool = cam::ToolLibrary::instance().getTool(op.toolId);
-        return tool && cam::contourAreaSignature(copy, *tool) == op.areaGeneratedSignature;
+        return tool && cam::contourAreaSignatureMatches(copy, *tool);
     } catch (const std::exception&) {
         return false;
     } catch (const Standard_Failure&) {

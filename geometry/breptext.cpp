@@ -135,12 +135,6 @@ private:
     }
 };
 
-const std::locale& fastNumbers()
-{
-    static const std::locale locale(std::locale::classic(), new NumberFormat);
-    return locale;
-}
-
 // OpenCASCADE's own writer, which switches the stream to the classic locale
 // for the whole shape. From its shared geometry on (curves, surfaces,
 // polygons and the triangulations, nearly all of a meshed shape's text, then
@@ -158,12 +152,18 @@ public:
 
     void WriteGeometry(Standard_OStream& stream, const Message_ProgressRange& progress) override
     {
-        stream.imbue(fastNumbers());
+        stream.imbue(brepNumberLocale());
         BRepTools_ShapeSet::WriteGeometry(stream, progress);
     }
 };
 
 } // namespace
+
+const std::locale& brepNumberLocale()
+{
+    static const std::locale locale(std::locale::classic(), new NumberFormat);
+    return locale;
+}
 
 void clearBrepCheckedMarks(const TopoDS_Shape& shape)
 {
@@ -179,7 +179,7 @@ void clearBrepCheckedMarks(const TopoDS_Shape& shape)
 void writeBrepStream(const TopoDS_Shape& shape, std::ostream& stream, bool withTriangles)
 {
     Standard_CLocaleSentry cLocale;
-    stream.imbue(fastNumbers());
+    stream.imbue(brepNumberLocale());
     // What BRepTools::Write does, with the faster numbers.
     ShapeWriter writer(withTriangles);
     writer.SetFormatNb(TopTools_FormatVersion_VERSION_3);

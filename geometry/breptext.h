@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <locale>
 #include <string>
 
 #include <TopoDS_Shape.hxx>
@@ -18,6 +19,10 @@ using BrepTextAppend = void (*)(std::string& text, const char* piece, std::size_
 // sub-shapes, so clearing them before writing makes a shape write the text it
 // reads back as: a saved and reloaded body gives the same bytes.
 void clearBrepCheckedMarks(const TopoDS_Shape& shape);
+
+// A locale that writes numbers as the C locale does, through a faster
+// formatter: for streams that write shape text.
+const std::locale& brepNumberLocale();
 
 // The shape as OpenCASCADE BRep text (format 3, without normals), written in
 // the C locale into the stream, the marks left as they are: for readers of

@@ -17,7 +17,7 @@ bool contourAreaToolpathCurrent(const ContourAreaOperation& op, const Tool& tool
     // samples, a kernel failure) cannot confirm the result: posting then
     // refuses with its own text.
     try {
-        return contourAreaSignature(op, tool) == op.areaGeneratedSignature;
+        return contourAreaSignatureMatches(op, tool);
     } catch (const Standard_Failure&) {
         return false;
     } catch (const std::exception&) {

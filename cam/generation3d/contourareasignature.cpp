@@ -7,16 +7,27 @@
 #include <QJsonDocument>
 
 #include "geometry/breptext.h"
+#include "geometry/shapecontent.h"
 #include "geometry/strokes.h"
 
 namespace cam {
 
 namespace {
 
+// The stream as fingerprints are made now: bodies by their geometry, zeros
+// without their sign; or as earlier builds made it: bodies by their BRep
+// text (which differs between copies of one body), doubles bit for bit.
+enum class Format { Current, Earlier };
+
 // Big-endian binary data-stream encodings written straight into the hash,
 // so a 50 MB body is never copied into a second stream buffer.
 class SignatureStream {
 public:
+    explicit SignatureStream(Format format)
+        : format_(format)
+    {
+    }
+
     void writeUInt32(quint32 value)
     {
         const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
@@ -25,6 +36,9 @@ public:
     void writeInt32(qint32 value) { writeUInt32(static_cast<quint32>(value)); }
     void writeDouble(double value)
     {
+        // A zero's sign does not survive the project file: -0 hashes as 0.
+        if (value == 0.0 && format_ == Format::Current)
+            value = 0.0;
         quint64 bits = 0;
         std::memcpy(&bits, &value, sizeof bits);
         char bytes[8];
@@ -52,7 +66,13 @@ public:
             writeBytes(QByteArray());
             return;
         }
-        QByteArray text = geom::shapeToBrepBytes(shape, false);
+        QByteArray text;
+        if (format_ == Format::Earlier) {
+            text = geom::shapeToBrepBytes(shape, false);
+        } else {
+            const std::string content = geom::shapeContentText(shape);
+            text = QByteArray(content.data(), static_cast<qsizetype>(content.size()));
+        }
         if (text.isNull())
             text = QByteArray("");
         writeBytes(text);
@@ -60,14 +80,13 @@ public:
     QString hex() const { return QString::fromLatin1(hash_.result().toHex()); }
 
 private:
+    Format format_;
     QCryptographicHash hash_{QCryptographicHash::Sha256};
 };
 
-} // namespace
-
-QString contourAreaSignature(const ContourAreaOperation& op, const Tool& tool)
+QString signatureOf(const ContourAreaOperation& op, const Tool& tool, Format format)
 {
-    SignatureStream s;
+    SignatureStream s(format);
     s.writeBytes(QJsonDocument(tool.toJson()).toJson(QJsonDocument::Compact));
     for (double value : {op.stepover, op.cuttingAngle, op.tolerance, op.minShallowAngle, op.maxShallowAngle,
                          op.stockToLeave, op.checkClearance, op.areaHolderTipOffset, op.areaHolderDiameter,
@@ -110,6 +129,23 @@ QString contourAreaSignature(const ContourAreaOperation& op, const Tool& tool)
         }
     }
     return s.hex();
+}
+
+} // namespace
+
+QString contourAreaSignature(const ContourAreaOperation& op, const Tool& tool)
+{
+    return signatureOf(op, tool, Format::Current);
+}
+
+bool contourAreaSignatureMatches(const ContourAreaOperation& op, const Tool& tool)
+{
+    if (op.areaGeneratedSignature.isEmpty())
+        return false;
+    // A result saved by an earlier build carries the BRep-text fingerprint;
+    // it is still current when the bodies write the text it was made from.
+    return contourAreaSignature(op, tool) == op.areaGeneratedSignature
+           || signatureOf(op, tool, Format::Earlier) == op.areaGeneratedSignature;
 }
 
 } // namespace cam

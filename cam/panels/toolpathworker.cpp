@@ -7,9 +7,14 @@
 #include <QMetaType>
 
 #include <BRepBuilderAPI_Copy.hxx>
+#include <BRep_Builder.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopLoc_Location.hxx>
+#include <TopTools_DataMapIteratorOfDataMapOfShapeShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Iterator.hxx>
 
 #include "cam/generation2d/contourgenerator.h"
 #include "cam/generation2d/drillgenerator.h"
@@ -269,19 +274,39 @@ TopoDS_Shape ToolpathWorker::copyShape(const TopoDS_Shape& shape)
     if (m_shapeCopies.IsBound(shape))
         return m_shapeCopies.Find(shape).Oriented(shape.Orientation());
     try {
-        BRepBuilderAPI_Copy copier(shape, Standard_True, Standard_False);
-        const TopoDS_Shape copy = copier.Shape();
-        m_shapeCopies.Bind(shape, copy);
-        // Faces reached later through a face reference map onto the faces of
-        // this copy.
-        for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
-            const TopoDS_Shape& face = it.Current();
-            if (m_shapeCopies.IsBound(face))
-                continue;
-            const TopTools_ListOfShape& modified = copier.Modified(face);
-            if (!modified.IsEmpty())
-                m_shapeCopies.Bind(face, modified.First());
+        // The kernel's copier bakes a location into the points it copies; the
+        // copy keeps the placement as a placement instead, so it describes
+        // the body just as the body does. A compound's members are copied
+        // one by one for the same reason.
+        const TopLoc_Location placement = shape.Location();
+        const TopoDS_Shape bare = shape.Located(TopLoc_Location()).Oriented(TopAbs_FORWARD);
+        TopoDS_Shape copy;
+        if (bare.ShapeType() == TopAbs_COMPOUND) {
+            BRep_Builder builder;
+            TopoDS_Compound compound;
+            builder.MakeCompound(compound);
+            for (TopoDS_Iterator it(bare, Standard_False, Standard_False); it.More(); it.Next()) {
+                const TopoDS_Shape member = copyShape(it.Value());
+                if (member.IsNull())
+                    return TopoDS_Shape();
+                builder.Add(compound, member);
+            }
+            copy = compound.Located(placement);
+        } else {
+            BRepBuilderAPI_Copy copier(bare, Standard_True, Standard_False);
+            copy = copier.Shape().Located(placement);
+            // Faces reached later through a face reference map onto the
+            // faces of this copy.
+            for (TopExp_Explorer it(bare, TopAbs_FACE); it.More(); it.Next()) {
+                const TopoDS_Shape face = it.Current().Moved(placement);
+                if (m_shapeCopies.IsBound(face))
+                    continue;
+                const TopTools_ListOfShape& modified = copier.Modified(it.Current());
+                if (!modified.IsEmpty())
+                    m_shapeCopies.Bind(face, modified.First().Moved(placement));
+            }
         }
+        m_shapeCopies.Bind(shape, copy);
         return copy.Oriented(shape.Orientation());
     } catch (const Standard_Failure&) {
         // A shape the kernel cannot copy is left out of the run: the
@@ -298,6 +323,18 @@ void ToolpathWorker::copyShapesOf(Operation& op)
             const TopoDS_Shape copy = copyShape(s);
             s = copy.IsNull() || copy.ShapeType() != TopAbs_FACE ? TopoDS_Shape() : copy;
         });
+}
+
+void ToolpathWorker::restoreSourceShapes(Operation& op) const
+{
+    TopTools_DataMapOfShapeShape sources;
+    for (TopTools_DataMapIteratorOfDataMapOfShapeShape it(m_shapeCopies); it.More(); it.Next())
+        sources.Bind(it.Value(), it.Key());
+    const ShapeVisitor restore = [&sources](TopoDS_Shape& s) {
+        if (!s.IsNull() && sources.IsBound(s))
+            s = sources.Find(s).Oriented(s.Orientation());
+    };
+    forEachShape(op, restore, restore);
 }
 
 const std::vector<std::shared_ptr<Operation>>& ToolpathWorker::sources() const
@@ -584,6 +621,7 @@ ToolpathWorker::CommitOutcome ToolpathWorker::commit(const std::vector<std::shar
         return CommitOutcome::NotInList;
     }
     takeShapes(*target, *shapes);
+    restoreSourceShapes(*target);
     target->name = name;
     target->isVisible = visible;
     return CommitOutcome::Committed;

@@ -112,6 +112,10 @@ private:
     // Points every shape of the clone at this worker's private copies.
     void copyShapesOf(Operation& op);
     TopoDS_Shape copyShape(const TopoDS_Shape& shape);
+    // Puts the source shape back wherever the operation still holds one of
+    // this worker's copies: the shapes a run adds (the check bodies a contour
+    // area or a flowline takes on) belong to the document too.
+    void restoreSourceShapes(Operation& op) const;
 
     std::vector<RunEntry> m_entries;
     std::vector<std::shared_ptr<Operation>> m_runClones;

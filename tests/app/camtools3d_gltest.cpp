@@ -16,8 +16,11 @@
 #include "cam/tools/flowcuttool.h"
 #include "cam/tools/restmilltool.h"
 #include "cam/tools/zleveltool.h"
+#include "post/toolpathcurrency.h"
+#include "simulation/dialog/simulatedialog.h"
 #include "tests/app/camtools3d.h"
 #include "tests/cam/tools/cam3dparts.h"
+#include "tools/edit/solidtransform.h"
 #include "tools/sketch/selecttool.h"
 
 namespace {
@@ -50,6 +53,49 @@ protected:
         EXPECT_TRUE(tool.isNull());
         EXPECT_NE(dynamic_cast<SelectTool*>(window.canvas()->getActiveTool()), nullptr);
     }
+
+    // The boss imported as STEP, Contour Area from the ribbon on its top
+    // face, generated with the library's ball mill.
+    void bossTopArea(MainWindow& window, std::shared_ptr<cam::ContourAreaOperation>& op)
+    {
+        ASSERT_NO_FATAL_FAILURE(showWindow(window));
+        CanvasWidget* canvas = window.canvas();
+        ASSERT_NO_FATAL_FAILURE(importPart(window, cam3dparts::boss(), "boss"));
+        canvas->setCameraView(0);
+        QTest::qWait(100);
+
+        ASSERT_TRUE(startFromRibbon(window, "Contour Area"));
+        QPointer<ContourAreaTool> tool = dynamic_cast<ContourAreaTool*>(canvas->getActiveTool());
+        ASSERT_TRUE(tool);
+        clickModel(canvas, 30, 20, 0);
+        ASSERT_EQ(tool->operation()->selectedFaces.size(), 1u);
+        op = tool->operation();
+        ASSERT_NO_FATAL_FAILURE(finish(window, tool, "Ball Mill D6 R3 2F"));
+    }
+
+    // A click on the first row of the Toolpaths panel.
+    static void clickFirstRow(MainWindow& window)
+    {
+        auto* manager = window.findChild<cam::ToolpathManagerWidget*>();
+        auto* list = manager ? manager->findChild<QListWidget*>() : nullptr;
+        ASSERT_TRUE(list && list->count() > 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualItemRect(list->item(0)).center());
+        QTest::qWait(50);
+    }
+
+    // Verify from the ribbon opens the simulation without a word; closed again.
+    void verifyOpens(MainWindow& window)
+    {
+        const std::size_t before = requests.size();
+        ASSERT_TRUE(ribbon::clickButton(window, "Machining", "Verify (3D Sim)"));
+        QPointer<cam::SimulateDialog> verify = window.findChild<cam::SimulateDialog*>();
+        for (std::size_t i = before; i < requests.size(); ++i)
+            ADD_FAILURE() << requests[i].title.toStdString() << ": " << requests[i].text.toStdString();
+        ASSERT_FALSE(verify.isNull());
+        verify->close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return verify.isNull(); }, 5000));
+    }
 };
 
 TEST_F(CamTools3dTest, ZLevelOnTheBossWallFromTheRibbon)
@@ -80,22 +126,80 @@ TEST_F(CamTools3dTest, ZLevelOnTheBossWallFromTheRibbon)
 TEST_F(CamTools3dTest, ContourAreaOnTheBossTopFromTheRibbon)
 {
     MainWindow window;
-    ASSERT_NO_FATAL_FAILURE(showWindow(window));
+    std::shared_ptr<cam::ContourAreaOperation> op;
+    ASSERT_NO_FATAL_FAILURE(bossTopArea(window, op));
     CanvasWidget* canvas = window.canvas();
-    ASSERT_NO_FATAL_FAILURE(importPart(window, cam3dparts::boss(), "boss"));
-    canvas->setCameraView(0);
-    QTest::qWait(100);
-
-    ASSERT_TRUE(startFromRibbon(window, "Contour Area"));
-    QPointer<ContourAreaTool> tool = dynamic_cast<ContourAreaTool*>(canvas->getActiveTool());
-    ASSERT_TRUE(tool);
-    clickModel(canvas, 30, 20, 0);
-    ASSERT_EQ(tool->operation()->selectedFaces.size(), 1u);
-    const std::shared_ptr<cam::ContourAreaOperation> op = tool->operation();
-    ASSERT_NO_FATAL_FAILURE(finish(window, tool, "Ball Mill D6 R3 2F"));
     EXPECT_EQ(managerRows(window), QStringList{"[1] 🧊 [3D Area] Contour Area"});
     EXPECT_NEAR(lowestFeed(*op), 0.0005, 0.001);
     EXPECT_GE(cyanInStock(canvas, "camtools3d_contourarea"), 200);
+}
+
+// The result made in the window is the result of the document's bodies: the
+// canvas's check, a row click, Verify and a save and reopen all keep it;
+// moving the body ends it.
+TEST_F(CamTools3dTest, ContourAreaFromTheRibbonStaysCurrentUntilTheBodyMoves)
+{
+    MainWindow window;
+    std::shared_ptr<cam::ContourAreaOperation> op;
+    ASSERT_NO_FATAL_FAILURE(bossTopArea(window, op));
+    CanvasWidget* canvas = window.canvas();
+    const std::size_t moves = op->toolpath.size();
+    ASSERT_GT(moves, 0u);
+
+    canvas->validateCamOperationsGeometry();
+    ASSERT_NO_FATAL_FAILURE(clickFirstRow(window));
+    EXPECT_EQ(managerRows(window), QStringList{"[1] 🧊 [3D Area] Contour Area"});
+    EXPECT_EQ(op->toolpath.size(), moves);
+    EXPECT_FALSE(op->isDirty);
+    EXPECT_GE(cyanInStock(canvas, "camtools3d_contourarea_checked"), 200);
+    ASSERT_NO_FATAL_FAILURE(verifyOpens(window));
+    const auto tool = cam::ToolLibrary::instance().getTool(op->toolId);
+    ASSERT_TRUE(tool);
+    EXPECT_TRUE(cam::contourAreaToolpathCurrent(*op, *tool)) << "posting takes it";
+
+    const QString path = folder.filePath("boss.lum");
+    ASSERT_TRUE(canvas->saveProject(path));
+    ASSERT_TRUE(canvas->loadProject(path));
+    ASSERT_EQ(canvas->getCamOperations().size(), 1u);
+    auto reopened = std::dynamic_pointer_cast<cam::ContourAreaOperation>(canvas->getCamOperations()[0]);
+    ASSERT_TRUE(reopened);
+    canvas->validateCamOperationsGeometry();
+    ASSERT_NO_FATAL_FAILURE(clickFirstRow(window));
+    EXPECT_EQ(managerRows(window), QStringList{"[1] 🧊 [3D Area] Contour Area"});
+    EXPECT_EQ(reopened->toolpath.size(), moves);
+    EXPECT_FALSE(reopened->isDirty);
+    ASSERT_NO_FATAL_FAILURE(verifyOpens(window));
+
+    // The project's cutter edited ends it at the next check.
+    const std::shared_ptr<cam::Tool> projectTool = cam::ToolLibrary::instance().getTool(op->toolId);
+    const std::shared_ptr<cam::Tool> edited = cam::copyTool(*projectTool);
+    edited->diameter = 8.0;
+    cam::ToolLibrary::instance().registerActiveTool(edited);
+    canvas->validateCamOperationsGeometry();
+    cam::ToolLibrary::instance().registerActiveTool(projectTool);
+    ASSERT_NO_FATAL_FAILURE(clickFirstRow(window));
+    EXPECT_EQ(managerRows(window).join("|").toStdString(), "[1] 🧊 [3D Area] Contour Area ❌ [Needs Regen]");
+    EXPECT_TRUE(reopened->toolpath.empty());
+
+    // Generated again in the Toolpaths panel, it holds through the check.
+    auto* panel = window.findChild<cam::ToolpathManagerWidget*>();
+    ASSERT_NE(panel, nullptr);
+    panel->startToolpathGeneration({reopened});
+    waitFor([panel] { return !panel->currentWorker(); }, 60000);
+    canvas->validateCamOperationsGeometry();
+    ASSERT_NO_FATAL_FAILURE(clickFirstRow(window));
+    EXPECT_EQ(managerRows(window), QStringList{"[1] 🧊 [3D Area] Contour Area"});
+    EXPECT_EQ(reopened->toolpath.size(), moves);
+    EXPECT_FALSE(reopened->isDirty);
+
+    // The body moved 1 mm as the move tools do it.
+    gp_Trsf shift;
+    shift.SetTranslation(gp_Vec(1, 0, 0));
+    canvas->pushUndoState();
+    edit::replaceBodies(canvas, {0}, {edit::transformAndMesh(canvas->getImportedSolids()[0].shape, shift)});
+    canvas->validateCamOperationsGeometry();
+    EXPECT_TRUE(reopened->toolpath.empty());
+    EXPECT_TRUE(reopened->isDirty);
 }
 
 TEST_F(CamTools3dTest, FaceClicksReachTheBodyThroughAShownToolpath)

@@ -8,13 +8,18 @@
 #include <QCryptographicHash>
 #include <QJsonDocument>
 
+#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepTools.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopLoc_Location.hxx>
 #include <TopoDS.hxx>
+#include <gp_Trsf.hxx>
 
 #include "contourareafixtures.h"
 #include "document/brepdata.h"
+#include "geometry/breptext.h"
+#include "geometry/shapecontent.h"
 
 using namespace areatest;
 
@@ -39,12 +44,12 @@ public:
     QByteArray bytes;
 };
 
-TEST(ContourAreaSignature, NeverReboundOperationHashesTheDocumentedStream)
+// The documented stream of an operation without a boundary, each shape
+// given as `shapeBytes` writes it.
+QByteArray documentedStream(const cam::ContourAreaOperation& op, const cam::Tool& tool,
+                            const std::function<QByteArray(const TopoDS_Shape&)>& shapeBytes)
 {
-    const cam::ContourAreaOperation op;
-    const auto tool = ballMill();
-    const QByteArray json = QJsonDocument(tool->toJson()).toJson(QJsonDocument::Compact);
-
+    const QByteArray json = QJsonDocument(tool.toJson()).toJson(QJsonDocument::Compact);
     Packer p;
     p.u32(static_cast<quint32>(json.size()));
     p.bytes.append(json);
@@ -64,13 +69,52 @@ TEST(ContourAreaSignature, NeverReboundOperationHashesTheDocumentedStream)
     p.f64(op.areaEntryLeadLength);
     for (bool v : {op.areaCheckHolder, op.zigzag, op.useMachiningBoundary, op.areaSelectionCleared})
         p.b(v);
-    p.u32(0xFFFFFFFFu); // the null target
+    auto shape = [&](const TopoDS_Shape& s) {
+        if (s.IsNull()) {
+            p.u32(0xFFFFFFFFu);
+            return;
+        }
+        const QByteArray bytes = shapeBytes(s);
+        p.u32(static_cast<quint32>(bytes.size()));
+        p.bytes.append(bytes);
+    };
+    shape(op.targetShape);
+    for (const TopoDS_Face& face : op.selectedFaces)
+        shape(face);
+    for (const TopoDS_Shape& other : op.nonTargetShapes)
+        shape(other);
+    for (const cam::ToolpathMove& m : op.toolpath) {
+        p.f64(m.position.x);
+        p.f64(m.position.y);
+        p.f64(m.position.z);
+        p.b(m.rapid);
+        p.b(m.isPlunge);
+        p.b(m.isArc);
+    }
+    return p.bytes;
+}
 
-    ASSERT_EQ(p.bytes.size(), 4 + json.size() + 173);
-    const QString expected =
-        QString::fromLatin1(QCryptographicHash::hash(p.bytes, QCryptographicHash::Sha256).toHex());
+std::string sha256(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
+}
+
+QByteArray contentBytes(const TopoDS_Shape& shape)
+{
+    return QByteArray::fromStdString(geom::shapeContentText(shape));
+}
+
+TEST(ContourAreaSignature, NeverReboundOperationHashesTheDocumentedStream)
+{
+    const cam::ContourAreaOperation op;
+    const auto tool = ballMill();
+    const QByteArray json = QJsonDocument(tool->toJson()).toJson(QJsonDocument::Compact);
+    const QByteArray stream = documentedStream(op, *tool, contentBytes);
+
+    ASSERT_EQ(stream.size(), 4 + json.size() + 173);
+    EXPECT_TRUE(stream.endsWith("\xFF\xFF\xFF\xFF")); // the null target
     const QString signature = cam::contourAreaSignature(op, *tool);
-    EXPECT_EQ(signature, expected);
+    EXPECT_EQ(signature.toStdString(), sha256(stream));
     EXPECT_EQ(cam::contourAreaSignature(op, *tool), signature);
 }
 
@@ -155,7 +199,12 @@ TEST(ContourAreaSignature, BodiesHashWithoutMeshesAndAsTheyReload)
     BRepTools::Clean(part);
     EXPECT_EQ(cam::contourAreaSignature(op, *tool), bare);
 
-    // A saved and reloaded project hashes what the generator hashed.
+    // A saved and reloaded project hashes what the generator hashed, also
+    // where the file wrote a zero without its sign.
+    op.depth = -0.0;
+    const QString signedZero = cam::contourAreaSignature(op, *tool);
+    op.depth = 0.0;
+    EXPECT_EQ(signedZero, bare);
     cam::ContourAreaOperation reloaded = op;
     reloaded.targetShape = core::shapeFromBrepText(core::shapeToBrepText(part).toUtf8());
     reloaded.nonTargetShapes = {core::shapeFromBrepText(core::shapeToBrepText(other).toUtf8())};
@@ -169,6 +218,96 @@ TEST(ContourAreaSignature, BodiesHashWithoutMeshesAndAsTheyReload)
     cam::ContourAreaOperation asOther = op;
     asOther.selectedFaces = {first};
     EXPECT_EQ(cam::contourAreaSignature(asFace, *tool), cam::contourAreaSignature(asOther, *tool));
+}
+
+// The body moved `dx` along X through a location, as the move tools place it.
+TopoDS_Shape placed(const TopoDS_Shape& shape, double dx)
+{
+    gp_Trsf shift;
+    shift.SetTranslation(gp_Vec(dx, 0, 0));
+    return shape.Moved(TopLoc_Location(shift));
+}
+
+// Copies as the toolpath worker makes them, placement kept as a placement.
+std::vector<ImportedSolidBody> copied(const std::vector<ImportedSolidBody>& bodies)
+{
+    std::vector<ImportedSolidBody> copies;
+    for (const ImportedSolidBody& b : bodies) {
+        const TopoDS_Shape bare = b.shape.Located(TopLoc_Location());
+        copies.push_back(body(BRepBuilderAPI_Copy(bare, Standard_True, Standard_False).Shape().Located(b.shape.Location())));
+    }
+    return copies;
+}
+
+std::string signatureOf(const cam::ContourAreaOperation& op)
+{
+    return cam::contourAreaSignature(op, *ballMill()).toStdString();
+}
+
+// Toolpaths are generated on private copies of the bodies and checked against
+// the document's own: only a real change may tell them apart.
+TEST(ContourAreaSignature, CopiesOfTheBodiesHashAsTheBodies)
+{
+    const TopoDS_Shape other = box(60, 0, 0, 70, 10, 10);
+    const std::vector<ImportedSolidBody> bodies = {body(domePart()), body(placed(other, 5.0))};
+    const std::string signature = signatureOf(*domeOperation(bodies));
+    EXPECT_EQ(signatureOf(*domeOperation(copied(bodies))), signature);
+    EXPECT_EQ(signatureOf(*domeOperation(copied(copied(bodies)))), signature);
+    // Saved and read back, turned through a location the file keeps to 15 digits.
+    gp_Trsf turn;
+    turn.SetRotation(gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 0.3);
+    const std::vector<ImportedSolidBody> turned = {bodies[0], body(other.Moved(TopLoc_Location(turn)))};
+    std::vector<ImportedSolidBody> reloaded;
+    for (const ImportedSolidBody& b : turned)
+        reloaded.push_back(body(core::shapeFromBrepText(core::shapeToBrepText(b.shape).toUtf8())));
+    EXPECT_EQ(signatureOf(*domeOperation(reloaded)), signatureOf(*domeOperation(copied(turned))));
+
+    auto otherFace = domeOperation(bodies);
+    otherFace->selectedFaceIndices = {{0, 5}};
+    cam::rebindContourAreaGeometry(*otherFace, copied(bodies));
+    EXPECT_NE(signatureOf(*otherFace), signature) << "another face";
+    const struct {
+        const char* name;
+        std::vector<ImportedSolidBody> bodies;
+    } changes[] = {
+        {"other body moved 0.01 mm", {bodies[0], body(placed(other, 5.01))}},
+        {"other body taller", {bodies[0], body(placed(box(60, 0, 0, 70, 10, 10.5), 5.0))}},
+        {"part moved 0.01 mm", {body(placed(domePart(), 0.01)), bodies[1]}},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(signatureOf(*domeOperation(copied(c.bodies))), signature);
+    }
+}
+
+// Results saved by earlier builds carry the fingerprint of their bodies' BRep
+// text; they stay current for as long as nothing they were made from changes.
+TEST(ContourAreaSignature, EarlierBuildsFingerprintsStillMatch)
+{
+    const std::vector<ImportedSolidBody> bodies = {body(domePart()), body(box(60, 0, 0, 70, 10, 10))};
+    const auto tool = ballMill();
+    auto op = domeOperation(bodies);
+    op->toolpath = {move(0, 0, 50, true), move(1, 2, 30), move(1, 2, 50, true)};
+    const auto brep = [](const TopoDS_Shape& s) { return geom::shapeToBrepBytes(s, false); };
+    const std::string earlier = sha256(documentedStream(*op, *tool, brep));
+    const std::string current = signatureOf(*op);
+    EXPECT_EQ(current, sha256(documentedStream(*op, *tool, contentBytes)));
+    EXPECT_NE(current, earlier);
+
+    for (const std::string& stored : {current, earlier}) {
+        SCOPED_TRACE(stored);
+        op->areaGeneratedSignature = QString::fromStdString(stored);
+        EXPECT_TRUE(cam::contourAreaSignatureMatches(*op, *tool));
+        auto pathEdited = std::make_shared<cam::ContourAreaOperation>(*op);
+        pathEdited->toolpath[1].position.z = 29.0;
+        EXPECT_FALSE(cam::contourAreaSignatureMatches(*pathEdited, *tool));
+        auto bodyEdited = domeOperation({bodies[0], body(box(60, 0, 0, 70, 10, 10.5))});
+        bodyEdited->toolpath = op->toolpath;
+        bodyEdited->areaGeneratedSignature = op->areaGeneratedSignature;
+        EXPECT_FALSE(cam::contourAreaSignatureMatches(*bodyEdited, *tool));
+    }
+    op->areaGeneratedSignature.clear();
+    EXPECT_FALSE(cam::contourAreaSignatureMatches(*op, *tool));
 }
 
 TEST(ContourAreaSignature, BoundarySamplingFollowsTheTolerance)

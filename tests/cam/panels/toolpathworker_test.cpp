@@ -9,13 +9,18 @@
 #include <QTimer>
 
 #include <BRepBndLib.hxx>
+#include <BRep_Builder.hxx>
 #include <Bnd_Box.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopLoc_Location.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <gp_Trsf.hxx>
 
 #include "cam/model/testrelease.h"
 #include "cam/panels/toolpathworker.h"
+#include "geometry/shapecontent.h"
 #include "tests/cam/generation3d/cavitytesting.h"
 #include "tests/cam/panels/panelstesting.h"
 
@@ -261,6 +266,42 @@ TEST_F(ToolpathWorkerTest, FaceReferencesMapOntoTheFacesOfTheCopiedSolid)
     EXPECT_NE(result->selectedFaces[0].Orientation(), result->selectedFaces[1].Orientation());
     EXPECT_TRUE(copied.Contains(result->protectionSheetFaces.at(0)));
     EXPECT_FALSE(op->selectedFaces[0].IsSame(result->selectedFaces[0]));
+}
+
+// The run's copies describe their bodies as the bodies do (placements stay
+// placements, also of a compound's members), and what the run added to an
+// operation goes back to the document's own shapes on commit.
+TEST_F(ToolpathWorkerTest, CopiesKeepPlacementsAndTheCommitHandsBackTheDocumentsShapes)
+{
+    gp_Trsf turn;
+    turn.SetRotation(gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 0.3);
+    turn.SetTranslationPart(gp_Vec(5, 0, 0));
+    const TopoDS_Shape part = cavity_test::box(0, 0, 0, 10, 10, 10).Moved(TopLoc_Location(turn));
+    const TopoDS_Shape fixture = cavity_test::box(20, 0, 0, 30, 10, 10).Moved(TopLoc_Location(turn));
+    BRep_Builder builder;
+    TopoDS_Compound both;
+    builder.MakeCompound(both);
+    builder.Add(both, part);
+    builder.Add(both, fixture);
+
+    auto op = std::make_shared<cam::FlowlineOperation>();
+    op->toolId = kEndMillId;
+    op->partShape = both;
+    ToolpathWorker worker({op}, cam::Stock(), {fixture});
+    SignalLog log(worker);
+    runToEnd(worker);
+    auto result = std::dynamic_pointer_cast<cam::FlowlineOperation>(log.results.at(0));
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->partShape.IsSame(both));
+    EXPECT_EQ(geom::shapeContentText(result->partShape), geom::shapeContentText(both));
+    ASSERT_EQ(result->checkShapes.size(), 1u);
+    EXPECT_FALSE(result->checkShapes[0].IsSame(fixture));
+    EXPECT_EQ(geom::shapeContentText(result->checkShapes[0]), geom::shapeContentText(fixture));
+
+    EXPECT_EQ(worker.commit({op}, result, false, log.messages.value(0)), ToolpathWorker::CommitOutcome::Committed);
+    EXPECT_TRUE(op->partShape.IsSame(both));
+    ASSERT_EQ(op->checkShapes.size(), 1u);
+    EXPECT_TRUE(op->checkShapes[0].IsSame(fixture));
 }
 
 // Operations of the GUI change while the run holds: only unchanged ones take
