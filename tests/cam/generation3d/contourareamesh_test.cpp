@@ -25,6 +25,7 @@
 #include <gp_Ax2.hxx>
 
 #include "contourareafixtures.h"
+#include "tests/support/sloppybump.h"
 
 using namespace areatest;
 using cam::contourarea::ContactMesh;
@@ -167,6 +168,23 @@ TEST(ContourAreaMesh, GenerationsAgreeWithTheKernel)
              op->depth = 0.0;
              op->targetShape = filletedBoss();
              boundary(*op, 2, -5, 16, 5);
+             return op;
+         }},
+        // A free-form face whose loose edge tolerance would have it meshed
+        // a fifth of a millimetre coarse.
+        {"bump, loose edges", [] {
+             auto op = std::make_shared<cam::ContourAreaOperation>();
+             op->areaMethod = 0;
+             op->areaShallowPattern = 0;
+             op->stepover = 2.0;
+             op->areaEntryLeadLength = 0.0;
+             op->clearanceHeight = 50.0;
+             op->retractHeight = 40.0;
+             op->feedHeight = 35.0;
+             op->topOfStock = 5.0;
+             op->depth = -1.0;
+             op->targetShape = testsupport::sloppyBump();
+             boundary(*op, 10, 10, 30, 30);
              return op;
          }},
     };
