@@ -170,23 +170,6 @@ TEST(ContourAreaMesh, GenerationsAgreeWithTheKernel)
              boundary(*op, 2, -5, 16, 5);
              return op;
          }},
-        // A free-form face whose loose edge tolerance would have it meshed
-        // a fifth of a millimetre coarse.
-        {"bump, loose edges", [] {
-             auto op = std::make_shared<cam::ContourAreaOperation>();
-             op->areaMethod = 0;
-             op->areaShallowPattern = 0;
-             op->stepover = 2.0;
-             op->areaEntryLeadLength = 0.0;
-             op->clearanceHeight = 50.0;
-             op->retractHeight = 40.0;
-             op->feedHeight = 35.0;
-             op->topOfStock = 5.0;
-             op->depth = -1.0;
-             op->targetShape = testsupport::sloppyBump();
-             boundary(*op, 10, 10, 30, 30);
-             return op;
-         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,5 +323,34 @@ TEST(ContourAreaMesh, ABallNearAPoleRestsWhereTheKernelPutsIt)
         ASSERT_TRUE(exact.dropBall(x, 0.0, a, true));
         ASSERT_TRUE(meshed.dropBall(x, 0.0, b, true));
         EXPECT_NEAR(b.z, a.z, meshed.mesh->deflection()) << x;
+    }
+}
+
+TEST(ContourAreaMesh, ABallOnAFaceWithLooseEdgeTolerancesRestsWhereTheKernelPutsIt)
+{
+    // Left to itself the mesher would mesh the bump a fifth of a millimetre
+    // coarse, to twice its edges' tolerance.
+    auto op = std::make_shared<cam::ContourAreaOperation>();
+    op->areaMethod = 0;
+    op->clearanceHeight = 50.0;
+    op->retractHeight = 40.0;
+    op->feedHeight = 35.0;
+    op->topOfStock = 5.0;
+    op->depth = -1.0;
+    op->targetShape = testsupport::sloppyBump();
+    const auto tool = ballMill();
+    Context exact(*op, *tool), meshed(*op, *tool);
+    exact.target = meshed.target = op->targetShape;
+    exact.useMesh = false;
+    cam::contourarea::prepare(exact, {});
+    cam::contourarea::prepare(meshed, {});
+    ASSERT_TRUE(meshed.mesh);
+    for (double t = 6.0; t <= 34.0; t += 4.0) {
+        for (const double y : {t, 40.0 - t}) {
+            Point a, b;
+            ASSERT_TRUE(exact.dropBall(t, y, a, true));
+            ASSERT_TRUE(meshed.dropBall(t, y, b, true));
+            EXPECT_NEAR(b.z, a.z, meshed.mesh->deflection()) << t << " " << y;
+        }
     }
 }
