@@ -305,12 +305,13 @@ TEST(ContourAreaMesh, ABallBeyondASharpEdgeRestsOnTheEdge)
     EXPECT_NEAR(tips[1].z, tips[0].z, 0.001);
 }
 
-TEST(ContourAreaMesh, ABallNearAPoleRestsWhereTheKernelPutsIt)
+namespace {
+
+// The ball dropped at each (x, y) through the mesh rests within its
+// deflection of where the kernel puts it.
+void expectRestsAsTheKernel(const std::shared_ptr<cam::ContourAreaOperation>& op,
+                            const std::vector<std::pair<double, double>>& points)
 {
-    // A flat cap of a 250 mm sphere: around its pole the surface's
-    // parameters fold and Newton steps may settle where the distance is not
-    // the least.
-    const auto op = wideCapOperation(0, 0.02);
     const auto tool = ballMill();
     Context exact(*op, *tool), meshed(*op, *tool);
     exact.target = meshed.target = op->targetShape;
@@ -318,12 +319,25 @@ TEST(ContourAreaMesh, ABallNearAPoleRestsWhereTheKernelPutsIt)
     cam::contourarea::prepare(exact, {});
     cam::contourarea::prepare(meshed, {});
     ASSERT_TRUE(meshed.mesh);
-    for (double x = -2.0; x <= 0.0; x += 0.1) {
+    for (const auto& [x, y] : points) {
         Point a, b;
-        ASSERT_TRUE(exact.dropBall(x, 0.0, a, true));
-        ASSERT_TRUE(meshed.dropBall(x, 0.0, b, true));
-        EXPECT_NEAR(b.z, a.z, meshed.mesh->deflection()) << x;
+        ASSERT_TRUE(exact.dropBall(x, y, a, true));
+        ASSERT_TRUE(meshed.dropBall(x, y, b, true));
+        EXPECT_NEAR(b.z, a.z, meshed.mesh->deflection()) << x << " " << y;
     }
+}
+
+} // namespace
+
+TEST(ContourAreaMesh, ABallNearAPoleRestsWhereTheKernelPutsIt)
+{
+    // A flat cap of a 250 mm sphere: around its pole the surface's
+    // parameters fold and Newton steps may settle where the distance is not
+    // the least.
+    std::vector<std::pair<double, double>> points;
+    for (double x = -2.0; x <= 0.0; x += 0.1)
+        points.emplace_back(x, 0.0);
+    expectRestsAsTheKernel(wideCapOperation(0, 0.02), points);
 }
 
 TEST(ContourAreaMesh, ABallOnAFaceWithLooseEdgeTolerancesRestsWhereTheKernelPutsIt)
@@ -338,19 +352,10 @@ TEST(ContourAreaMesh, ABallOnAFaceWithLooseEdgeTolerancesRestsWhereTheKernelPuts
     op->topOfStock = 5.0;
     op->depth = -1.0;
     op->targetShape = testsupport::sloppyBump();
-    const auto tool = ballMill();
-    Context exact(*op, *tool), meshed(*op, *tool);
-    exact.target = meshed.target = op->targetShape;
-    exact.useMesh = false;
-    cam::contourarea::prepare(exact, {});
-    cam::contourarea::prepare(meshed, {});
-    ASSERT_TRUE(meshed.mesh);
+    std::vector<std::pair<double, double>> points;
     for (double t = 6.0; t <= 34.0; t += 4.0) {
-        for (const double y : {t, 40.0 - t}) {
-            Point a, b;
-            ASSERT_TRUE(exact.dropBall(t, y, a, true));
-            ASSERT_TRUE(meshed.dropBall(t, y, b, true));
-            EXPECT_NEAR(b.z, a.z, meshed.mesh->deflection()) << t << " " << y;
-        }
+        points.emplace_back(t, t);
+        points.emplace_back(t, 40.0 - t);
     }
+    expectRestsAsTheKernel(op, points);
 }
