@@ -3,9 +3,9 @@
 // A slab 40 x 40 x 10 bent into a gentle free-form bump: its top is
 // z = 40 u(1 - u) v(1 - v) with u = x / 40 and v = y / 40 (2.5 high in the
 // middle, level along its straight edges), its bottom the same 10 lower.
-// The bump's edges and
-// vertices carry a loose tolerance, as imported parts often do: OpenCASCADE's
-// mesher then meshes the bump to twice that tolerance unless told not to.
+// The bump's edges and vertices carry a loose tolerance of 0.2 mm, as
+// imported parts often do: OpenCASCADE's mesher then meshes a free-form face
+// like this to twice that tolerance unless told not to.
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -29,8 +29,9 @@ inline double bumpHeight(double x, double y)
     return 40.0 * u * (1.0 - u) * v * (1.0 - v);
 }
 
-inline TopoDS_Shape sloppyBump(double edgeTolerance = 0.2)
+inline TopoDS_Shape sloppyBump()
 {
+    const double edgeTolerance = 0.2;
     TColgp_Array2OfPnt poles(1, 3, 1, 3);
     for (int i = 1; i <= 3; ++i) {
         for (int j = 1; j <= 3; ++j)
