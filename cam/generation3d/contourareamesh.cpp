@@ -143,6 +143,20 @@ double boxGap(double lo0, double hi0, double lo1, double hi1)
     return std::max({0.0, lo0 - hi1, lo1 - hi0});
 }
 
+// Meshing at `deflection` on every face. By default the mesher widens a
+// face's deflection to twice the largest tolerance of its edges and
+// vertices: a face of an imported part with one sloppy edge (0.17 mm) comes
+// out a few facets coarse, a tenth of a millimetre off its surface.
+IMeshTools_Parameters meshParameters(double deflection, double angle)
+{
+    IMeshTools_Parameters parameters;
+    parameters.Deflection = deflection;
+    parameters.Angle = angle;
+    parameters.InParallel = Standard_False;
+    parameters.ForceFaceDeflection = Standard_True;
+    return parameters;
+}
+
 } // namespace
 
 TopoDS_Shape ContactMesh::meshedCopy(const TopoDS_Shape& shape, double deflection, double angle)
@@ -156,9 +170,7 @@ TopoDS_Shape ContactMesh::meshedCopy(const TopoDS_Shape& shape, double deflectio
     // the default one.
     BRepMesh_IncrementalMesh fast;
     fast.SetShape(copy);
-    fast.ChangeParameters().Deflection = deflection;
-    fast.ChangeParameters().Angle = angle;
-    fast.ChangeParameters().InParallel = Standard_False;
+    fast.ChangeParameters() = meshParameters(deflection, angle);
     Handle(IMeshTools_Context) context = new BRepMesh_Context();
     context->SetFaceDiscret(new BRepMesh_FaceDiscret(new BRepMesh_DelabellaMeshAlgoFactory()));
     fast.Perform(context);
@@ -171,7 +183,7 @@ TopoDS_Shape ContactMesh::meshedCopy(const TopoDS_Shape& shape, double deflectio
     if (complete)
         return copy;
     const TopoDS_Shape again = BRepBuilderAPI_Copy(shape, Standard_False, Standard_False).Shape();
-    BRepMesh_IncrementalMesh(again, deflection, Standard_False, angle, Standard_False);
+    BRepMesh_IncrementalMesh(again, meshParameters(deflection, angle));
     return again;
 }
 
@@ -188,7 +200,7 @@ double ContactMesh::estimateTriangles(const TopoDS_Shape& shape, double deflecti
     BRepBuilderAPI_Copy copy(shape, Standard_False, Standard_False);
     if (!copy.IsDone())
         return 0.0;
-    BRepMesh_IncrementalMesh(copy.Shape(), coarse, Standard_False, kAngle, Standard_False);
+    BRepMesh_IncrementalMesh(copy.Shape(), meshParameters(coarse, kAngle));
     double estimate = 0.0;
     for (TopExp_Explorer it(copy.Shape(), TopAbs_FACE); it.More(); it.Next()) {
         const TopoDS_Face face = TopoDS::Face(it.Current());

@@ -48,7 +48,15 @@ Mesh3D meshOf(const TopoDS_Shape& part, double deflection)
         return mesh;
     // A copy, so the caller's shape keeps whatever triangulation it had.
     const TopoDS_Shape copy = BRepBuilderAPI_Copy(part, true, false).Shape();
-    BRepMesh_IncrementalMesh(copy, deflection, false, 0.5, true);
+    // At `deflection` on every face: left to itself the mesher meshes a
+    // face to twice the largest tolerance of its edges, which on imported
+    // parts hides or invents nicks of a tenth of a millimetre.
+    IMeshTools_Parameters parameters;
+    parameters.Deflection = deflection;
+    parameters.Angle = 0.5;
+    parameters.InParallel = Standard_True;
+    parameters.ForceFaceDeflection = Standard_True;
+    BRepMesh_IncrementalMesh(copy, parameters);
     for (TopExp_Explorer ex(copy, TopAbs_FACE); ex.More(); ex.Next()) {
         TopLoc_Location location;
         const Handle(Poly_Triangulation) triangulation = BRep_Tool::Triangulation(TopoDS::Face(ex.Current()), location);

@@ -4,15 +4,17 @@
 // exact box grown by 2 mm on every side, Top of Stock its top, Depth the
 // body's bottom, step-down 2 mm, no allowances. Rest Mill (flat only) follows
 // a flat cavity that left walls 0.5 / floors 0.2, replayed as the program
-// does. Each run gets its own process and time limit; every successful run
-// is checked for gouges by dropping the cutter onto a fine triangulation of
-// the body, and the table gives per strategy and cutter the runs that
-// worked, were refused (most frequent messages), ran out of time or cut
-// into the body, and the widest nick.
+// does. Contour Area runs twice: as a new operation comes (steep and
+// shallow passes), and as shallow parallel passes only, 2 mm apart
+// ("area-shallow"). Each run gets its own process and time limit; every
+// successful run is checked for gouges by dropping the cutter onto a fine
+// triangulation of the body, and the table gives per strategy and cutter the
+// runs that worked, were refused (most frequent messages), ran out of time or
+// cut into the body, and the widest nick.
 //
 //   roughingcorpus_bench [--timeout S] [--check-timeout S] [--jobs N]
 //                        [--memory-mb M] [--deflection D] [--only TEXT]
-//                        [--strategies cavity,rest,zlevel,area,flowline]
+//                        [--strategies cavity,rest,zlevel,area,area-shallow,flowline]
 //                        [--cutters flat,ball] [--zlevel-threads N]
 //
 // Defaults: 120 s per generation, 600 s per check, 1 job, 3072 MB per run,
@@ -72,7 +74,7 @@ struct Settings {
     long memoryMb = 3072;
     double deflection = 0.002;
     std::string only;
-    std::vector<std::string> strategies{"cavity", "rest", "zlevel", "area", "flowline"};
+    std::vector<std::string> strategies{"cavity", "rest", "zlevel", "area", "area-shallow", "flowline"};
     std::vector<std::string> cutters{"flat", "ball"};
     std::string data;
     int zlevelThreads = 0; // Z-Level's own threads; 0: one per core
@@ -235,12 +237,17 @@ std::string generate(const Case& c, const Setup& s, const std::shared_ptr<cam::T
         toolpath = op->toolpath;
         return {};
     }
-    if (c.strategy == "area") {
+    if (c.strategy == "area" || c.strategy == "area-shallow") {
         auto op = std::make_shared<cam::ContourAreaOperation>();
         heights(*op, s.top);
         op->depth = s.z0;
         op->areaSteepStepdown = 2.0;
         op->stockToLeave = 0.0;
+        if (c.strategy == "area-shallow") {
+            op->areaMethod = 0;
+            op->areaShallowPattern = 0;
+            op->stepover = 2.0;
+        }
         op->targetShape = s.part;
         tolerance = std::max(tolerance, op->tolerance);
         cam::ContourAreaGenerator::generate(op, tool, s.part, s.stock, {}, {});
@@ -370,7 +377,7 @@ pid_t launch(const Case& c, const Settings& settings, int& fd)
 void printOutcome(const Running& r)
 {
     const Outcome& o = r.outcome;
-    std::printf("%-34s %-8s %-4s %-13s %8.1fs %8zu moves", r.c.file.c_str(), r.c.strategy.c_str(), r.c.cutter.c_str(),
+    std::printf("%-34s %-12s %-4s %-13s %8.1fs %8zu moves", r.c.file.c_str(), r.c.strategy.c_str(), r.c.cutter.c_str(),
                 o.status.c_str(), o.seconds, o.moves);
     if (o.checked)
         std::printf("  check %.1fs: %zu of %zu points gouge, nick %.3f (depth %.3f) at (%.4f, %.4f, %.4f)",
@@ -431,7 +438,7 @@ void printTable(const std::vector<Running>& done, const Settings& settings)
     }
     std::printf("\nCorpus: %s; timeout %.0f s per run, gouge check on a %.4f mm triangulation\n",
                 settings.data.c_str(), settings.timeout, settings.deflection);
-    std::printf("%-9s %-5s %5s %5s %8s %8s %6s %9s %10s  %s\n", "strategy", "tool", "runs", "ok", "refused", "timeout",
+    std::printf("%-12s %-5s %5s %5s %8s %8s %6s %9s %10s  %s\n", "strategy", "tool", "runs", "ok", "refused", "timeout",
                 "crash", "gouging", "widest", "(body)");
     for (const std::string& strategy : settings.strategies) {
         for (const std::string& kind : settings.cutters) {
@@ -439,7 +446,7 @@ void printTable(const std::vector<Running>& done, const Settings& settings)
             if (it == rows.end())
                 continue;
             const Row& row = it->second;
-            std::printf("%-9s %-5s %5d %5d %8d %8d %6d %9d %10.3f  %s%s\n", strategy.c_str(), kind.c_str(), row.runs,
+            std::printf("%-12s %-5s %5d %5d %8d %8d %6d %9d %10.3f  %s%s\n", strategy.c_str(), kind.c_str(), row.runs,
                         row.ok, row.refused, row.timeout, row.crashed, row.gouging, row.widestNick,
                         row.widestBody.c_str(),
                         row.unchecked ? (" (" + std::to_string(row.unchecked) + " ok runs unchecked)").c_str() : "");

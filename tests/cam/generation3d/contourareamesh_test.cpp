@@ -25,6 +25,7 @@
 #include <gp_Ax2.hxx>
 
 #include "contourareafixtures.h"
+#include "tests/support/sloppybump.h"
 
 using namespace areatest;
 using cam::contourarea::ContactMesh;
@@ -304,12 +305,13 @@ TEST(ContourAreaMesh, ABallBeyondASharpEdgeRestsOnTheEdge)
     EXPECT_NEAR(tips[1].z, tips[0].z, 0.001);
 }
 
-TEST(ContourAreaMesh, ABallNearAPoleRestsWhereTheKernelPutsIt)
+namespace {
+
+// The ball dropped at each (x, y) through the mesh rests within its
+// deflection of where the kernel puts it.
+void expectRestsAsTheKernel(const std::shared_ptr<cam::ContourAreaOperation>& op,
+                            const std::vector<std::pair<double, double>>& points)
 {
-    // A flat cap of a 250 mm sphere: around its pole the surface's
-    // parameters fold and Newton steps may settle where the distance is not
-    // the least.
-    const auto op = wideCapOperation(0, 0.02);
     const auto tool = ballMill();
     Context exact(*op, *tool), meshed(*op, *tool);
     exact.target = meshed.target = op->targetShape;
@@ -317,10 +319,43 @@ TEST(ContourAreaMesh, ABallNearAPoleRestsWhereTheKernelPutsIt)
     cam::contourarea::prepare(exact, {});
     cam::contourarea::prepare(meshed, {});
     ASSERT_TRUE(meshed.mesh);
-    for (double x = -2.0; x <= 0.0; x += 0.1) {
+    for (const auto& [x, y] : points) {
         Point a, b;
-        ASSERT_TRUE(exact.dropBall(x, 0.0, a, true));
-        ASSERT_TRUE(meshed.dropBall(x, 0.0, b, true));
-        EXPECT_NEAR(b.z, a.z, meshed.mesh->deflection()) << x;
+        ASSERT_TRUE(exact.dropBall(x, y, a, true));
+        ASSERT_TRUE(meshed.dropBall(x, y, b, true));
+        EXPECT_NEAR(b.z, a.z, meshed.mesh->deflection()) << x << " " << y;
     }
+}
+
+} // namespace
+
+TEST(ContourAreaMesh, ABallNearAPoleRestsWhereTheKernelPutsIt)
+{
+    // A flat cap of a 250 mm sphere: around its pole the surface's
+    // parameters fold and Newton steps may settle where the distance is not
+    // the least.
+    std::vector<std::pair<double, double>> points;
+    for (double x = -2.0; x <= 0.0; x += 0.1)
+        points.emplace_back(x, 0.0);
+    expectRestsAsTheKernel(wideCapOperation(0, 0.02), points);
+}
+
+TEST(ContourAreaMesh, ABallOnAFaceWithLooseEdgeTolerancesRestsWhereTheKernelPutsIt)
+{
+    // Left to itself the mesher would mesh the bump a fifth of a millimetre
+    // coarse, to twice its edges' tolerance.
+    auto op = std::make_shared<cam::ContourAreaOperation>();
+    op->areaMethod = 0;
+    op->clearanceHeight = 50.0;
+    op->retractHeight = 40.0;
+    op->feedHeight = 35.0;
+    op->topOfStock = 5.0;
+    op->depth = -1.0;
+    op->targetShape = testsupport::sloppyBump();
+    std::vector<std::pair<double, double>> points;
+    for (double t = 6.0; t <= 34.0; t += 4.0) {
+        points.emplace_back(t, t);
+        points.emplace_back(t, 40.0 - t);
+    }
+    expectRestsAsTheKernel(op, points);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/gougecheck.h"
+#include "tests/support/sloppybump.h"
 
 namespace {
 
@@ -108,6 +109,25 @@ TEST(GougeCheck, DepthBelowTheSurfaceCountsBeyondTheTolerance)
             EXPECT_NEAR(s.deepestCut, 10.0 - z, 1e-9);
         }
     }
+}
+
+// Rows over the bump 0.05 mm below its surface: every point cuts into it,
+// although the bump's loose edge tolerance would have it meshed a fifth of a
+// millimetre coarse.
+TEST(GougeCheck, APartWithLooseEdgeTolerancesIsMeshedAtTheAskedDeflection)
+{
+    cam::Toolpath moves{rapid(5, 5, 20)};
+    for (double y = 5.0; y <= 35.0; y += 5.0) {
+        moves.push_back(rapid(5, y, 20));
+        moves.push_back(rapid(5, y, testsupport::bumpHeight(5, y) - 0.05));
+        for (double x = 5.5; x <= 35.0; x += 0.5)
+            moves.push_back(feed(x, y, testsupport::bumpHeight(x, y) - 0.05));
+        moves.push_back(rapid(35, y, 20));
+    }
+    const gougecheck::Summary s =
+        gougecheck::check(gougecheck::meshOf(testsupport::sloppyBump(), 0.002), moves, cutter(true));
+    EXPECT_GT(s.samples, 2000u);
+    EXPECT_EQ(s.gougingPoints, s.samples);
 }
 
 } // namespace
