@@ -1,5 +1,6 @@
 #include "tests/support/glcanvas.h"
 
+#include "canvas/displaymesh.h"
 #include "document/levelsmanager.h"
 #include "tools/sketch/sketchtools.h"
 
@@ -9,10 +10,16 @@
 
 #include <AIS_TextLabel.hxx>
 #include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRep_Tool.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <Bnd_Box.hxx>
+#include <Poly_Triangulation.hxx>
 #include <Prs3d_LineAspect.hxx>
 #include <TColStd_ListOfInteger.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 
 namespace {
 
@@ -41,6 +48,25 @@ geom::Dimension horizontal()
 {
     return geom::Dimension(geom::Horizontal, geom::Point(0, 0, 0), geom::Point(20, 0, 0), geom::Point(10, 8, 0), 20,
                            "");
+}
+
+// The triangulations of a shape's faces, in explorer order.
+std::vector<Handle(Poly_Triangulation)> faceMeshes(const TopoDS_Shape& shape)
+{
+    std::vector<Handle(Poly_Triangulation)> meshes;
+    for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
+        TopLoc_Location location;
+        meshes.push_back(BRep_Tool::Triangulation(TopoDS::Face(it.Current()), location));
+    }
+    return meshes;
+}
+
+std::vector<int> nodeCounts(const std::vector<Handle(Poly_Triangulation)>& meshes)
+{
+    std::vector<int> counts;
+    for (const Handle(Poly_Triangulation)& mesh : meshes)
+        counts.push_back(mesh.IsNull() ? 0 : mesh->NbNodes());
+    return counts;
 }
 
 class CanvasDisplay : public GlCanvasTest {
@@ -206,6 +232,37 @@ TEST_F(CanvasDisplay, SolidsFollowTheirLevel)
     std::get<geom::Point>(canvas.getEntities()[0]).x = 2;
     canvas.triggerUpdate();
     EXPECT_FALSE(context->IsDisplayed(body.aisShape));
+}
+
+// A restored body is shown from the mesh it brings, and one without a mesh
+// gets the import's display mesh: the view's own finer sampling, which
+// would mesh a large curved body for minutes, meshes nothing.
+TEST_F(CanvasDisplay, RestoredBodiesAreShownFromTheirDisplayMesh)
+{
+    CanvasWidget canvas;
+    showWithView(canvas);
+    auto cylinder = [] { return BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, -20), gp::DZ()), 10, 20).Shape(); };
+    const TopoDS_Shape meshed = cylinder();
+    canvas::meshForDisplay(meshed);
+    const std::vector<Handle(Poly_Triangulation)> meshedBefore = faceMeshes(meshed);
+    const TopoDS_Shape bare = cylinder();
+    ASSERT_FALSE(canvas::hasDisplayMesh(bare));
+
+    canvas.restoreSolidsState({{meshed, 1, "Meshed"}, {bare, 1, "Bare"}});
+    ASSERT_EQ(canvas.getImportedSolids().size(), 2u);
+    for (const ImportedSolidBody& body : canvas.getImportedSolids())
+        ASSERT_TRUE(canvas.getAISContext()->IsDisplayed(body.aisShape)) << body.name;
+    EXPECT_EQ(faceMeshes(meshed), meshedBefore) << "shown without meshing again";
+    const TopoDS_Shape reference = BRepBuilderAPI_Copy(cylinder(), true, false).Shape();
+    canvas::meshForDisplay(reference);
+    EXPECT_EQ(nodeCounts(faceMeshes(bare)), nodeCounts(faceMeshes(reference)));
+
+    // Seen from above, the top face fills the middle of the view in the
+    // body grey (beside the axis lines).
+    canvas.zoomToFit();
+    const QImage shown = dump(canvas, "restored-bodies");
+    const QRgb face = shown.pixel(shown.width() / 2 + 60, shown.height() / 2 + 60);
+    EXPECT_TRUE(qRed(face) > 120 && std::abs(qRed(face) - qBlue(face)) < 30) << std::hex << face;
 }
 
 TEST_F(CanvasDisplay, EachCanvasKeepsItsOwnPresentations)
