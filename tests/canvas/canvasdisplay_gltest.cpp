@@ -2,6 +2,7 @@
 
 #include "canvas/displaymesh.h"
 #include "document/levelsmanager.h"
+#include "tests/support/facemeshes.h"
 #include "tools/sketch/sketchtools.h"
 
 #include <QPixmap>
@@ -10,16 +11,11 @@
 
 #include <AIS_TextLabel.hxx>
 #include <BRepBndLib.hxx>
-#include <BRepBuilderAPI_Copy.hxx>
-#include <BRepPrimAPI_MakeCylinder.hxx>
-#include <BRep_Tool.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <Bnd_Box.hxx>
-#include <Poly_Triangulation.hxx>
 #include <Prs3d_LineAspect.hxx>
 #include <TColStd_ListOfInteger.hxx>
-#include <TopExp_Explorer.hxx>
-#include <TopoDS.hxx>
 
 namespace {
 
@@ -48,25 +44,6 @@ geom::Dimension horizontal()
 {
     return geom::Dimension(geom::Horizontal, geom::Point(0, 0, 0), geom::Point(20, 0, 0), geom::Point(10, 8, 0), 20,
                            "");
-}
-
-// The triangulations of a shape's faces, in explorer order.
-std::vector<Handle(Poly_Triangulation)> faceMeshes(const TopoDS_Shape& shape)
-{
-    std::vector<Handle(Poly_Triangulation)> meshes;
-    for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
-        TopLoc_Location location;
-        meshes.push_back(BRep_Tool::Triangulation(TopoDS::Face(it.Current()), location));
-    }
-    return meshes;
-}
-
-std::vector<int> nodeCounts(const std::vector<Handle(Poly_Triangulation)>& meshes)
-{
-    std::vector<int> counts;
-    for (const Handle(Poly_Triangulation)& mesh : meshes)
-        counts.push_back(mesh.IsNull() ? 0 : mesh->NbNodes());
-    return counts;
 }
 
 class CanvasDisplay : public GlCanvasTest {
@@ -244,7 +221,7 @@ TEST_F(CanvasDisplay, RestoredBodiesAreShownFromTheirDisplayMesh)
     auto cylinder = [] { return BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, -20), gp::DZ()), 10, 20).Shape(); };
     const TopoDS_Shape meshed = cylinder();
     canvas::meshForDisplay(meshed);
-    const std::vector<Handle(Poly_Triangulation)> meshedBefore = faceMeshes(meshed);
+    const auto meshedBefore = facemeshes::meshes(meshed);
     const TopoDS_Shape bare = cylinder();
     ASSERT_FALSE(canvas::hasDisplayMesh(bare));
 
@@ -252,10 +229,10 @@ TEST_F(CanvasDisplay, RestoredBodiesAreShownFromTheirDisplayMesh)
     ASSERT_EQ(canvas.getImportedSolids().size(), 2u);
     for (const ImportedSolidBody& body : canvas.getImportedSolids())
         ASSERT_TRUE(canvas.getAISContext()->IsDisplayed(body.aisShape)) << body.name;
-    EXPECT_EQ(faceMeshes(meshed), meshedBefore) << "shown without meshing again";
-    const TopoDS_Shape reference = BRepBuilderAPI_Copy(cylinder(), true, false).Shape();
+    EXPECT_TRUE(facemeshes::meshes(meshed) == meshedBefore) << "shown without meshing again";
+    const TopoDS_Shape reference = cylinder();
     canvas::meshForDisplay(reference);
-    EXPECT_EQ(nodeCounts(faceMeshes(bare)), nodeCounts(faceMeshes(reference)));
+    EXPECT_EQ(facemeshes::nodeCounts(bare), facemeshes::nodeCounts(reference));
 
     // Seen from above, the top face fills the middle of the view in the
     // body grey (beside the axis lines).
