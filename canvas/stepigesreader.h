@@ -78,11 +78,12 @@ bool isStepPath(const QString& path);
 // placements) or, without one, every solid (else shell, else face) as
 // "Solid k" on consecutive levels from the first level not in `usedLevels`.
 // Parts without faces give no body. Bodies are meshed for display
-// (meshForDisplay), so showing them meshes nothing more. False when the file cannot be read or
-// transfers to a null shape, when `progress` was cancelled, and when the
-// display mesh would pass kMaxDisplayTriangles (with progress->refusal
-// set). Needs no display and touches only what it reads, so it may run on
-// any thread; OCCT failures after the read escape as Standard_Failure.
+// (meshForDisplay), so showing them meshes nothing more. False when the
+// file cannot be read or transfers to a null shape, when `progress` was
+// cancelled, and when the display mesh would pass kMaxDisplayTriangles
+// (with progress->refusal set). Needs no display and touches only what it
+// reads, so it may run on any thread; OCCT failures after the read escape
+// as Standard_Failure.
 bool readStepOrIges(const QString& path, int activeLevel, const std::set<int>& usedLevels,
                     const LayerLevels& knownLayers, StepIgesContent& content, ReadProgress* progress = nullptr);
 
