@@ -564,6 +564,19 @@ bool handOver(Call call)
     }
 }
 
+// The endings the STEP and IGES readers are given files of.
+bool isSolidFileSuffix(const QString& suffix)
+{
+    return suffix == QLatin1String("step") || suffix == QLatin1String("stp") || suffix == QLatin1String("iges")
+        || suffix == QLatin1String("igs");
+}
+
+void warnUnsupportedFormat(QWidget* parent, const QString& suffix)
+{
+    ui::Prompter::warning(parent, MainWindow::tr("Unsupported Format"),
+                          MainWindow::tr("Unsupported file format: .%1").arg(suffix));
+}
+
 } // namespace
 
 bool MainWindow::saveProjectFile(const QString& path)
@@ -704,8 +717,7 @@ bool MainWindow::openFileByPath(const QString& path)
         unbindProject();
         return true;
     }
-    if (suffix == QLatin1String("step") || suffix == QLatin1String("stp") || suffix == QLatin1String("iges")
-        || suffix == QLatin1String("igs")) {
+    if (isSolidFileSuffix(suffix)) {
         // Read and built aside first: a file that fails leaves the open
         // project, its path and its history as they were.
         if (!importSolidFile(path, true)) {
@@ -720,7 +732,7 @@ bool MainWindow::openFileByPath(const QString& path)
         updateWindowTitle();
         return true;
     }
-    ui::Prompter::warning(this, tr("Unsupported Format"), tr("Unsupported file format: .%1").arg(suffix));
+    warnUnsupportedFormat(this, suffix);
     return false;
 }
 
@@ -757,6 +769,13 @@ void MainWindow::onImportStepIges()
         tr("STEP Files (*.step *.stp);;IGES Files (*.iges *.igs);;All Files (*)"));
     if (path.isEmpty())
         return;
+    // "All Files" lets any file through; one of another kind would be read
+    // as IGES and fail as if it were a damaged one.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (!isSolidFileSuffix(suffix)) {
+        warnUnsupportedFormat(this, suffix);
+        return;
+    }
     if (!importSolidFile(path)) {
         if (!m_canvas->lastImportAnswered())
             ui::Prompter::critical(this, tr("Import Error"), tr("Failed to import STEP/IGES file."));

@@ -11,6 +11,7 @@
 #include <Standard_Failure.hxx>
 #include <gp_Trsf.hxx>
 
+#include "canvas/displaymesh.h"
 #include "canvas/entitypresentation.h"
 #include "canvas/planecoordinates.h"
 #include "canvas/screensnap.h"
@@ -395,11 +396,16 @@ void CanvasWidget::presentRestoredBody(ImportedSolidBody& body)
 {
     if (m_context.IsNull() || body.shape.IsNull())
         return;
+    // Shown from the body's own mesh: imports and saved projects bring one,
+    // and the view's far finer sampling would mesh it again here.
+    if (!canvas::hasDisplayMesh(body.shape))
+        canvas::meshForDisplay(body.shape);
     body.aisShape = new AIS_Shape(body.shape);
     geom::configureSolidPresentation(body.aisShape);
     body.aisShape->SetColor(Quantity_Color(0.35, 0.38, 0.42, Quantity_TOC_RGB));
     body.aisShape->SetMaterial(Graphic3d_MaterialAspect(static_cast<Graphic3d_NameOfMaterial>(11)));
     const opencascade::handle<Prs3d_Drawer>& drawer = body.aisShape->Attributes();
+    drawer->SetAutoTriangulation(false);
     drawer->SetFaceBoundaryDraw(true);
     drawer->SetFaceBoundaryAspect(
         new Prs3d_LineAspect(static_cast<Quantity_NameOfColor>(0), static_cast<Aspect_TypeOfLine>(0), 1.5));

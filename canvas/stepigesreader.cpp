@@ -13,10 +13,8 @@
 #include <BRepGProp.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
-#include <IMeshTools_Parameters.hxx>
 #include <Message_ProgressIndicator.hxx>
 #include <Message_ProgressScope.hxx>
-#include <BRepMesh_IncrementalMesh.hxx>
 #include <BRep_Tool.hxx>
 #include <Geom_Circle.hxx>
 #include <Geom_Curve.hxx>
@@ -52,7 +50,6 @@ namespace canvas {
 namespace {
 
 constexpr double kTwoPi = 2.0 * M_PI;
-constexpr double kAngularDeflection = 0.5;
 
 std::atomic<double> estimateOverride{0.0};
 
@@ -78,7 +75,7 @@ private:
 double faceTriangles(double area, double radius, double deflection)
 {
     const double chordByDeflection = std::sqrt(8.0 * radius * deflection);
-    const double chordByAngle = radius * kAngularDeflection;
+    const double chordByAngle = radius * kDisplayAngularDeflection;
     const double side = std::max(1e-6, std::min(chordByDeflection, chordByAngle));
     return 2.0 * area / (side * side);
 }
@@ -344,16 +341,6 @@ TopoDS_Shape merged(const TopoDS_Shape& shape)
 
 } // namespace
 
-double displayDeflection(const TopoDS_Shape& shape)
-{
-    Bnd_Box box;
-    BRepBndLib::Add(shape, box, Standard_False);
-    if (box.IsVoid())
-        return 0.01;
-    const double diagonal = std::sqrt(box.SquareExtent());
-    return std::isfinite(diagonal) ? std::max(0.01, 0.0005 * diagonal) : 0.01;
-}
-
 double estimateTriangles(const TopoDS_Shape& shape, double deflection)
 {
     double total = 0.0;
@@ -488,7 +475,6 @@ bool readStepOrIges(const QString& path, int activeLevel, const std::set<int>& u
         }
     }
 
-    std::vector<double> deflections;
     double triangles = 0.0;
     {
         Message_ProgressScope merging(stages.Next(10), "Merging", double(std::max<std::size_t>(1, shapes.size())));
@@ -499,8 +485,7 @@ bool readStepOrIges(const QString& path, int activeLevel, const std::set<int>& u
             body.shape = merged(shapes[i]);
             body.level = levels[i];
             body.name = names[i];
-            deflections.push_back(displayDeflection(body.shape));
-            triangles += estimateTriangles(body.shape, deflections.back());
+            triangles += estimateTriangles(body.shape, displayDeflection(body.shape));
             read.bodies.push_back(std::move(body));
             merging.Next();
         }
@@ -519,12 +504,7 @@ bool readStepOrIges(const QString& path, int activeLevel, const std::set<int>& u
     for (std::size_t i = 0; i < read.bodies.size(); ++i) {
         if (cancelled())
             return false;
-        IMeshTools_Parameters parameters;
-        parameters.Deflection = deflections[i];
-        parameters.Angle = kAngularDeflection;
-        parameters.Relative = Standard_False;
-        parameters.InParallel = Standard_True;
-        BRepMesh_IncrementalMesh(read.bodies[i].shape, parameters, meshing.Next());
+        meshForDisplay(read.bodies[i].shape, meshing.Next());
     }
     if (cancelled())
         return false;

@@ -11,6 +11,7 @@
 
 #include <TopoDS_Shape.hxx>
 
+#include "canvas/displaymesh.h"
 #include "geometry/geometry.h"
 
 namespace canvas {
@@ -57,12 +58,8 @@ private:
 // Display meshes beyond this many triangles are refused.
 constexpr double kMaxDisplayTriangles = 20e6;
 
-// The display deflection of a body: 0.01 mm, or 0.0005 of its bounding-box
-// diagonal when that is larger.
-double displayDeflection(const TopoDS_Shape& shape);
-
-// About how many triangles meshing the shape at this deflection (angular
-// 0.5) gives, from its faces' areas and curvature radii.
+// About how many triangles meshing the shape at this deflection (and the
+// display's angular deflection) gives, from its faces' areas and curvature radii.
 double estimateTriangles(const TopoDS_Shape& shape, double deflection);
 
 // Test seam: a positive value replaces the estimate of a whole read;
@@ -80,12 +77,13 @@ bool isStepPath(const QString& path);
 // `activeLevel`, bodies from the product structure (names, layers,
 // placements) or, without one, every solid (else shell, else face) as
 // "Solid k" on consecutive levels from the first level not in `usedLevels`.
-// Parts without faces give no body. Bodies are meshed for display, in
-// parallel, at displayDeflection. False when the file cannot be read or
-// transfers to a null shape, when `progress` was cancelled, and when the
-// display mesh would pass kMaxDisplayTriangles (with progress->refusal
-// set). Needs no display and touches only what it reads, so it may run on
-// any thread; OCCT failures after the read escape as Standard_Failure.
+// Parts without faces give no body. Bodies are meshed for display
+// (meshForDisplay), so showing them meshes nothing more. False when the
+// file cannot be read or transfers to a null shape, when `progress` was
+// cancelled, and when the display mesh would pass kMaxDisplayTriangles
+// (with progress->refusal set). Needs no display and touches only what it
+// reads, so it may run on any thread; OCCT failures after the read escape
+// as Standard_Failure.
 bool readStepOrIges(const QString& path, int activeLevel, const std::set<int>& usedLevels,
                     const LayerLevels& knownLayers, StepIgesContent& content, ReadProgress* progress = nullptr);
 

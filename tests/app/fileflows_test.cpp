@@ -276,6 +276,32 @@ TEST_F(FileFlowsTest, AFailedImportIntoTheProjectKeepsIt)
     EXPECT_EQ(titleEnd(), " [job.zorpa]");
 }
 
+// A file of another kind picked under "All Files" is named as such, not
+// read as a damaged IGES file; the project stays as it was.
+TEST_F(FileFlowsTest, ImportNamesAnUnsupportedFileType)
+{
+    drawLine();
+    saveAs("job.zorpa");
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"CrankArm.brep", "Unsupported file format: .brep"},
+        {"Bottle.BRep", "Unsupported file format: .brep"},
+        {"part", "Unsupported file format: ."}};
+    for (const auto& [name, text] : cases) {
+        writeFile(path(name), "DBRep_DrawableShape\n\nCASCADE Topology V1, (c) Matra-Datavision\n");
+        PromptLog prompts;
+        prompts.choosePath(path(name));
+        window.onImportStepIges();
+        ASSERT_EQ(prompts.requests.size(), 2u) << name.toStdString();
+        EXPECT_EQ(prompts.requests[1].kind, ui::Prompter::Kind::Warning);
+        EXPECT_EQ(prompts.requests[1].title, "Unsupported Format");
+        EXPECT_EQ(prompts.requests[1].text, text);
+        EXPECT_EQ(canvas()->getEntities().size(), 1u);
+        EXPECT_TRUE(canvas()->getImportedSolids().empty());
+        EXPECT_EQ(titleEnd(), " [job.zorpa]");
+        EXPECT_EQ(canvas()->getDocument()->getUndoStack()->count(), 1);
+    }
+}
+
 TEST_F(FileFlowsTest, ExportWithoutSolidsWarnsAndAsksForNoFile)
 {
     for (auto exportSolids : {&MainWindow::onExportStep, &MainWindow::onExportIges}) {

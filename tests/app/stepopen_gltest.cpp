@@ -1,5 +1,5 @@
-// Opening a STEP or IGES file over a saved project, on a real display with
-// the 3D view up, so the file is really read.
+// Opening a STEP or IGES file over a saved project, and importing one into
+// it, on a real display with the 3D view up, so the file is really read.
 #include "app/mainwindow.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,9 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <Message_PrinterOStream.hxx>
@@ -27,12 +30,15 @@
 
 #include "cam/model/chainoperations.h"
 #include "canvas/canvaswidget.h"
+#include "canvas/displaymesh.h"
 #include "canvas/stepigesreader.h"
 #include "document/document.h"
+#include "tests/app/contourroad.h"
 #include "tests/app/promptlog.h"
 #include "tests/app/shownwindow.h"
 #include "tests/app/testfiles.h"
 #include "tests/canvas/stepfixtures.h"
+#include "tests/support/facemeshes.h"
 #include "tools/sketch/sketchtools.h"
 
 namespace {
@@ -227,4 +233,58 @@ TEST_F(StepOpenOnScreen, ARefusedOrCancelledOpenShowsNoSecondBox)
     canvas::setReadStartHook({});
     EXPECT_TRUE(prompts.requests.empty()) << prompts.titles().join(", ").toStdString();
     EXPECT_TRUE(state() == before);
+}
+
+// File > Import STEP/IGES... of a body with round faces: it is shown from
+// the mesh the import made on its reading thread; showing it, and showing
+// it again after undo and redo, meshes nothing more.
+TEST_F(StepOpenOnScreen, AnImportedBodyIsShownFromTheMeshTheImportMade)
+{
+    const QString file = path("ring.step");
+    // A bored ring: the view's own sampling, a degree a step, would mesh its
+    // round faces again with hundreds of nodes a circle.
+    const TopoDS_Shape boredRing =
+        BRepAlgoAPI_Cut(BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, -20), gp::DZ()), 10, 20).Shape(),
+                        BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, -21), gp::DZ()), 4, 22).Shape())
+            .Shape();
+    ASSERT_TRUE(stepfixtures::writeStep(file, boredRing));
+    QAction* import = road::menuAction(window.menuBar(), {"File", "Import STEP/IGES..."});
+    ASSERT_NE(import, nullptr);
+    {
+        PromptLog prompts;
+        prompts.choosePath(file);
+        import->trigger();
+        EXPECT_EQ(prompts.requests.size(), 1u) << prompts.titles().join(", ").toStdString();
+    }
+    CanvasWidget* canvas = this->canvas();
+    ASSERT_EQ(canvas->getImportedSolids().size(), 1u);
+    const TopoDS_Shape body = canvas->getImportedSolids()[0].shape;
+    ASSERT_TRUE(canvas->getAISContext()->IsDisplayed(canvas->getImportedSolids()[0].aisShape));
+
+    // The same shape meshed once at the display values, as the import does.
+    const TopoDS_Shape reference = BRepBuilderAPI_Copy(body, true, false).Shape();
+    canvas::meshForDisplay(reference);
+    EXPECT_EQ(facemeshes::nodeCounts(body), facemeshes::nodeCounts(reference));
+
+    const auto shownWith = facemeshes::meshes(body);
+    canvas->undo();
+    ASSERT_TRUE(canvas->getImportedSolids().empty());
+    canvas->redo();
+    ASSERT_EQ(canvas->getImportedSolids().size(), 1u);
+    EXPECT_TRUE(facemeshes::meshes(canvas->getImportedSolids()[0].shape) == shownWith)
+        << "shown again without meshing";
+
+    // Seen from above, the ring's grey lies between bore and rim, the bore
+    // shows the background.
+    const QImage shown = canvasOnScreen("ring");
+    auto pixelAt = [&](double x, double y) {
+        Standard_Integer px = 0;
+        Standard_Integer py = 0;
+        canvas->getAISView()->Convert(x, y, 0.0, px, py);
+        return shown.pixel(px, py);
+    };
+    const QRgb onRing = pixelAt(5, 5);
+    const QRgb bore = pixelAt(1.5, 1.5);
+    EXPECT_TRUE(qRed(onRing) > 120 && std::abs(qRed(onRing) - qBlue(onRing)) < 30) << std::hex << onRing;
+    EXPECT_LT(qRed(bore), 110) << std::hex << bore;
 }

@@ -1,6 +1,8 @@
 #include "tests/support/glcanvas.h"
 
+#include "canvas/displaymesh.h"
 #include "document/levelsmanager.h"
+#include "tests/support/facemeshes.h"
 #include "tools/sketch/sketchtools.h"
 
 #include <QPixmap>
@@ -10,6 +12,7 @@
 #include <AIS_TextLabel.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <Bnd_Box.hxx>
 #include <Prs3d_LineAspect.hxx>
 #include <TColStd_ListOfInteger.hxx>
@@ -206,6 +209,37 @@ TEST_F(CanvasDisplay, SolidsFollowTheirLevel)
     std::get<geom::Point>(canvas.getEntities()[0]).x = 2;
     canvas.triggerUpdate();
     EXPECT_FALSE(context->IsDisplayed(body.aisShape));
+}
+
+// A restored body is shown from the mesh it brings, and one without a mesh
+// gets the import's display mesh: the view's own finer sampling, which
+// would mesh a large curved body for minutes, meshes nothing.
+TEST_F(CanvasDisplay, RestoredBodiesAreShownFromTheirDisplayMesh)
+{
+    CanvasWidget canvas;
+    showWithView(canvas);
+    auto cylinder = [] { return BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, -20), gp::DZ()), 10, 20).Shape(); };
+    const TopoDS_Shape meshed = cylinder();
+    canvas::meshForDisplay(meshed);
+    const auto meshedBefore = facemeshes::meshes(meshed);
+    const TopoDS_Shape bare = cylinder();
+    ASSERT_FALSE(canvas::hasDisplayMesh(bare));
+
+    canvas.restoreSolidsState({{meshed, 1, "Meshed"}, {bare, 1, "Bare"}});
+    ASSERT_EQ(canvas.getImportedSolids().size(), 2u);
+    for (const ImportedSolidBody& body : canvas.getImportedSolids())
+        ASSERT_TRUE(canvas.getAISContext()->IsDisplayed(body.aisShape)) << body.name;
+    EXPECT_TRUE(facemeshes::meshes(meshed) == meshedBefore) << "shown without meshing again";
+    const TopoDS_Shape reference = cylinder();
+    canvas::meshForDisplay(reference);
+    EXPECT_EQ(facemeshes::nodeCounts(bare), facemeshes::nodeCounts(reference));
+
+    // Seen from above, the top face fills the middle of the view in the
+    // body grey (beside the axis lines).
+    canvas.zoomToFit();
+    const QImage shown = dump(canvas, "restored-bodies");
+    const QRgb face = shown.pixel(shown.width() / 2 + 60, shown.height() / 2 + 60);
+    EXPECT_TRUE(qRed(face) > 120 && std::abs(qRed(face) - qBlue(face)) < 30) << std::hex << face;
 }
 
 TEST_F(CanvasDisplay, EachCanvasKeepsItsOwnPresentations)
