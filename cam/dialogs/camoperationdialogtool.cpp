@@ -49,8 +49,6 @@ namespace cam {
 using namespace dialoghelpers;
 using namespace dialogwidgets;
 
-constexpr int kVisibleToolRows = 3;
-
 core::CadCamDocument* CamOperationDialog::document() const
 {
     if (!canvas)
@@ -210,8 +208,9 @@ void CamOperationDialog::setupToolPage()
     toolTable->setSelectionMode(QAbstractItemView::SingleSelection);
     toolTable->setContextMenuPolicy(Qt::CustomContextMenu);
     // However tall the settings below grow, a few tools stay in sight.
+    constexpr int visibleRows = 3;
     toolTable->setMinimumHeight(toolTable->horizontalHeader()->sizeHint().height() +
-                                kVisibleToolRows * toolTable->verticalHeader()->defaultSectionSize() +
+                                visibleRows * toolTable->verticalHeader()->defaultSectionSize() +
                                 2 * toolTable->frameWidth());
     layout->addWidget(toolTable);
     connect(toolTable, &QTableWidget::itemSelectionChanged, this,

@@ -37,6 +37,15 @@ protected:
         return low;
     }
 
+    // The boss imported and seen from above.
+    void showBossFromAbove(MainWindow& window)
+    {
+        ASSERT_NO_FATAL_FAILURE(showWindow(window));
+        ASSERT_NO_FATAL_FAILURE(importPart(window, cam3dparts::boss(), "boss"));
+        window.canvas()->setCameraView(0);
+        QTest::qWait(100);
+    }
+
     // Parameters from the guidance dialog, the cutter, Generate; the tool
     // ends and the selection tool is back.
     template <typename Tool>
@@ -83,11 +92,8 @@ TEST_F(CamTools3dTest, ZLevelOnTheBossWallFromTheRibbon)
 TEST_F(CamTools3dTest, ContourAreaOnTheBossTopFromTheRibbon)
 {
     MainWindow window;
-    ASSERT_NO_FATAL_FAILURE(showWindow(window));
+    ASSERT_NO_FATAL_FAILURE(showBossFromAbove(window));
     CanvasWidget* canvas = window.canvas();
-    ASSERT_NO_FATAL_FAILURE(importPart(window, cam3dparts::boss(), "boss"));
-    canvas->setCameraView(0);
-    QTest::qWait(100);
 
     ASSERT_TRUE(startFromRibbon(window, "Contour Area"));
     QPointer<ContourAreaTool> tool = dynamic_cast<ContourAreaTool*>(canvas->getActiveTool());
@@ -104,11 +110,8 @@ TEST_F(CamTools3dTest, ContourAreaOnTheBossTopFromTheRibbon)
 TEST_F(CamTools3dTest, AFailedContourAreaTakesItsFaceHighlightOffTheBody)
 {
     MainWindow window;
-    ASSERT_NO_FATAL_FAILURE(showWindow(window));
+    ASSERT_NO_FATAL_FAILURE(showBossFromAbove(window));
     CanvasWidget* canvas = window.canvas();
-    ASSERT_NO_FATAL_FAILURE(importPart(window, cam3dparts::boss(), "boss"));
-    canvas->setCameraView(0);
-    QTest::qWait(100);
     const QPoint top = project(*canvas, 30, 20, 0);
     const QRgb body = dump(*canvas, "camtools3d_area_fail_body").pixel(top);
 

@@ -254,7 +254,7 @@ TEST_F(SimulationHandoffGl, EscapeOverTheCanvasClosesVerifyAndThePlayerFromTheRi
     selectFirstOperation();
     ASSERT_TRUE(ribbon::clickButton(*window, "Machining", "Verify (3D Sim)"));
     QPointer<cam::SimulateDialog> verify = window->findChild<cam::SimulateDialog*>();
-    ASSERT_FALSE(verify.isNull()) << (prompts.requests.empty() ? std::string() : prompts.requests[0].text.toStdString());
+    ASSERT_FALSE(verify.isNull()) << prompts.titles().join(", ").toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->simulationStock().IsNull(); }, 5000));
     frame();
     EXPECT_FALSE(background(screen("handoff_canvas_escape_verify_open").pixel(at(20, 20, 0)))) << "simulated stock";
@@ -262,7 +262,8 @@ TEST_F(SimulationHandoffGl, EscapeOverTheCanvasClosesVerifyAndThePlayerFromTheRi
     EXPECT_TRUE(QTest::qWaitFor([&] { return verify.isNull(); }, 5000));
     EXPECT_FALSE(canvas->isSimulationActive());
     const QImage afterVerify = screen("handoff_canvas_escape_verify_closed");
-    EXPECT_TRUE(background(afterVerify.pixel(at(20, 20, 0)))) << "no simulated stock: " << rgb(afterVerify.pixel(at(20, 20, 0)));
+    EXPECT_TRUE(background(afterVerify.pixel(at(20, 20, 0))))
+        << "no simulated stock: " << rgb(afterVerify.pixel(at(20, 20, 0)));
 
     selectFirstOperation();
     ASSERT_TRUE(ribbon::clickButton(*window, "Machining", "Backplot"));
@@ -286,7 +287,7 @@ TEST_F(SimulationHandoffGl, PlayAfterAFinishedVerifyShowsTheNewRunAtOnce)
     selectFirstOperation();
     ASSERT_TRUE(ribbon::clickButton(*window, "Machining", "Verify (3D Sim)"));
     QPointer<cam::SimulateDialog> verify = window->findChild<cam::SimulateDialog*>();
-    ASSERT_FALSE(verify.isNull()) << (prompts.requests.empty() ? std::string() : prompts.requests[0].text.toStdString());
+    ASSERT_FALSE(verify.isNull()) << prompts.titles().join(", ").toStdString();
     auto* status = verify->findChild<QLabel*>("statusLabel");
     auto* bar = verify->findChild<QProgressBar*>("progressBar");
     ASSERT_TRUE(status && bar);

@@ -207,7 +207,7 @@ TEST_F(DialogTest, LibraryPickReusesAnUneditedPartCopyElseAddsANumberedOne)
         dialog.openToolLibrary();
     };
     const auto& tools = canvas.document->getDocumentTools();
-    auto checkNewCopy = [&](std::size_t index, int number) {
+    auto checkChosenCopy = [&](std::size_t index, int number) {
         ASSERT_GT(tools.size(), index);
         const auto& tool = tools[index];
         EXPECT_EQ(tool->number, number);
@@ -224,7 +224,7 @@ TEST_F(DialogTest, LibraryPickReusesAnUneditedPartCopyElseAddsANumberedOne)
 
     pickOnce();
     ASSERT_EQ(tools.size(), 3u);
-    checkNewCopy(2, 6);
+    checkChosenCopy(2, 6);
     EXPECT_TRUE(op->isDirty);
 
     // The same cutter again: the part's copy is chosen, no T7.
@@ -232,7 +232,7 @@ TEST_F(DialogTest, LibraryPickReusesAnUneditedPartCopyElseAddsANumberedOne)
     table(dialog, 6)->selectRow(0);
     pickOnce();
     ASSERT_EQ(tools.size(), 3u);
-    checkNewCopy(2, 6);
+    checkChosenCopy(2, 6);
     EXPECT_EQ(tools[2]->id, firstCopy);
 
     // A copy edited in the part is another cutter set-up: the pick adds one.
@@ -240,7 +240,7 @@ TEST_F(DialogTest, LibraryPickReusesAnUneditedPartCopyElseAddsANumberedOne)
     pickOnce();
     ASSERT_EQ(picks, 3);
     ASSERT_EQ(tools.size(), 4u);
-    checkNewCopy(3, 7);
+    checkChosenCopy(3, 7);
     EXPECT_EQ(libraryTool->number, 40);
 }
 

@@ -273,7 +273,14 @@ TEST(ToolTest, SameSettingsIgnoresOnlyIdentityAndNumbering)
         std::function<void(ThreadMill&)> apply;
         bool same;
     } cases[] = {
-        {"numbering", [](ThreadMill& t) { t.id = "part"; t.number = 7; t.lengthOffset = 8; t.diameterOffset = 9; }, true},
+        {"numbering",
+         [](ThreadMill& t) {
+             t.id = "part";
+             t.number = 7;
+             t.lengthOffset = 8;
+             t.diameterOffset = 9;
+         },
+         true},
         {"name", [](ThreadMill& t) { t.name = "renamed"; }, false},
         {"feed", [](ThreadMill& t) { t.feedRate += 1; }, false},
         {"material", [](ThreadMill& t) { t.material = "HSS"; }, false},
