@@ -965,8 +965,10 @@ void MainWindow::onBackplotOperationsRequested(std::vector<std::shared_ptr<cam::
     if (ops.empty())
         return;
     auto* dialog = new cam::BackplotDialog(ops, this);
-    if (m_canvas)
+    if (m_canvas) {
         simulationhandoff::connectBackplotDisplay(dialog, m_canvas);
+        simulationhandoff::closeOnCanvasEscape(dialog, m_canvas);
+    }
     m_displayDialogs.append(dialog);
     simulationhandoff::showDisplayWindow(dialog);
     if (m_canvas)
@@ -1007,6 +1009,7 @@ void MainWindow::onSimulateOperationsRequested(std::vector<std::shared_ptr<cam::
         if (m_canvas) {
             dialog->setTargetShape(m_canvas->getWorkpiece().getPartShape());
             simulationhandoff::connectSimulationDisplay(dialog, m_canvas);
+            simulationhandoff::closeOnCanvasEscape(dialog, m_canvas);
         }
         m_displayDialogs.append(dialog);
         simulationhandoff::showDisplayWindow(dialog);

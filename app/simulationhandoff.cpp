@@ -1,6 +1,9 @@
 #include "app/simulationhandoff.h"
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -18,6 +21,31 @@
 
 namespace simulationhandoff {
 namespace {
+
+class CanvasEscapeCloser : public QObject {
+public:
+    CanvasEscapeCloser(QDialog* dialog, CanvasWidget* canvas) : QObject(dialog), m_dialog(dialog), m_canvas(canvas)
+    {
+        canvas->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_canvas || event->type() != QEvent::KeyPress ||
+            static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
+            return false;
+        // Picks and tools keep their own Escape.
+        if (!m_dialog || !m_dialog->isVisible() || m_canvas->getActiveToolType() != Tool_Select ||
+            m_canvas->isPickingXYCoordinate() || m_canvas->isPickingZCoordinate())
+            return false;
+        m_dialog->close();
+        return true;
+    }
+
+private:
+    QPointer<QDialog> m_dialog;
+    QPointer<CanvasWidget> m_canvas;
+};
 
 bool contains(const OperationList& list, const cam::Operation* op)
 {
@@ -142,6 +170,11 @@ void connectSimulationDisplay(cam::SimulateDialog* dialog, CanvasWidget* canvas)
     QObject::connect(dialog, &cam::SimulateDialog::toolChanged, canvas, &CanvasWidget::onSimulationToolChanged);
     QObject::connect(dialog, &cam::SimulateDialog::finishedPartVisibilityChanged, canvas,
                      &CanvasWidget::onSimulationFinishedPartVisibilityChanged);
+}
+
+void closeOnCanvasEscape(QDialog* dialog, CanvasWidget* canvas)
+{
+    new CanvasEscapeCloser(dialog, canvas);
 }
 
 void showDisplayWindow(QDialog* dialog)

@@ -51,6 +51,11 @@ QString rendererText(const std::vector<std::pair<QString, QString>>& deviceInfo)
 void connectBackplotDisplay(cam::BackplotDialog* dialog, CanvasWidget* canvas);
 void connectSimulationDisplay(cam::SimulateDialog* dialog, CanvasWidget* canvas);
 
+// Escape on the canvas, where it would only have cleared the selection,
+// closes the backplot or simulation window instead, as Escape in the window
+// does: the user watches the 3D view, not the window.
+void closeOnCanvasEscape(QDialog* dialog, CanvasWidget* canvas);
+
 // Shows a backplot or simulation window that deletes itself when closed,
 // in front and painted, before the canvas side starts.
 void showDisplayWindow(QDialog* dialog);

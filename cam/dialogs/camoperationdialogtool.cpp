@@ -207,6 +207,11 @@ void CamOperationDialog::setupToolPage()
     toolTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     toolTable->setSelectionMode(QAbstractItemView::SingleSelection);
     toolTable->setContextMenuPolicy(Qt::CustomContextMenu);
+    // However tall the settings below grow, a few tools stay in sight.
+    constexpr int visibleRows = 3;
+    toolTable->setMinimumHeight(toolTable->horizontalHeader()->sizeHint().height() +
+                                visibleRows * toolTable->verticalHeader()->defaultSectionSize() +
+                                2 * toolTable->frameWidth());
     layout->addWidget(toolTable);
     connect(toolTable, &QTableWidget::itemSelectionChanged, this,
             [this] { updateToolSettingsArea(toolTable->currentRow()); });
@@ -324,6 +329,16 @@ void CamOperationDialog::setupDynamicToolWidgets(QGroupBox* settingsGroup)
     slotNeckSpin = doubleField(0.1, 100.0, 0.5, mm, slotPage);
     slotForm->addRow(QStringLiteral("Cutter Width:"), slotWidthSpin);
     slotForm->addRow(QStringLiteral("Neck Diameter:"), slotNeckSpin);
+
+    // The stack takes the height of the page shown, not of its tallest page,
+    // so the tool list above keeps the room it is given.
+    auto fitShownPage = [this](int shown) {
+        for (int i = 0; i < toolTypeStack->count(); ++i)
+            toolTypeStack->widget(i)->setSizePolicy(QSizePolicy::Preferred,
+                                                    i == shown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    };
+    fitShownPage(toolTypeStack->currentIndex());
+    connect(toolTypeStack, &QStackedWidget::currentChanged, this, fitShownPage);
 
     settingsGroup->layout()->addWidget(toolTypeGroup);
     toolTypeGroup->hide();
@@ -647,6 +662,15 @@ void CamOperationDialog::markToolUsersDirty(const QString& toolId)
     }
 }
 
+static std::shared_ptr<Tool> unchangedCopyIn(const std::vector<std::shared_ptr<Tool>>& tools, const Tool& original)
+{
+    for (const std::shared_ptr<Tool>& tool : tools) {
+        if (tool && sameToolSettings(*tool, original))
+            return tool;
+    }
+    return nullptr;
+}
+
 // Operations that cut with a library cutter the manager changed must be
 // regenerated.
 static void markLibraryToolUsers(const std::shared_ptr<Operation>& operation, OperationDialogCanvas* canvas,
@@ -675,14 +699,19 @@ void CamOperationDialog::openToolLibrary()
         const std::shared_ptr<Tool> picked = ToolLibrary::instance().getLibraryTool(library.getSelectedToolId());
         if (!picked)
             return;
-        const std::shared_ptr<Tool> copy = copyTool(*picked);
-        copy->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        const int number = nextToolNumber();
-        copy->number = number;
-        copy->lengthOffset = number;
-        copy->diameterOffset = number;
-        addProjectTool(copy);
-        ToolLibrary::instance().registerActiveTool(copy);
+        // A cutter already in the part as an unedited copy is that tool: a
+        // second copy would only add a tool number and a tool change.
+        std::shared_ptr<Tool> copy = unchangedCopyIn(toolSource(), *picked);
+        if (!copy) {
+            copy = copyTool(*picked);
+            copy->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            const int number = nextToolNumber();
+            copy->number = number;
+            copy->lengthOffset = number;
+            copy->diameterOffset = number;
+            addProjectTool(copy);
+            ToolLibrary::instance().registerActiveTool(copy);
+        }
         setOperationToolId(copy->id);
 
         if (operation && operation->type == OperationType::Thread) {

@@ -406,17 +406,29 @@ std::shared_ptr<Tool> copyTool(const Tool& source)
     return copy;
 }
 
-bool sameCuttingGeometry(const Tool& a, const Tool& b)
+template <std::size_t N>
+static bool equalBeyond(const Tool& a, const Tool& b, const char* const (&ignored)[N])
 {
-    static const char* const kIgnored[] = {"id", "name", "number", "lengthOffset", "diameterOffset",
-                                           "material", "threadSize", "spindleSpeed", "feedRate", "plungeRate"};
     QJsonObject left = a.toJson();
     QJsonObject right = b.toJson();
-    for (const char* key : kIgnored) {
+    for (const char* key : ignored) {
         left.remove(QLatin1String(key));
         right.remove(QLatin1String(key));
     }
     return left == right;
+}
+
+bool sameCuttingGeometry(const Tool& a, const Tool& b)
+{
+    static const char* const kIgnored[] = {"id", "name", "number", "lengthOffset", "diameterOffset",
+                                           "material", "threadSize", "spindleSpeed", "feedRate", "plungeRate"};
+    return equalBeyond(a, b, kIgnored);
+}
+
+bool sameToolSettings(const Tool& a, const Tool& b)
+{
+    static const char* const kIgnored[] = {"id", "number", "lengthOffset", "diameterOffset"};
+    return equalBeyond(a, b, kIgnored);
 }
 
 } // namespace cam

@@ -189,5 +189,8 @@ std::shared_ptr<Tool> copyTool(const Tool& source);
 // True when the two tools cut the same shape: equal in every stored field
 // but identity, numbering, material, thread size and speeds.
 bool sameCuttingGeometry(const Tool& a, const Tool& b);
+// True when the two tools are copies of one cutter that neither has edited:
+// equal in every stored field but identity and numbering.
+bool sameToolSettings(const Tool& a, const Tool& b);
 
 } // namespace cam

@@ -235,22 +235,28 @@ void ContourAreaTool::generate()
     const QString title = tr("Contour Area");
     if (cam::refuseDuringPanelRun(canvas, title))
         return;
+    // The dialog hid itself on Generate: with nothing generated, a highlight
+    // left on the body would be a selection nobody can see or end.
+    const auto fail = [this, &title](const QString& text) {
+        clearFaceHighlights();
+        ui::Prompter::warning(canvas, title, text);
+    };
     cam::ContourAreaOperation& op = *m_operation;
     if (!selectedFaces().empty() && selectedFaces().size() != op.selectedFaceIndices.size()) {
-        ui::Prompter::warning(canvas, title, tr("Selected faces no longer match the imported models; reselect geometry."));
+        fail(tr("Selected faces no longer match the imported models; reselect geometry."));
         return;
     }
     try {
         cam::rebindContourAreaGeometry(op, canvas->getImportedSolids());
     } catch (const std::exception& e) {
-        ui::Prompter::warning(canvas, title, QString::fromUtf8(e.what()));
+        fail(QString::fromUtf8(e.what()));
         return;
     } catch (const Standard_Failure& e) {
-        ui::Prompter::warning(canvas, title, QString::fromUtf8(e.GetMessageString()));
+        fail(QString::fromUtf8(e.GetMessageString()));
         return;
     }
     if (!cam::ToolLibrary::instance().getTool(op.toolId)) {
-        ui::Prompter::warning(canvas, title, tr("Select a standard ball end mill from the tool library."));
+        fail(tr("Select a standard ball end mill from the tool library."));
         return;
     }
 
@@ -270,7 +276,7 @@ void ContourAreaTool::generate()
         return;
     }
     if (!result.succeeded()) {
-        ui::Prompter::warning(canvas, title, result.message);
+        fail(result.message);
         return;
     }
     if (operation->toolpath.empty())

@@ -362,6 +362,10 @@ void SimulateDialog::onPlayPause()
         return;
     }
     if (!hasStarted) {
+        // A new run starts at its first move: the last run's 100 % must not
+        // stay on show while this one prepares.
+        pendingProgress = -1;
+        progressBar->setValue(0);
         hasStarted = true;
         emit simulateStarted(operations);
     }

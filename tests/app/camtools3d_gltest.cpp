@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <V3d_View.hxx>
 
 #include "cam/model/chainoperations.h"
 #include "cam/model/testrelease.h"
+#include "cam/tools/backgroundgeneration.h"
 #include "cam/tools/contourareatool.h"
 #include "cam/tools/facepicking.h"
 #include "cam/tools/flowcuttool.h"
@@ -37,6 +40,15 @@ protected:
         return low;
     }
 
+    // The boss imported and seen from above.
+    void showBossFromAbove(MainWindow& window)
+    {
+        ASSERT_NO_FATAL_FAILURE(showWindow(window));
+        ASSERT_NO_FATAL_FAILURE(importPart(window, cam3dparts::boss(), "boss"));
+        window.canvas()->setCameraView(0);
+        QTest::qWait(100);
+    }
+
     // Parameters from the guidance dialog, the cutter, Generate; the tool
     // ends and the selection tool is back.
     template <typename Tool>
@@ -58,11 +70,8 @@ protected:
     // face, generated with the library's ball mill.
     void bossTopArea(MainWindow& window, std::shared_ptr<cam::ContourAreaOperation>& op)
     {
-        ASSERT_NO_FATAL_FAILURE(showWindow(window));
+        ASSERT_NO_FATAL_FAILURE(showBossFromAbove(window));
         CanvasWidget* canvas = window.canvas();
-        ASSERT_NO_FATAL_FAILURE(importPart(window, cam3dparts::boss(), "boss"));
-        canvas->setCameraView(0);
-        QTest::qWait(100);
 
         ASSERT_TRUE(startFromRibbon(window, "Contour Area"));
         QPointer<ContourAreaTool> tool = dynamic_cast<ContourAreaTool*>(canvas->getActiveTool());
@@ -200,6 +209,57 @@ TEST_F(CamTools3dTest, ContourAreaFromTheRibbonStaysCurrentUntilTheBodyMoves)
     canvas->validateCamOperationsGeometry();
     EXPECT_TRUE(reopened->toolpath.empty());
     EXPECT_TRUE(reopened->isDirty);
+}
+
+TEST_F(CamTools3dTest, AFailedContourAreaTakesItsFaceHighlightOffTheBody)
+{
+    MainWindow window;
+    ASSERT_NO_FATAL_FAILURE(showBossFromAbove(window));
+    CanvasWidget* canvas = window.canvas();
+    const QPoint top = project(*canvas, 30, 20, 0);
+    const QRgb body = dump(*canvas, "camtools3d_area_fail_body").pixel(top);
+
+    ASSERT_TRUE(startFromRibbon(window, "Contour Area"));
+    QPointer<ContourAreaTool> tool = dynamic_cast<ContourAreaTool*>(canvas->getActiveTool());
+    ASSERT_TRUE(tool);
+    clickModel(canvas, 30, 20, 0);
+    ASSERT_EQ(tool->operation()->selectedFaces.size(), 1u);
+    ASSERT_FALSE(tool->faceHighlight().IsNull());
+    // Off the body, so only the pick's own highlight is drawn there.
+    QTest::mouseMove(canvas, QPoint(5, 5));
+    QTest::qWait(50);
+    // The highlight lights the face well above the body's grey.
+    const auto highlighted = [body](QRgb p) {
+        return qRed(p) >= qRed(body) + 40 && qGreen(p) >= qGreen(body) + 40 && qBlue(p) >= qBlue(body) + 40;
+    };
+    const QRgb picked = dump(*canvas, "camtools3d_area_fail_picked").pixel(top);
+    ASSERT_TRUE(highlighted(picked)) << qRed(picked) << "," << qGreen(picked) << "," << qBlue(picked) << " over "
+                                     << qRed(body) << "," << qGreen(body) << "," << qBlue(body);
+
+    tool->parametersButton()->click();
+    cam::CamOperationDialog* dialog = tool->operationDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NO_FATAL_FAILURE(pickCutter(dialog, "Ball Mill D6 R3 2F"));
+    cam::setBackgroundGenerationHook([](int, const QString&) { throw std::runtime_error("Surface mesh failed."); });
+    QPushButton* generateButton = road::childWithText<QPushButton>(dialog, "Generate Toolpath");
+    ASSERT_NE(generateButton, nullptr);
+    const std::size_t before = requests.size();
+    generateButton->click();
+    cam::setBackgroundGenerationHook({});
+    ASSERT_EQ(requests.size(), before + 1);
+    EXPECT_EQ(requests.back().title, "Contour Area");
+    EXPECT_EQ(requests.back().text, "Surface mesh failed.");
+
+    // The tool stays for another try; the body shows as it did before the pick.
+    ASSERT_EQ(canvas->getActiveTool(), tool.data());
+    EXPECT_EQ(tool->operation()->selectedFaces.size(), 1u);
+    EXPECT_TRUE(tool->faceHighlight().IsNull());
+    const QRgb failed = dump(*canvas, "camtools3d_area_fail_after").pixel(top);
+    EXPECT_FALSE(highlighted(failed)) << qRed(failed) << "," << qGreen(failed) << "," << qBlue(failed);
+    EXPECT_LE(std::abs(qRed(failed) - qRed(body)) + std::abs(qGreen(failed) - qGreen(body)) +
+                  std::abs(qBlue(failed) - qBlue(body)),
+              12);
+    EXPECT_TRUE(managerRows(window).isEmpty());
 }
 
 TEST_F(CamTools3dTest, FaceClicksReachTheBodyThroughAShownToolpath)

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QListWidget>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -68,6 +69,19 @@ protected:
     {
         window.reset();
         cam::ToolLibrary::instance().clearActiveTools();
+    }
+
+    // The drawing the slot was cut along, so the panel's checks pass it to
+    // Verify.
+    void drawTheSlotLine()
+    {
+        const geom::Line line(geom::Point(-30, 0, 0), geom::Point(30, 0, 0));
+        canvas->addEntity(line);
+        geom::GeometryChain chain;
+        chain.elements.push_back({line, false});
+        slot->chains = {chain};
+        slot->isDirty = false;
+        window->toolpathManager()->updateList();
     }
 
     void selectFirstOperation()
@@ -222,6 +236,80 @@ TEST_F(SimulationHandoffGl, EscapeOnThePlayerOrTheVerifyWindowGivesTheCanvasBack
     const QImage afterVerify = screen("handoff_escape_verify");
     EXPECT_FALSE(background(afterVerify.pixel(at(0, 20, 0)))) << "the body is back";
     EXPECT_TRUE(background(afterVerify.pixel(at(0, -8, 0)))) << "no simulated stock: " << rgb(afterVerify.pixel(at(0, -8, 0)));
+}
+
+TEST_F(SimulationHandoffGl, EscapeOverTheCanvasClosesVerifyAndThePlayerFromTheRibbon)
+{
+    apptest::PromptLog prompts;
+    drawTheSlotLine();
+    frame();
+    const QPoint over = at(0, -20, 0) / canvas->devicePixelRatioF();
+    // The user looks at the 3D view: the pointer there, a click on it.
+    const auto escapeOverTheCanvas = [&] {
+        QTest::mouseMove(canvas, over);
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, over);
+        QTest::keyClick(canvas, Qt::Key_Escape);
+    };
+
+    selectFirstOperation();
+    ASSERT_TRUE(ribbon::clickButton(*window, "Machining", "Verify (3D Sim)"));
+    QPointer<cam::SimulateDialog> verify = window->findChild<cam::SimulateDialog*>();
+    ASSERT_FALSE(verify.isNull()) << prompts.titles().join(", ").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->simulationStock().IsNull(); }, 5000));
+    frame();
+    EXPECT_FALSE(background(screen("handoff_canvas_escape_verify_open").pixel(at(20, 20, 0)))) << "simulated stock";
+    escapeOverTheCanvas();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return verify.isNull(); }, 5000));
+    EXPECT_FALSE(canvas->isSimulationActive());
+    const QImage afterVerify = screen("handoff_canvas_escape_verify_closed");
+    EXPECT_TRUE(background(afterVerify.pixel(at(20, 20, 0))))
+        << "no simulated stock: " << rgb(afterVerify.pixel(at(20, 20, 0)));
+
+    selectFirstOperation();
+    ASSERT_TRUE(ribbon::clickButton(*window, "Machining", "Backplot"));
+    QPointer<cam::BackplotDialog> player = window->findChild<cam::BackplotDialog*>();
+    ASSERT_FALSE(player.isNull());
+    frame();
+    const QRgb tip = screen("handoff_canvas_escape_player_open").pixel(at(-30, 0, 5));
+    EXPECT_TRUE(qRed(tip) >= 180 && qGreen(tip) >= 180 && qBlue(tip) >= 180) << "cutter: " << rgb(tip);
+    escapeOverTheCanvas();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.isNull(); }, 2000));
+    EXPECT_TRUE(canvas->backplotCutter().IsNull());
+    const QImage afterPlayer = screen("handoff_canvas_escape_player_closed");
+    EXPECT_TRUE(background(afterPlayer.pixel(at(-30, 4, 5)))) << "no cutter: " << rgb(afterPlayer.pixel(at(-30, 4, 5)));
+    EXPECT_TRUE(prompts.requests.empty()) << prompts.titles().join(", ").toStdString();
+}
+
+TEST_F(SimulationHandoffGl, PlayAfterAFinishedVerifyShowsTheNewRunAtOnce)
+{
+    apptest::PromptLog prompts;
+    drawTheSlotLine();
+    selectFirstOperation();
+    ASSERT_TRUE(ribbon::clickButton(*window, "Machining", "Verify (3D Sim)"));
+    QPointer<cam::SimulateDialog> verify = window->findChild<cam::SimulateDialog*>();
+    ASSERT_FALSE(verify.isNull()) << prompts.titles().join(", ").toStdString();
+    auto* status = verify->findChild<QLabel*>("statusLabel");
+    auto* bar = verify->findChild<QProgressBar*>("progressBar");
+    ASSERT_TRUE(status && bar);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->text().startsWith("Simulation complete"); }, 20000));
+    // The bar's filled chunk is the dialog's blue; the empty groove is slate.
+    const auto nearEnd = [&] {
+        QTest::qWait(20);
+        const QImage shot = verify->grab().toImage();
+        const QRect r = bar->geometry();
+        return shot.pixel(QPoint(r.right() - 6, r.center().y()));
+    };
+    const auto chunkBlue = [](QRgb p) { return qBlue(p) >= 200 && qRed(p) <= 60 && qGreen(p) >= 80; };
+    ASSERT_TRUE(chunkBlue(nearEnd())) << "full bar: " << rgb(nearEnd());
+
+    verify->findChild<QPushButton*>("playPauseButton")->click();
+    EXPECT_EQ(status->text(), "Simulating...");
+    EXPECT_EQ(bar->value(), 0);
+    const QRgb restarted = nearEnd();
+    EXPECT_FALSE(chunkBlue(restarted)) << "empty bar while the run prepares: " << rgb(restarted);
+    EXPECT_TRUE(verify->started());
+    verify->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return verify.isNull(); }, 5000));
 }
 
 TEST_F(SimulationHandoffGl, NewProjectClosesTheBackplotFirst)

@@ -180,7 +180,7 @@ TEST_F(DialogTest, InitialCutterOnlyWhereTheTypeAllowsIt)
     EXPECT_TRUE(area->toolId.isEmpty());
 }
 
-TEST_F(DialogTest, LibraryPicksBecomeNewNumberedProjectTools)
+TEST_F(DialogTest, LibraryPickReusesAnUneditedPartCopyElseAddsANumberedOne)
 {
     addProjectTool(ToolType::EndMill, 1);
     addProjectTool(ToolType::EndMill, 5);
@@ -206,26 +206,41 @@ TEST_F(DialogTest, LibraryPicksBecomeNewNumberedProjectTools)
         });
         dialog.openToolLibrary();
     };
-    pickOnce();
-    pickOnce();
-    ASSERT_EQ(picks, 2);
-
     const auto& tools = canvas.document->getDocumentTools();
-    ASSERT_EQ(tools.size(), 4u);
-    for (int i : {2, 3}) {
-        const auto& tool = tools[static_cast<std::size_t>(i)];
-        EXPECT_EQ(tool->number, i + 4);
-        EXPECT_EQ(tool->lengthOffset, tool->number);
-        EXPECT_EQ(tool->diameterOffset, tool->number);
+    auto checkChosenCopy = [&](std::size_t index, int number) {
+        ASSERT_GT(tools.size(), index);
+        const auto& tool = tools[index];
+        EXPECT_EQ(tool->number, number);
+        EXPECT_EQ(tool->lengthOffset, number);
+        EXPECT_EQ(tool->diameterOffset, number);
         EXPECT_NE(tool->id, libraryTool->id);
         EXPECT_FALSE(QUuid::fromString(tool->id).isNull());
         EXPECT_FALSE(tool->id.contains('{'));
         EXPECT_EQ(tool->name, "Ball 6");
-    }
-    EXPECT_NE(tools[2]->id, tools[3]->id);
-    EXPECT_EQ(op->toolId, tools[3]->id);
+        EXPECT_EQ(op->toolId, tool->id);
+        EXPECT_EQ(cam::ToolLibrary::instance().getTool(tool->id), tool);
+        EXPECT_EQ(table(dialog, 6)->currentRow(), static_cast<int>(index));
+    };
+
+    pickOnce();
+    ASSERT_EQ(tools.size(), 3u);
+    checkChosenCopy(2, 6);
     EXPECT_TRUE(op->isDirty);
-    EXPECT_EQ(cam::ToolLibrary::instance().getTool(tools[3]->id), tools[3]);
+
+    // The same cutter again: the part's copy is chosen, no T7.
+    const QString firstCopy = tools[2]->id;
+    table(dialog, 6)->selectRow(0);
+    pickOnce();
+    ASSERT_EQ(tools.size(), 3u);
+    checkChosenCopy(2, 6);
+    EXPECT_EQ(tools[2]->id, firstCopy);
+
+    // A copy edited in the part is another cutter set-up: the pick adds one.
+    tools[2]->feedRate += 100;
+    pickOnce();
+    ASSERT_EQ(picks, 3);
+    ASSERT_EQ(tools.size(), 4u);
+    checkChosenCopy(3, 7);
     EXPECT_EQ(libraryTool->number, 40);
 }
 

@@ -109,3 +109,36 @@ TEST_F(DialogTest, ManagingToolsMarksOperationsOnChangedLibraryCutters)
     EXPECT_FALSE(onL->isDirty);
     EXPECT_EQ(cam::ToolLibrary::instance().getLibraryTool(k->id)->diameter, 4);
 }
+
+TEST_F(DialogTest, DrillToolListKeepsEveryPickedToolInSight)
+{
+    addProjectTool(cam::ToolType::Drill, 1, "Drill 6.8");
+    const auto tap = makeTool(cam::ToolType::Tap, 30, "Tap M8");
+    const auto threadMill = makeTool(cam::ToolType::ThreadMill, 31, "Thread Mill M8");
+    for (const auto& tool : {tap, threadMill})
+        cam::ToolLibrary::instance().addTool(tool);
+
+    cam::CamOperationDialog dialog(makeOperation(cam::OperationType::Drill), &canvas);
+    dialog.show();
+    dialog.onCategoryChanged(1);
+    QTableWidget* tools = table(dialog, 6);
+    ASSERT_NE(tools, nullptr);
+    for (const auto& picked : {tap, threadMill}) {
+        QTimer::singleShot(0, [&] {
+            QWidget* manager = QApplication::activeModalWidget();
+            ASSERT_NE(qobject_cast<cam::ToolManagerDialog*>(manager), nullptr);
+            chooseRow(manager, picked->id);
+            button(*manager, "Select Tool")->click();
+        });
+        dialog.openToolLibrary();
+        QApplication::processEvents();
+        SCOPED_TRACE(picked->name.toStdString());
+        ASSERT_EQ(tools->currentRow(), tools->rowCount() - 1);
+        for (int row = 0; row < tools->rowCount(); ++row) {
+            const QRect cell = tools->visualItemRect(tools->item(row, 0));
+            EXPECT_TRUE(tools->viewport()->rect().contains(cell))
+                << "row " << row << " at " << cell.top() << ".." << cell.bottom() << " of "
+                << tools->viewport()->height();
+        }
+    }
+}

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace cam;
@@ -261,4 +262,36 @@ TEST(ToolTest, CopyThroughJsonKeepsEveryFieldAndIsSeparate)
     EXPECT_EQ(readAs<SpotDrill>(R"({"type":5})")->tipAngle, 90.0);
     EXPECT_EQ(readAs<Drill>(R"({"type":4})")->tipAngle, 118.0);
     EXPECT_EQ(copyTool(*toolFromJson(spotJson))->type, ToolType::SpotDrill);
+}
+
+TEST(ToolTest, SameSettingsIgnoresOnlyIdentityAndNumbering)
+{
+    ThreadMill original;
+    original.id = "library";
+    const struct {
+        const char* change;
+        std::function<void(ThreadMill&)> apply;
+        bool same;
+    } cases[] = {
+        {"numbering",
+         [](ThreadMill& t) {
+             t.id = "part";
+             t.number = 7;
+             t.lengthOffset = 8;
+             t.diameterOffset = 9;
+         },
+         true},
+        {"name", [](ThreadMill& t) { t.name = "renamed"; }, false},
+        {"feed", [](ThreadMill& t) { t.feedRate += 1; }, false},
+        {"material", [](ThreadMill& t) { t.material = "HSS"; }, false},
+        {"thread size", [](ThreadMill& t) { t.threadSize = "M8"; }, false},
+        {"pitch", [](ThreadMill& t) { t.pitch += 0.25; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        const auto copy = std::static_pointer_cast<ThreadMill>(copyTool(original));
+        c.apply(*copy);
+        EXPECT_EQ(sameToolSettings(*copy, original), c.same);
+    }
+    EXPECT_FALSE(sameToolSettings(EndMill(), BallMill()));
 }
