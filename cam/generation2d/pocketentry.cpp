@@ -47,12 +47,22 @@ void reposition(const PocketOperation& op, Toolpath& moves, const PocketWalls& w
     appendPocketMove(moves, pocketRapid(p.x, p.y, op.retractHeight));
 }
 
-// From the retract height down to startZ over p, feeding below the approach height.
-void descendTo(const PocketOperation& op, Toolpath& moves, const Vec2& p, double startZ)
+// How far a rapid comes down over the pocket once the operation has begun:
+// to startZ, but never below the top of stock, since the check before
+// posting knows only the stock's block and takes a rapid below its top for
+// one into the material.
+double overMaterialZ(const PocketOperation& op, double startZ)
 {
-    const double approach = approachHeight(op);
-    if (startZ < approach) {
-        appendPocketMove(moves, pocketRapid(p.x, p.y, approach));
+    return std::min(approachHeight(op), std::max(startZ, op.topOfStock));
+}
+
+// From the retract height down to startZ over p. The operation's first entry
+// feeds below the approach height; a later one rapids on to overMaterialZ.
+void descendTo(const PocketOperation& op, Toolpath& moves, const Vec2& p, double startZ, bool first)
+{
+    const double rapidZ = first ? approachHeight(op) : overMaterialZ(op, startZ);
+    if (startZ < rapidZ) {
+        appendPocketMove(moves, pocketRapid(p.x, p.y, rapidZ));
         appendPocketMove(moves, pocketPlunge(p.x, p.y, startZ));
     } else {
         appendPocketMove(moves, pocketRapid(p.x, p.y, startZ));
@@ -181,16 +191,17 @@ void executeInitialEntryMove(const PocketOperation& op, const Tool& tool, Toolpa
     const bool ramp = radius <= 0.0 && op.useRampFallback
         && findRampCorridor(entry, toolRadius, 6.0 * tool.diameter, walls, toolRadius, a, b);
     const bool descends = std::abs(startZ - targetZ) > 0.001;
+    const bool first = moves.empty();
 
     if (radius > 0.0 && descends) {
         const Vec2 p = entry + Vec2(radius, 0.0);
         reposition(op, moves, walls, toolRadius, p, currentPos);
-        descendTo(op, moves, p, startZ);
+        descendTo(op, moves, p, startZ, first);
         appendPocketMoves(moves, generateHelix(entry, startZ, targetZ, radius, op.helixPitch, op.climbMilling));
         appendPocketMove(moves, pocketFeed(entry.x, entry.y, targetZ));
     } else if (ramp && descends) {
         reposition(op, moves, walls, toolRadius, a, currentPos);
-        descendTo(op, moves, a, startZ);
+        descendTo(op, moves, a, startZ, first);
         appendPocketMoves(moves, generateLinearRamp(a, b, startZ, targetZ, op.rampAngle));
         appendPocketMove(moves, pocketFeed(entry.x, entry.y, targetZ));
     } else if (descends) {
@@ -220,7 +231,7 @@ bool linkWithinLevel(const PocketOperation& op, Toolpath& moves, const Vec2& tar
         return false;
     reposition(op, moves, walls, toolRadius, target, currentPos);
     // Only the level's own material lies below startZ, and none of it under the target.
-    appendPocketMove(moves, pocketRapid(target.x, target.y, startZ));
+    appendPocketMove(moves, pocketRapid(target.x, target.y, overMaterialZ(op, startZ)));
     appendPocketMove(moves, pocketPlunge(target.x, target.y, targetZ));
     currentPos = target;
     return true;

@@ -106,9 +106,10 @@ TEST(PocketEntry, FirstEntryOfTheToolpathAndLaterOnes)
     EXPECT_TRUE(gentest::isRapid(moves[before]));
     EXPECT_DOUBLE_EQ(moves[before].position.x, 20.0);
     EXPECT_DOUBLE_EQ(moves[before].position.z, 25.0);
-    // Below the approach height the descent to startZ is a feed.
+    // It comes down by rapid to the top of stock, not below it (the check
+    // before posting knows only the stock's block), and feeds on to startZ.
     EXPECT_TRUE(gentest::isRapid(moves[before + 2]));
-    EXPECT_DOUBLE_EQ(moves[before + 2].position.z, 10.0);
+    EXPECT_DOUBLE_EQ(moves[before + 2].position.z, op.topOfStock);
     EXPECT_TRUE(gentest::isPlunge(moves[before + 3]));
     EXPECT_DOUBLE_EQ(moves[before + 3].position.z, -1.0);
 
@@ -191,7 +192,8 @@ TEST(PocketEntry, LinksInCutMaterialStayDownOrDropFromJustAboveTheLevel)
     EXPECT_DOUBLE_EQ(moves[2].position.x, 20.0);
 
     // From a second row the way crosses uncut material; the target's disc is
-    // cut, so up, across and a rapid down to startZ before the plunge.
+    // cut, so up, across and a rapid down to startZ, but to the top of stock
+    // at the lowest, before the plunge.
     moves = {cam::pocketFeed(10, 10, -2), cam::pocketFeed(90, 10, -2), cam::pocketRapid(90, 10, 25),
              cam::pocketRapid(10, 40, 25), cam::pocketPlunge(10, 40, -2), cam::pocketFeed(90, 40, -2)};
     pos = Vec2(90, 40);
@@ -202,7 +204,7 @@ TEST(PocketEntry, LinksInCutMaterialStayDownOrDropFromJustAboveTheLevel)
     EXPECT_TRUE(gentest::isRapid(moves[7]));
     EXPECT_DOUBLE_EQ(moves[7].position.x, 20.0);
     EXPECT_TRUE(gentest::isRapid(moves[8]));
-    EXPECT_DOUBLE_EQ(moves[8].position.z, -1.0);
+    EXPECT_DOUBLE_EQ(moves[8].position.z, op.topOfStock);
     EXPECT_TRUE(gentest::isPlunge(moves[9]));
     EXPECT_DOUBLE_EQ(moves[9].position.z, -2.0);
     EXPECT_FALSE(std::any_of(moves.begin(), moves.end(), [](const cam::ToolpathMove& m) { return m.isHelix; }));

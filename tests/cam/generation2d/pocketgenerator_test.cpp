@@ -210,6 +210,7 @@ TEST(PocketGenerator, EntriesStartJustAboveTheMaterialOfTheirLevel)
             const cam::Toolpath& path = op->toolpath;
 
             std::set<int> entered;
+            bool firstEntry = true;
             for (const Descent& d : descents(path)) {
                 const auto level = std::find_if(std::begin(levels), std::end(levels),
                                                 [&](double z) { return std::abs(z - d.endZ) < 1e-9; });
@@ -221,13 +222,22 @@ TEST(PocketGenerator, EntriesStartJustAboveTheMaterialOfTheirLevel)
                 EXPECT_NEAR(d.startZ, top + 1.0, 1e-9) << "level " << k;
                 EXPECT_LE(d.highest, d.startZ + 1e-9);
                 EXPECT_EQ(path[d.first].isArc, helix);
-                // Fed down from the feed plane above the entry start.
+                // The operation's first entry is fed down from the feed plane; a
+                // later one comes down by rapid to its start, but to the top of
+                // stock at the lowest, and is fed the rest.
                 ASSERT_GE(d.first, 2u);
+                const double rapidZ = firstEntry ? op->feedHeight : std::max(d.startZ, 0.5);
+                firstEntry = false;
                 const cam::ToolpathMove& down = path[d.first - 1];
+                if (d.startZ >= rapidZ - 1e-9) {
+                    EXPECT_TRUE(gentest::isRapid(down));
+                    EXPECT_NEAR(down.position.z, d.startZ, 1e-9);
+                    continue;
+                }
                 const cam::ToolpathMove& over = path[d.first - 2];
                 EXPECT_TRUE(gentest::isPlunge(down));
                 EXPECT_TRUE(gentest::isRapid(over));
-                EXPECT_DOUBLE_EQ(over.position.z, op->feedHeight);
+                EXPECT_DOUBLE_EQ(over.position.z, rapidZ);
                 EXPECT_DOUBLE_EQ(over.position.x, down.position.x);
                 EXPECT_DOUBLE_EQ(over.position.y, down.position.y);
             }

@@ -9,9 +9,11 @@
 
 // How a pocket gets from one cut of a level to the next: a link whose
 // straight way lies in what the level has already cut stays down; any other
-// comes down over cut material from just above the level's material, not
-// from the feed plane. Checked here from the moves alone, on a raster of the
-// link's swept disc, against the 60 x 40 pocket round a circle island.
+// comes down over cut material by rapid to just above the level's material,
+// or to the top of stock where that is higher (the check before posting
+// knows only the stock's block), not from the feed plane. Checked here from
+// the moves alone, on a raster of the link's swept disc, against the 60 x 40
+// pocket round a circle island.
 
 using namespace pockettest;
 
@@ -125,7 +127,7 @@ const Island kIslands[] = {{8.0, -5.0}, {10.0, -3.0}};
 
 // Every style, both islands, both stepovers: no link goes up where it could
 // have stayed down, and every drop over cut material comes down by rapid to
-// 1 mm above the level's material.
+// 1 mm above the level's material or to the top of stock, the lower it may.
 TEST(PocketLinks, StayDownThroughCutMaterialAndDropFromJustAboveIt)
 {
     for (const Island& island : kIslands) {
@@ -147,13 +149,20 @@ TEST(PocketLinks, StayDownThroughCutMaterialAndDropFromJustAboveIt)
                         << " lies in cut material";
                     if (!gentest::isPlunge(to))
                         continue;
-                    // A drop: a rapid to just above the material, then the plunge.
+                    // A drop: a rapid to just above the material, but not into
+                    // the stock's block, then the plunge.
                     const int k = static_cast<int>(std::lround((0.5 - r.z) / step)) - 1;
                     const double materialTop = 0.5 - k * step;
                     const cam::ToolpathMove& over = path[r.down - 1];
                     EXPECT_TRUE(gentest::isRapid(over)) << r.down;
-                    EXPECT_NEAR(over.position.z, materialTop + 1.0, 1e-9) << r.down;
+                    EXPECT_NEAR(over.position.z, std::max(materialTop + 1.0, 0.5), 1e-9) << r.down;
                 }
+                // The check before posting takes any rapid down below the top of
+                // stock for a rapid into the material.
+                for (std::size_t i = 1; i < path.size(); ++i)
+                    EXPECT_FALSE(path[i].rapid && path[i].position.z < path[i - 1].position.z
+                                 && path[i].position.z < 0.5 - 1e-5)
+                        << "rapid down to " << path[i].position.z << " at move " << i;
             }
         }
     }
