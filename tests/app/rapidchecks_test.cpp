@@ -181,3 +181,45 @@ TEST(RapidChecks, ANewProjectsPocketCutsIntoItsStock)
     EXPECT_GT(removed, 0.8 * 54.0 * 34.0 * 3.0);
     cam::ToolLibrary::instance().clearActiveTools();
 }
+
+// A pocket of three levels round an island links its pieces without a rapid
+// into the material, as both checks judge it on a new project's stock.
+TEST(RapidChecks, AMultiLevelIslandPocketPassesBothChecks)
+{
+    auto mill = std::make_shared<cam::EndMill>();
+    mill->id = "island-pocket-mill";
+    mill->diameter = 6.0;
+    mill->fluteLength = 20.0;
+    cam::ToolLibrary::instance().registerActiveTool(mill);
+
+    geom::GeometryChain outline;
+    const geom::Point corners[] = {{20, 20, 0}, {80, 20, 0}, {80, 60, 0}, {20, 60, 0}};
+    for (int i = 0; i < 4; ++i)
+        outline.elements.emplace_back().entity = geom::Line(corners[i], corners[(i + 1) % 4]);
+    outline.isClosed = true;
+    geom::GeometryChain island;
+    island.elements.emplace_back().entity =
+        geom::Circle(geom::Point(50, 40, 0), 8.0, geom::Point(0, 0, 1), geom::Point(1, 0, 0));
+    island.isClosed = true;
+
+    const core::CadCamDocument project;
+    for (const double stepover : {60.0, 70.0}) {
+        SCOPED_TRACE(stepover);
+        auto pocket = std::make_shared<cam::PocketOperation>();
+        pocket->name = "Pocket";
+        pocket->chains = {outline, island};
+        pocket->toolId = mill->id;
+        pocket->stepoverPercentage = stepover;
+        pocket->depth = -5.0;
+        pocket->useDepthCuts = true;
+        pocket->maxRoughingStepDown = 2.0;
+        cam::PocketGenerator::generate(pocket, mill);
+        pocket->isDirty = false;
+        ASSERT_FALSE(pocket->toolpath.empty());
+
+        const Answers a = check(pocket, project.getStock());
+        EXPECT_FALSE(a.simulationStopped) << a.simulationMessage.toStdString();
+        EXPECT_EQ(a.postCollisions, 0) << (a.postErrors.empty() ? "" : a.postErrors[0]);
+    }
+    cam::ToolLibrary::instance().clearActiveTools();
+}
