@@ -72,15 +72,33 @@ Answers check(const std::shared_ptr<cam::Operation>& op, const cam::Stock& stock
     return answers;
 }
 
+// A 6 mm end mill by that id, registered for the checks to find.
+std::shared_ptr<cam::EndMill> registeredMill(const QString& id)
+{
+    auto mill = std::make_shared<cam::EndMill>();
+    mill->id = id;
+    mill->diameter = 6.0;
+    mill->fluteLength = 20.0;
+    cam::ToolLibrary::instance().registerActiveTool(mill);
+    return mill;
+}
+
+// The closed rectangle (20,20)-(80,60), inside a new project's stock.
+geom::GeometryChain rectangleInTheStock()
+{
+    geom::GeometryChain chain;
+    const geom::Point corners[] = {{20, 20, 0}, {80, 20, 0}, {80, 60, 0}, {20, 60, 0}};
+    for (int i = 0; i < 4; ++i)
+        chain.elements.emplace_back().entity = geom::Line(corners[i], corners[(i + 1) % 4]);
+    chain.isClosed = true;
+    return chain;
+}
+
 } // namespace
 
 TEST(RapidChecks, TheSimulationAndThePostAgreeOnTheProjectsStock)
 {
-    auto mill = std::make_shared<cam::EndMill>();
-    mill->id = "rapid-check-mill";
-    mill->diameter = 6.0;
-    mill->fluteLength = 20.0;
-    cam::ToolLibrary::instance().registerActiveTool(mill);
+    const auto mill = registeredMill("rapid-check-mill");
 
     // A contour that comes down in rapid to its feed plane at Z 10 and cuts
     // from 0.5 down to -3, as a new operation does.
@@ -139,20 +157,11 @@ double volume(const TopoDS_Shape& shape)
 // a drawing inside it plays without a rapid collision and removes material.
 TEST(RapidChecks, ANewProjectsPocketCutsIntoItsStock)
 {
-    auto mill = std::make_shared<cam::EndMill>();
-    mill->id = "new-project-mill";
-    mill->diameter = 6.0;
-    mill->fluteLength = 20.0;
-    cam::ToolLibrary::instance().registerActiveTool(mill);
+    const auto mill = registeredMill("new-project-mill");
 
     core::CadCamDocument project;
     auto pocket = std::make_shared<cam::PocketOperation>();
-    geom::GeometryChain chain;
-    const geom::Point corners[] = {{20, 20, 0}, {80, 20, 0}, {80, 60, 0}, {20, 60, 0}};
-    for (int i = 0; i < 4; ++i)
-        chain.elements.emplace_back().entity = geom::Line(corners[i], corners[(i + 1) % 4]);
-    chain.isClosed = true;
-    pocket->chains = {chain};
+    pocket->chains = {rectangleInTheStock()};
     pocket->toolId = mill->id;
     pocket->depth = -3.0;
     cam::PocketGenerator::generate(pocket, mill);
@@ -186,17 +195,8 @@ TEST(RapidChecks, ANewProjectsPocketCutsIntoItsStock)
 // into the material, as both checks judge it on a new project's stock.
 TEST(RapidChecks, AMultiLevelIslandPocketPassesBothChecks)
 {
-    auto mill = std::make_shared<cam::EndMill>();
-    mill->id = "island-pocket-mill";
-    mill->diameter = 6.0;
-    mill->fluteLength = 20.0;
-    cam::ToolLibrary::instance().registerActiveTool(mill);
+    const auto mill = registeredMill("island-pocket-mill");
 
-    geom::GeometryChain outline;
-    const geom::Point corners[] = {{20, 20, 0}, {80, 20, 0}, {80, 60, 0}, {20, 60, 0}};
-    for (int i = 0; i < 4; ++i)
-        outline.elements.emplace_back().entity = geom::Line(corners[i], corners[(i + 1) % 4]);
-    outline.isClosed = true;
     geom::GeometryChain island;
     island.elements.emplace_back().entity =
         geom::Circle(geom::Point(50, 40, 0), 8.0, geom::Point(0, 0, 1), geom::Point(1, 0, 0));
@@ -207,7 +207,7 @@ TEST(RapidChecks, AMultiLevelIslandPocketPassesBothChecks)
         SCOPED_TRACE(stepover);
         auto pocket = std::make_shared<cam::PocketOperation>();
         pocket->name = "Pocket";
-        pocket->chains = {outline, island};
+        pocket->chains = {rectangleInTheStock(), island};
         pocket->toolId = mill->id;
         pocket->stepoverPercentage = stepover;
         pocket->depth = -5.0;
