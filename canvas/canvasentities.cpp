@@ -397,15 +397,25 @@ void CanvasWidget::presentRestoredBody(ImportedSolidBody& body)
     if (m_context.IsNull() || body.shape.IsNull())
         return;
     // Shown from the body's own mesh: imports and saved projects bring one,
-    // and the view's far finer sampling would mesh it again here.
-    if (!canvas::hasDisplayMesh(body.shape))
-        canvas::meshForDisplay(body.shape);
+    // and the view's far finer sampling would mesh it again here. Project
+    // open and undo come here outside any guard: a body the mesher refuses
+    // is left to the presentation's own meshing.
+    bool meshed = canvas::hasDisplayMesh(body.shape);
+    if (!meshed) {
+        try {
+            canvas::meshForDisplay(body.shape);
+            meshed = canvas::hasDisplayMesh(body.shape);
+        } catch (const Standard_Failure& e) {
+            vortak::core::Logger::instance().warning(std::string("Body display mesh failed: ")
+                                                     + e.GetMessageString());
+        }
+    }
     body.aisShape = new AIS_Shape(body.shape);
     geom::configureSolidPresentation(body.aisShape);
     body.aisShape->SetColor(Quantity_Color(0.35, 0.38, 0.42, Quantity_TOC_RGB));
     body.aisShape->SetMaterial(Graphic3d_MaterialAspect(static_cast<Graphic3d_NameOfMaterial>(11)));
     const opencascade::handle<Prs3d_Drawer>& drawer = body.aisShape->Attributes();
-    drawer->SetAutoTriangulation(false);
+    drawer->SetAutoTriangulation(!meshed);
     drawer->SetFaceBoundaryDraw(true);
     drawer->SetFaceBoundaryAspect(
         new Prs3d_LineAspect(static_cast<Quantity_NameOfColor>(0), static_cast<Aspect_TypeOfLine>(0), 1.5));
