@@ -193,12 +193,14 @@ void BackplotDialog::updateLabels()
     m_xLabel->setText(QString::number(at.x, 'f', 3));
     m_yLabel->setText(QString::number(at.y, 'f', 3));
     m_zLabel->setText(QString::number(at.z, 'f', 3));
+    // Light tints of red and blue: the pure colours do not read on the dark
+    // panel.
     if (move.rapid) {
         m_modeLabel->setText(QStringLiteral("RAPID (G0)"));
-        m_modeLabel->setStyleSheet(QStringLiteral("color: red;"));
+        m_modeLabel->setStyleSheet(QStringLiteral("color: #f87171;"));
     } else {
         m_modeLabel->setText(QStringLiteral("FEED (G1)"));
-        m_modeLabel->setStyleSheet(QStringLiteral("color: blue;"));
+        m_modeLabel->setStyleSheet(QStringLiteral("color: #60a5fa;"));
     }
 }
 

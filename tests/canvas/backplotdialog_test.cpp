@@ -1,11 +1,17 @@
 #include "canvas/backplotdialog.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "tests/canvas/backplotmoves.h"
 
@@ -160,6 +166,72 @@ TEST(BackplotDialog, ReadoutFollowsArcs)
     EXPECT_EQ(text(dialog, "backplotX"), "17.071");
     EXPECT_EQ(text(dialog, "backplotY"), "2.929");
     EXPECT_EQ(text(dialog, "backplotZ"), "-2.000");
+}
+
+// WCAG 2 relative luminance and contrast ratio.
+double luminance(QRgb colour)
+{
+    const auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(colour)) + 0.7152 * linear(qGreen(colour)) + 0.0722 * linear(qBlue(colour));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// In a grab of the whole dialog, the label's text against the panel behind
+// it: the background is the commonest colour of the label's rectangle, the
+// text its pixel of strongest contrast (the core of a glyph stroke).
+double paintedContrast(const QImage& image, const QLabel& label)
+{
+    const double ratio = image.devicePixelRatio();
+    const QRect logical(label.mapTo(label.window(), QPoint(0, 0)), label.size());
+    const QRect area = QRect((QPointF(logical.topLeft()) * ratio).toPoint(), (QSizeF(logical.size()) * ratio).toSize()) &
+                       image.rect();
+    QMap<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000u];
+    QRgb background = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    double best = 1.0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = std::max(best, contrast(it.key(), background));
+    return best;
+}
+
+// Every readout of the player reads on its dark panel, by WCAG's 4.5:1 for
+// normal text, in each mode the Mode value shows.
+TEST(BackplotDialog, EveryReadoutReadsOnThePanel)
+{
+    cam::BackplotDialog dialog({operation("A", line(11)), operation("B", feeds(6))});
+    dialog.resize(520, dialog.sizeHint().height());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* slider = dialog.findChild<QSlider*>("positionSlider");
+    for (const auto& [value, mode] : {std::pair{1050, "RAPID (G0)"}, std::pair{150, "FEED (G1)"}}) {
+        slider->setValue(value);
+        ASSERT_EQ(text(dialog, "backplotMode"), mode);
+        const QImage image = dialog.grab().toImage();
+        const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+        ASSERT_EQ(labels.size(), 12);
+        for (const QLabel* label : labels) {
+            ASSERT_TRUE(label->isVisible());
+            ASSERT_FALSE(label->text().isEmpty());
+            EXPECT_GE(paintedContrast(image, *label), 4.5) << label->text().toStdString() << " in " << mode;
+        }
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusTipEvent>
 #include <QVBoxLayout>
 
 #include <Standard_Failure.hxx>
@@ -41,6 +43,16 @@ QPoint devicePosition(CanvasWidget* canvas, QMouseEvent* event)
 QPoint widgetPosition(QMouseEvent* event)
 {
     return event ? event->position().toPoint() : QPoint();
+}
+
+bool isReturn(const QKeyEvent* key)
+{
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+bool anglesStep(int step)
+{
+    return step == 1 || step == 3 || step == 4;
 }
 
 } // namespace
@@ -253,12 +265,37 @@ void RotateTool::mouseReleaseEvent(const geom::Point&, QMouseEvent* event)
 
 void RotateTool::keyPressEvent(QKeyEvent* event)
 {
-    if (!event || (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter))
+    if (!event || !isReturn(event))
         return;
-    if (m_step == 3 || m_step == 4)
+    if (anglesStep(m_step))
         applyRotation();
     else if (m_step == 0)
         acceptSelection();
+}
+
+bool RotateTool::eventFilter(QObject* watched, QEvent* event)
+{
+    // Fields and buttons of the panel pass Enter on to it; the angle field
+    // has taken what was typed by then.
+    if (event->type() == QEvent::KeyPress && isReturn(static_cast<QKeyEvent*>(event)) && anglesStep(m_step)) {
+        takeTypedAngle();
+        applyRotation();
+        return true;
+    }
+    return ToolBase::eventFilter(watched, event);
+}
+
+void RotateTool::takeTypedAngle()
+{
+    if (!m_angleField)
+        return;
+    m_angleField->interpretText();
+    m_rotationAngle = m_angleField->value() * kPi / 180.0;
+    // A typed angle stands for a drag: the rotated preview shows and
+    // Finish or Enter commits it.
+    if (m_step == 1 && m_rotationAngle != 0.0)
+        m_step = 4;
+    canvas->triggerUpdate();
 }
 
 std::vector<geom::Entity> RotateTool::getPreviewEntities() const
@@ -349,12 +386,7 @@ QWidget* RotateTool::getPropertiesPanel()
     m_angleField->setDecimals(3);
     m_angleField->setSuffix(QStringLiteral(" °"));
     m_angleField->setValue(m_rotationAngle * 180.0 / kPi);
-    connect(m_angleField, &QDoubleSpinBox::editingFinished, this, [this] {
-        if (!m_angleField)
-            return;
-        m_rotationAngle = m_angleField->value() * kPi / 180.0;
-        canvas->triggerUpdate();
-    });
+    connect(m_angleField, &QDoubleSpinBox::editingFinished, this, &RotateTool::takeTypedAngle);
     m_snapCheck = new QCheckBox(tr("Snap 15°"));
     m_snapCheck->setChecked(m_snap15);
     connect(m_snapCheck, &QCheckBox::toggled, this, [this](bool on) { m_snap15 = on; });
@@ -393,13 +425,20 @@ QWidget* RotateTool::getPropertiesPanel()
     QPushButton* finish = edit::finishButton(tr("Finish"), false);
     connect(finish, &QPushButton::clicked, this, &RotateTool::applyRotation);
     layout->addWidget(finish);
+    panel->installEventFilter(this);
     return panel;
 }
 
 void RotateTool::applyRotation()
 {
-    if (m_step != 3 && m_step != 4)
+    if (!anglesStep(m_step))
         return;
+    if (m_rotationAngle == 0.0) {
+        // Nothing would move, or copies would lie on their sources.
+        QStatusTipEvent tip(tr("Rotate: the angle is 0°. Type an angle or drag the handle, then Finish."));
+        QCoreApplication::sendEvent(canvas, &tip);
+        return;
+    }
     const opencascade::handle<AIS_InteractiveContext> context = canvas->getAISContext();
     const std::vector<int> indices =
         m_hasSelectedSolids ? edit::validSolidIndices(canvas, m_selectedSolidIndices) : std::vector<int>();

@@ -18,9 +18,11 @@ class CalculatorSpinBox;
 // Turns the selected entities and bodies about an axis through a centre,
 // normal to the active plane (value 12), in place or as copies (copy k turned
 // k times). Steps: 0 select, 1 centre set, 2 pick the centre, 3 dragging the
-// gizmo's handle, 4 adjusted. Points arrive as model points; the gizmo and
-// the rotated copies are its preview, in model coordinates. Entity copies
-// keep their source's plane name; body copies go to level 1 unnamed.
+// gizmo's handle, 4 adjusted (after a drag or a typed angle). Finish or
+// Enter commits any angle but 0 from steps 1, 3 and 4. Points arrive as
+// model points; the gizmo and the rotated copies are its preview, in model
+// coordinates. Entity copies keep their source's plane name; body copies go
+// to level 1 unnamed.
 class RotateTool : public ToolBase {
     Q_OBJECT
 public:
@@ -36,6 +38,8 @@ public:
     Aspect_TypeOfLine getPreviewLineType() const override;
     bool previewInModelCoordinates() const override { return true; }
     void onActivate() override;
+    // Installed on the angle steps' panel: Enter there commits as on the canvas.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     int step() const { return m_step; }
     double rotationAngle() const { return m_rotationAngle; }
@@ -54,6 +58,7 @@ public slots:
 private:
     void calculateDefaultBasePoint();
     void collectSelection();
+    void takeTypedAngle();
     void rebuildPanel();
     gp_Trsf rotation(double angle) const;
     float pickTolerance() const;

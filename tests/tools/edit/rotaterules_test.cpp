@@ -1,6 +1,7 @@
 #include "tests/tools/edit/transformtoolfixture.h"
 
 #include <QLabel>
+#include <QStatusTipEvent>
 
 #include "geometry/planemapping.h"
 #include "tools/edit/rotaterules.h"
@@ -93,6 +94,7 @@ protected:
         TransformToolTest::SetUp();
         event = std::make_unique<QMouseEvent>(QEvent::MouseButtonPress, QPointF(), QPointF(), Qt::LeftButton,
                                               Qt::LeftButton, Qt::NoModifier);
+        canvas.installEventFilter(&statusTips);
     }
     // Grabs the handle at its zero angle and lets go at `degrees`.
     void drag(RotateTool* tool, double degrees)
@@ -108,8 +110,101 @@ protected:
         tool->mouseReleaseEvent(to, event.get());
         ASSERT_EQ(tool->step(), 4);
     }
+    // Types over the angle field's text, as the keyboard does.
+    ui::CalculatorDoubleSpinBox* typeAngle(const QString& text)
+    {
+        auto* angle = panel() ? panel()->findChild<ui::CalculatorDoubleSpinBox*>() : nullptr;
+        if (!angle)
+            return nullptr;
+        angle->selectAll();
+        QTest::keyClicks(angle, text);
+        return angle;
+    }
+    // The status bar texts the canvas passed up to its window.
+    struct StatusTips : QObject {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::StatusTip)
+                texts << static_cast<QStatusTipEvent*>(event)->tip();
+            return false;
+        }
+        QStringList texts;
+    } statusTips;
     std::unique_ptr<QMouseEvent> event;
 };
+
+// A typed angle commits like a dragged one: on Finish after the field is
+// left, on Enter in the field, on Enter on the canvas.
+TEST_F(RotateToolTest, TypedAngleCommitsOnFinishOrEnter)
+{
+    enum class Road { LeaveThenFinish, EnterInField, LeaveThenEnterOnCanvas };
+    struct Case {
+        Road road;
+        bool copy;
+    };
+    for (const Case& c : {Case{Road::LeaveThenFinish, false}, Case{Road::EnterInField, true},
+                          Case{Road::LeaveThenEnterOnCanvas, false}, Case{Road::LeaveThenFinish, true}}) {
+        SCOPED_TRACE(testing::Message() << "road " << int(c.road) << (c.copy ? " copy" : " in place"));
+        entities() = {line(20, 20, 0, 60, 20, 0, true)};
+        auto* tool = install<RotateTool>(Tool_Rotate);
+        ASSERT_EQ(tool->step(), 1);
+        expectPoint(tool->basePoint(), 40, 20, 0);
+        if (c.copy)
+            control("Rotate Copy")->click();
+        ui::CalculatorDoubleSpinBox* angle = typeAngle("45*2");
+        ASSERT_NE(angle, nullptr);
+        if (c.road == Road::EnterInField) {
+            QTest::keyClick(angle, Qt::Key_Return);
+        } else {
+            // What leaving the field does.
+            angle->interpretText();
+            emit angle->editingFinished();
+            EXPECT_NEAR(tool->rotationAngle(), kPi / 2, 1e-12);
+            EXPECT_EQ(tool->step(), 4) << "a typed angle adjusts like a drag";
+            const std::vector<geom::Entity> preview = tool->getPreviewEntities();
+            const auto* turned = preview.empty() ? nullptr : std::get_if<geom::Line>(&preview[0]);
+            EXPECT_NE(turned, nullptr) << "no rotated line in the preview";
+            if (turned)
+                expectPoint(turned->start, 40, 0, 0);
+            if (c.road == Road::LeaveThenFinish)
+                control("✔ Finish")->click();
+            else
+                press(Qt::Key_Return);
+        }
+        EXPECT_EQ(steps(), 1);
+        ASSERT_EQ(entities().size(), c.copy ? 2u : 1u);
+        expectPoint(std::get<geom::Line>(entities().back()).start, 40, 0, 0);
+        expectPoint(std::get<geom::Line>(entities().back()).end, 40, 40, 0);
+        for (const geom::Entity& e : entities())
+            EXPECT_FALSE(selected(e));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(canvas.getActiveToolType(), Tool_Select);
+        canvas.getDocument()->getUndoStack()->clear();
+    }
+    EXPECT_EQ(statusTips.texts.join('|').toStdString(), "");
+}
+
+// Zero degrees moves nothing and adds no copy on its source: Finish and
+// Enter say so and leave the tool open, also after a drag back to zero.
+TEST_F(RotateToolTest, ZeroAngleCommitsNothingAndSaysSo)
+{
+    entities() = {line(20, 20, 0, 60, 20, 0, true)};
+    auto* tool = install<RotateTool>(Tool_Rotate);
+    control("Rotate Copy")->click();
+    control("✔ Finish")->click();
+    press(Qt::Key_Return);
+    QTest::keyClick(typeAngle("0"), Qt::Key_Return);
+    drag(tool, 0);
+    control("✔ Finish")->click();
+    EXPECT_EQ(statusTips.texts.size(), 4);
+    EXPECT_EQ(statusTips.texts.count("Rotate: the angle is 0°. Type an angle or drag the handle, then Finish."), 4)
+        << statusTips.texts.join('|').toStdString();
+    EXPECT_EQ(steps(), 0);
+    EXPECT_EQ(entities().size(), 1u);
+    expectPoint(std::get<geom::Line>(entities()[0]).start, 20, 20, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(canvas.getActiveToolType(), Tool_Rotate);
+}
 
 TEST_F(RotateToolTest, OneClickTogglesOnlyTheFirstHit)
 {
@@ -173,17 +268,6 @@ TEST_F(RotateToolTest, FrontTurnsAboutItsNormalAndCopiesComeOutDeselected)
     entities() = {l, arc};
     auto* tool = install<RotateTool>(Tool_Rotate);
     ASSERT_EQ(tool->step(), 1);
-
-    // A typed angle alone does not commit.
-    auto* angle = panel()->findChild<ui::CalculatorDoubleSpinBox*>();
-    ASSERT_NE(angle, nullptr);
-    angle->setValue(90);
-    emit angle->editingFinished();
-    EXPECT_NEAR(tool->rotationAngle(), kPi / 2, 1e-12);
-    control("✔ Finish")->click();
-    EXPECT_EQ(steps(), 0);
-    angle->setValue(0);
-    emit angle->editingFinished();
 
     control("🎯 Reselect Rotation Center")->click();
     ASSERT_EQ(tool->step(), 2);

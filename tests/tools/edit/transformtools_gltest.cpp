@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -137,6 +138,36 @@ protected:
         button->click();
         QCoreApplication::processEvents();
     }
+    // A mouse click on the shown panel's button, which takes the focus as
+    // the user's would.
+    void clickButton(const QString& text)
+    {
+        // A panel handed to the window shows on the next turn of the loop.
+        QCoreApplication::processEvents();
+        QAbstractButton* button = control(text);
+        ASSERT_NE(button, nullptr) << text.toStdString();
+        ASSERT_TRUE(button->isVisible()) << text.toStdString();
+        // Near the left end: a radio button takes clicks on its mark and text only.
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(8, button->height() / 2));
+        QCoreApplication::processEvents();
+    }
+    // Clicks into the panel's first number field, types over its text and
+    // ends with `key`, all sent to the widget that has the focus.
+    void typeIntoField(const QString& text, Qt::Key key)
+    {
+        QCoreApplication::processEvents();
+        auto* field = lastPanel ? lastPanel->findChild<ui::CalculatorDoubleSpinBox*>() : nullptr;
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(field->isVisible());
+        // Left in the field: its right end holds the step arrows.
+        QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, QPoint(8, field->height() / 2));
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus == field || (focus && field->isAncestorOf(focus))) << "the click gave the field no focus";
+        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(focus, text);
+        QTest::keyClick(focus, key);
+        QCoreApplication::processEvents();
+    }
 
     int steps() { return canvas->getDocument()->getUndoStack()->count(); }
     std::vector<geom::Entity>& entities() { return canvas->getEntities(); }
@@ -174,6 +205,16 @@ protected:
         EXPECT_NEAR(p.x, x, tolerance);
         EXPECT_NEAR(p.y, y, tolerance);
         EXPECT_NEAR(p.z, z, tolerance);
+    }
+    // No pixel within 4 of `at` has another colour than `background`: a dashed
+    // line's gaps are shorter.
+    static bool onlyBackgroundAround(const QImage& image, QPoint at, QRgb background)
+    {
+        for (int dy = -4; dy <= 4; ++dy)
+            for (int dx = -4; dx <= 4; ++dx)
+                if (image.rect().contains(at + QPoint(dx, dy)) && image.pixel(at + QPoint(dx, dy)) != background)
+                    return false;
+        return true;
     }
     bool greenAround(const QImage& image, double x, double y) { return nearAround(image, project(*canvas, x, y, 0), 0, 255, 0, 2); }
 
@@ -331,6 +372,114 @@ TEST_F(TransformToolsGl, RotateDragWithSnapAndABodyCopy)
     EXPECT_EQ(bodies[1].level, 1);
     expectBounds(bodies[1].shape, 20, 80, 0, 40, 100, 20);
     expectBounds(bodies[0].shape, 80, -40, 0, 100, -20, 20);
+}
+
+// The angle typed into the panel, from Accept to Finish or Enter, with the
+// drag test's result; a zero angle only says so on the status bar.
+TEST_F(TransformToolsGl, RotateALineByATypedAngle)
+{
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    topView(40, 20);
+    struct Case {
+        const char* name;
+        bool copy;
+        bool enterInField;
+    };
+    for (const Case& c : {Case{"in place, Tab, Finish", false, false}, Case{"copy, Enter in the field", true, true}}) {
+        SCOPED_TRACE(c.name);
+        entities() = {line(20, 20, 60, 20)};
+        startFromRibbon("Rotate", Tool_Rotate);
+        auto* tool = dynamic_cast<RotateTool*>(canvas->getActiveTool());
+        ASSERT_NE(tool, nullptr);
+        clickAt(40, 20);
+        clickButton("✔ Accept Selection");
+        ASSERT_EQ(tool->step(), 1);
+        const int before = steps();
+        if (!c.copy) {
+            clickButton("✔ Finish");
+            EXPECT_EQ(window->statusBar()->currentMessage(),
+                      "Rotate: the angle is 0°. Type an angle or drag the handle, then Finish.");
+            EXPECT_EQ(canvas->getActiveToolType(), Tool_Rotate);
+            EXPECT_EQ(steps(), before);
+            expectPoint(std::get<geom::Line>(entities()[0]).start, 20, 20, 0);
+        } else {
+            clickButton("Rotate Copy");
+        }
+        typeIntoField("90", c.enterInField ? Qt::Key_Return : Qt::Key_Tab);
+        if (!c.enterInField) {
+            EXPECT_EQ(tool->step(), 4) << "a typed angle adjusts like a drag";
+            clickButton("✔ Finish");
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(canvas->getActiveToolType(), Tool_Select);
+        EXPECT_EQ(steps(), before + 1);
+        ASSERT_EQ(entities().size(), c.copy ? 2u : 1u);
+        const auto& turned = std::get<geom::Line>(entities().back());
+        expectPoint(turned.start, 40, 0, 0);
+        expectPoint(turned.end, 40, 40, 0);
+        if (c.copy)
+            expectPoint(std::get<geom::Line>(entities()[0]).start, 20, 20, 0);
+        // (40, 5) lies on the turned line and off the gizmo of an open tool.
+        const QImage image = dump(*canvas, c.copy ? "rotate_typed_copy" : "rotate_typed");
+        EXPECT_TRUE(greenAround(image, 40, 5));
+        EXPECT_TRUE(greenAround(image, 40, 35));
+        if (c.copy)
+            EXPECT_TRUE(greenAround(image, 30, 20)) << "the source stays";
+        else
+            EXPECT_TRUE(onlyBackgroundAround(image, project(*canvas, 30, 20, 0), image.pixel(project(*canvas, 70, 45, 0))))
+                << "the source is gone";
+    }
+}
+
+TEST_F(TransformToolsGl, RotateABodyByATypedAngle)
+{
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    struct Case {
+        const char* name;
+        bool copy;
+    };
+    for (const Case& c : {Case{"in place, Tab, Enter", false}, Case{"copy, Tab, Finish", true}}) {
+        SCOPED_TRACE(c.name);
+        addBox(80, -40, 100, -20, 20);
+        topView(40, 30);
+        for (const QPoint& p : {at(90, -30, 20), at(30, 90, 20)})
+            ASSERT_TRUE(canvas->rect().contains(p)) << p.x() << "," << p.y();
+        const QImage shown = dump(*canvas, "rotate_typed_body_before");
+        startFromRibbon("Rotate", Tool_Rotate);
+        auto* tool = dynamic_cast<RotateTool*>(canvas->getActiveTool());
+        ASSERT_NE(tool, nullptr);
+        clickAt(90, -30, 20);
+        ASSERT_NE(control<QLabel>("Selected: <b>0</b> 2D, <b>1</b> Solids"), nullptr);
+        clickButton("✔ Accept Selection");
+        ASSERT_EQ(tool->step(), 1);
+        expectPoint(tool->basePoint(), 0, 0, 0);
+        if (c.copy)
+            clickButton("Rotate Copy");
+        typeIntoField("90", Qt::Key_Tab);
+        if (c.copy) {
+            clickButton("✔ Finish");
+        } else {
+            // Tab left the field for the next control; Enter there commits.
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(canvas->getActiveToolType(), Tool_Select);
+        const std::vector<ImportedSolidBody>& bodies = canvas->getImportedSolids();
+        ASSERT_EQ(bodies.size(), c.copy ? 2u : 1u);
+        expectBounds(bodies.back().shape, 20, 80, 0, 40, 100, 20);
+        if (c.copy)
+            expectBounds(bodies[0].shape, 80, -40, 0, 100, -20, 20);
+        const QImage image = dump(*canvas, c.copy ? "rotate_typed_body_copy" : "rotate_typed_body");
+        const QPoint turned = project(*canvas, 30, 90, 20);
+        const QPoint source = project(*canvas, 90, -30, 20);
+        EXPECT_NE(image.pixel(turned), shown.pixel(turned)) << "no body shown where it was turned to";
+        EXPECT_EQ(image.pixel(source) == shown.pixel(source), c.copy) << "the source stays only in copy mode";
+        canvas->clearImportedSolids();
+        canvas->triggerUpdate();
+    }
 }
 
 TEST_F(TransformToolsGl, MirrorAcrossAVerticalAxisThroughAPoint)
