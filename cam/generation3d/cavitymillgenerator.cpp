@@ -33,6 +33,10 @@ constexpr double kMaxRampPasses = 100000.0;
 // Entries start at most this far above the material of their level, so that
 // a helix or ramp does not turn in the air of the levels already cut.
 constexpr double kEntryClearance = 1.0;
+// An entry comes down by rapid to this far above the highest material that
+// may stand under the cutter, and feeds only from there.
+constexpr double kRapidClearance = 1.0;
+constexpr double kNoMaterial = -std::numeric_limits<double>::infinity();
 
 const char* const kMoveLimit = "Cavity Mill exceeds the move limit; increase the stepover or step-down, or reduce "
                                "the area. No partial toolpath was retained.";
@@ -94,6 +98,27 @@ clip::Paths loopBand(const clip::Paths& loops, double r, double arcTolerance)
     clip::Paths band;
     offset.Execute(band, r * kScale, r);
     return band;
+}
+
+// How high above its tip a cutter may leave material inside the area its
+// loops swept: nothing under a flat end, up to the corner radius under a
+// ball or bull nose. Unknown for any other shape.
+std::optional<double> sweptResidual(const Tool& tool, double r)
+{
+    if (!tool.cuttingProfile.isEmpty())
+        return std::nullopt;
+    switch (tool.type) {
+    case ToolType::EndMill:
+        return 0.0;
+    case ToolType::BallMill:
+        return r;
+    case ToolType::BullNoseMill:
+        if (const auto* bull = dynamic_cast<const BullNoseMill*>(&tool))
+            return std::clamp(bull->cornerRadius, 0.0, r);
+        return r;
+    default:
+        return std::nullopt;
+    }
 }
 
 bool finite(std::initializer_list<double> values)
@@ -257,6 +282,14 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
     const double entryCeiling = sheetTop;
     const double stepover = std::clamp(op.stepoverPercentage, 10.0, 40.0) / 100.0 * D;
     const bool noObstacles = !anyCheck && op.protectionSheetFaces.empty();
+    // Material stands nowhere higher than the top of stock or the blank's
+    // top, and nowhere outside the blank's XY box.
+    const double materialCeiling = std::max(op.topOfStock, blankBox.zmax);
+    const clip::Paths blankRect{{clip::IntPoint(toCavityUnits(blankBox.xmin), toCavityUnits(blankBox.ymin)),
+                                 clip::IntPoint(toCavityUnits(blankBox.xmax), toCavityUnits(blankBox.ymin)),
+                                 clip::IntPoint(toCavityUnits(blankBox.xmax), toCavityUnits(blankBox.ymax)),
+                                 clip::IntPoint(toCavityUnits(blankBox.xmin), toCavityUnits(blankBox.ymax))}};
+    const std::optional<double> residual = sweptResidual(tool, r);
 
     CavityShadow partShadow(part, 0.002);
     std::vector<CavityShadow> checkShadows;
@@ -371,44 +404,97 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
         // of the level above after it.
         const double materialTop = k == 0 ? op.topOfStock : levels[static_cast<std::size_t>(k - 1)];
         const double entryTop = std::min(entryCeiling, materialTop + kEntryClearance);
+        // The material left under the cut of the last level that cut.
+        const double ownTop =
+            residual && !prevCleared.empty() ? std::min(prevCutZ + *residual, materialCeiling) : kNaN;
+        // Where an entry starts, and how high material may stand under it
+        // when the test that lowered the start proves it (NaN otherwise).
+        struct EntryStart {
+            double z;
+            double materialTop;
+        };
         auto entryStartHeight = [&](const Pt2& p, const Pt2& q, bool helix) {
-            double h = entryTop;
+            EntryStart start{entryTop, kNaN};
+            auto lower = [&](double h, double top) {
+                if (h < start.z) {
+                    start.z = h;
+                    start.materialTop = top;
+                }
+            };
             if (!helix) {
                 if (prevLevelCut && linkStaysInCutZone(p, q, prevZone))
-                    h = std::min(h, prevCutZ);
+                    lower(prevCutZ, ownTop);
             } else {
+                // That test takes the footprint outside the blank's section
+                // as cut, which a solid blank may overhang.
                 if (footprintAlreadyCut(p))
-                    h = std::min(h, prevCutZ);
+                    lower(prevCutZ, blank.IsNull() ? ownTop : kNaN);
                 if (footprintClearedByReplay(p))
-                    h = std::min(h, replayZ);
+                    lower(replayZ, replayZ);
             }
-            return h;
+            return start;
+        };
+        // How high material may stand under the cutter's disc, 0.05 mm
+        // wider, coming down at d: none outside the blank's box; no higher
+        // than the last cut where this operation's last level, the replayed
+        // operations or the two together swept the disc; else up to the
+        // ceiling.
+        auto materialTopAt = [&](const Pt2& d) {
+            const clip::Paths under = clip::Clipper::Intersection({helixCutterFootprint(d, 0.0, r)}, blankRect);
+            if (under.empty())
+                return kNoMaterial;
+            const bool replay = input && z + 1e-6 < replayZ;
+            const bool own = !std::isnan(ownTop);
+            auto byReplay = [&] { return input->isClearedByReplayAtZ(under, replayZ); };
+            if (replay && (!own || replayZ <= ownTop) && byReplay())
+                return replayZ;
+            if (own) {
+                const clip::Paths left = clip::Clipper::Difference(under, prevCleared);
+                if (left.empty() || (input && input->isClearedByReplayAtZ(left, prevCutZ)))
+                    return ownTop;
+                if (replay && replayZ > ownTop && byReplay())
+                    return replayZ;
+            }
+            return materialCeiling;
+        };
+        // Where the rapid down to an entry at d that starts at `start` ends.
+        auto descentHeight = [&](const Pt2& d, const EntryStart& start) {
+            const double top = std::isnan(start.materialTop) ? materialTopAt(d) : start.materialTop;
+            return std::max(start.z, top + kRapidClearance);
         };
         const std::function<bool(const Pt2&)> preferredCentre = [&](const Pt2& c) {
             return (prevLevelCut && footprintAlreadyCut(c)) || footprintClearedByReplay(c);
         };
-        // The rapids to a new entry at (x, y): from the retract height, or
-        // from the clearance height at the very start.
-        auto approach = [&](double x, double y, bool checkHeight) {
+        // The rapids to a new entry at (x, y): over at the retract height,
+        // or the clearance height at the very start, then down to `downTo`
+        // when that is lower. Returns the height reached.
+        auto approach = [&](double x, double y, bool checkHeight, double downTo) {
+            double at = clearance;
             if (!moves.empty()) {
                 const ToolpathMove last = moves.back();
                 if (!checkHeight || std::abs(last.position.z - retract) > 0.001)
                     moves.push_back(rapidTo(last.position.x, last.position.y, retract));
-                moves.push_back(rapidTo(x, y, retract));
-            } else {
-                moves.push_back(rapidTo(x, y, clearance));
+                at = retract;
             }
+            moves.push_back(rapidTo(x, y, at));
+            if (downTo < at) {
+                moves.push_back(rapidTo(x, y, downTo));
+                at = downTo;
+            }
+            return at;
         };
         auto emitHelixEntry = [&](const Pt2& c) {
             const Pt2 s(c.x + helixRadius, c.y);
-            const double startZ = entryStartHeight(c, c, true);
+            const EntryStart start = entryStartHeight(c, c, true);
+            const double startZ = start.z;
             const double turns = std::max(1.0, std::ceil((startZ - z) / helixPitch));
-            if (moves.size() + 3 + 32.0 * turns > static_cast<double>(kMaxGenerationMoves))
+            if (moves.size() + 4 + 32.0 * turns > static_cast<double>(kMaxGenerationMoves))
                 refuse(kMoveLimit);
-            approach(s.x, s.y, true);
-            ToolpathMove plunge = moveTo(s.x, s.y, startZ);
-            plunge.isPlunge = true;
-            moves.push_back(plunge);
+            if (std::abs(approach(s.x, s.y, true, descentHeight(s, start)) - startZ) > 1e-9) {
+                ToolpathMove plunge = moveTo(s.x, s.y, startZ);
+                plunge.isPlunge = true;
+                moves.push_back(plunge);
+            }
             appendHelicalEntry(moves, c, startZ, z, helixRadius, helixPitch);
             current = s;
             toolDown = true;
@@ -487,9 +573,10 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
                 if (haveHelix) {
                     emitHelixEntry(centre);
                 } else if (haveRamp) {
-                    const double startZ = entryStartHeight(ra, rb, false);
-                    approach(ra.x, ra.y, false);
-                    moves.push_back(moveTo(ra.x, ra.y, startZ));
+                    const EntryStart start = entryStartHeight(ra, rb, false);
+                    const double startZ = start.z;
+                    if (std::abs(approach(ra.x, ra.y, false, descentHeight(ra, start)) - startZ) > 1e-9)
+                        moves.push_back(moveTo(ra.x, ra.y, startZ));
                     const double drop = std::tan(std::clamp(op.rampAngle, 0.1, 45.0) * kPi / 180.0) * ra.dist(rb);
                     if (!std::isfinite(drop) || !(drop > 0.0) || std::ceil((startZ - z) / drop) > kMaxRampPasses)
                         refuse("Linear ramp exceeds the move budget; increase ramp angle or use a longer entry "

@@ -145,8 +145,8 @@ TEST(CavityMillGenerator, BossLevelsLoopsAndEntries)
     EXPECT_EQ(turningSense(op->toolpath, nearBoss), 1);
     EXPECT_EQ(turningSense(op->toolpath, nearEdge), -1);
 
-    // Entries: the first of every level is a plunge and a two-turn helix of
-    // radius 5 that ends exactly at the level.
+    // Entries: the first of every level is a rapid down, a plunge and a
+    // two-turn helix of radius 5 that ends exactly at the level.
     ASSERT_TRUE(op->toolpath[0].rapid);
     EXPECT_EQ(op->toolpath[0].position.z, 50.0);
     std::set<double> entered;
@@ -160,8 +160,12 @@ TEST(CavityMillGenerator, BossLevelsLoopsAndEntries)
         if (!entered.insert(level).second)
             continue;
         EXPECT_EQ(plunge.position.z, levelAbove) << level;
+        // A rapid comes down to 1 mm above the material under the cutter:
+        // the top of stock at first.
+        ASSERT_TRUE(op->toolpath[i - 1].rapid);
+        EXPECT_EQ(op->toolpath[i - 1].position.z, levelAbove + 1.0);
         if (entered.size() == 1) {
-            EXPECT_TRUE(op->toolpath[i - 1].rapid && op->toolpath[i - 1].position.z == 50.0);
+            EXPECT_TRUE(op->toolpath[i - 2].rapid && op->toolpath[i - 2].position.z == 50.0);
         }
         const double cx = plunge.position.x - 5.0, cy = plunge.position.y;
         double previousAngle = 0.0, turned = 0.0;
@@ -319,7 +323,8 @@ TEST(CavityMillGenerator, FixturesAndOverhangsShadowTheLevelsBelow)
     for (const ToolpathMove& m : op->toolpath) {
         if (!m.rapid && m.position.z < 0.0)
             nearestClamp = std::min(nearestClamp, rectDistance(m.position.x, m.position.y, 30, -10, 45, 10));
-        if (m.rapid)
+        // Below the stock top, rapids only come down to entries.
+        if (m.rapid && m.position.z > 1.0)
             rapidHeights.insert(m.position.z);
     }
     EXPECT_GE(nearestClamp, 8.0);
@@ -622,24 +627,38 @@ TEST(CavityMillGenerator, ManualEntryPoint)
 TEST(CavityMillGenerator, EntriesStartJustAboveTheMaterialOfTheirLevel)
 {
     // Small bodies in a 60 x 60 x 6 stock from Z -6, roughed with a 6 mm
-    // cutter in levels -2, -4 and -5.8.
+    // cutter in levels -2, -4 and -5.8 and the default heights (retract 25,
+    // clearance 50). The cutter comes down by rapid to 1 mm above the top of
+    // stock, or lower where the levels before cleared its disc, and feeds
+    // from there.
     const cam::Stock stock = blockStock(-30, -30, -6, 60, 60, 6);
     const std::vector<double> levels{-2.0, -4.0, -5.8};
+    const TopoDS_Shape boss = box(-10, -10, -6, 10, 10, 0);
+    const TopoDS_Shape pocket = cut(box(-30, -30, -6, 30, 30, 0), box(-15, -12, -6, 15, 12, 0));
     struct Case {
         const char* name;
         TopoDS_Shape part;
         std::vector<TopoDS_Shape> checks;
+        bool ball;
         bool helix;
+        double share; // of the feed time in straight descents, at most
     };
     const std::vector<Case> cases{
-        {"boss beside a clamp", box(-10, -10, -6, 10, 10, 0), {box(20, -5, 0, 35, 5, 10)}, true},
-        {"closed pocket", cut(box(-30, -30, -6, 30, 30, 0), box(-15, -12, -6, 15, 12, 0)), {}, true},
-        {"ramped slot", cut(box(-30, -30, -6, 30, 30, 0), box(-20, -4, -6, 20, 4, 0)), {}, false},
+        {"boss beside a clamp", boss, {box(20, -5, 0, 35, 5, 10)}, false, true, 0.01},
+        {"boss, ball", boss, {}, true, true, 0.01},
+        {"closed pocket", pocket, {}, false, true, 0.01},
+        {"closed pocket, ball", pocket, {}, true, true, 0.03},
+        {"ramped slot", cut(box(-30, -30, -6, 30, 30, 0), box(-20, -4, -6, 20, 4, 0)), {}, false, false, 0.02},
+        // Just wide enough for the helix, which then sweeps the wall
+        // allowance the levels above left: those entries feed from the top.
+        {"narrow slot", cut(box(-30, -30, -6, 30, 30, 0), box(-6.6, -20, -6, 6.6, 20, 0)), {}, false, true, 0.03},
     };
+    const CutBlock block{-30, -30, 30, 30, 0.0};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto op = cavityOp(c.part);
-        run(op, 6.0, stock, nullptr, {}, c.checks, 3.0);
+        CavityMillGenerator::generate(op, c.ball ? ballMill(6.0) : endMill(6.0), stock, nullptr, {}, c.checks, 3.0,
+                                      TopoDS_Shape(), nullptr);
         ASSERT_EQ(op->errorMessage, "");
         EXPECT_EQ(expectEntriesJustAboveTheMaterial(op->toolpath, 0.0, levels), (std::vector<int>{0, 1, 2}));
         const auto runs = entryRuns(op->toolpath);
@@ -648,6 +667,10 @@ TEST(CavityMillGenerator, EntriesStartJustAboveTheMaterialOfTheirLevel)
         const bool turns = std::abs(op->toolpath[runs[0].first].position.y
                                     - op->toolpath[runs[0].first + 1].position.y) > 1e-9;
         EXPECT_EQ(turns, c.helix);
+        EXPECT_LE(descentShare(op->toolpath).share(), c.share);
+        const double corner = c.ball ? 3.0 : 0.0;
+        expectDescentsFromJustAboveTheMaterial(block, {}, op->toolpath, 3.0, corner);
+        expectRapidsClearOfMaterial(block, {}, op->toolpath, 3.0, corner);
     }
 }
 
@@ -657,7 +680,7 @@ TEST(CavityMillGenerator, IndexedEntrySearchKeepsTheMovesOfTheFullScan)
     // through the other, in a stock 2 mm larger all round; a 6 mm cutter from
     // Z 12 in steps of 2. The figures are those of the entry search that
     // scanned every outline edge and clipped every footprint, on the same
-    // part shadow.
+    // part shadow, with the rapids down to the entries.
     TopoDS_Shape crank = box(-25, -8, 0, 25, 8, 6);
     for (double x : {-25.0, 25.0})
         crank = BRepAlgoAPI_Fuse(crank, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, 0, 0), gp_Dir(0, 0, 1)), 8, 6).Shape())
@@ -670,12 +693,12 @@ TEST(CavityMillGenerator, IndexedEntrySearchKeepsTheMovesOfTheFullScan)
     run(op, 6.0, blockStock(-35, -10, -2, 70, 20, 14));
     ASSERT_EQ(op->errorMessage, "");
 
-    EXPECT_EQ(op->toolpath.size(), 8129u);
+    EXPECT_EQ(op->toolpath.size(), 8155u);
     EXPECT_NEAR(feedLength(op->toolpath), 4752.589947259, 1e-6);
     double sum = 0.0;
     for (const ToolpathMove& m : op->toolpath)
         sum += m.position.x + 2.0 * m.position.y + 3.0 * m.position.z;
-    EXPECT_NEAR(sum, 102677.271001531, 1e-6);
+    EXPECT_NEAR(sum, 103076.952171359, 1e-6);
     // Where each entry comes down, and its start height.
     const double expected[][3] = {
         {-21.831390, -12.707953, 12.0}, {-36.290000, 7.148519, 12.0}, {10.151802, -14.290000, 12.0},

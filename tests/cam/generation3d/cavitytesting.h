@@ -199,8 +199,8 @@ inline std::vector<EntryRun> entryRuns(const std::vector<cam::ToolpathMove>& mov
 
 // Every entry ends on one of `levels` (top to bottom) and starts at most
 // 1 mm above the material of its level, the top of stock at the first and
-// the level above after it; the cutter comes straight down to the start from
-// a rapid above it. A start below that material top is only allowed where
+// the level above after it; the cutter comes straight down to the start, by
+// rapid or by feed, from a rapid above it. A start below that material top is only allowed where
 // `earlier` (the stock an earlier roughing left) leaves the cutter clear.
 // Returns the levels entered.
 inline std::vector<int> expectEntriesJustAboveTheMaterial(const std::vector<cam::ToolpathMove>& moves,
@@ -235,7 +235,6 @@ inline std::vector<int> expectEntriesJustAboveTheMaterial(const std::vector<cam:
         EXPECT_LE(run.startZ, top + 1.0 + 1e-9) << "level " << *level;
         EXPECT_LE(run.highest, run.startZ + 1e-9);
         const cam::ToolpathMove& over = moves[run.first - 2];
-        EXPECT_FALSE(down.rapid);
         EXPECT_TRUE(over.rapid);
         EXPECT_GT(over.position.z, run.startZ);
         EXPECT_EQ(over.position.x, down.position.x);
@@ -243,6 +242,184 @@ inline std::vector<int> expectEntriesJustAboveTheMaterial(const std::vector<cam:
     }
     std::sort(entered.begin(), entered.end());
     return entered;
+}
+
+// A vertical feed move down: a plunge, or the feed down to a ramp.
+inline bool straightDescent(const cam::ToolpathMove& from, const cam::ToolpathMove& to)
+{
+    return !to.rapid && to.position.z < from.position.z - 1e-9
+           && std::hypot(to.position.x - from.position.x, to.position.y - from.position.y) < 1e-9;
+}
+
+// Straight descents and their share of the feed time, at 915 mm/min and
+// 460 mm/min for plunges and helices.
+struct DescentShare {
+    int descents = 0;
+    double descentSeconds = 0.0;
+    double feedSeconds = 0.0;
+    double share() const { return feedSeconds > 0.0 ? descentSeconds / feedSeconds : 0.0; }
+};
+
+inline DescentShare descentShare(const std::vector<cam::ToolpathMove>& moves)
+{
+    DescentShare out;
+    for (std::size_t i = 1; i < moves.size(); ++i) {
+        const cam::ToolpathMove& a = moves[i - 1];
+        const cam::ToolpathMove& b = moves[i];
+        if (b.rapid)
+            continue;
+        const double length = std::hypot(b.position.x - a.position.x, b.position.y - a.position.y,
+                                          b.position.z - a.position.z);
+        const double seconds = 60.0 * length / (b.isPlunge || b.isHelix ? 460.0 : 915.0);
+        out.feedSeconds += seconds;
+        if (straightDescent(a, b)) {
+            ++out.descents;
+            out.descentSeconds += seconds;
+        }
+    }
+    return out;
+}
+
+// A block stock in XY with its top, and the cutters that cut it before.
+struct CutBlock {
+    double x0, y0, x1, y1, top;
+};
+struct CutterPass {
+    const std::vector<cam::ToolpathMove>* moves;
+    double radius;
+    double corner; // 0 for a flat end, the radius for a ball
+};
+
+// The material of a block stock under a cutter's disc at (x, y), sampled on
+// a 0.1 mm grid inside and on rings 0.02 mm apart along the rim, where a
+// sliver that the cuts before left would show, and lowered by feed moves
+// with the cutter's real shape. A sloped move counts at its higher end, so
+// the heights never lie below what stands.
+class DiscMaterial {
+public:
+    DiscMaterial(const CutBlock& block, double x, double y, double radius)
+        : m_x0(x - radius), m_y0(y - radius), m_x1(x + radius), m_y1(y + radius)
+    {
+        auto add = [&](double px, double py) {
+            if (px >= block.x0 && px <= block.x1 && py >= block.y0 && py <= block.y1)
+                m_points.push_back({px, py, block.top});
+        };
+        for (double dy = -radius; dy <= radius; dy += 0.1) {
+            for (double dx = -radius; dx <= radius; dx += 0.1) {
+                if (std::hypot(dx, dy) < radius - 0.1)
+                    add(x + dx, y + dy);
+            }
+        }
+        for (double d = radius - 0.1; d <= radius + 1e-9; d += 0.02) {
+            const int n = static_cast<int>(std::ceil(2.0 * M_PI * d / 0.02));
+            for (int k = 0; k < n; ++k)
+                add(x + d * std::cos(2.0 * M_PI * k / n), y + d * std::sin(2.0 * M_PI * k / n));
+        }
+    }
+
+    // The feed moves ending at first .. last - 1.
+    void cut(const std::vector<cam::ToolpathMove>& moves, double radius, double corner, std::size_t first = 1,
+             std::size_t last = std::size_t(-1))
+    {
+        for (std::size_t i = std::max<std::size_t>(first, 1); i < std::min(last, moves.size()); ++i) {
+            if (moves[i].rapid)
+                continue;
+            const geom::Point& a = moves[i - 1].position;
+            const geom::Point& b = moves[i].position;
+            if (std::max(a.x, b.x) + radius < m_x0 || std::min(a.x, b.x) - radius > m_x1
+                || std::max(a.y, b.y) + radius < m_y0 || std::min(a.y, b.y) - radius > m_y1)
+                continue;
+            const bool vertical = std::hypot(b.x - a.x, b.y - a.y) < 1e-9;
+            const double tip = vertical ? std::min(a.z, b.z) : std::max(a.z, b.z);
+            for (Sample& p : m_points) {
+                const double d = segmentDistance(p.x, p.y, a, b);
+                if (d <= radius)
+                    p.h = std::min(p.h, tip + profile(d, radius, corner));
+            }
+        }
+    }
+
+    // How far a tip at z stands above the highest material sampled; a large
+    // value where there is none.
+    double tipClearance(double z) const
+    {
+        double clearance = 1e300;
+        for (const Sample& p : m_points)
+            clearance = std::min(clearance, z - p.h);
+        return clearance;
+    }
+
+private:
+    struct Sample {
+        double x, y, h;
+    };
+
+    static double profile(double d, double radius, double corner)
+    {
+        const double flat = radius - corner;
+        if (d <= flat)
+            return 0.0;
+        const double u = std::min(d - flat, corner);
+        return corner - std::sqrt(corner * corner - u * u);
+    }
+
+    static double segmentDistance(double x, double y, const geom::Point& a, const geom::Point& b)
+    {
+        const double ex = b.x - a.x, ey = b.y - a.y;
+        const double len2 = ex * ex + ey * ey;
+        const double t = len2 > 0.0 ? std::clamp(((x - a.x) * ex + (y - a.y) * ey) / len2, 0.0, 1.0) : 0.0;
+        return std::hypot(x - (a.x + t * ex), y - (a.y + t * ey));
+    }
+
+    double m_x0, m_y0, m_x1, m_y1;
+    std::vector<Sample> m_points;
+};
+
+// Every rapid that ends below 1 mm over the block's top, and no higher than
+// it starts, keeps the tip at least 1 mm above the material under the
+// cutter's disc at its end, as the earlier passes and the toolpath's own
+// feed moves before it leave the block. Returns the smallest clearance.
+inline double expectRapidsClearOfMaterial(const CutBlock& block, const std::vector<CutterPass>& earlier,
+                                          const std::vector<cam::ToolpathMove>& moves, double radius, double corner)
+{
+    double smallest = 1e300;
+    for (std::size_t i = 1; i < moves.size(); ++i) {
+        const geom::Point& b = moves[i].position;
+        if (!moves[i].rapid || b.z > moves[i - 1].position.z + 1e-9 || b.z >= block.top + 1.0)
+            continue;
+        DiscMaterial material(block, b.x, b.y, radius);
+        for (const CutterPass& pass : earlier)
+            material.cut(*pass.moves, pass.radius, pass.corner);
+        material.cut(moves, radius, corner, 1, i);
+        const double c = material.tipClearance(b.z);
+        smallest = std::min(smallest, c);
+        EXPECT_GE(c, 1.0 - 1e-6) << "rapid " << i << " to " << b.x << " " << b.y << " " << b.z;
+    }
+    return smallest;
+}
+
+// Every straight descent starts no higher than 1 mm above the block's top,
+// and no higher than 1 mm above where it ends or above the material under
+// the cutter's disc (0.1 mm wider, as the earlier passes and the toolpath's
+// own moves before it leave the block), the corner radius higher for a
+// rounded cutter.
+inline void expectDescentsFromJustAboveTheMaterial(const CutBlock& block, const std::vector<CutterPass>& earlier,
+                                                   const std::vector<cam::ToolpathMove>& moves, double radius,
+                                                   double corner)
+{
+    for (std::size_t i = 1; i < moves.size(); ++i) {
+        if (!straightDescent(moves[i - 1], moves[i]))
+            continue;
+        const geom::Point& from = moves[i - 1].position;
+        DiscMaterial material(block, from.x, from.y, radius + 0.1);
+        for (const CutterPass& pass : earlier)
+            material.cut(*pass.moves, pass.radius, pass.corner);
+        material.cut(moves, radius, corner, 1, i);
+        const double top = -material.tipClearance(0.0);
+        EXPECT_LE(from.z, block.top + 1.0 + 1e-9) << "descent " << i;
+        EXPECT_LE(from.z, std::max(moves[i].position.z, top) + 1.0 + corner + 1e-6)
+            << "descent " << i << " at " << from.x << " " << from.y << " over material at " << top;
+    }
 }
 
 } // namespace cavity_test

@@ -263,7 +263,11 @@ TEST_F(RestMillTest, EntriesStartJustAboveTheMaterialOfTheirLevel)
     ASSERT_TRUE(rebuild(ipw, error, stock)) << error;
     const std::vector<double> levels{-2, -4, -6, -8, -9.8};
     // Without obstacles, and with a clamp beside the pocket, which keeps the
-    // entries from trusting the level above.
+    // entries from trusting the level above. With the default heights, the
+    // cutter comes down by rapid to 1 mm above the top of stock, or lower
+    // where the cavity mill or the rest mill's own levels cleared its disc,
+    // and feeds from there.
+    const CutBlock block{-50, -50, 50, 50, 0.0};
     for (const std::vector<TopoDS_Shape>& checks :
          {std::vector<TopoDS_Shape>{}, std::vector<TopoDS_Shape>{box(35, -10, 0, 45, 10, 12)}}) {
         SCOPED_TRACE(checks.size());
@@ -272,6 +276,9 @@ TEST_F(RestMillTest, EntriesStartJustAboveTheMaterialOfTheirLevel)
         ASSERT_EQ(rest->errorMessage, "");
         const std::vector<int> entered = expectEntriesJustAboveTheMaterial(rest->toolpath, 0.0, levels, &ipw, 2.0);
         EXPECT_GE(entered.size(), 3u);
+        EXPECT_LE(descentShare(rest->toolpath).share(), 0.02);
+        expectDescentsFromJustAboveTheMaterial(block, {{&cavity->toolpath, 5.0, 0.0}}, rest->toolpath, 2.0, 0.0);
+        expectRapidsClearOfMaterial(block, {{&cavity->toolpath, 5.0, 0.0}}, rest->toolpath, 2.0, 0.0);
     }
 }
 
