@@ -6,32 +6,14 @@
 
 #include "tests/support/cutfield.h"
 #include "tests/support/feeddescents.h"
+#include "tests/support/toolpathmoves.h"
 
 namespace {
 
-cam::ToolpathMove move(double x, double y, double z, bool rapid)
-{
-    cam::ToolpathMove m;
-    m.position = {x, y, z};
-    m.rapid = rapid;
-    return m;
-}
-cam::ToolpathMove rapid(double x, double y, double z) { return move(x, y, z, true); }
-cam::ToolpathMove feed(double x, double y, double z) { return move(x, y, z, false); }
-cam::ToolpathMove plunge(double x, double y, double z)
-{
-    cam::ToolpathMove m = move(x, y, z, false);
-    m.isPlunge = true;
-    return m;
-}
-cam::ToolpathMove arc(double x, double y, double z, bool cw, double cx, double cy)
-{
-    cam::ToolpathMove m = move(x, y, z, false);
-    m.isArc = true;
-    m.isCW = cw;
-    m.center = {cx, cy, z};
-    return m;
-}
+using testsupport::arc;
+using testsupport::feed;
+using testsupport::plunge;
+using testsupport::rapid;
 
 cam::Toolpath joined(cam::Toolpath first, const cam::Toolpath& then)
 {
