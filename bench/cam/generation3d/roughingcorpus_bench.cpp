@@ -12,6 +12,14 @@
 // runs that worked, were refused (most frequent messages), ran out of time or
 // cut into the body, and the widest nick.
 //
+// Every successful run also reports how it enters the material: its straight
+// feed descents (those starting more than 1 mm over the top of stock fed
+// through air), their share of the feed time (915 mm/min cutting, 460
+// plunge and helix, as the posts time them), and the rapids that run into
+// material the run has not cut, walked in program order over a height field
+// of the stock block less the run's own feed moves (Rest Mill's after the
+// Cavity Mill it follows), sampled every 0.1 mm or coarser on large bodies.
+//
 //   roughingcorpus_bench [--timeout S] [--check-timeout S] [--jobs N]
 //                        [--memory-mb M] [--deflection D] [--only TEXT]
 //                        [--strategies cavity,rest,zlevel,area,area-shallow,flowline]
@@ -26,6 +34,8 @@
 #include "cam/generation3d/restmillgenerator.h"
 #include "cam/generation3d/zlevelgenerator.h"
 #include "cam/model/toollibrary.h"
+#include "tests/support/cutfield.h"
+#include "tests/support/feeddescents.h"
 #include "tests/support/gougecheck.h"
 
 #include <BRepBndLib.hxx>
@@ -95,6 +105,12 @@ struct Outcome {
     std::size_t moves = 0;
     bool checked = false;
     gougecheck::Summary gouge;
+    bool measured = false;
+    feeddescents::Figures motion;
+    bool walked = false;
+    cutfield::Rapids rapids;
+    double cell = 0.0;
+    double walkSeconds = 0.0;
 };
 
 // --- The run itself (in the child) -------------------------------------------
@@ -187,10 +203,11 @@ std::shared_ptr<cam::CavityMillOperation> cavityFor(const Setup& s, const cam::T
 }
 
 // Generates one case; a refusal comes back as the message, the toolpath in
-// `toolpath`, and `tolerance` is how far the strategy may run below the
-// surface by its own chord tolerance.
+// `toolpath` (Rest Mill's Cavity Mill before it in `upstream`), and
+// `tolerance` is how far the strategy may run below the surface by its own
+// chord tolerance.
 std::string generate(const Case& c, const Setup& s, const std::shared_ptr<cam::Tool>& tool, cam::Toolpath& toolpath,
-                     double& tolerance, int zlevelThreads)
+                     cam::Toolpath& upstream, double& tolerance, int zlevelThreads)
 {
     tolerance = 0.005;
     if (c.strategy == "cavity") {
@@ -206,6 +223,7 @@ std::string generate(const Case& c, const Setup& s, const std::shared_ptr<cam::T
         if (!cavity->errorMessage.empty())
             return "(cavity before) " + cavity->errorMessage;
         cavity->isDirty = false;
+        upstream = cavity->toolpath;
         auto rest = std::make_shared<cam::RestMillOperation>();
         heights(*rest, s.top);
         rest->toolId = tool->id;
@@ -278,6 +296,8 @@ std::string oneLine(std::string text)
 }
 
 // The child: prints "G status moves seconds\tmessage" once generated, then
+// "M descents above highest descentSeconds feedSeconds" for its descents,
+// "H rapids into deepest x y z index cell seconds" for its rapids, and
 // "C samples gouging nick depth x y z seconds" once checked.
 [[noreturn]] void runChild(const Case& c, const Settings& settings, int out)
 {
@@ -286,6 +306,7 @@ std::string oneLine(std::string text)
     const Clock::time_point start = Clock::now();
     std::string message;
     cam::Toolpath toolpath;
+    cam::Toolpath upstream;
     double tolerance = 0.005;
     Setup setup;
     std::shared_ptr<cam::Tool> tool;
@@ -296,7 +317,7 @@ std::string oneLine(std::string text)
         } else {
             setup = setupFor(part);
             tool = cutter(c.cutter, setup.top - setup.z0);
-            message = generate(c, setup, tool, toolpath, tolerance, settings.zlevelThreads);
+            message = generate(c, setup, tool, toolpath, upstream, tolerance, settings.zlevelThreads);
         }
     } catch (const Standard_Failure& e) {
         message = std::string("kernel failure: ") + (e.GetMessageString() ? e.GetMessageString() : "");
@@ -310,6 +331,22 @@ std::string oneLine(std::string text)
                  oneLine(message).c_str());
     std::fflush(pipe);
     if (ok && !toolpath.empty()) {
+        const feeddescents::Figures f = feeddescents::measure(toolpath, setup.top);
+        std::fprintf(pipe, "M %zu %zu %.4f %.3f %.3f\n", f.descents, f.fromAbove, f.highestStart, f.descentSeconds,
+                     f.feedSeconds);
+        std::fflush(pipe);
+
+        const Clock::time_point walkStart = Clock::now();
+        const cam::Stock& stock = setup.stock;
+        cutfield::Field field({stock.xOrigin, stock.yOrigin, stock.xOrigin + stock.xLength,
+                               stock.yOrigin + stock.yLength, setup.top},
+                              {0.5 * tool->diameter, c.cutter == "ball"});
+        field.walk(upstream);
+        const cutfield::Rapids r = field.walk(toolpath);
+        std::fprintf(pipe, "H %zu %zu %.4f %.4f %.4f %.4f %zu %.4f %.3f\n", r.rapids, r.intoMaterial, r.deepest,
+                     r.worstEnd.x, r.worstEnd.y, r.worstEnd.z, r.worstIndex, field.cell(), since(walkStart));
+        std::fflush(pipe);
+
         const Clock::time_point checkStart = Clock::now();
         gougecheck::Options options;
         options.zTolerance = tolerance;
@@ -347,6 +384,15 @@ void parseLine(const std::string& line, Running& r)
         r.outcome.message = tab == std::string::npos ? std::string() : line.substr(tab + 1);
         r.hasGenerated = true;
         r.generated = Clock::now();
+    } else if (tag == "M") {
+        feeddescents::Figures& f = r.outcome.motion;
+        in >> f.descents >> f.fromAbove >> f.highestStart >> f.descentSeconds >> f.feedSeconds;
+        r.outcome.measured = true;
+    } else if (tag == "H") {
+        cutfield::Rapids& h = r.outcome.rapids;
+        in >> h.rapids >> h.intoMaterial >> h.deepest >> h.worstEnd.x >> h.worstEnd.y >> h.worstEnd.z >> h.worstIndex
+            >> r.outcome.cell >> r.outcome.walkSeconds;
+        r.outcome.walked = true;
     } else if (tag == "C") {
         gougecheck::Summary& g = r.outcome.gouge;
         in >> g.samples >> g.gougingPoints >> g.widestNick >> g.deepestCut >> g.worst.x >> g.worst.y >> g.worst.z
@@ -379,6 +425,17 @@ void printOutcome(const Running& r)
     const Outcome& o = r.outcome;
     std::printf("%-34s %-12s %-4s %-13s %8.1fs %8zu moves", r.c.file.c_str(), r.c.strategy.c_str(), r.c.cutter.c_str(),
                 o.status.c_str(), o.seconds, o.moves);
+    if (o.measured)
+        std::printf("  descents %zu, %zu from over top+1 (highest +%.1f), %.1f%% of feed (%.0f of %.0f s)",
+                    o.motion.descents, o.motion.fromAbove, o.motion.highestStart, 100.0 * o.motion.share(),
+                    o.motion.descentSeconds, o.motion.feedSeconds);
+    if (o.walked) {
+        std::printf("  rapids into material %zu of %zu", o.rapids.intoMaterial, o.rapids.rapids);
+        if (o.rapids.intoMaterial > 0)
+            std::printf(" (deepest %.3f, move %zu to (%.3f, %.3f, %.3f))", o.rapids.deepest, o.rapids.worstIndex,
+                        o.rapids.worstEnd.x, o.rapids.worstEnd.y, o.rapids.worstEnd.z);
+        std::printf(" [%.2f mm cells, %.1fs]", o.cell, o.walkSeconds);
+    }
     if (o.checked)
         std::printf("  check %.1fs: %zu of %zu points gouge, nick %.3f (depth %.3f) at (%.4f, %.4f, %.4f)",
                     o.checkSeconds, o.gouge.gougingPoints, o.gouge.samples, o.gouge.widestNick, o.gouge.deepestCut,
@@ -405,7 +462,21 @@ struct Row {
     double widestNick = 0.0;
     std::string widestBody;
     std::map<std::string, int> refusals;
+    int fedThroughAir = 0;    // runs with a descent from over top + 1
+    int rapidsIn = 0;         // runs with a rapid into material
+    int unwalked = 0;         // ok runs whose rapids were not walked
+    std::vector<double> shares; // of the feed time in descents, per measured run
+    std::string largestShareBody;
 };
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
 
 void printTable(const std::vector<Running>& done, const Settings& settings)
 {
@@ -420,6 +491,17 @@ void printTable(const std::vector<Running>& done, const Settings& settings)
             ++row.ok;
             if (o.moves > 0 && !o.checked)
                 ++row.unchecked;
+            if (o.measured) {
+                if (o.motion.fromAbove > 0)
+                    ++row.fedThroughAir;
+                if (row.shares.empty() || o.motion.share() > *std::max_element(row.shares.begin(), row.shares.end()))
+                    row.largestShareBody = r.c.file;
+                row.shares.push_back(o.motion.share());
+            }
+            if (o.walked && o.rapids.intoMaterial > 0)
+                ++row.rapidsIn;
+            if (o.moves > 0 && !o.walked)
+                ++row.unwalked;
             if (o.checked && o.gouge.gougingPoints > 0) {
                 ++row.gouging;
                 if (o.gouge.widestNick > row.widestNick) {
@@ -438,20 +520,43 @@ void printTable(const std::vector<Running>& done, const Settings& settings)
     }
     std::printf("\nCorpus: %s; timeout %.0f s per run, gouge check on a %.4f mm triangulation\n",
                 settings.data.c_str(), settings.timeout, settings.deflection);
-    std::printf("%-12s %-5s %5s %5s %8s %8s %6s %9s %10s  %s\n", "strategy", "tool", "runs", "ok", "refused", "timeout",
-                "crash", "gouging", "widest", "(body)");
+    std::printf("%-12s %-5s %5s %5s %8s %8s %6s %9s %9s %8s %8s %9s %10s  %s\n", "strategy", "tool", "runs", "ok",
+                "refused", "timeout", "crash", "gouging", "air-desc", "share", "median", "rapid-in", "widest",
+                "(body)");
     for (const std::string& strategy : settings.strategies) {
         for (const std::string& kind : settings.cutters) {
             const auto it = rows.find({strategy, kind});
             if (it == rows.end())
                 continue;
             const Row& row = it->second;
-            std::printf("%-12s %-5s %5d %5d %8d %8d %6d %9d %10.3f  %s%s\n", strategy.c_str(), kind.c_str(), row.runs,
-                        row.ok, row.refused, row.timeout, row.crashed, row.gouging, row.widestNick,
-                        row.widestBody.c_str(),
-                        row.unchecked ? (" (" + std::to_string(row.unchecked) + " ok runs unchecked)").c_str() : "");
+            // A share is a percentage, or "-" without a measured run.
+            auto percent = [&row](double share) {
+                char text[16];
+                std::snprintf(text, sizeof text, "%.1f%%", 100.0 * share);
+                return row.shares.empty() ? std::string("-") : std::string(text);
+            };
+            const double largest = row.shares.empty() ? 0.0 : *std::max_element(row.shares.begin(), row.shares.end());
+            std::string notes;
+            if (row.unchecked)
+                notes += " (" + std::to_string(row.unchecked) + " ok runs unchecked)";
+            if (row.unwalked)
+                notes += " (" + std::to_string(row.unwalked) + " ok runs' rapids not walked)";
+            std::printf("%-12s %-5s %5d %5d %8d %8d %6d %9d %9d %8s %8s %9d %10.3f  %s%s\n", strategy.c_str(),
+                        kind.c_str(), row.runs, row.ok, row.refused, row.timeout, row.crashed, row.gouging,
+                        row.fedThroughAir, percent(largest).c_str(), percent(median(row.shares)).c_str(),
+                        row.rapidsIn, row.widestNick, row.widestBody.c_str(), notes.c_str());
         }
     }
+    std::printf("air-desc: runs with a straight feed descent from more than 1 mm over the top of stock; share and\n"
+                "median: the largest and the median share of the feed time in straight descents; rapid-in: runs\n"
+                "with a rapid into material they had not cut.\n");
+    std::printf("\nLargest share of the feed time in descents:\n");
+    for (const std::string& strategy : settings.strategies)
+        for (const std::string& kind : settings.cutters) {
+            const auto it = rows.find({strategy, kind});
+            if (it != rows.end() && !it->second.shares.empty())
+                std::printf("  %s %s: %s\n", strategy.c_str(), kind.c_str(), it->second.largestShareBody.c_str());
+        }
     std::printf("\nMost frequent refusals:\n");
     for (const std::string& strategy : settings.strategies) {
         for (const std::string& kind : settings.cutters) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/gougecheck.h"
+#include "tests/support/toolpathmoves.h"
 #include "tests/support/sloppybump.h"
 
 namespace {
@@ -28,23 +29,9 @@ vortak::model::Tool cutter(bool ball)
     return tool;
 }
 
-cam::ToolpathMove move(double x, double y, double z, bool rapid)
-{
-    cam::ToolpathMove m;
-    m.position = {x, y, z};
-    m.rapid = rapid;
-    return m;
-}
-cam::ToolpathMove rapid(double x, double y, double z) { return move(x, y, z, true); }
-cam::ToolpathMove feed(double x, double y, double z) { return move(x, y, z, false); }
-cam::ToolpathMove arc(double x, double y, double z, bool cw, double cx, double cy)
-{
-    cam::ToolpathMove m = move(x, y, z, false);
-    m.isArc = true;
-    m.isCW = cw;
-    m.center = {cx, cy, z};
-    return m;
-}
+using testsupport::arc;
+using testsupport::feed;
+using testsupport::rapid;
 
 struct Case {
     std::string name;
