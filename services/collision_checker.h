@@ -1,9 +1,11 @@
 #pragma once
 
 #include "services/machine.h"
+#include "services/machined_stock.h"
 #include "services/vec3.h"
 #include "services/verification_model.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,6 +48,15 @@ public:
                                          const model::Tool& tool,
                                          const std::optional<model::MachineDefinition>& machine,
                                          const IStockModel* stockModel);
+
+    // The same walk for the toolpath at `pathIndex` of the program that
+    // `material` holds: a rapid that goes below the stock block's top passes
+    // when its cutter meets no material the program's feed moves before it
+    // have left.
+    static CollisionReport checkToolpath(const toolpath::Toolpath& toolpath, const model::Setup& setup,
+                                         const model::Tool& tool,
+                                         const std::optional<model::MachineDefinition>& machine,
+                                         MachinedStock& material, std::size_t pathIndex);
 };
 
 } // namespace vortak::simulation

@@ -1,0 +1,258 @@
+// Rapids judged against the stock as the program's earlier feed moves have
+// cut it, through the check before posting.
+#include "services/machined_stock.h"
+#include "services/verification_summary.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace vortak::simulation;
+using namespace vortak::toolpath;
+using vortak::model::MachineDefinition;
+using vortak::model::Tool;
+using MachineSetup = vortak::model::Setup;
+
+namespace {
+
+Move rapid(double x, double y, double z)
+{
+    Move m;
+    m.position = {x, y, z};
+    return m;
+}
+
+Move feed(double x, double y, double z)
+{
+    Move m = rapid(x, y, z);
+    m.type = 1;
+    m.motionKind = 3;
+    return m;
+}
+
+Move arc(bool clockwise, double x, double y, double z, double cx, double cy)
+{
+    Move m = feed(x, y, z);
+    m.type = clockwise ? 2 : 3;
+    m.center = {cx, cy, z};
+    return m;
+}
+
+Tool cutter(double diameter, int type = 0, double corner = 0.0)
+{
+    Tool tool;
+    tool.diameter = diameter;
+    tool.type = type;
+    tool.cornerRadius = corner;
+    return tool;
+}
+
+const Tool kFlat6 = cutter(6.0);
+const Tool kBall6 = cutter(6.0, 1);
+
+Toolpath path(const std::string& name, const Tool& tool, std::vector<Move> moves)
+{
+    Toolpath p;
+    p.name = name;
+    p.tool = tool;
+    p.moves = std::move(moves);
+    p.calculateStats(10000.0);
+    return p;
+}
+
+// A slot along Y = 50 from X 10 to 60, 3 mm deep, in a block from (0,0)
+// to (100,100) with its top at Z 0.
+Toolpath slot(const Tool& tool = kFlat6, double depth = -3.0)
+{
+    return path("Slot", tool, {rapid(10, 50, 10), rapid(10, 50, 2), feed(10, 50, depth), feed(60, 50, depth),
+                               rapid(60, 50, 10)});
+}
+
+// Straight down in rapid from Z 10 to (x, y, z).
+std::vector<Move> dropTo(double x, double y, double z)
+{
+    return {rapid(x, y, 10), rapid(x, y, z)};
+}
+
+std::vector<std::string> errorsOf(const std::vector<Toolpath>& program)
+{
+    MachineSetup setup;
+    setup.stock.origin = {0, 0, 0};
+    return VerificationSummaryEngine::verify(program, setup, MachineDefinition(), nullptr).blockingErrors;
+}
+
+struct Drop {
+    const char* what;
+    double x, y, z;
+    Tool tool;
+    bool flagged;
+};
+
+// Each drop follows the slot in the slot's own toolpath, follows it as the
+// next toolpath, and comes before it.
+void expectDrops(const Toolpath& cut, const std::vector<Drop>& drops)
+{
+    for (const Drop& d : drops) {
+        SCOPED_TRACE(d.what);
+        Toolpath same = cut;
+        same.tool = d.tool;
+        for (const Move& m : dropTo(d.x, d.y, d.z))
+            same.moves.push_back(m);
+        const Toolpath drop = path("Drop", d.tool, dropTo(d.x, d.y, d.z));
+
+        std::vector<std::string> errors = errorsOf({same});
+        if (cut.tool.type == d.tool.type && cut.tool.diameter == d.tool.diameter) {
+            EXPECT_EQ(errors.size(), d.flagged ? 1u : 0u) << "in the same toolpath";
+            if (d.flagged && !errors.empty()) {
+                EXPECT_EQ(errors[0].rfind("Op #1 [Slot]: Rapid traverse G0 plunged directly into uncut stock "
+                                          "material at Z=",
+                                          0),
+                          0u)
+                    << errors[0];
+            }
+        }
+
+        errors = errorsOf({cut, drop});
+        EXPECT_EQ(errors.size(), d.flagged ? 1u : 0u) << "after the slot";
+        if (d.flagged && !errors.empty()) {
+            EXPECT_EQ(errors[0], "Op #2 [Drop]: Rapid traverse G0 plunged directly into uncut stock material at Z="
+                                     + std::to_string(d.z) + " mm at move #1");
+        }
+
+        errors = errorsOf({drop, cut});
+        EXPECT_EQ(errors.size(), 1u) << "before the slot is cut";
+    }
+}
+
+} // namespace
+
+TEST(MachinedStockTest, FlatSlotClearsRapidsOnlyWhereItCut)
+{
+    expectDrops(slot(), {
+                            {"into the slot, 1 mm above its floor", 30, 50, -2, kFlat6, false},
+                            {"onto the slot's floor", 30, 50, -3, kFlat6, false},
+                            {"where the slot began, touching its end", 10, 50, -2, kFlat6, false},
+                            {"a narrower cutter off the centre", 30, 51.9, -2.5, cutter(2.0), false},
+                            {"a ball into the flat slot", 30, 50, -2.99, kBall6, false},
+                            {"into uncut stock", 30, 20, -2, kFlat6, true},
+                            {"centre in the slot, disc over its wall", 30, 50.5, -2, kFlat6, true},
+                            {"0.02 mm into the wall", 30, 50.02, -2, kFlat6, true},
+                            {"0.005 mm into the wall, within the tolerance", 30, 50.005, -2, kFlat6, false},
+                            {"0.02 mm below the cut floor", 30, 50, -3.02, kFlat6, true},
+                            {"below the cut floor", 30, 50, -4, kFlat6, true},
+                            {"past the slot's end", 63.5, 50, -2, kFlat6, true},
+                            {"a wider cutter into the slot", 30, 50, -2, cutter(8.0), true},
+                        });
+}
+
+TEST(MachinedStockTest, BallGrooveKeepsItsRoundedEdges)
+{
+    // The ball's groove is round: 1 mm above its bottom a ball fits, a flat
+    // end's corners do not; near the top the flat fits where the groove is
+    // wide enough.
+    expectDrops(slot(kBall6), {
+                                  {"a ball 1 mm above the bottom", 30, 50, -2, kBall6, false},
+                                  {"a ball to the bottom", 30, 50, -3, kBall6, false},
+                                  {"a ball below the bottom", 30, 50, -3.05, kBall6, true},
+                                  {"a flat 1 mm above the bottom", 30, 50, -2, kFlat6, true},
+                                  {"a flat 2 mm end where the groove is wide", 30, 50, -2.7, cutter(2.0), false},
+                                  {"a flat 2 mm end too deep for its corners", 30, 50, -2.9, cutter(2.0), true},
+                              });
+}
+
+TEST(MachinedStockTest, BallFloorScallopsAndBullNoseCorners)
+{
+    // A ball raster at Z -3, 2 mm between passes: cusps stand 0.172 mm high.
+    std::vector<Move> raster = {rapid(20, 20, 10), feed(20, 20, -3)};
+    for (int row = 0; row <= 10; ++row) {
+        const double y = 20.0 + 2.0 * row;
+        raster.push_back(feed(row % 2 ? 20 : 60, y, -3));
+        raster.push_back(feed(row % 2 ? 60 : 20, y, -3));
+    }
+    raster.push_back(rapid(20, 40, 10));
+    expectDrops(path("Slot", kBall6, raster), {
+                                                 {"a ball 1 mm above the floor", 41, 31, -2, kBall6, false},
+                                                 {"a flat 1 mm above the floor", 41, 31, -2, kFlat6, false},
+                                                 {"a flat above the cusps", 41, 31, -2.8, kFlat6, false},
+                                                 {"a flat among the cusps", 41, 31, -2.9, kFlat6, true},
+                                                 {"a flat over the rounded edge", 41, 20.5, -2, kFlat6, true},
+                                                 {"a ball over the rounded edge", 41, 20.5, -2, kBall6, false},
+                                             });
+
+    // A bull nose D10 R2 pocket corner: its fillet stands 2 mm at the edge.
+    const Tool bull = cutter(10.0, 2, 2.0);
+    const Toolpath pocket = path("Slot", bull, {rapid(30, 30, 10), feed(30, 30, -5), feed(50, 30, -5),
+                                                feed(50, 50, -5), feed(30, 50, -5), feed(30, 30, -5),
+                                                rapid(30, 30, 10)});
+    expectDrops(pocket, {
+                            {"the bull 1 mm above the floor at a corner", 30, 30, -4, bull, false},
+                            {"a flat D10 there", 30, 30, -4, cutter(10.0), true},
+                            {"a flat D10 above the fillets", 30, 30, -2.9, cutter(10.0), false},
+                            {"the bull 0.05 mm inside the cut, 1 mm above", 30.05, 30.05, -4, bull, false},
+                        });
+}
+
+TEST(MachinedStockTest, ArcsAndHelicesCutAlongTheirRealPath)
+{
+    // A half circle of radius 20 about (50,50) from (70,50) over the top to
+    // (30,50): its chord runs 20 mm from the arc's crown.
+    const Toolpath bend = path("Slot", kFlat6, {rapid(70, 50, 10), feed(70, 50, -3),
+                                                arc(false, 30, 50, -3, 50, 50), rapid(30, 50, 10)});
+    expectDrops(bend, {
+                          {"the arc's crown", 50, 70, -2, kFlat6, false},
+                          {"on the arc at 45 degrees", 50 + 20 * std::sqrt(0.5), 50 + 20 * std::sqrt(0.5), -2,
+                           kFlat6, false},
+                          {"the chord's middle", 50, 50, -2, kFlat6, true},
+                          {"the lower half the arc did not turn through", 50, 30, -2, kFlat6, true},
+                      });
+
+    // A helix of radius 2 down to Z -4 and a full turn there bore a 10 mm
+    // hole about (50,50).
+    std::vector<Move> helix = {rapid(52, 50, 10), feed(52, 50, 0)};
+    for (int turn = 1; turn <= 4; ++turn)
+        helix.push_back(arc(true, 52, 50, -1.0 * turn, 50, 50));
+    helix.push_back(arc(true, 52, 50, -4, 50, 50));
+    helix.push_back(rapid(50, 50, 10));
+    for (Move& m : helix)
+        m.helix = m.isArc();
+    expectDrops(path("Slot", kFlat6, helix), {
+                                                 {"into the bore", 50, 50, -3, kFlat6, false},
+                                                 {"a 9.9 mm cutter into the bore", 50, 50, -3.9, cutter(9.9), false},
+                                                 {"a 10.1 mm cutter", 50, 50, -3, cutter(10.1), true},
+                                                 {"below the last turn", 50, 50, -4.1, kFlat6, true},
+                                             });
+}
+
+TEST(MachinedStockTest, SlopedRapidsAreFollowedAlongTheirWay)
+{
+    const std::vector<Toolpath> cut = {slot()};
+    auto errorsWith = [&](const Move& from, const Move& to) {
+        std::vector<Toolpath> program = cut;
+        program.push_back(path("Drop", kFlat6, {rapid(from.position.x, from.position.y, 10), from, to}));
+        return errorsOf(program).size();
+    };
+    // Down along the slot from above the stock: clear.
+    EXPECT_EQ(errorsWith(rapid(10, 50, 5), rapid(40, 50, -2)), 0u);
+    // Into the slot from beside it: through uncut stock on the way.
+    EXPECT_EQ(errorsWith(rapid(30, 20, 5), rapid(30, 50, -2)), 1u);
+    // Down the slot, then on through its end wall.
+    EXPECT_EQ(errorsWith(rapid(40, 50, -1), rapid(70, 50, -2)), 1u);
+}
+
+TEST(MachinedStockTest, OnlyEndMillsOfKnownShapeCreditAnyCut)
+{
+    // Drills, engraving tools and cutters the project does not hold leave
+    // an end the checks cannot know.
+    for (const Tool& unknown : {cutter(6.0, kOtherCutterType), cutter(0.0)}) {
+        Toolpath cut = slot(unknown);
+        EXPECT_EQ(errorsOf({cut, path("Drop", kFlat6, dropTo(30, 50, -2))}).size(), 1u) << unknown.type;
+    }
+
+    // A drilling cycle still goes back down into its own hole in rapid.
+    Toolpath peck = path("Holes", cutter(6.0, kOtherCutterType),
+                         {rapid(50, 50, 5), feed(50, 50, -10), rapid(50, 50, 1), rapid(50, 50, -9)});
+    peck.operationType = kDrillOperation;
+    EXPECT_TRUE(errorsOf({peck}).empty());
+    peck.moves.back().position.x += 0.2;
+    EXPECT_EQ(errorsOf({peck}).size(), 1u);
+}
