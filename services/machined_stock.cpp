@@ -74,9 +74,14 @@ private:
             return false;
         // Deepest cuts first; none above the rapid can clear it.
         for (const std::uint32_t i : lists_[depth]) {
-            if (cuts_[i].lowZ() > low)
+            const SweptCut& cut = cuts_[i];
+            if (cut.lowZ() > low)
                 break;
-            if (cuts_[i].coverTop(x, y, h) <= low)
+            // Covering the disc puts its centre h inside the cut's reach.
+            const Reach& reach = cut.reach();
+            if (x - h < reach.minX || x + h > reach.maxX || y - h < reach.minY || y + h > reach.maxY)
+                continue;
+            if (cut.coverTop(x, y, h) <= low)
                 return false;
         }
         if (h <= kLeafHalfDiagonal)
@@ -146,7 +151,8 @@ bool MachinedStock::rapidMeetsMaterial(const core::Vec3& from, const core::Vec3&
         a = a + (b - a) * ((a.z - top) / (a.z - b.z));
     if (b.z > top)
         b = b + (a - b) * ((b.z - top) / (b.z - a.z));
-    const SweptRapid rapid(a, b, CutterShape::of(cutter, radius).eroded(kTolerance));
+    const CutterShape shape = CutterShape::of(cutter, radius).eroded(kTolerance);
+    const SweptRapid rapid(a, b, shape);
     Reach region = rapid.reach();
     region.minX = std::max(region.minX, stock_.minX());
     region.minY = std::max(region.minY, stock_.minY());
@@ -157,7 +163,11 @@ bool MachinedStock::rapidMeetsMaterial(const core::Vec3& from, const core::Vec3&
 
     const std::uint64_t before = firstId_[pathIndex] + std::min<std::uint64_t>(moveIndex, program_[pathIndex].moves.size());
     indexBefore(before);
-    gatherCuts(region, before);
+    // No cut whose lowest point stands above the rapid's underside can
+    // clear any of it; straight down, that is the underside at the bottom.
+    const bool plunge = std::hypot(b.x - a.x, b.y - a.y) < 1e-9;
+    const double underside = (plunge ? std::min(a.z, b.z) : std::max(a.z, b.z)) + shape.lift + shape.corner;
+    gatherCuts(region, before, std::min(top, underside));
     return RegionSearch(rapid, near_, top).meets(region);
 }
 
@@ -194,6 +204,13 @@ void MachinedStock::buildGrid()
     cells_.assign(static_cast<std::size_t>(columns_) * rows_, {});
 }
 
+MachinedStock::Located MachinedStock::locate(std::uint64_t id) const
+{
+    const auto after = std::upper_bound(firstId_.begin(), firstId_.end(), id);
+    const std::size_t path = static_cast<std::size_t>(after - firstId_.begin()) - 1;
+    return {path, static_cast<std::size_t>(id - firstId_[path])};
+}
+
 int MachinedStock::binX(double x) const
 {
     return static_cast<int>(std::floor((x - gridX_) / cell_));
@@ -210,9 +227,7 @@ void MachinedStock::indexBefore(std::uint64_t id)
         buildGrid();
     if (indexed_ >= id)
         return;
-    std::size_t p = static_cast<std::size_t>(std::upper_bound(firstId_.begin(), firstId_.end(), indexed_)
-                                             - firstId_.begin())
-        - 1;
+    std::size_t p = locate(indexed_).path;
     for (; indexed_ < id; ++indexed_) {
         while (indexed_ >= firstId_[p] + program_[p].moves.size())
             ++p;
@@ -249,7 +264,7 @@ void MachinedStock::indexMove(std::size_t p, std::size_t i, std::uint32_t id)
     }
 }
 
-void MachinedStock::gatherCuts(const Reach& area, std::uint64_t before)
+void MachinedStock::gatherCuts(const Reach& area, std::uint64_t before, double below)
 {
     ids_.clear();
     near_.clear();
@@ -263,7 +278,10 @@ void MachinedStock::gatherCuts(const Reach& area, std::uint64_t before)
             for (const std::uint32_t id : cells_[static_cast<std::size_t>(cy) * columns_ + cx]) {
                 if (id >= before)
                     break;
-                ids_.push_back(id);
+                const Located at = locate(id);
+                const toolpath::Move& move = program_[at.path].moves[at.move];
+                if (std::min(startOf(program_[at.path], at.move).z, move.position.z) <= below)
+                    ids_.push_back(id);
             }
         }
     }
@@ -271,11 +289,9 @@ void MachinedStock::gatherCuts(const Reach& area, std::uint64_t before)
     ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
 
     for (const std::uint32_t id : ids_) {
-        const std::size_t p =
-            static_cast<std::size_t>(std::upper_bound(firstId_.begin(), firstId_.end(), id) - firstId_.begin()) - 1;
-        const std::size_t i = id - firstId_[p];
-        const toolpath::Toolpath& path = program_[p];
-        SweptCut cut(startOf(path, i), path.moves[i], cutters_[p].shape);
+        const Located at = locate(id);
+        const toolpath::Toolpath& path = program_[at.path];
+        SweptCut cut(startOf(path, at.move), path.moves[at.move], cutters_[at.path].shape);
         if (overlaps(cut.reach(), area))
             near_.push_back(cut);
     }

@@ -48,10 +48,18 @@ private:
         bool cuts = false;
     };
 
+    struct Located {
+        std::size_t path;
+        std::size_t move;
+    };
+
+    Located locate(std::uint64_t id) const;
     void buildGrid();
     void indexBefore(std::uint64_t id);
     void indexMove(std::size_t path, std::size_t move, std::uint32_t id);
-    void gatherCuts(const Reach& area, std::uint64_t before);
+    // The cuts before `before` that reach the area and go below `below`,
+    // deepest first.
+    void gatherCuts(const Reach& area, std::uint64_t before, double below);
     int binX(double x) const;
     int binY(double y) const;
 

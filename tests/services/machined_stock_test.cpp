@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 using namespace vortak::simulation;
 using namespace vortak::toolpath;
+using vortak::core::Vec3;
 using vortak::model::MachineDefinition;
 using vortak::model::Tool;
 using MachineSetup = vortak::model::Setup;
@@ -143,6 +146,19 @@ TEST(MachinedStockTest, FlatSlotClearsRapidsOnlyWhereItCut)
                             {"past the slot's end", 63.5, 50, -2, kFlat6, true},
                             {"a wider cutter into the slot", 30, 50, -2, cutter(8.0), true},
                         });
+
+    // Across the grid's axes: a slot at 45 degrees, offsets across it.
+    const double across = std::sqrt(0.5);
+    const Toolpath diagonal = path("Slot", kFlat6, {rapid(10, 10, 10), feed(10, 10, -3), feed(60, 60, -3),
+                                                    rapid(60, 60, 10)});
+    expectDrops(diagonal, {
+                              {"on the centre line", 35, 35, -2, kFlat6, false},
+                              {"0.3 mm off it with a 5 mm cutter", 35 - 0.3 * across, 35 + 0.3 * across, -2,
+                               cutter(5.0), false},
+                              {"0.5 mm off it, over the wall", 35 - 0.5 * across, 35 + 0.5 * across, -2, kFlat6, true},
+                              {"0.02 mm into the wall", 35 - 0.52 * across, 35 + 0.52 * across, -2, cutter(5.0),
+                               true},
+                          });
 }
 
 TEST(MachinedStockTest, BallGrooveKeepsItsRoundedEdges)
@@ -255,4 +271,126 @@ TEST(MachinedStockTest, OnlyEndMillsOfKnownShapeCreditAnyCut)
     EXPECT_TRUE(errorsOf({peck}).empty());
     peck.moves.back().position.x += 0.2;
     EXPECT_EQ(errorsOf({peck}).size(), 1u);
+}
+
+namespace {
+
+// The underside of a cutter at distance d from its axis, for the reference.
+double underside(const Tool& tool, double d)
+{
+    const double r = tool.diameter / 2.0;
+    const double corner = tool.type == 1 ? r : tool.type == 2 ? tool.cornerRadius : 0.0;
+    if (d > r)
+        return INFINITY;
+    const double u = std::max(0.0, d - (r - corner));
+    return corner - std::sqrt(std::max(0.0, corner * corner - u * u));
+}
+
+// Level cuts: the XY distance from a point to a line's or an arc's axis.
+double distanceToMove(double x, double y, const Move& from, const Move& move)
+{
+    const Vec3 a = from.position;
+    const Vec3 b = move.position;
+    if (!move.isArc()) {
+        const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+        const double t = l2 > 0.0 ? std::clamp(((x - a.x) * dx + (y - a.y) * dy) / l2, 0.0, 1.0) : 0.0;
+        return std::hypot(x - a.x - t * dx, y - a.y - t * dy);
+    }
+    const Vec3 c = move.center;
+    const double start = std::atan2(a.y - c.y, a.x - c.x);
+    double turned = std::atan2(y - c.y, x - c.x) - start;
+    if (move.type == 2)
+        turned = -turned;
+    turned = std::fmod(turned + 8.0 * M_PI, 2.0 * M_PI);
+    if (turned <= arcSweep(a, move))
+        return std::fabs(std::hypot(x - c.x, y - c.y) - std::hypot(a.x - c.x, a.y - c.y));
+    return std::min(std::hypot(x - a.x, y - a.y), std::hypot(x - b.x, y - b.y));
+}
+
+} // namespace
+
+// Against a brute-force reference on random level cuts of random cutters:
+// wherever a rapid's cutter, shrunk by the tolerance, dips below the
+// material the earlier cuts left, the check refuses the rapid.
+TEST(MachinedStockTest, NeverClearsARapidThatReachesIntoTheMaterial)
+{
+    std::mt19937 random(75);
+    const auto uniform = [&random](double lo, double hi) { return lo + (hi - lo) * (random() / 4294967296.0); };
+    const auto anyCutter = [&] {
+        const int type = static_cast<int>(random() % 3);
+        const double diameter = uniform(2.0, 10.0);
+        return cutter(diameter, type, type == 2 ? uniform(0.2, diameter / 2.0) : 0.0);
+    };
+    int refused = 0, cleared = 0;
+    for (int trial = 0; trial < 30; ++trial) {
+        SCOPED_TRACE(trial);
+        const Tool tool = anyCutter();
+        const double level = uniform(-4.0, -1.0);
+        std::vector<Move> moves = {rapid(50, 50, 10), feed(50, 50, level)};
+        for (int k = 0; k < 6; ++k) {
+            const Vec3 at = moves.back().position;
+            if (random() % 2) {
+                moves.push_back(feed(at.x + uniform(-8, 8), at.y + uniform(-8, 8), level));
+            } else {
+                const double cx = at.x + uniform(-5, 5), cy = at.y + uniform(-5, 5);
+                const double r = std::hypot(at.x - cx, at.y - cy);
+                const bool clockwise = random() % 2;
+                const double end = std::atan2(at.y - cy, at.x - cx) + (clockwise ? -1 : 1) * uniform(0.3, 5.5);
+                moves.push_back(arc(clockwise, cx + r * std::cos(end), cy + r * std::sin(end), level, cx, cy));
+            }
+        }
+        const Toolpath cuts = path("Cuts", tool, moves);
+
+        for (int drop = 0; drop < 4; ++drop) {
+            const Tool probe = random() % 2 ? tool : anyCutter();
+            const Vec3 near = moves[2 + random() % 5].position;
+            const Vec3 end{near.x + uniform(-2, 2), near.y + uniform(-2, 2), level + uniform(-0.3, 1.5)};
+            const Vec3 start = drop == 3 ? Vec3(end.x + uniform(-3, 3), end.y + uniform(-3, 3), 1.0)
+                                         : Vec3(end.x, end.y, 10.0);
+            const bool refusedHere = !errorsOf({cuts, path("Drop", probe, {rapid(start.x, start.y, 10),
+                                                                             rapid(start.x, start.y, start.z),
+                                                                             rapid(end.x, end.y, end.z)})})
+                                          .empty();
+            (refusedHere ? refused : cleared)++;
+
+            // The reference: the shrunk cutter at points of its way, over a
+            // 0.1 mm grid, against the exact floor of the level cuts.
+            constexpr double kStep = 0.1;
+            const double r = probe.diameter / 2.0 - MachinedStock::kTolerance;
+            Tool shrunk = probe;
+            shrunk.diameter = 2.0 * r;
+            shrunk.cornerRadius = std::max(0.0, probe.cornerRadius - MachinedStock::kTolerance);
+            const double x0 = std::max(0.0, std::min(start.x, end.x) - r), y0 = std::max(0.0, std::min(start.y, end.y) - r);
+            const int columns = static_cast<int>((std::max(start.x, end.x) + r - x0) / kStep) + 1;
+            const int rows = static_cast<int>((std::max(start.y, end.y) + r - y0) / kStep) + 1;
+            std::vector<double> floor(static_cast<std::size_t>(columns) * rows, 0.0);
+            for (int j = 0; j < rows; ++j) {
+                for (int i = 0; i < columns; ++i) {
+                    for (std::size_t k = 1; k < moves.size(); ++k) {
+                        const double d = distanceToMove(x0 + kStep * i, y0 + kStep * j, moves[k - 1], moves[k]);
+                        floor[j * columns + i] = std::min(floor[j * columns + i], level + underside(tool, d));
+                    }
+                }
+            }
+            bool meets = false;
+            const bool straightDown = start.x == end.x && start.y == end.y;
+            for (int step = straightDown ? 20 : 0; step <= 20 && !meets; ++step) {
+                const Vec3 at = start + (end - start) * (step / 20.0);
+                for (int j = 0; j < rows && !meets; ++j) {
+                    for (int i = 0; i < columns && !meets; ++i) {
+                        const double d = std::hypot(x0 + kStep * i - at.x, y0 + kStep * j - at.y);
+                        const double bottom = at.z + MachinedStock::kTolerance + underside(shrunk, d);
+                        meets = bottom < floor[j * columns + i] - 1e-4;
+                    }
+                }
+            }
+            if (meets) {
+                EXPECT_TRUE(refusedHere) << "drop " << drop << " to (" << end.x << ", " << end.y << ", " << end.z
+                                         << ")";
+            }
+        }
+    }
+    // Both answers occur, so the comparison means something.
+    EXPECT_GT(refused, 20);
+    EXPECT_GT(cleared, 20);
 }
