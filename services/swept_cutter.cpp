@@ -45,6 +45,24 @@ double spanDistance(double wx, double wy, double dx, double dy, double ta, doubl
     return std::hypot(wx - t * dx, wy - t * dy);
 }
 
+// A straight move from `from` to `to` seen from the point (x, y).
+struct LineView {
+    LineView(const core::Vec3& from, const core::Vec3& to, double x, double y)
+        : dx(to.x - from.x), dy(to.y - from.y), dz(to.z - from.z), wx(x - from.x), wy(y - from.y)
+    {
+    }
+    bool vertical() const { return dx * dx + dy * dy < kTiny; }
+    double distanceAt(double t) const { return std::hypot(wx - t * dx, wy - t * dy); }
+
+    double dx, dy, dz, wx, wy;
+};
+
+Reach lineReach(const core::Vec3& from, const core::Vec3& to, double r)
+{
+    return {std::min(from.x, to.x) - r, std::min(from.y, to.y) - r, std::max(from.x, to.x) + r,
+            std::max(from.y, to.y) + r};
+}
+
 struct Bracket {
     double a;
     double b;
@@ -115,8 +133,7 @@ SweptCut::SweptCut(const core::Vec3& from, const toolpath::Move& move, const Cut
 {
     const double r = cutter.radius;
     if (!arc_) {
-        reach_ = {std::min(from_.x, to_.x) - r, std::min(from_.y, to_.y) - r, std::max(from_.x, to_.x) + r,
-                  std::max(from_.y, to_.y) + r};
+        reach_ = lineReach(from_, to_, r);
         return;
     }
     cx_ = move.center.x;
@@ -154,24 +171,20 @@ double SweptCut::coverTop(double x, double y, double h) const
 
 double SweptCut::lineTop(double x, double y, double h) const
 {
-    const double dx = to_.x - from_.x;
-    const double dy = to_.y - from_.y;
-    const double dz = to_.z - from_.z;
-    const double wx = x - from_.x;
-    const double wy = y - from_.y;
+    const LineView v(from_, to_, x, y);
     double ta, tb, tc;
     // The whole disc lies under the cutter where its centre is within
     // radius - h of the axis.
-    if (!window(wx, wy, dx, dy, cutter_.radius - h, ta, tb, tc))
+    if (!window(v.wx, v.wy, v.dx, v.dy, cutter_.radius - h, ta, tb, tc))
         return kInf;
-    const auto z = [&](double t) { return from_.z + t * dz; };
+    const auto z = [&](double t) { return from_.z + t * v.dz; };
     if (cutter_.corner <= 0.0)
         return cutter_.lift + std::min(z(ta), z(tb));
-    if (dx * dx + dy * dy < kTiny)
-        return std::min(z(ta), z(tb)) + cutter_.bottomAt(std::hypot(wx, wy) + h);
-    const auto top = [&](double t) { return z(t) + cutter_.bottomAt(std::hypot(wx - t * dx, wy - t * dy) + h); };
+    if (v.vertical())
+        return std::min(z(ta), z(tb)) + cutter_.bottomAt(v.distanceAt(0.0) + h);
+    const auto top = [&](double t) { return z(t) + cutter_.bottomAt(v.distanceAt(t) + h); };
     const double closest = top(std::clamp(tc, ta, tb));
-    if (std::fabs(dz) < 1e-12)
+    if (std::fabs(v.dz) < 1e-12)
         return closest;
     // Any point of the move bounds the material; the search finds a low one.
     return std::min(closest, narrow(top, ta, tb).best);
@@ -238,34 +251,26 @@ double SweptCut::arcTop(double x, double y, double h) const
 SweptRapid::SweptRapid(const core::Vec3& from, const core::Vec3& to, const CutterShape& cutter)
     : from_(from), to_(to), cutter_(cutter)
 {
-    const double r = cutter.radius;
-    reach_ = {std::min(from.x, to.x) - r, std::min(from.y, to.y) - r, std::max(from.x, to.x) + r,
-              std::max(from.y, to.y) + r};
+    reach_ = lineReach(from, to, cutter.radius);
 }
 
 double SweptRapid::lowestNear(double x, double y, double h) const
 {
-    const double dx = to_.x - from_.x;
-    const double dy = to_.y - from_.y;
-    const double dz = to_.z - from_.z;
-    const double wx = x - from_.x;
-    const double wy = y - from_.y;
+    const LineView v(from_, to_, x, y);
     double ta, tb, tc;
-    if (!window(wx, wy, dx, dy, cutter_.radius + h, ta, tb, tc))
+    if (!window(v.wx, v.wy, v.dx, v.dy, cutter_.radius + h, ta, tb, tc))
         return kInf;
-    const auto z = [&](double t) { return from_.z + t * dz; };
+    const auto z = [&](double t) { return from_.z + t * v.dz; };
     if (cutter_.corner <= 0.0)
         return cutter_.lift + std::min(z(ta), z(tb));
-    if (dx * dx + dy * dy < kTiny)
-        return std::min(z(ta), z(tb)) + cutter_.bottomAt(std::max(0.0, std::hypot(wx, wy) - h));
+    if (v.vertical())
+        return std::min(z(ta), z(tb)) + cutter_.bottomAt(std::max(0.0, v.distanceAt(0.0) - h));
     // The underside over the disc is convex along a straight move: its
     // minimum lies in the bracket, bounded there by the bracket's lowest Z
     // and nearest approach.
-    const auto low = [&](double t) {
-        return z(t) + cutter_.bottomAt(std::max(0.0, std::hypot(wx - t * dx, wy - t * dy) - h));
-    };
+    const auto low = [&](double t) { return z(t) + cutter_.bottomAt(std::max(0.0, v.distanceAt(t) - h)); };
     const Bracket b = narrow(low, ta, tb);
-    const double near = std::max(0.0, spanDistance(wx, wy, dx, dy, b.a, b.b) - h);
+    const double near = std::max(0.0, spanDistance(v.wx, v.wy, v.dx, v.dy, b.a, b.b) - h);
     return std::min(z(b.a), z(b.b)) + cutter_.bottomAt(std::min(near, cutter_.radius));
 }
 

@@ -98,33 +98,29 @@ void BM_VerificationConversion(benchmark::State& state)
     state.counters["moves"] = kMoves;
 }
 
-void BM_Verification(benchmark::State& state)
+// The verification alone, of an operation that should pass it.
+void verifyPassing(benchmark::State& state, const std::shared_ptr<cam::Operation>& op)
 {
-    const auto op = layeredRaster();
     const auto paths = cam::verificationToolpaths({op}, tools());
     const auto setup = cam::verificationSetup(paths, 50.0);
     const auto machine = cam::verificationMachine(cam::MachineDialect::Fanuc);
     for (auto _ : state) {
         const auto result = vortak::simulation::VerificationSummaryEngine::verify(paths, setup, machine, nullptr);
         if (!result.passed)
-            state.SkipWithError("the raster should pass");
+            state.SkipWithError("the program should pass");
         benchmark::DoNotOptimize(result.estimatedCycleTime);
     }
+    state.counters["moves"] = static_cast<double>(op->toolpath.size());
+}
+
+void BM_Verification(benchmark::State& state)
+{
+    verifyPassing(state, layeredRaster());
 }
 
 void BM_VerificationOfRapidsIntoCutLevels(benchmark::State& state)
 {
-    const auto op = levelsEnteredFromAbove();
-    const auto paths = cam::verificationToolpaths({op}, tools());
-    const auto setup = cam::verificationSetup(paths, 50.0);
-    const auto machine = cam::verificationMachine(cam::MachineDialect::Fanuc);
-    for (auto _ : state) {
-        const auto result = vortak::simulation::VerificationSummaryEngine::verify(paths, setup, machine, nullptr);
-        if (!result.passed)
-            state.SkipWithError("the levels should pass");
-        benchmark::DoNotOptimize(result.estimatedCycleTime);
-    }
-    state.counters["moves"] = static_cast<double>(op->toolpath.size());
+    verifyPassing(state, levelsEnteredFromAbove());
 }
 
 void BM_PostingToFile(benchmark::State& state)

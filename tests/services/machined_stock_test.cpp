@@ -3,6 +3,8 @@
 #include "services/machined_stock.h"
 #include "services/verification_summary.h"
 
+#include "tests/services/checkmoves.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,31 +17,11 @@ using vortak::core::Vec3;
 using vortak::model::MachineDefinition;
 using vortak::model::Tool;
 using MachineSetup = vortak::model::Setup;
+using svctest::arc;
+using svctest::feed;
+using svctest::rapid;
 
 namespace {
-
-Move rapid(double x, double y, double z)
-{
-    Move m;
-    m.position = {x, y, z};
-    return m;
-}
-
-Move feed(double x, double y, double z)
-{
-    Move m = rapid(x, y, z);
-    m.type = 1;
-    m.motionKind = 3;
-    return m;
-}
-
-Move arc(bool clockwise, double x, double y, double z, double cx, double cy)
-{
-    Move m = feed(x, y, z);
-    m.type = clockwise ? 2 : 3;
-    m.center = {cx, cy, z};
-    return m;
-}
 
 Tool cutter(double diameter, int type = 0, double corner = 0.0)
 {
