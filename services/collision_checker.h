@@ -35,10 +35,11 @@ public:
     static bool segmentIntersectsAABB(const core::Vec3& p0, const core::Vec3& p1, const core::Vec3& boxMin,
                                       const core::Vec3& boxMax, double margin);
 
-    // The one rule for a rapid against the stock, shared by the pre-post
+    // The rule for a rapid against the stock block, shared by the pre-post
     // check and the simulation: a rapid that goes down to a point below the
     // stock top (stockTop) within the stock's footprint grown by the cutter
-    // radius plunges into the stock.
+    // radius plunges into the block. Both then clear it when the material
+    // there has already been cut away.
     static bool rapidIntoStock(const core::Vec3& from, const core::Vec3& to, double toolRadius,
                                const model::Stock& stock, double stockTop);
 

@@ -13,6 +13,9 @@ constexpr double kLeafHalfDiagonal = 0.002;
 // Past this many regions a rapid is taken to meet the material.
 constexpr std::size_t kMaxRegions = std::size_t(1) << 18;
 constexpr int kMaxCellsAcross = 256;
+// More cuts than this near one rapid are not looked at (memory); the rapid
+// is then taken to meet the material.
+constexpr std::size_t kMaxNearCuts = std::size_t(1) << 18;
 constexpr std::size_t kMaxSamples = 100000;
 
 bool finite(const core::Vec3& p)
@@ -167,7 +170,8 @@ bool MachinedStock::rapidMeetsMaterial(const core::Vec3& from, const core::Vec3&
     // clear any of it; straight down, that is the underside at the bottom.
     const bool plunge = std::hypot(b.x - a.x, b.y - a.y) < 1e-9;
     const double underside = (plunge ? std::min(a.z, b.z) : std::max(a.z, b.z)) + shape.lift + shape.corner;
-    gatherCuts(region, before, std::min(top, underside));
+    if (!gatherCuts(region, before, std::min(top, underside)))
+        return true;
     return RegionSearch(rapid, near_, top).meets(region);
 }
 
@@ -264,7 +268,7 @@ void MachinedStock::indexMove(std::size_t p, std::size_t i, std::uint32_t id)
     }
 }
 
-void MachinedStock::gatherCuts(const Reach& area, std::uint64_t before, double below)
+bool MachinedStock::gatherCuts(const Reach& area, std::uint64_t before, double below)
 {
     ids_.clear();
     near_.clear();
@@ -287,6 +291,8 @@ void MachinedStock::gatherCuts(const Reach& area, std::uint64_t before, double b
     }
     std::sort(ids_.begin(), ids_.end());
     ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
+    if (ids_.size() > kMaxNearCuts)
+        return false;
 
     for (const std::uint32_t id : ids_) {
         const Located at = locate(id);
@@ -297,6 +303,7 @@ void MachinedStock::gatherCuts(const Reach& area, std::uint64_t before, double b
     }
     std::stable_sort(near_.begin(), near_.end(),
                      [](const SweptCut& a, const SweptCut& b) { return a.lowZ() < b.lowZ(); });
+    return true;
 }
 
 } // namespace vortak::simulation

@@ -58,8 +58,8 @@ private:
     void indexBefore(std::uint64_t id);
     void indexMove(std::size_t path, std::size_t move, std::uint32_t id);
     // The cuts before `before` that reach the area and go below `below`,
-    // deepest first.
-    void gatherCuts(const Reach& area, std::uint64_t before, double below);
+    // deepest first; false when there are too many to hold.
+    bool gatherCuts(const Reach& area, std::uint64_t before, double below);
     int binX(double x) const;
     int binY(double y) const;
 
