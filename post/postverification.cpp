@@ -3,6 +3,7 @@
 #include "cam/model/toollibrary.h"
 #include "post/postedmotion.h"
 #include "services/machine_library.h"
+#include "services/machined_stock.h"
 #include "services/work_offset.h"
 
 namespace cam {
@@ -33,14 +34,18 @@ vortak::core::Vec3 vec(const MovePoint& p)
 vortak::model::Tool verificationCutter(const Tool* tool)
 {
     vortak::model::Tool cutter;
+    // What an unknown cutter or one of another end cuts is not known, so
+    // the checks credit it with removing no material.
+    cutter.type = vortak::simulation::kOtherCutterType;
     if (!tool)
         return cutter;
     cutter.id = tool->id.toStdString();
     cutter.name = tool->name.toStdString();
     switch (tool->type) {
+    case ToolType::EndMill: cutter.type = 0; break;
     case ToolType::BallMill: cutter.type = 1; break;
     case ToolType::BullNoseMill: cutter.type = 2; break;
-    default: cutter.type = 0; break;
+    default: break;
     }
     cutter.diameter = tool->diameter;
     if (const auto* bull = dynamic_cast<const BullNoseMill*>(tool))

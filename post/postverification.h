@@ -28,7 +28,8 @@ std::vector<vortak::toolpath::Toolpath> verificationToolpaths(
     const PostConfig& post = PostConfig(), const vortak::model::MachineDefinition* machine = nullptr);
 
 // The cutter record of the checks for a tool of ours; the default record
-// for none.
+// for none. Only end mills, ball and bull nose mills keep a type the checks
+// can cut with; any other tool, and none, is kOtherCutterType.
 vortak::model::Tool verificationCutter(const Tool* tool);
 
 // The machine a controller family is checked against.

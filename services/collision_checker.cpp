@@ -51,6 +51,56 @@ bool moveHitsBox(const core::Vec3& from, const toolpath::Move& move, const model
     return false;
 }
 
+double toolRadius(const model::Tool& tool)
+{
+    return tool.diameter > 0.0 ? tool.diameter / 2.0 : 5.0;
+}
+
+// Walks the moves; `intoStock` judges a descending rapid that is not the
+// first move nor a drilling cycle's.
+template <class IntoStock>
+CollisionReport walk(const toolpath::Toolpath& toolpath, const model::Setup& setup, double r,
+                     const std::optional<model::MachineDefinition>& machine, const IntoStock& intoStock)
+{
+    if (toolpath.moves.empty())
+        return {};
+
+    // Drilling cycles go straight down in rapid inside the hole.
+    const bool cannedCycles = toolpath.operationType == toolpath::kDrillOperation;
+
+    core::Vec3 previous = toolpath.moves.front().position;
+    for (std::size_t i = 0; i < toolpath.moves.size(); ++i) {
+        const toolpath::Move& move = toolpath.moves[i];
+        const int index = static_cast<int>(i);
+        const core::Vec3& p = move.position;
+
+        if (machine) {
+            const core::Vec3 atMachine{p.x + setup.origin.x, p.y + setup.origin.y, p.z + setup.origin.z};
+            const core::Result<void> travel = machine->validatePosition(atMachine);
+            if (travel.isError())
+                return fill(toolpath, index, 4, travel.error().message);
+        }
+
+        for (const model::Fixture& fixture : setup.fixtures) {
+            // The first move has no start: only its end point is tested.
+            const bool hit = i == 0 ? CollisionChecker::segmentIntersectsAABB(p, p, fixture.min, fixture.max, r)
+                                    : moveHitsBox(previous, move, fixture, r);
+            if (hit)
+                return fill(toolpath, index, 1, "Tool collided with fixture/clamp '" + fixture.name + "'");
+        }
+
+        if (move.isRapid() && i > 0) {
+            const bool exempt = cannedCycles && std::hypot(p.x - previous.x, p.y - previous.y) < 0.1;
+            if (!exempt && intoStock(i, previous, p))
+                return fill(toolpath, index, 2,
+                            "Rapid traverse G0 plunged directly into uncut stock material at Z="
+                                + core::formatFixed(p.z, 6) + " mm");
+        }
+        previous = p;
+    }
+    return {};
+}
+
 } // namespace
 
 bool CollisionChecker::segmentIntersectsAABB(const core::Vec3& p0, const core::Vec3& p1,
@@ -96,46 +146,23 @@ CollisionReport CollisionChecker::checkToolpath(const toolpath::Toolpath& toolpa
                                                 const std::optional<model::MachineDefinition>& machine,
                                                 const IStockModel* stockModel)
 {
-    if (toolpath.moves.empty())
-        return {};
+    const double r = toolRadius(tool);
+    return walk(toolpath, setup, r, machine, [&](std::size_t, const core::Vec3& from, const core::Vec3& to) {
+        const double top = stockModel ? stockModel->stockTopAt(to.x, to.y) : setup.stock.maxZ();
+        return rapidIntoStock(from, to, r, setup.stock, top);
+    });
+}
 
-    const double r = tool.diameter > 0.0 ? tool.diameter / 2.0 : 5.0;
-    const model::Stock& stock = setup.stock;
-    // Drilling cycles go straight down in rapid inside the hole.
-    const bool cannedCycles = toolpath.operationType == toolpath::kDrillOperation;
-
-    core::Vec3 previous = toolpath.moves.front().position;
-    for (std::size_t i = 0; i < toolpath.moves.size(); ++i) {
-        const toolpath::Move& move = toolpath.moves[i];
-        const int index = static_cast<int>(i);
-        const core::Vec3& p = move.position;
-
-        if (machine) {
-            const core::Vec3 atMachine{p.x + setup.origin.x, p.y + setup.origin.y, p.z + setup.origin.z};
-            const core::Result<void> travel = machine->validatePosition(atMachine);
-            if (travel.isError())
-                return fill(toolpath, index, 4, travel.error().message);
-        }
-
-        for (const model::Fixture& fixture : setup.fixtures) {
-            // The first move has no start: only its end point is tested.
-            const bool hit = i == 0 ? segmentIntersectsAABB(p, p, fixture.min, fixture.max, r)
-                                    : moveHitsBox(previous, move, fixture, r);
-            if (hit)
-                return fill(toolpath, index, 1, "Tool collided with fixture/clamp '" + fixture.name + "'");
-        }
-
-        if (move.isRapid() && i > 0) {
-            const double top = stockModel ? stockModel->stockTopAt(p.x, p.y) : stock.maxZ();
-            const bool exempt = cannedCycles && std::hypot(p.x - previous.x, p.y - previous.y) < 0.1;
-            if (!exempt && rapidIntoStock(previous, p, r, stock, top))
-                return fill(toolpath, index, 2,
-                            "Rapid traverse G0 plunged directly into uncut stock material at Z="
-                                + core::formatFixed(p.z, 6) + " mm");
-        }
-        previous = p;
-    }
-    return {};
+CollisionReport CollisionChecker::checkToolpath(const toolpath::Toolpath& toolpath, const model::Setup& setup,
+                                                const model::Tool& tool,
+                                                const std::optional<model::MachineDefinition>& machine,
+                                                MachinedStock& material, std::size_t pathIndex)
+{
+    const double r = toolRadius(tool);
+    return walk(toolpath, setup, r, machine, [&](std::size_t i, const core::Vec3& from, const core::Vec3& to) {
+        return rapidIntoStock(from, to, r, setup.stock, setup.stock.maxZ())
+            && material.rapidMeetsMaterial(from, to, tool, r, pathIndex, i);
+    });
 }
 
 } // namespace vortak::simulation

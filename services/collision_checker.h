@@ -1,9 +1,11 @@
 #pragma once
 
 #include "services/machine.h"
+#include "services/machined_stock.h"
 #include "services/vec3.h"
 #include "services/verification_model.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,10 +35,11 @@ public:
     static bool segmentIntersectsAABB(const core::Vec3& p0, const core::Vec3& p1, const core::Vec3& boxMin,
                                       const core::Vec3& boxMax, double margin);
 
-    // The one rule for a rapid against the stock, shared by the pre-post
+    // The rule for a rapid against the stock block, shared by the pre-post
     // check and the simulation: a rapid that goes down to a point below the
     // stock top (stockTop) within the stock's footprint grown by the cutter
-    // radius plunges into the stock.
+    // radius plunges into the block. Both then clear it when the material
+    // there has already been cut away.
     static bool rapidIntoStock(const core::Vec3& from, const core::Vec3& to, double toolRadius,
                                const model::Stock& stock, double stockTop);
 
@@ -46,6 +49,15 @@ public:
                                          const model::Tool& tool,
                                          const std::optional<model::MachineDefinition>& machine,
                                          const IStockModel* stockModel);
+
+    // The same walk for the toolpath at `pathIndex` of the program that
+    // `material` holds: a rapid that goes below the stock block's top passes
+    // when its cutter meets no material the program's feed moves before it
+    // have left.
+    static CollisionReport checkToolpath(const toolpath::Toolpath& toolpath, const model::Setup& setup,
+                                         const model::Tool& tool,
+                                         const std::optional<model::MachineDefinition>& machine,
+                                         MachinedStock& material, std::size_t pathIndex);
 };
 
 } // namespace vortak::simulation

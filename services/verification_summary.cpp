@@ -2,6 +2,7 @@
 
 #include "services/collision_checker.h"
 #include "services/holder_clearance.h"
+#include "services/machined_stock.h"
 #include "services/number_format.h"
 
 #include <cmath>
@@ -101,13 +102,15 @@ VerificationResult VerificationSummaryEngine::verify(const std::vector<toolpath:
     }
 
     const std::optional<model::MachineDefinition> checkedMachine = machine;
+    // Rapids are judged against the stock as the program has cut it so far.
+    MachinedStock material(setup.stock, toolpaths);
     for (std::size_t i = 0; i < toolpaths.size(); ++i) {
         const toolpath::Toolpath& path = toolpaths[i];
         const std::string op = "Op #" + std::to_string(i + 1) + " [" + path.name + "]: ";
         result.estimatedCycleTime += path.stats.estimatedTime;
 
         const model::Tool cutter = checkedCutter(path);
-        const CollisionReport report = CollisionChecker::checkToolpath(path, setup, cutter, checkedMachine, nullptr);
+        const CollisionReport report = CollisionChecker::checkToolpath(path, setup, cutter, checkedMachine, material, i);
         if (report.collided) {
             // Leaving the travel is a travel-limit problem, not a collision.
             if (report.collisionType == 4)

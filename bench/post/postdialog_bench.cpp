@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -50,6 +51,37 @@ std::shared_ptr<cam::Operation> layeredRaster()
     return op;
 }
 
+// Levels 0.5 mm apart over a 100 x 100 mm pocket, 0.1 mm moves along rows
+// 3 mm apart; every row of every level is entered by a rapid down to 1 mm
+// above the level before, where the row began: about a thousand rapids go
+// below the stock top into material the program has cut.
+std::shared_ptr<cam::Operation> levelsEnteredFromAbove()
+{
+    auto op = bench::benchOperation();
+    op->toolpath.reserve(kMoves + 2000);
+    auto add = [&op](double x, double y, double z, bool rapid) {
+        cam::ToolpathMove m;
+        m.rapid = rapid;
+        m.isPlunge = false;
+        m.position = geom::Point(x, y, z);
+        op->toolpath.push_back(m);
+    };
+    add(2.0, 3.0, 50.0, true);
+    for (int level = 1; op->toolpath.size() < std::size_t(kMoves); ++level) {
+        const double z = -0.5 * level;
+        for (int row = 0; row < 32; ++row) {
+            const double y = 3.0 + 3.0 * row;
+            add(2.0, y, 5.0, true);
+            add(2.0, y, std::min(5.0, z + 1.5), true);
+            add(2.0, y, z, false);
+            for (int step = 1; step <= 960; ++step)
+                add(2.0 + 0.1 * step, y, z, false);
+            add(98.0, y, 5.0, true);
+        }
+    }
+    return op;
+}
+
 const QList<std::shared_ptr<cam::Tool>>& tools()
 {
     static const QList<std::shared_ptr<cam::Tool>> list = {benchTool()};
@@ -66,18 +98,29 @@ void BM_VerificationConversion(benchmark::State& state)
     state.counters["moves"] = kMoves;
 }
 
-void BM_Verification(benchmark::State& state)
+// The verification alone, of an operation that should pass it.
+void verifyPassing(benchmark::State& state, const std::shared_ptr<cam::Operation>& op)
 {
-    const auto op = layeredRaster();
     const auto paths = cam::verificationToolpaths({op}, tools());
     const auto setup = cam::verificationSetup(paths, 50.0);
     const auto machine = cam::verificationMachine(cam::MachineDialect::Fanuc);
     for (auto _ : state) {
         const auto result = vortak::simulation::VerificationSummaryEngine::verify(paths, setup, machine, nullptr);
         if (!result.passed)
-            state.SkipWithError("the raster should pass");
+            state.SkipWithError("the program should pass");
         benchmark::DoNotOptimize(result.estimatedCycleTime);
     }
+    state.counters["moves"] = static_cast<double>(op->toolpath.size());
+}
+
+void BM_Verification(benchmark::State& state)
+{
+    verifyPassing(state, layeredRaster());
+}
+
+void BM_VerificationOfRapidsIntoCutLevels(benchmark::State& state)
+{
+    verifyPassing(state, levelsEnteredFromAbove());
 }
 
 void BM_PostingToFile(benchmark::State& state)
@@ -127,6 +170,7 @@ void BM_PostProcessClick(benchmark::State& state)
 
 BENCHMARK(BM_VerificationConversion)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Verification)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VerificationOfRapidsIntoCutLevels)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PostingToFile)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PostProcessClick)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -39,12 +39,11 @@ struct Answers {
     std::vector<std::string> postErrors;
 };
 
-Answers check(const std::shared_ptr<cam::Operation>& op, const cam::Stock& stock)
+Answers check(const std::vector<std::shared_ptr<cam::Operation>>& ops, const cam::Stock& stock)
 {
     Answers answers;
-    const std::vector<std::shared_ptr<cam::Operation>> ops{op};
     const TopoDS_Shape blank = simulationhandoff::chooseBlank({}, {}, &stock, ops);
-    cam::SimulationWorker worker(QList<std::shared_ptr<cam::Operation>>{op}, blank, {});
+    cam::SimulationWorker worker(QList<std::shared_ptr<cam::Operation>>(ops.begin(), ops.end()), blank, {});
     worker.setContourMode(false);
     worker.setSpeedMultiplier(5000.0);
     QSignalSpy collided(&worker, &cam::SimulationWorker::collisionDetected);
@@ -126,7 +125,7 @@ TEST(RapidChecks, TheSimulationAndThePostAgreeOnTheProjectsStock)
                  {"the stock off to one side", aside, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const Answers a = check(contour, c.stock);
+        const Answers a = check({contour}, c.stock);
         EXPECT_EQ(a.simulationStopped, c.collides) << a.simulationMessage.toStdString();
         EXPECT_EQ(a.postCollisions, c.collides ? 1 : 0);
         if (c.collides) {
@@ -217,9 +216,46 @@ TEST(RapidChecks, AMultiLevelIslandPocketPassesBothChecks)
         pocket->isDirty = false;
         ASSERT_FALSE(pocket->toolpath.empty());
 
-        const Answers a = check(pocket, project.getStock());
+        const Answers a = check({pocket}, project.getStock());
         EXPECT_FALSE(a.simulationStopped) << a.simulationMessage.toStdString();
         EXPECT_EQ(a.postCollisions, 0) << (a.postErrors.empty() ? "" : a.postErrors[0]);
     }
+    cam::ToolLibrary::instance().clearActiveTools();
+}
+
+// A slot cut in two levels, the second entered by a rapid down into the
+// first level's cut, then a second operation that rapids down into the slot:
+// both checks pass the program. Moved 1 mm off the slot's centre line, the
+// second operation's cutter meets the slot's wall and stops both.
+TEST(RapidChecks, RapidsDownIntoTheProgramsOwnCutPassBothChecks)
+{
+    const auto mill = registeredMill("cut-slot-mill");
+    auto slot = std::make_shared<cam::ContourOperation>();
+    slot->name = "Slot";
+    slot->toolId = mill->id;
+    slot->isDirty = false;
+    slot->topOfStock = 0.0;
+    slot->depth = -4.0;
+    slot->toolpath = {move(20, 40, 10, true),  move(20, 40, 1, true),   move(20, 40, -2, false),
+                      move(80, 40, -2, false), move(80, 40, 10, true),  move(20, 40, 10, true),
+                      move(20, 40, -1, true),  move(20, 40, -4, false), move(80, 40, -4, false),
+                      move(80, 40, 10, true)};
+    auto finish = std::make_shared<cam::ContourOperation>(*slot);
+    finish->name = "Finish";
+    finish->toolpath = {move(50, 40, 10, true), move(50, 40, -3, true), move(50, 40, -4, false),
+                        move(60, 40, -4, false), move(60, 40, 10, true)};
+
+    const cam::Stock stock; // a new project's stock, round the slot
+    Answers a = check({slot, finish}, stock);
+    EXPECT_FALSE(a.simulationStopped) << a.simulationMessage.toStdString();
+    EXPECT_EQ(a.postCollisions, 0) << (a.postErrors.empty() ? "" : a.postErrors[0]);
+
+    for (const int i : {0, 1})
+        finish->toolpath[i].position.y = 41.0;
+    a = check({slot, finish}, stock);
+    EXPECT_TRUE(a.simulationMessage.startsWith("Possible rapid collision: Finish")) << a.simulationMessage.toStdString();
+    ASSERT_EQ(a.postErrors.size(), 1u);
+    EXPECT_EQ(a.postErrors[0], "Op #2 [Finish]: Rapid traverse G0 plunged directly into uncut stock material at "
+                               "Z=-3.000000 mm at move #1");
     cam::ToolLibrary::instance().clearActiveTools();
 }

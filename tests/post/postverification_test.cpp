@@ -6,6 +6,7 @@
 #include "cam/model/toollibrary.h"
 #include "post/postfactory.h"
 #include "post/postverification.h"
+#include "services/machined_stock.h"
 #include "services/verification_summary.h"
 
 using namespace posttest;
@@ -108,6 +109,50 @@ TEST(PostVerification, CuttersAreResolvedAsThePostResolvesThem)
     EXPECT_EQ(paths[0].tool.type, 1);
     EXPECT_DOUBLE_EQ(paths[0].tool.diameter, 6.0);
     cam::ToolLibrary::instance().removeTool("library-ball");
+}
+
+// Only cutters whose end the checks can follow credit what they cut: a
+// second pass that rapids down into the first pass's slot passes with an end
+// mill, not with a drill or a cutter the project does not hold.
+TEST(PostVerification, OnlyEndMillShapesCreditTheirCuts)
+{
+    const std::int32_t other = vortak::simulation::kOtherCutterType;
+    const struct {
+        std::shared_ptr<cam::Tool> tool;
+        std::int32_t type;
+    } cutters[] = {{flatTool(), 0},
+                   {std::make_shared<cam::BallMill>(), 1},
+                   {bullNose(), 2},
+                   {drillTool(), other},
+                   {std::make_shared<cam::EngravingTool>(), other},
+                   {std::make_shared<cam::FaceMill>(), other},
+                   {std::make_shared<cam::ChamferMill>(), other},
+                   {std::make_shared<cam::SlotMill>(), other}};
+    for (const auto& c : cutters)
+        EXPECT_EQ(cam::verificationCutter(c.tool.get()).type, c.type) << c.tool->name.toStdString();
+    EXPECT_EQ(cam::verificationCutter(nullptr).type, other);
+
+    auto slot = contourOperation();
+    slot->toolpath = {rapid(10, 10, 50), rapid(10, 10, 5),  plunge(10, 10, -2), feed(60, 10, -2),
+                      rapid(60, 10, 5),  rapid(10, 10, 5),  rapid(10, 10, -1),  plunge(10, 10, -4),
+                      feed(60, 10, -4),  rapid(60, 10, 50)};
+    setHeights(*slot, -4.0);
+    const auto machine = cam::verificationMachine(cam::MachineDialect::Fanuc);
+    for (const std::shared_ptr<cam::Tool>& tool : {flatTool(), drillTool(), std::shared_ptr<cam::Tool>()}) {
+        SCOPED_TRACE(tool ? tool->name.toStdString() : "no tool");
+        slot->toolId = tool ? tool->id : QStringLiteral("missing");
+        const QList<std::shared_ptr<cam::Tool>> tools = {tool ? tool : flatTool()};
+        const auto paths = cam::verificationToolpaths({slot}, tools);
+        const auto result = vortak::simulation::VerificationSummaryEngine::verify(
+            paths, cam::verificationSetup(paths, 50.0, std::nullopt, &machine), machine, nullptr);
+        if (tool && tool->type == cam::ToolType::EndMill) {
+            EXPECT_TRUE(result.passed) << result.reportText;
+        } else {
+            ASSERT_EQ(result.blockingErrors.size(), 1u);
+            EXPECT_EQ(result.blockingErrors[0], "Op #1 [Contour 1]: Rapid traverse G0 plunged directly into uncut "
+                                                "stock material at Z=-1.000000 mm at move #6");
+        }
+    }
 }
 
 TEST(PostVerification, MachinesByControllerFamily)

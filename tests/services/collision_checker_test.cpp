@@ -1,5 +1,7 @@
 #include "services/collision_checker.h"
 
+#include "tests/services/checkmoves.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,31 +13,11 @@ using vortak::model::Fixture;
 using vortak::model::MachineDefinition;
 using MachineSetup = vortak::model::Setup;
 using vortak::model::Tool;
+using svctest::arc;
+using svctest::feed;
+using svctest::rapid;
 
 namespace {
-
-Move rapid(double x, double y, double z)
-{
-    Move m;
-    m.position = {x, y, z};
-    return m;
-}
-
-Move feed(double x, double y, double z)
-{
-    Move m = rapid(x, y, z);
-    m.type = 1;
-    m.motionKind = 3;
-    return m;
-}
-
-Move arc(bool clockwise, double x, double y, double z, double cx, double cy)
-{
-    Move m = rapid(x, y, z);
-    m.type = clockwise ? 2 : 3;
-    m.center = {cx, cy, z};
-    return m;
-}
 
 Toolpath pathOf(std::vector<Move> moves, const std::string& name = "Contour")
 {

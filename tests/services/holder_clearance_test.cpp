@@ -1,26 +1,15 @@
 #include "services/holder_clearance.h"
 
+#include "tests/services/checkmoves.h"
+
 #include <gtest/gtest.h>
 
 using namespace vortak::toolpath;
 using vortak::model::Tool;
+using svctest::feed;
+using svctest::rapid;
 
 namespace {
-
-Move rapid(double x, double y, double z)
-{
-    Move m;
-    m.position = {x, y, z};
-    return m;
-}
-
-Move feed(double x, double y, double z)
-{
-    Move m = rapid(x, y, z);
-    m.type = 1;
-    m.motionKind = 3;
-    return m;
-}
 
 Toolpath pathOf(std::vector<Move> moves)
 {

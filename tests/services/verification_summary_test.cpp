@@ -1,5 +1,7 @@
 #include "services/verification_summary.h"
 
+#include "tests/services/checkmoves.h"
+
 #include <gtest/gtest.h>
 
 using namespace vortak::simulation;
@@ -8,23 +10,10 @@ using vortak::core::Vec3;
 using vortak::model::Fixture;
 using vortak::model::MachineDefinition;
 using MachineSetup = vortak::model::Setup;
+using svctest::feed;
+using svctest::rapid;
 
 namespace {
-
-Move rapid(double x, double y, double z)
-{
-    Move m;
-    m.position = {x, y, z};
-    return m;
-}
-
-Move feed(double x, double y, double z, int kind = 3)
-{
-    Move m = rapid(x, y, z);
-    m.type = 1;
-    m.motionKind = kind;
-    return m;
-}
 
 Toolpath named(const std::string& name, std::vector<Move> moves)
 {
