@@ -83,6 +83,23 @@ protected:
         ASSERT_NO_FATAL_FAILURE(finish(window, tool, "Ball Mill D6 R3 2F"));
     }
 
+    // The boss imported and seen from -X, so that its wall at X 15 faces
+    // the view; Z-Level from the ribbon with that wall picked.
+    void zLevelOnTheBossWall(MainWindow& window, QPointer<ZLevelTool>& tool)
+    {
+        ASSERT_NO_FATAL_FAILURE(showWindow(window));
+        CanvasWidget* canvas = window.canvas();
+        ASSERT_NO_FATAL_FAILURE(importPart(window, cam3dparts::boss(), "boss"));
+        canvas->getAISView()->SetProj(V3d_XnegYnegZpos);
+        canvas->zoomToFit();
+        QTest::qWait(100);
+        ASSERT_TRUE(startFromRibbon(window, "Z-Level"));
+        tool = dynamic_cast<ZLevelTool*>(canvas->getActiveTool());
+        ASSERT_TRUE(tool);
+        clickModel(canvas, 15, 20, -5);
+        ASSERT_EQ(tool->selectedFaces().size(), 1u);
+    }
+
     // A click on the first row of the Toolpaths panel.
     static void clickFirstRow(MainWindow& window)
     {
@@ -111,19 +128,9 @@ protected:
 TEST_F(CamTools3dTest, ZLevelOnTheBossWallFromTheRibbon)
 {
     MainWindow window;
-    ASSERT_NO_FATAL_FAILURE(showWindow(window));
+    QPointer<ZLevelTool> tool;
+    ASSERT_NO_FATAL_FAILURE(zLevelOnTheBossWall(window, tool));
     CanvasWidget* canvas = window.canvas();
-    ASSERT_NO_FATAL_FAILURE(importPart(window, cam3dparts::boss(), "boss"));
-    // Looking from -X so the wall at X 15 faces the view.
-    canvas->getAISView()->SetProj(V3d_XnegYnegZpos);
-    canvas->zoomToFit();
-    QTest::qWait(100);
-
-    ASSERT_TRUE(startFromRibbon(window, "Z-Level"));
-    QPointer<ZLevelTool> tool = dynamic_cast<ZLevelTool*>(canvas->getActiveTool());
-    ASSERT_TRUE(tool);
-    clickModel(canvas, 15, 20, -5);
-    ASSERT_EQ(tool->selectedFaces().size(), 1u);
     EXPECT_NEAR(tool->operation()->depth, -10.0, 1e-6);
     EXPECT_FALSE(tool->faceHighlight().IsNull());
     const std::shared_ptr<cam::ZLevelProfileOperation> op = tool->operation();
@@ -139,18 +146,9 @@ TEST_F(CamTools3dTest, ZLevelOnTheBossWallFromTheRibbon)
 TEST_F(CamTools3dTest, ARefusedZLevelBringsBackTheParametersAsEntered)
 {
     MainWindow window;
-    ASSERT_NO_FATAL_FAILURE(showWindow(window));
+    QPointer<ZLevelTool> tool;
+    ASSERT_NO_FATAL_FAILURE(zLevelOnTheBossWall(window, tool));
     CanvasWidget* canvas = window.canvas();
-    ASSERT_NO_FATAL_FAILURE(importPart(window, cam3dparts::boss(), "boss"));
-    canvas->getAISView()->SetProj(V3d_XnegYnegZpos);
-    canvas->zoomToFit();
-    QTest::qWait(100);
-
-    ASSERT_TRUE(startFromRibbon(window, "Z-Level"));
-    QPointer<ZLevelTool> tool = dynamic_cast<ZLevelTool*>(canvas->getActiveTool());
-    ASSERT_TRUE(tool);
-    clickModel(canvas, 15, 20, -5);
-    ASSERT_EQ(tool->selectedFaces().size(), 1u);
     tool->parametersButton()->click();
     QPointer<cam::CamOperationDialog> dialog = tool->operationDialog();
     ASSERT_TRUE(dialog && dialog->isVisible());

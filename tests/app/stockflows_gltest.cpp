@@ -178,6 +178,16 @@ protected:
         // A hidden dialog gives the window back its pointer events.
         QTest::qWait(150);
     }
+    // Machining, the 3D mode, then its Workpiece button.
+    void openWorkpieceFromRibbon()
+    {
+        ASSERT_TRUE(ribbon::clickTab(*window, "Machining"));
+        for (QPushButton* mode : ribbon::buttons(*window)->findChildren<QPushButton*>())
+            if (mode->text() == "🧊 Mill Contour (3D)")
+                QTest::mouseClick(mode, Qt::LeftButton);
+        QTest::qWait(50);
+        ASSERT_TRUE(ribbon::clickButton(*window, "Machining", "Workpiece"));
+    }
     QString stockLine() const
     {
         for (QLabel* label : window->toolpathManager()->findChildren<QLabel*>())
@@ -392,12 +402,7 @@ TEST_F(StockFlowsOnScreen, SolidModelPicksTheBodyByIndex)
 TEST_F(StockFlowsOnScreen, WorkpiecePartAndCheckPicks)
 {
     addBoxes();
-    ASSERT_TRUE(ribbon::clickTab(*window, "Machining"));
-    for (QPushButton* mode : ribbon::buttons(*window)->findChildren<QPushButton*>())
-        if (mode->text() == "🧊 Mill Contour (3D)")
-            QTest::mouseClick(mode, Qt::LeftButton);
-    QTest::qWait(50);
-    ASSERT_TRUE(ribbon::clickButton(*window, "Machining", "Workpiece"));
+    ASSERT_NO_FATAL_FAILURE(openWorkpieceFromRibbon());
     cam::WorkpieceDialog* dialog = window->workpieceDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
@@ -503,13 +508,8 @@ TEST_F(StockFlowsOnScreen, BoxPickOnTheAxisOverABodyTakesTheBody)
     QTest::qWait(100);
     ASSERT_TRUE(canvas->axesVisible());
 
-    // Machining, 3D mode, Workpiece, Define Blank: the stock dialog.
-    ASSERT_TRUE(ribbon::clickTab(*window, "Machining"));
-    for (QPushButton* mode : ribbon::buttons(*window)->findChildren<QPushButton*>())
-        if (mode->text() == "🧊 Mill Contour (3D)")
-            QTest::mouseClick(mode, Qt::LeftButton);
-    QTest::qWait(50);
-    ASSERT_TRUE(ribbon::clickButton(*window, "Machining", "Workpiece"));
+    // Workpiece, Define Blank: the stock dialog.
+    ASSERT_NO_FATAL_FAILURE(openWorkpieceFromRibbon());
     cam::WorkpieceDialog* workpiece = window->workpieceDialog();
     ASSERT_NE(workpiece, nullptr);
     pressDialogButton(workpiece, "📦 Define Blank");
@@ -554,17 +554,24 @@ TEST_F(StockFlowsOnScreen, BoxPickOnTheAxisOverABodyTakesTheBody)
     ASSERT_TRUE(shown.rect().contains(beside));
     EXPECT_GE(redMinusBlue(shown.pixel(inside)) - redMinusBlue(hidden.pixel(inside)), 15);
     EXPECT_LT(std::abs(redMinusBlue(shown.pixel(beside)) - redMinusBlue(hidden.pixel(beside))), 10);
+
+    // Again with the block shown over the body: the click still takes the body.
+    ASSERT_TRUE(ribbon::clickButton(*window, "Machining", "Workpiece"));
+    pressDialogButton(workpiece, "📦 Define Blank");
+    ASSERT_TRUE(dialog->isVisible());
+    pressDialogButton(dialog, "Select Geometries for Bounding Box");
+    clickAt(widgetPoint(20, 0, 0));
+    waitShown(dialog);
+    for (const auto& e : expected)
+        EXPECT_NEAR(field(dialog, e.name), e.value, 1e-6) << e.name << " with the block shown";
+    pressDialogButton(dialog, "Cancel");
+    pressDialogButton(workpiece, "Cancel");
 }
 
 TEST_F(StockFlowsOnScreen, RightClickEndsThePartPickAndOpensNoMenu)
 {
     addBoxes();
-    ASSERT_TRUE(ribbon::clickTab(*window, "Machining"));
-    for (QPushButton* mode : ribbon::buttons(*window)->findChildren<QPushButton*>())
-        if (mode->text() == "🧊 Mill Contour (3D)")
-            QTest::mouseClick(mode, Qt::LeftButton);
-    QTest::qWait(50);
-    ASSERT_TRUE(ribbon::clickButton(*window, "Machining", "Workpiece"));
+    ASSERT_NO_FATAL_FAILURE(openWorkpieceFromRibbon());
     cam::WorkpieceDialog* dialog = window->workpieceDialog();
     ASSERT_NE(dialog, nullptr);
     pressDialogButton(dialog, "🧊 Select Part");
