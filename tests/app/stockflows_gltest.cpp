@@ -559,6 +559,8 @@ TEST_F(StockFlowsOnScreen, BoxPickOnTheAxisOverABodyTakesTheBody)
     ASSERT_TRUE(ribbon::clickButton(*window, "Machining", "Workpiece"));
     pressDialogButton(workpiece, "📦 Define Blank");
     ASSERT_TRUE(dialog->isVisible());
+    for (const auto& e : expected)
+        setField(dialog, e.name, 5);
     pressDialogButton(dialog, "Select Geometries for Bounding Box");
     clickAt(widgetPoint(20, 0, 0));
     waitShown(dialog);
