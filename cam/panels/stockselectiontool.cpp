@@ -201,15 +201,25 @@ void StockSelectionTool::onActivate()
         return;
     if (m_mode == BoundingBox) {
         // Sketch geometry is shown unselectable; the box pick takes it too.
+        // Everything else shown (axes, stock, toolpaths, previews) is made
+        // unpickable meanwhile, so a click where it crosses a body takes
+        // the body.
         context->ClearSelected(false);
+        const std::unordered_set<const AIS_InteractiveObject*> pickable = boxObjects();
         AIS_ListOfInteractive objects;
         context->DisplayedObjects(objects);
         m_unpickable.clear();
+        m_withheld.clear();
         for (const opencascade::handle<AIS_InteractiveObject>& object : objects) {
-            if (object == canvas->rubberBand())
-                continue;
             TColStd_ListOfInteger modes;
             context->ActivatedModes(object, modes);
+            if (pickable.count(object.get()) == 0) {
+                if (!modes.IsEmpty()) {
+                    m_withheld.emplace_back(object, modes);
+                    context->Deactivate(object);
+                }
+                continue;
+            }
             if (modes.IsEmpty())
                 m_unpickable.push_back(object);
             context->Activate(object, 0);
@@ -241,6 +251,11 @@ void StockSelectionTool::onDeactivate()
             if (context->IsDisplayed(object))
                 context->Deactivate(object);
         m_unpickable.clear();
+        for (const auto& [object, modes] : m_withheld)
+            if (context->IsDisplayed(object))
+                for (const int mode : modes)
+                    context->Activate(object, mode);
+        m_withheld.clear();
     }
     context->ClearSelected(false);
     context->UpdateCurrentViewer();
@@ -444,14 +459,30 @@ void StockSelectionTool::selectAtRelease()
     }
 }
 
+std::unordered_set<const AIS_InteractiveObject*> StockSelectionTool::boxObjects() const
+{
+    std::unordered_set<const AIS_InteractiveObject*> objects;
+    const std::size_t count = canvas->getEntities().size();
+    for (std::size_t i = 0; i < count; ++i)
+        if (const opencascade::handle<AIS_InteractiveObject> object = canvas->entityPresentation(i))
+            objects.insert(object.get());
+    for (const ImportedSolidBody& body : canvas->getImportedSolids())
+        if (!body.aisShape.IsNull())
+            objects.insert(body.aisShape.get());
+    return objects;
+}
+
 void StockSelectionTool::computeBoundingBox()
 {
     const opencascade::handle<AIS_InteractiveContext> context = canvas ? canvas->getAISContext() : nullptr;
     if (!context.IsNull()) {
+        const std::unordered_set<const AIS_InteractiveObject*> pickable = boxObjects();
         Bnd_Box box;
         bool added = false;
         for (context->InitSelected(); context->MoreSelected(); context->NextSelected()) {
             const opencascade::handle<AIS_InteractiveObject> object = context->SelectedInteractive();
+            if (pickable.count(object.get()) == 0)
+                continue;
             if (const opencascade::handle<AIS_Shape> shape = opencascade::handle<AIS_Shape>::DownCast(object)) {
                 if (!shape->Shape().IsNull()) {
                     BRepBndLib::AddOptimal(shape->Shape(), box, true, false);

@@ -2,11 +2,14 @@
 
 #include <QPoint>
 
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <AIS_InteractiveObject.hxx>
 #include <AIS_Point.hxx>
 #include <Standard_Handle.hxx>
+#include <TColStd_ListOfInteger.hxx>
 
 #include "cam/model/stock.h"
 #include "tools/toolbase.h"
@@ -62,6 +65,9 @@ private:
     void showOriginMarkers();
     void removeMarkers();
     void computeBoundingBox();
+    // The presentations of the drawing's entities and of the bodies: all
+    // that the box pick may take, never the view's axes or other aids.
+    std::unordered_set<const AIS_InteractiveObject*> boxObjects() const;
     void selectSolidModel();
     void selectDrawingBounds();
     // Selects what lies under the cursor, or in the dragged window when it
@@ -73,6 +79,8 @@ private:
     std::vector<opencascade::handle<AIS_Point>> m_markers;
     // Objects the box pick made pickable, given back their state after it.
     std::vector<opencascade::handle<AIS_InteractiveObject>> m_unpickable;
+    // Other objects the box pick made unpickable, with the modes they had.
+    std::vector<std::pair<opencascade::handle<AIS_InteractiveObject>, TColStd_ListOfInteger>> m_withheld;
     bool m_firstCornerSet = false;
     geom::Point m_firstCorner;
     geom::Point m_currentPoint;

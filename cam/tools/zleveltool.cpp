@@ -100,6 +100,7 @@ void ZLevelTool::onGenerateToolpath()
     if (!cam::ToolLibrary::instance().getTool(m_operation->toolId)) {
         invalidate();
         ui::Prompter::warning(canvas, title, tr("Select a flat, ball or bull-nose end mill from the tool library."));
+        showOperationDialog();
         return;
     }
 
@@ -121,6 +122,8 @@ void ZLevelTool::onGenerateToolpath()
     if (!result.succeeded()) {
         invalidate();
         ui::Prompter::warning(canvas, title, result.message);
+        // Back to the values entered, to change them and generate again.
+        showOperationDialog();
         return;
     }
     handOver(operation, m_editing);

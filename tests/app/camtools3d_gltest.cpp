@@ -4,6 +4,7 @@
 // toolpath generated, listed and seen in the view.
 #include <QPointer>
 #include <QProgressDialog>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,23 @@ protected:
         ASSERT_NO_FATAL_FAILURE(finish(window, tool, "Ball Mill D6 R3 2F"));
     }
 
+    // The boss imported and seen from -X, so that its wall at X 15 faces
+    // the view; Z-Level from the ribbon with that wall picked.
+    void zLevelOnTheBossWall(MainWindow& window, QPointer<ZLevelTool>& tool)
+    {
+        ASSERT_NO_FATAL_FAILURE(showWindow(window));
+        CanvasWidget* canvas = window.canvas();
+        ASSERT_NO_FATAL_FAILURE(importPart(window, cam3dparts::boss(), "boss"));
+        canvas->getAISView()->SetProj(V3d_XnegYnegZpos);
+        canvas->zoomToFit();
+        QTest::qWait(100);
+        ASSERT_TRUE(startFromRibbon(window, "Z-Level"));
+        tool = dynamic_cast<ZLevelTool*>(canvas->getActiveTool());
+        ASSERT_TRUE(tool);
+        clickModel(canvas, 15, 20, -5);
+        ASSERT_EQ(tool->selectedFaces().size(), 1u);
+    }
+
     // A click on the first row of the Toolpaths panel.
     static void clickFirstRow(MainWindow& window)
     {
@@ -110,19 +128,9 @@ protected:
 TEST_F(CamTools3dTest, ZLevelOnTheBossWallFromTheRibbon)
 {
     MainWindow window;
-    ASSERT_NO_FATAL_FAILURE(showWindow(window));
+    QPointer<ZLevelTool> tool;
+    ASSERT_NO_FATAL_FAILURE(zLevelOnTheBossWall(window, tool));
     CanvasWidget* canvas = window.canvas();
-    ASSERT_NO_FATAL_FAILURE(importPart(window, cam3dparts::boss(), "boss"));
-    // Looking from -X so the wall at X 15 faces the view.
-    canvas->getAISView()->SetProj(V3d_XnegYnegZpos);
-    canvas->zoomToFit();
-    QTest::qWait(100);
-
-    ASSERT_TRUE(startFromRibbon(window, "Z-Level"));
-    QPointer<ZLevelTool> tool = dynamic_cast<ZLevelTool*>(canvas->getActiveTool());
-    ASSERT_TRUE(tool);
-    clickModel(canvas, 15, 20, -5);
-    ASSERT_EQ(tool->selectedFaces().size(), 1u);
     EXPECT_NEAR(tool->operation()->depth, -10.0, 1e-6);
     EXPECT_FALSE(tool->faceHighlight().IsNull());
     const std::shared_ptr<cam::ZLevelProfileOperation> op = tool->operation();
@@ -130,6 +138,84 @@ TEST_F(CamTools3dTest, ZLevelOnTheBossWallFromTheRibbon)
     EXPECT_EQ(managerRows(window), QStringList{"[1] 🧊 [3D Z-Level] Z-Level Profile"});
     EXPECT_FALSE(op->toolpath.empty());
     EXPECT_GE(cyanInStock(canvas, "camtools3d_zlevel"), 200);
+}
+
+// A Z range above the part, which lies below Z 0, is refused by the
+// generator: after the warning the parameters are back on screen with the
+// cutter and range entered, and Return on the canvas generates again.
+TEST_F(CamTools3dTest, ARefusedZLevelBringsBackTheParametersAsEntered)
+{
+    MainWindow window;
+    QPointer<ZLevelTool> tool;
+    ASSERT_NO_FATAL_FAILURE(zLevelOnTheBossWall(window, tool));
+    CanvasWidget* canvas = window.canvas();
+    tool->parametersButton()->click();
+    QPointer<cam::CamOperationDialog> dialog = tool->operationDialog();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    ASSERT_NO_FATAL_FAILURE(pickCutter(dialog, "End Mill D6 4F"));
+    auto* pages = dialog->findChild<QListWidget*>();
+    pages->setCurrentRow(pages->count() - 1);
+    auto* top = road::labelled<QDoubleSpinBox>(dialog, "Top tool-tip Z:");
+    auto* bottom = road::labelled<QDoubleSpinBox>(dialog, "Bottom tool-tip Z:");
+    ASSERT_TRUE(top && bottom);
+    top->setValue(8.0);
+    bottom->setValue(2.0);
+
+    const std::size_t before = requests.size();
+    QPushButton* generate = road::childWithText<QPushButton>(dialog, "Generate Toolpath");
+    ASSERT_NE(generate, nullptr);
+    generate->click();
+    QTest::qWait(100);
+    ASSERT_EQ(requests.size(), before + 1);
+    EXPECT_EQ(requests.back().title, "Z-Level Profile") << requests.back().text.toStdString();
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(canvas->getActiveTool(), tool.data());
+    EXPECT_TRUE(canvas->getCamOperations().empty());
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(dialog->isVisible()) << "the parameters come back after the warning";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    auto* toolName = road::labelled<QLineEdit>(dialog, "Tool Name:");
+    ASSERT_NE(toolName, nullptr);
+    EXPECT_EQ(toolName->text(), "End Mill D6 4F");
+    EXPECT_DOUBLE_EQ(top->value(), 8.0);
+    EXPECT_DOUBLE_EQ(bottom->value(), 2.0);
+    const std::shared_ptr<cam::Tool> cutter = cam::ToolLibrary::instance().getTool(tool->operation()->toolId);
+    ASSERT_NE(cutter, nullptr);
+    EXPECT_EQ(cutter->name, "End Mill D6 4F");
+
+    // On screen: the dialog's own picture where it stands, over the view.
+    QTest::qWait(100);
+    const QImage own = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect area(dialog->mapToGlobal(QPoint(0, 0)), dialog->size());
+    const QImage screen = dialog->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(screen.size(), own.size());
+    int same = 0, total = 0;
+    for (int y = 0; y < own.height(); y += 4)
+        for (int x = 0; x < own.width(); x += 4, ++total)
+            same += own.pixel(x, y) == screen.pixel(x, y) ? 1 : 0;
+    EXPECT_GE(same, total * 9 / 10) << same << " of " << total;
+
+    // Return on the canvas runs it again, with the same answer.
+    canvas->activateWindow();
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_Return);
+    QTest::qWait(100);
+    ASSERT_EQ(requests.size(), before + 2);
+    EXPECT_EQ(requests.back().text, requests[before].text);
+    ASSERT_TRUE(tool && dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_DOUBLE_EQ(tool->operation()->topOfStock, 8.0);
+    EXPECT_DOUBLE_EQ(tool->operation()->depth, 2.0);
+
+    // Cancel ends the tool.
+    QPushButton* cancel = road::childWithText<QPushButton>(dialog, "Cancel");
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tool.isNull(); }, 2000));
+    EXPECT_NE(dynamic_cast<SelectTool*>(canvas->getActiveTool()), nullptr);
+    EXPECT_TRUE(canvas->getCamOperations().empty());
 }
 
 TEST_F(CamTools3dTest, ContourAreaOnTheBossTopFromTheRibbon)

@@ -178,6 +178,16 @@ protected:
         // A hidden dialog gives the window back its pointer events.
         QTest::qWait(150);
     }
+    // Machining, the 3D mode, then its Workpiece button.
+    void openWorkpieceFromRibbon()
+    {
+        ASSERT_TRUE(ribbon::clickTab(*window, "Machining"));
+        for (QPushButton* mode : ribbon::buttons(*window)->findChildren<QPushButton*>())
+            if (mode->text() == "🧊 Mill Contour (3D)")
+                QTest::mouseClick(mode, Qt::LeftButton);
+        QTest::qWait(50);
+        ASSERT_TRUE(ribbon::clickButton(*window, "Machining", "Workpiece"));
+    }
     QString stockLine() const
     {
         for (QLabel* label : window->toolpathManager()->findChildren<QLabel*>())
@@ -392,12 +402,7 @@ TEST_F(StockFlowsOnScreen, SolidModelPicksTheBodyByIndex)
 TEST_F(StockFlowsOnScreen, WorkpiecePartAndCheckPicks)
 {
     addBoxes();
-    ASSERT_TRUE(ribbon::clickTab(*window, "Machining"));
-    for (QPushButton* mode : ribbon::buttons(*window)->findChildren<QPushButton*>())
-        if (mode->text() == "🧊 Mill Contour (3D)")
-            QTest::mouseClick(mode, Qt::LeftButton);
-    QTest::qWait(50);
-    ASSERT_TRUE(ribbon::clickButton(*window, "Machining", "Workpiece"));
+    ASSERT_NO_FATAL_FAILURE(openWorkpieceFromRibbon());
     cam::WorkpieceDialog* dialog = window->workpieceDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
@@ -486,15 +491,89 @@ TEST_F(StockFlowsOnScreen, WorkpiecePartAndCheckPicks)
     EXPECT_NEAR(field(stockDialog, "zOrigin"), 0, 1e-6);
 }
 
+// The X axis runs across the top of a body whose top lies at Z 0: a click
+// on that line takes the body, never the axis, and the block shown after OK
+// covers the body and no more.
+TEST_F(StockFlowsOnScreen, BoxPickOnTheAxisOverABodyTakesTheBody)
+{
+    ImportedSolidBody body;
+    body.shape = BRepPrimAPI_MakeBox(gp_Pnt(-40, -30, -20), gp_Pnt(40, 30, 0)).Shape();
+    body.name = "Part";
+    canvas->getImportedSolids() = {body};
+    canvas->syncVisualsFromDocument();
+    canvas->setCameraView(0);
+    canvas->zoomToFit();
+    // Room round the body to see where the block ends.
+    canvas->getAISView()->SetZoom(0.5);
+    QTest::qWait(100);
+    ASSERT_TRUE(canvas->axesVisible());
+
+    // Workpiece, Define Blank: the stock dialog.
+    ASSERT_NO_FATAL_FAILURE(openWorkpieceFromRibbon());
+    cam::WorkpieceDialog* workpiece = window->workpieceDialog();
+    ASSERT_NE(workpiece, nullptr);
+    pressDialogButton(workpiece, "📦 Define Blank");
+    cam::StockSetupDialog* dialog = window->stockDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    auto* method = dialog->findChild<QComboBox*>("stockMethod");
+    method->setCurrentIndex(method->findText("Auto Rectangle (Bounding Box)"));
+
+    pressDialogButton(dialog, "Select Geometries for Bounding Box");
+    ASSERT_NE(dynamic_cast<cam::StockSelectionTool*>(canvas->getActiveTool()), nullptr);
+    dump(*canvas, "stock_box_on_axis_pick");
+    clickAt(widgetPoint(20, 0, 0));
+    waitShown(dialog);
+    const struct {
+        const char* name;
+        double value;
+    } expected[] = {{"xLength", 80}, {"yLength", 60}, {"zLength", 20},
+                    {"xOrigin", -40}, {"yOrigin", -30}, {"zOrigin", -20}};
+    for (const auto& e : expected)
+        EXPECT_NEAR(field(dialog, e.name), e.value, 1e-6) << e.name;
+
+    // 1 mm over the body's top, so that the block's top shows above it.
+    setField(dialog, "offsetZPlus", 1);
+    pressDialogButton(dialog, "OK");
+    pressDialogButton(workpiece, "OK");
+    EXPECT_NEAR(canvas->getStock().xLength, 80, 1e-6);
+    QPushButton* eye = nullptr;
+    for (QPushButton* b : window->toolpathManager()->findChildren<QPushButton*>())
+        if (b->toolTip() == "Toggle Stock Visibility")
+            eye = b;
+    ASSERT_NE(eye, nullptr);
+    const QImage hidden = dump(*canvas, "stock_box_on_axis_hidden");
+    eye->click();
+    QTest::qWait(100);
+    ASSERT_TRUE(canvas->getStock().isVisible);
+    const QImage shown = dump(*canvas, "stock_box_on_axis_shown");
+    // The block tints the body and leaves the view beside it as it was.
+    const auto redMinusBlue = [](QRgb p) { return qRed(p) - qBlue(p); };
+    const QPoint inside = project(*canvas, -20, 15, 0);
+    const QPoint beside = project(*canvas, -60, 15, 0);
+    ASSERT_TRUE(shown.rect().contains(beside));
+    EXPECT_GE(redMinusBlue(shown.pixel(inside)) - redMinusBlue(hidden.pixel(inside)), 15);
+    EXPECT_LT(std::abs(redMinusBlue(shown.pixel(beside)) - redMinusBlue(hidden.pixel(beside))), 10);
+
+    // Again with the block shown over the body: the click still takes the body.
+    ASSERT_TRUE(ribbon::clickButton(*window, "Machining", "Workpiece"));
+    pressDialogButton(workpiece, "📦 Define Blank");
+    ASSERT_TRUE(dialog->isVisible());
+    for (const auto& e : expected)
+        setField(dialog, e.name, 5);
+    pressDialogButton(dialog, "Select Geometries for Bounding Box");
+    clickAt(widgetPoint(20, 0, 0));
+    waitShown(dialog);
+    for (const auto& e : expected)
+        EXPECT_NEAR(field(dialog, e.name), e.value, 1e-6) << e.name << " with the block shown";
+    pressDialogButton(dialog, "Cancel");
+    pressDialogButton(workpiece, "Cancel");
+}
+
 TEST_F(StockFlowsOnScreen, RightClickEndsThePartPickAndOpensNoMenu)
 {
     addBoxes();
-    ASSERT_TRUE(ribbon::clickTab(*window, "Machining"));
-    for (QPushButton* mode : ribbon::buttons(*window)->findChildren<QPushButton*>())
-        if (mode->text() == "🧊 Mill Contour (3D)")
-            QTest::mouseClick(mode, Qt::LeftButton);
-    QTest::qWait(50);
-    ASSERT_TRUE(ribbon::clickButton(*window, "Machining", "Workpiece"));
+    ASSERT_NO_FATAL_FAILURE(openWorkpieceFromRibbon());
     cam::WorkpieceDialog* dialog = window->workpieceDialog();
     ASSERT_NE(dialog, nullptr);
     pressDialogButton(dialog, "🧊 Select Part");

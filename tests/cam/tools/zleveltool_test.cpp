@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 
+#include "cam/dialogs/camoperationdialog.h"
 #include "cam/model/faceboundarychains.h"
 #include "cam/panels/toolpathworker.h"
 #include "tests/cam/tools/cam3dtoolfixture.h"
@@ -210,6 +211,39 @@ TEST_F(ZLevelToolTest, AFlatFaceIsRefusedByTheGeneratorAndTheOperationStaysEmpty
     QCoreApplication::processEvents();
     EXPECT_EQ(canvas.getActiveTool(), tool) << "a failure keeps the tool";
     EXPECT_TRUE(canvas.getCamOperations().empty());
+}
+
+// Without a cutter, or with a face the generator refuses, the warning is
+// followed by the parameters as they were left.
+TEST_F(ZLevelToolTest, ARefusedRunBringsBackTheParameters)
+{
+    const TopoDS_Shape boss = cam3dparts::boss();
+    addBody(boss);
+    ZLevelTool* tool = start();
+    ASSERT_TRUE(tool);
+    const std::shared_ptr<cam::ZLevelProfileOperation> op = tool->operation();
+    tool->addOrToggleFace(cam3dparts::bossTop(boss));
+    tool->onOpenParameters();
+    cam::CamOperationDialog* dialog = tool->operationDialog();
+    ASSERT_TRUE(dialog);
+    const struct {
+        const char* name;
+        QString toolId;
+    } runs[] = {{"no cutter", QString()}, {"a flat face", endMill6->id}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        op->toolId = run.toolId;
+        dialog->hide();
+        const std::size_t before = requests.size();
+        emit dialog->generateToolpathRequested();
+        ASSERT_EQ(requests.size(), before + 1);
+        EXPECT_EQ(requests.back().title, "Z-Level Profile");
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_FALSE(tool->guidanceDialog()->isVisible());
+        EXPECT_EQ(op->toolId, run.toolId);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(canvas.getActiveTool(), tool);
+    }
 }
 
 TEST_F(ZLevelToolTest, TheWallGeneratesBehindTheProgressDialogAndIsAddedOnce)
