@@ -108,12 +108,19 @@ std::shared_ptr<cam::Tool> ballMill(double diameter = 6, double flute = 25, doub
     return tool;
 }
 
-std::shared_ptr<cam::ZLevelProfileOperation> bossOperation(double top = 30, double depth = 26, double step = 2)
+// Every face of the part a candidate.
+std::shared_ptr<cam::ZLevelProfileOperation> wholePartOperation(double top, double depth, double step)
 {
     auto op = std::make_shared<cam::ZLevelProfileOperation>();
     op->topOfStock = top;
     op->depth = depth;
     op->stepDown = step;
+    return op;
+}
+
+std::shared_ptr<cam::ZLevelProfileOperation> bossOperation(double top = 30, double depth = 26, double step = 2)
+{
+    auto op = wholePartOperation(top, depth, step);
     op->selectedFaces = {boss().wall};
     op->selectedFaceIndices = {{0, boss().wallIndex}};
     return op;
@@ -138,16 +145,6 @@ const TopoDS_Shape& twoTowers()
         return shape;
     }();
     return part;
-}
-
-// Every face of the part a candidate.
-std::shared_ptr<cam::ZLevelProfileOperation> wholePartOperation(double top, double depth, double step)
-{
-    auto op = std::make_shared<cam::ZLevelProfileOperation>();
-    op->topOfStock = top;
-    op->depth = depth;
-    op->stepDown = step;
-    return op;
 }
 
 bool vertical(const Point& a, const Point& b) { return std::hypot(b.x - a.x, b.y - a.y) < 1e-9; }
@@ -181,10 +178,7 @@ const TopoDS_Shape& towerPart()
 
 std::shared_ptr<cam::ZLevelProfileOperation> towerOperation(double top, double depth, double step)
 {
-    auto op = std::make_shared<cam::ZLevelProfileOperation>();
-    op->topOfStock = top;
-    op->depth = depth;
-    op->stepDown = step;
+    auto op = wholePartOperation(top, depth, step);
     for (const TopoDS_Face& face : facesOf(towerPart())) {
         BRepAdaptor_Surface s(face);
         if (s.GetType() == GeomAbs_Plane && std::abs(s.Plane().Location().X()) < 1e-9
