@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -35,8 +36,8 @@ using namespace zlevel;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kLengthEps = 0.00000001;
-// Rapids down to a stroke stop this far above the top of stock; the cutter
-// feeds from there.
+// Rapids down to a stroke stop this far above the top of stock, or above
+// an earlier plunge at the same point; the cutter feeds from there.
 constexpr double kPlungeClearance = 1.0;
 // A stroke that starts within this many cutter diameters of where the last
 // one ended is reached at depth rather than over the safe height.
@@ -186,7 +187,8 @@ private:
                              std::vector<std::exception_ptr>& errors, std::vector<char>& done, std::size_t from);
     bool leadStroke(const std::vector<geom::Point>& stroke);
     bool linkAtDepth(const geom::Point& to, std::vector<geom::Point>& link);
-    void emitDescent(const geom::Point& to, std::vector<ToolpathMove>& into) const;
+    void emitDescent(const geom::Point& to, std::vector<ToolpathMove>& into);
+    double rapidFloorAt(const geom::Point& p) const;
     bool checkMove(const geom::Point& a, const geom::Point& b) { return checkMove(a, b, m_band, m_targetBoxes); }
     bool checkMove(const geom::Point& a, const geom::Point& b, const TopoDS_Shape& band,
                    const MoveTargetBoxes& boxes);
@@ -230,6 +232,9 @@ private:
     geom::Point m_lastRetract;
     TopoDS_Shape m_lastBand;
     MoveTargetBoxes m_lastBoxes;
+    // The ends of the plunges made so far, by X: the cutter has swept the
+    // column above each.
+    std::multimap<double, geom::Point> m_plunged;
     long long m_contacts = 0;
     long long m_strokes = 0;
     long long m_blocked = 0;
@@ -734,7 +739,10 @@ bool ZLevelRun::leadStroke(const std::vector<geom::Point>& stroke)
                 if (atDepth) {
                     geom::Point from = m_last;
                     for (const geom::Point& p : link) {
-                        emitMove(p, false, p.z < from.z, moves);
+                        const bool down = p.z < from.z;
+                        emitMove(p, false, down, moves);
+                        if (down)
+                            m_plunged.emplace(p.x, p);
                         from = p;
                     }
                 } else {
@@ -789,17 +797,32 @@ bool ZLevelRun::linkAtDepth(const geom::Point& to, std::vector<geom::Point>& lin
     return true;
 }
 
-// From the approach point: a rapid down to just above the top of stock and
-// a plunge from there. A start at or above that height needs no plunge.
-void ZLevelRun::emitDescent(const geom::Point& to, std::vector<ToolpathMove>& into) const
+// From the approach point: a rapid down as far as rapidFloorAt allows and a
+// plunge from there. A start at or above that height needs no plunge.
+void ZLevelRun::emitDescent(const geom::Point& to, std::vector<ToolpathMove>& into)
 {
-    const double hover = m_op.topOfStock + kPlungeClearance;
-    if (to.z >= hover) {
+    const double floor = rapidFloorAt(to);
+    if (to.z >= floor) {
         emitMove(to, true, false, into);
         return;
     }
-    emitMove(geom::Point(to.x, to.y, hover), true, false, into);
+    emitMove(geom::Point(to.x, to.y, floor), true, false, into);
     emitMove(to, false, true, into);
+    m_plunged.emplace(to.x, to);
+}
+
+// Z-Level knows nothing of what roughing left, so a rapid stops 1 mm above
+// the top of stock, or 1 mm above the deepest plunge this run has made at
+// the very same point: the cutter has cleared that column itself.
+double ZLevelRun::rapidFloorAt(const geom::Point& p) const
+{
+    double floor = m_op.topOfStock + kPlungeClearance;
+    for (auto it = m_plunged.lower_bound(p.x - kLengthEps); it != m_plunged.end() && it->first <= p.x + kLengthEps;
+         ++it) {
+        if (std::hypot(it->second.x - p.x, it->second.y - p.y) <= kLengthEps)
+            floor = std::min(floor, it->second.z + kPlungeClearance);
+    }
+    return floor;
 }
 
 bool ZLevelRun::checkMove(const geom::Point& a, const geom::Point& b, const TopoDS_Shape& band,

@@ -379,11 +379,12 @@ TEST(ZLevelGenerator, BossToolpathWithLeadsOffTheWall)
     EXPECT_TRUE(op->toolpath.back().rapid);
 }
 
-// A stroke's approach rapids no lower than 1 mm above the top of stock and
-// plunges from there; a stroke that starts near the end of the last one is
-// reached at depth, with no retract, by moves the move check passes. The
-// last column is the share of the feed time that straight descents took
-// when every stroke was fed down from the safe height.
+// A stroke's approach rapids down to 1 mm above the top of stock, or above
+// an earlier plunge at the same point, and plunges from there; a stroke
+// that starts near the end of the last one is reached at depth, with no
+// retract, by moves the move check passes. The last column is the share of
+// the feed time that straight descents took when every stroke was fed down
+// from the safe height.
 TEST(ZLevelGenerator, StrokesPlungeFromJustAboveTheStockAndLinkAtDepth)
 {
     struct Case {
@@ -392,13 +393,14 @@ TEST(ZLevelGenerator, StrokesPlungeFromJustAboveTheStockAndLinkAtDepth)
         std::shared_ptr<cam::Tool> tool;
         TopoDS_Shape part;
         int retracts;
+        int rapidsIntoCutColumns;
         double fedFromSafeHeight;
     };
     const Case cases[] = {
-        {"flat round the boss", bossOperation(), endMill(), boss().part, 1, 0.33},
-        {"ball round the boss", bossOperation(), ballMill(), boss().part, 1, 0.33},
-        {"flat down the stepped boss", wholePartOperation(25, 15, 3.5), endMill(), steppedBoss(), 1, 0.37},
-        {"ball round two towers", wholePartOperation(18, 14, 4), ballMill(), twoTowers(), 4, 0.55},
+        {"flat round the boss", bossOperation(), endMill(), boss().part, 1, 0, 0.33},
+        {"ball round the boss", bossOperation(), ballMill(), boss().part, 1, 0, 0.33},
+        {"flat down the stepped boss", wholePartOperation(25, 15, 3.5), endMill(), steppedBoss(), 1, 0, 0.37},
+        {"ball round two towers", wholePartOperation(18, 10, 4), ballMill(), twoTowers(), 6, 2, 0.56},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -423,13 +425,18 @@ TEST(ZLevelGenerator, StrokesPlungeFromJustAboveTheStockAndLinkAtDepth)
             return cam::zlevel::cutterHeightBand(c.part, box, z, cutter.radius, cutter.cornerRadius,
                                                  cutter.bodyRadius);
         };
-        int retracts = 0, links = 0;
+        int retracts = 0, links = 0, intoCut = 0;
+        std::vector<Point> plunged;
         for (std::size_t i = 1; i < moves.size(); ++i) {
             const Point& from = moves[i - 1].position;
             const Point& to = moves[i].position;
             if (moves[i].rapid) {
                 if (vertical(from, to) && to.z < from.z) {
-                    EXPECT_DOUBLE_EQ(to.z, top + 1.0) << "move " << i;
+                    double floor = top + 1.0;
+                    for (const Point& p : plunged)
+                        floor = vertical(p, to) ? std::min(floor, p.z + 1.0) : floor;
+                    EXPECT_DOUBLE_EQ(to.z, floor) << "move " << i;
+                    intoCut += to.z < top + 1.0 ? 1 : 0;
                 } else {
                     EXPECT_DOUBLE_EQ(to.z, safe) << "move " << i;
                     retracts += vertical(from, to) ? 1 : 0;
@@ -440,6 +447,7 @@ TEST(ZLevelGenerator, StrokesPlungeFromJustAboveTheStockAndLinkAtDepth)
                 continue;
             EXPECT_TRUE(moves[i].isPlunge) << "move " << i;
             EXPECT_LE(from.z, top + 1.0 + 1e-9) << "move " << i;
+            plunged.push_back(to);
             if (moves[i - 1].rapid)
                 continue;
             // At depth: across at the level just cut, then down.
@@ -449,6 +457,7 @@ TEST(ZLevelGenerator, StrokesPlungeFromJustAboveTheStockAndLinkAtDepth)
             EXPECT_TRUE(cam::zlevel::verifyMove(from, to, c.part, band(to.z), {}, cutter)) << "move " << i;
         }
         EXPECT_EQ(retracts, c.retracts);
+        EXPECT_EQ(intoCut, c.rapidsIntoCutColumns);
         EXPECT_TRUE(moves.back().rapid);
         if (c.retracts == 1) {
             EXPECT_GE(links, 2);
