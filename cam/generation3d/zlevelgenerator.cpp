@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -35,6 +36,12 @@ using namespace zlevel;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kLengthEps = 0.00000001;
+// Rapids down to a stroke stop this far above the top of stock, or above
+// an earlier plunge at the same point; the cutter feeds from there.
+constexpr double kPlungeClearance = 1.0;
+// A stroke that starts within this many cutter diameters of where the last
+// one ended is reached at depth rather than over the safe height.
+constexpr double kLinkReachDiameters = 3.0;
 constexpr char kCancelled[] = "Generation cancelled; no partial toolpath was retained.";
 constexpr char kCalculationFailed[] = "Z-Level calculation failed; no path was kept.";
 const char* const kOffsetFailed = kZLevelOffsetFailedText;
@@ -179,7 +186,12 @@ private:
     std::size_t firstBlocked(const std::vector<Move>& moves, std::vector<MoveCheck>& checks,
                              std::vector<std::exception_ptr>& errors, std::vector<char>& done, std::size_t from);
     bool leadStroke(const std::vector<geom::Point>& stroke);
-    bool checkMove(const geom::Point& a, const geom::Point& b);
+    bool linkAtDepth(const geom::Point& to, std::vector<geom::Point>& link);
+    void emitDescent(const geom::Point& to, std::vector<ToolpathMove>& into);
+    double rapidFloorAt(const geom::Point& p) const;
+    bool checkMove(const geom::Point& a, const geom::Point& b) { return checkMove(a, b, m_band, m_targetBoxes); }
+    bool checkMove(const geom::Point& a, const geom::Point& b, const TopoDS_Shape& band,
+                   const MoveTargetBoxes& boxes);
     MoveCheck checkMoveOn(const geom::Point& a, const geom::Point& b);
 
     // Runs work(i) for every i in [first, last) on up to m_threads threads;
@@ -212,8 +224,17 @@ private:
     MoveTargetBoxes m_targetBoxes;
 
     std::vector<ToolpathMove> m_moves;
+    // Where the last stroke's exit lead ended, the checked retract above it
+    // (made only when the next stroke is not reached at depth) and the band
+    // of its level.
     bool m_hasLast = false;
     geom::Point m_last;
+    geom::Point m_lastRetract;
+    TopoDS_Shape m_lastBand;
+    MoveTargetBoxes m_lastBoxes;
+    // The ends of the plunges made so far, by X: the cutter has swept the
+    // column above each.
+    std::multimap<double, geom::Point> m_plunged;
     long long m_contacts = 0;
     long long m_strokes = 0;
     long long m_blocked = 0;
@@ -355,6 +376,8 @@ void ZLevelRun::execute()
 
     for (double z : levels)
         processLevel(z);
+    if (!m_contours && m_hasLast)
+        emitMove(m_lastRetract, true, false, m_moves);
 
     if (timing) {
         std::fprintf(stderr,
@@ -666,6 +689,7 @@ bool ZLevelRun::leadStroke(const std::vector<geom::Point>& stroke)
     const geom::Point entryDir(stroke[1].x - start.x, stroke[1].y - start.y, 0.0);
     const geom::Point exitDir(end.x - stroke[stroke.size() - 2].x, end.y - stroke[stroke.size() - 2].y, 0.0);
 
+    std::vector<geom::Point> link;
     for (double factor : {1.0, 0.5, 0.25, 0.125}) {
         const double entryRadius = std::max(0.1, m_op.leadInArcRadius * factor);
         const double exitRadius = std::max(0.1, m_op.leadOutArcRadius * factor);
@@ -679,10 +703,15 @@ bool ZLevelRun::leadStroke(const std::vector<geom::Point>& stroke)
             if (!clear)
                 continue;
             const geom::Point approach = atSafeHeight(entry.front());
-            if (m_hasLast && !checkMove(m_last, approach))
-                continue;
-            if (!checkMove(approach, entry.front()))
-                continue;
+            const bool atDepth = linkAtDepth(entry.front(), link);
+            if (!atDepth) {
+                if (m_hasLast && !checkMove(m_lastRetract, approach))
+                    continue;
+                // Checking the whole descent covers its rapid part too: each
+                // probe of that part lies within the whole's.
+                if (!checkMove(approach, entry.front()))
+                    continue;
+            }
             for (std::size_t k = 1; k < entry.size() && clear; ++k)
                 clear = checkMove(entry[k - 1], entry[k]);
             if (!clear)
@@ -699,25 +728,43 @@ bool ZLevelRun::leadStroke(const std::vector<geom::Point>& stroke)
                     exitClear = checkMove(exit[k - 1], exit[k]);
                 if (!exitClear)
                     continue;
+                // The retract is checked now so that the next stroke can
+                // always fall back on it.
                 const geom::Point retract = atSafeHeight(exit.back());
                 if (!checkMove(exit.back(), retract))
                     continue;
 
                 std::vector<ToolpathMove> moves;
-                moves.reserve(entry.size() + stroke.size() + exit.size() + 1);
-                emitMove(approach, true, false, moves);
-                emitMove(entry.front(), false, true, moves);
+                moves.reserve(entry.size() + stroke.size() + exit.size() + 3);
+                if (atDepth) {
+                    geom::Point from = m_last;
+                    for (const geom::Point& p : link) {
+                        const bool down = p.z < from.z;
+                        emitMove(p, false, down, moves);
+                        if (down)
+                            m_plunged.emplace(p.x, p);
+                        from = p;
+                    }
+                } else {
+                    if (m_hasLast)
+                        emitMove(m_lastRetract, true, false, moves);
+                    emitMove(approach, true, false, moves);
+                    emitDescent(entry.front(), moves);
+                }
                 for (std::size_t k = 1; k < entry.size(); ++k)
                     emitMove(entry[k], false, false, moves);
                 for (std::size_t k = 1; k < stroke.size(); ++k)
                     emitMove(stroke[k], false, false, moves);
                 for (std::size_t k = 1; k < exit.size(); ++k)
                     emitMove(exit[k], false, false, moves);
-                emitMove(retract, true, false, moves);
-                requireMoveBudget(m_moves.size() + moves.size());
+                // The last retract is still to come.
+                requireMoveBudget(m_moves.size() + moves.size() + 1);
                 m_moves.insert(m_moves.end(), moves.begin(), moves.end());
                 m_hasLast = true;
-                m_last = retract;
+                m_last = exit.back();
+                m_lastRetract = retract;
+                m_lastBand = m_band;
+                m_lastBoxes = m_targetBoxes;
                 return true;
             }
         }
@@ -725,13 +772,66 @@ bool ZLevelRun::leadStroke(const std::vector<geom::Point>& stroke)
     return false;
 }
 
-bool ZLevelRun::checkMove(const geom::Point& a, const geom::Point& b)
+// The feed link from the end of the last stroke to `to`: across at that
+// stroke's level, checked against that level's band, then straight down.
+// Only a short link is tried; anything farther goes over the safe height.
+bool ZLevelRun::linkAtDepth(const geom::Point& to, std::vector<geom::Point>& link)
+{
+    link.clear();
+    if (!m_hasLast || to.z > m_last.z + kLengthEps)
+        return false;
+    const double across = std::hypot(to.x - m_last.x, to.y - m_last.y);
+    if (across > kLinkReachDiameters * 2.0 * m_cutter.radius)
+        return false;
+    const geom::Point over(to.x, to.y, m_last.z);
+    if (across >= kLengthEps) {
+        if (!checkMove(m_last, over, m_lastBand, m_lastBoxes))
+            return false;
+        link.push_back(over);
+    }
+    if (m_last.z - to.z > kLengthEps) {
+        if (!checkMove(over, to))
+            return false;
+        link.push_back(to);
+    }
+    return true;
+}
+
+// From the approach point: a rapid down as far as rapidFloorAt allows and a
+// plunge from there. A start at or above that height needs no plunge.
+void ZLevelRun::emitDescent(const geom::Point& to, std::vector<ToolpathMove>& into)
+{
+    const double floor = rapidFloorAt(to);
+    if (to.z >= floor) {
+        emitMove(to, true, false, into);
+        return;
+    }
+    emitMove(geom::Point(to.x, to.y, floor), true, false, into);
+    emitMove(to, false, true, into);
+    m_plunged.emplace(to.x, to);
+}
+
+// Z-Level knows nothing of what roughing left, so a rapid stops 1 mm above
+// the top of stock, or 1 mm above the deepest plunge this run has made at
+// the very same point: the cutter has cleared that column itself.
+double ZLevelRun::rapidFloorAt(const geom::Point& p) const
+{
+    double floor = m_op.topOfStock + kPlungeClearance;
+    for (auto it = m_plunged.lower_bound(p.x - kLengthEps); it != m_plunged.end() && it->first <= p.x + kLengthEps;
+         ++it) {
+        if (std::hypot(it->second.x - p.x, it->second.y - p.y) <= kLengthEps)
+            floor = std::min(floor, it->second.z + kPlungeClearance);
+    }
+    return floor;
+}
+
+bool ZLevelRun::checkMove(const geom::Point& a, const geom::Point& b, const TopoDS_Shape& band,
+                          const MoveTargetBoxes& boxes)
 {
     tick();
     m_detail.clear();
     const Clock::time_point start = Clock::now();
-    const bool ok =
-        verifyMove(a, b, m_part, m_band, m_checkShapes, m_cutter, &m_detail, &m_targetBoxes, &m_lastBlocker);
+    const bool ok = verifyMove(a, b, m_part, band, m_checkShapes, m_cutter, &m_detail, &boxes, &m_lastBlocker);
     m_moveUs += microsecondsSince(start);
     return ok;
 }

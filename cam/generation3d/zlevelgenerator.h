@@ -29,7 +29,10 @@ public:
     ZLevelGenerator() = delete;
 
     // Toolpath mode (no contactContours): writes the operation's toolpath,
-    // with quarter-circle leads, plunges and retracts at a safe height.
+    // each stroke with quarter-circle leads. A stroke that starts near where
+    // the last one ended is reached at depth when that link checks clear;
+    // otherwise the cutter retracts to a safe height, rapids over and down
+    // to 1 mm above the top of stock, and plunges from there.
     // Contour mode: the list receives every verified contact stroke, one
     // point list per stroke at its level, and the toolpath stays empty.
     // Throws std::runtime_error with the user message on any failure; once

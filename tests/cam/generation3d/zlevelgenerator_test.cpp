@@ -41,6 +41,7 @@
 
 #include "cam/generation3d/modelslicer.h"
 #include "cam/generation3d/zlevelgenerator.h"
+#include "cam/generation3d/zlevelgeometry.h"
 #include "tests/support/standingscrew.h"
 
 using cam::ZLevelGenerator;
@@ -107,15 +108,64 @@ std::shared_ptr<cam::Tool> ballMill(double diameter = 6, double flute = 25, doub
     return tool;
 }
 
-std::shared_ptr<cam::ZLevelProfileOperation> bossOperation(double top = 30, double depth = 26, double step = 2)
+// Every face of the part a candidate.
+std::shared_ptr<cam::ZLevelProfileOperation> wholePartOperation(double top, double depth, double step)
 {
     auto op = std::make_shared<cam::ZLevelProfileOperation>();
     op->topOfStock = top;
     op->depth = depth;
     op->stepDown = step;
+    return op;
+}
+
+std::shared_ptr<cam::ZLevelProfileOperation> bossOperation(double top = 30, double depth = 26, double step = 2)
+{
+    auto op = wholePartOperation(top, depth, step);
     op->selectedFaces = {boss().wall};
     op->selectedFaceIndices = {{0, boss().wallIndex}};
     return op;
+}
+
+// The boss standing on a 30 mm step from Z 10 to 20.
+const TopoDS_Shape& steppedBoss()
+{
+    static const TopoDS_Shape part = BRepAlgoAPI_Fuse(
+        boss().part, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(30, 30, 10), gp_Dir(0, 0, 1)), 15, 10).Shape()).Shape();
+    return part;
+}
+
+// Two 10 mm towers 36 mm apart, 15 high on a 60 x 30 x 5 base.
+const TopoDS_Shape& twoTowers()
+{
+    static const TopoDS_Shape part = [] {
+        TopoDS_Shape shape = BRepPrimAPI_MakeBox(60, 30, 5).Shape();
+        for (const double x : {12.0, 48.0})
+            shape = BRepAlgoAPI_Fuse(
+                shape, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, 15, 5), gp_Dir(0, 0, 1)), 5, 15).Shape()).Shape();
+        return shape;
+    }();
+    return part;
+}
+
+bool vertical(const Point& a, const Point& b) { return std::hypot(b.x - a.x, b.y - a.y) < 1e-9; }
+
+// The share of the feed time spent in straight feed descents, at 915 mm/min
+// and 460 for plunges.
+double descentShare(const cam::Toolpath& moves)
+{
+    double feed = 0.0, down = 0.0;
+    for (std::size_t i = 1; i < moves.size(); ++i) {
+        if (moves[i].rapid)
+            continue;
+        const Point& a = moves[i - 1].position;
+        const Point& b = moves[i].position;
+        const double time = std::hypot(b.x - a.x, b.y - a.y, b.z - a.z)
+                            / (moves[i].isPlunge || moves[i].isHelix ? 460.0 : 915.0);
+        feed += time;
+        if (vertical(a, b) && b.z < a.z)
+            down += time;
+    }
+    return feed > 0.0 ? down / feed : 0.0;
 }
 
 // A 20 x 20 x 40 tower whose X = 0 side is selected: a straight wall, its
@@ -128,10 +178,7 @@ const TopoDS_Shape& towerPart()
 
 std::shared_ptr<cam::ZLevelProfileOperation> towerOperation(double top, double depth, double step)
 {
-    auto op = std::make_shared<cam::ZLevelProfileOperation>();
-    op->topOfStock = top;
-    op->depth = depth;
-    op->stepDown = step;
+    auto op = wholePartOperation(top, depth, step);
     for (const TopoDS_Face& face : facesOf(towerPart())) {
         BRepAdaptor_Surface s(face);
         if (s.GetType() == GeomAbs_Plane && std::abs(s.Plane().Location().X()) < 1e-9
@@ -310,7 +357,7 @@ TEST(ZLevelGenerator, BossToolpathWithLeadsOffTheWall)
     for (const cam::ToolpathMove& m : op->toolpath) {
         if (m.rapid) {
             ++rapids;
-            EXPECT_DOUBLE_EQ(m.position.z, 50.0);
+            EXPECT_TRUE(m.position.z == 50.0 || m.position.z == 31.0) << m.position.z;
         } else {
             nearest = std::min(nearest, fromAxis(m.position));
         }
@@ -318,15 +365,105 @@ TEST(ZLevelGenerator, BossToolpathWithLeadsOffTheWall)
             ++plunges;
         EXPECT_FALSE(m.isArc);
     }
-    EXPECT_EQ(rapids, 6);
+    EXPECT_EQ(rapids, 3);
     EXPECT_EQ(plunges, 3);
     EXPECT_GE(nearest, 12.97);
-    // Each stroke: rapid down-over, plunge, lead, cut, lead, rapid up.
+    // Over at the safe height, down to 1 mm above the stock, plunge, lead,
+    // cut, lead; the lower levels are reached at depth; rapid up at the end.
     ASSERT_GE(op->toolpath.size(), 4u);
     EXPECT_TRUE(op->toolpath.front().rapid);
-    EXPECT_TRUE(op->toolpath[1].isPlunge);
-    EXPECT_DOUBLE_EQ(op->toolpath[1].position.z, 30.0);
+    EXPECT_TRUE(op->toolpath[1].rapid);
+    EXPECT_DOUBLE_EQ(op->toolpath[1].position.z, 31.0);
+    EXPECT_TRUE(op->toolpath[2].isPlunge);
+    EXPECT_DOUBLE_EQ(op->toolpath[2].position.z, 30.0);
     EXPECT_TRUE(op->toolpath.back().rapid);
+}
+
+// A stroke's approach rapids down to 1 mm above the top of stock, or above
+// an earlier plunge at the same point, and plunges from there; a stroke
+// that starts near the end of the last one is reached at depth, with no
+// retract, by moves the move check passes. The last column is the share of
+// the feed time that straight descents took when every stroke was fed down
+// from the safe height.
+TEST(ZLevelGenerator, StrokesPlungeFromJustAboveTheStockAndLinkAtDepth)
+{
+    struct Case {
+        const char* name;
+        std::shared_ptr<cam::ZLevelProfileOperation> op;
+        std::shared_ptr<cam::Tool> tool;
+        TopoDS_Shape part;
+        int retracts;
+        int rapidsIntoCutColumns;
+        double fedFromSafeHeight;
+    };
+    const Case cases[] = {
+        {"flat round the boss", bossOperation(), endMill(), boss().part, 1, 0, 0.33},
+        {"ball round the boss", bossOperation(), ballMill(), boss().part, 1, 0, 0.33},
+        {"flat down the stepped boss", wholePartOperation(25, 15, 3.5), endMill(), steppedBoss(), 1, 0, 0.37},
+        {"ball round two towers", wholePartOperation(18, 10, 4), ballMill(), twoTowers(), 6, 2, 0.56},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZLevelGenerator::generate(c.op, c.tool, c.part, {}, false, nullptr);
+        const cam::Toolpath& moves = c.op->toolpath;
+        ASSERT_GE(moves.size(), 3u);
+        const double top = c.op->topOfStock;
+        // The default clearance is the safe height of these small parts.
+        const double safe = c.op->clearanceHeight;
+        EXPECT_TRUE(moves.front().rapid);
+        EXPECT_DOUBLE_EQ(moves.front().position.z, safe);
+
+        cam::zlevel::CutterBody cutter;
+        cutter.radius = c.tool->diameter / 2;
+        cutter.cornerRadius = c.tool->type == cam::ToolType::BallMill ? cutter.radius : 0.0;
+        cutter.bodyRadius = c.tool->shankDiameter / 2;
+        cutter.fluteLength = c.tool->fluteLength;
+        cutter.overallLength = c.tool->overallLength;
+        Bnd_Box box;
+        BRepBndLib::Add(c.part, box, Standard_True);
+        const auto band = [&](double z) {
+            return cam::zlevel::cutterHeightBand(c.part, box, z, cutter.radius, cutter.cornerRadius,
+                                                 cutter.bodyRadius);
+        };
+        int retracts = 0, links = 0, intoCut = 0;
+        std::vector<Point> plunged;
+        for (std::size_t i = 1; i < moves.size(); ++i) {
+            const Point& from = moves[i - 1].position;
+            const Point& to = moves[i].position;
+            if (moves[i].rapid) {
+                if (vertical(from, to) && to.z < from.z) {
+                    double floor = top + 1.0;
+                    for (const Point& p : plunged)
+                        floor = vertical(p, to) ? std::min(floor, p.z + 1.0) : floor;
+                    EXPECT_DOUBLE_EQ(to.z, floor) << "move " << i;
+                    intoCut += to.z < top + 1.0 ? 1 : 0;
+                } else {
+                    EXPECT_DOUBLE_EQ(to.z, safe) << "move " << i;
+                    retracts += vertical(from, to) ? 1 : 0;
+                }
+                continue;
+            }
+            if (!vertical(from, to) || to.z >= from.z)
+                continue;
+            EXPECT_TRUE(moves[i].isPlunge) << "move " << i;
+            EXPECT_LE(from.z, top + 1.0 + 1e-9) << "move " << i;
+            plunged.push_back(to);
+            if (moves[i - 1].rapid)
+                continue;
+            // At depth: across at the level just cut, then down.
+            ++links;
+            const Point& before = moves[i - 2].position;
+            EXPECT_TRUE(cam::zlevel::verifyMove(before, from, c.part, band(from.z), {}, cutter)) << "move " << i;
+            EXPECT_TRUE(cam::zlevel::verifyMove(from, to, c.part, band(to.z), {}, cutter)) << "move " << i;
+        }
+        EXPECT_EQ(retracts, c.retracts);
+        EXPECT_EQ(intoCut, c.rapidsIntoCutColumns);
+        EXPECT_TRUE(moves.back().rapid);
+        if (c.retracts == 1) {
+            EXPECT_GE(links, 2);
+        }
+        EXPECT_LE(descentShare(moves), c.fedFromSafeHeight / 2) << descentShare(moves);
+    }
 }
 
 TEST(ZLevelGenerator, CheckShapeBlocksStrokesAndNothingIsKept)
