@@ -146,11 +146,12 @@ public:
     ZLevelRun(ZLevelProfileOperation& op, const Tool& tool, const TopoDS_Shape& part,
               const std::vector<TopoDS_Shape>& checkShapes, bool allowEmpty,
               std::vector<std::vector<geom::Point>>* contactContours, const std::function<bool()>& cancel,
-              int threads)
+              int threads, double stockTop)
         : m_op(op), m_tool(tool), m_part(part), m_checkShapes(checkShapes), m_allowEmpty(allowEmpty),
           m_contours(contactContours), m_cancel(cancel),
           m_threads(threads > 0 ? static_cast<std::size_t>(threads)
-                                : std::max<std::size_t>(1, std::thread::hardware_concurrency()))
+                                : std::max<std::size_t>(1, std::thread::hardware_concurrency())),
+          m_stockTop(stockTop)
     {
     }
 
@@ -210,6 +211,7 @@ private:
     std::vector<std::vector<geom::Point>>* m_contours;
     const std::function<bool()>& m_cancel;
     const std::size_t m_threads;
+    const double m_stockTop;
     unsigned m_ticks = 0;
 
     CutterBody m_cutter;
@@ -806,17 +808,20 @@ void ZLevelRun::emitDescent(const geom::Point& to, std::vector<ToolpathMove>& in
         emitMove(to, true, false, into);
         return;
     }
-    emitMove(geom::Point(to.x, to.y, floor), true, false, into);
+    if (floor < m_safeHeight)
+        emitMove(geom::Point(to.x, to.y, floor), true, false, into);
     emitMove(to, false, true, into);
     m_plunged.emplace(to.x, to);
 }
 
 // Z-Level knows nothing of what roughing left, so a rapid stops 1 mm above
-// the top of stock, or 1 mm above the deepest plunge this run has made at
-// the very same point: the cutter has cleared that column itself.
+// the top of stock (the stock on the machine's where that stands higher), or
+// 1 mm above the deepest plunge this run has made at the very same point:
+// the cutter has cleared that column itself.
 double ZLevelRun::rapidFloorAt(const geom::Point& p) const
 {
-    double floor = m_op.topOfStock + kPlungeClearance;
+    // Never above the safe height the approach comes from.
+    double floor = std::min(std::max(m_op.topOfStock, m_stockTop) + kPlungeClearance, m_safeHeight);
     for (auto it = m_plunged.lower_bound(p.x - kLengthEps); it != m_plunged.end() && it->first <= p.x + kLengthEps;
          ++it) {
         if (std::hypot(it->second.x - p.x, it->second.y - p.y) <= kLengthEps)
@@ -862,7 +867,7 @@ void ZLevelGenerator::generate(const std::shared_ptr<ZLevelProfileOperation>& op
                                const std::shared_ptr<Tool>& tool, const TopoDS_Shape& part,
                                const std::vector<TopoDS_Shape>& checkShapes, bool allowEmpty,
                                std::vector<std::vector<geom::Point>>* contactContours,
-                               const std::function<bool()>& cancel, int threads)
+                               const std::function<bool()>& cancel, int threads, double stockTop)
 {
     if (contactContours)
         contactContours->clear();
@@ -881,7 +886,7 @@ void ZLevelGenerator::generate(const std::shared_ptr<ZLevelProfileOperation>& op
     };
     clearResult();
     try {
-        ZLevelRun(op, *tool, part, checkShapes, allowEmpty, contactContours, cancel, threads).execute();
+        ZLevelRun(op, *tool, part, checkShapes, allowEmpty, contactContours, cancel, threads, stockTop).execute();
     } catch (const std::runtime_error&) {
         clearResult();
         throw;

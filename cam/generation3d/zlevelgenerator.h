@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -32,7 +33,9 @@ public:
     // each stroke with quarter-circle leads. A stroke that starts near where
     // the last one ended is reached at depth when that link checks clear;
     // otherwise the cutter retracts to a safe height, rapids over and down
-    // to 1 mm above the top of stock, and plunges from there.
+    // to 1 mm above the top of stock, and plunges from there. `stockTop` is
+    // the top of the stock on the machine where the caller knows it: a
+    // rapid never stops lower than 1 mm above it either.
     // Contour mode: the list receives every verified contact stroke, one
     // point list per stroke at its level, and the toolpath stays empty.
     // Throws std::runtime_error with the user message on any failure; once
@@ -44,7 +47,8 @@ public:
                          const TopoDS_Shape& part, const std::vector<TopoDS_Shape>& checkShapes,
                          bool allowEmpty = false,
                          std::vector<std::vector<geom::Point>>* contactContours = nullptr,
-                         const std::function<bool()>& cancel = {}, int threads = 0);
+                         const std::function<bool()>& cancel = {}, int threads = 0,
+                         double stockTop = -std::numeric_limits<double>::infinity());
 };
 
 } // namespace cam

@@ -481,7 +481,10 @@ void ToolpathWorker::generateOne(RunEntry& entry)
     }
     case OperationType::ZLevelProfile: {
         const auto zLevel = castFor<ZLevelProfileOperation>(op);
-        ZLevelGenerator::generate(zLevel, cutter, zLevel->targetShape, m_checkShapes, false, nullptr, keepGoing);
+        // Rapids stop above the project's stock too, which may stand higher
+        // than the operation's top.
+        ZLevelGenerator::generate(zLevel, cutter, zLevel->targetShape, m_checkShapes, false, nullptr, keepGoing, 0,
+                                  stockZRange(m_stock).top);
         break;
     }
     case OperationType::ContourArea: {

@@ -23,6 +23,7 @@
 #include <QJsonObject>
 
 #include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -395,19 +396,22 @@ TEST(ZLevelGenerator, StrokesPlungeFromJustAboveTheStockAndLinkAtDepth)
         int retracts;
         int rapidsIntoCutColumns;
         double fedFromSafeHeight;
+        // The stock on the machine, where it stands above the operation's top.
+        double stockTop = -std::numeric_limits<double>::infinity();
     };
     const Case cases[] = {
         {"flat round the boss", bossOperation(), endMill(), boss().part, 1, 0, 0.33},
         {"ball round the boss", bossOperation(), ballMill(), boss().part, 1, 0, 0.33},
         {"flat down the stepped boss", wholePartOperation(25, 15, 3.5), endMill(), steppedBoss(), 1, 0, 0.37},
         {"ball round two towers", wholePartOperation(18, 10, 4), ballMill(), twoTowers(), 6, 2, 0.56},
+        {"flat round the boss under a taller stock", bossOperation(), endMill(), boss().part, 1, 0, 0.4, 33.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ZLevelGenerator::generate(c.op, c.tool, c.part, {}, false, nullptr);
+        ZLevelGenerator::generate(c.op, c.tool, c.part, {}, false, nullptr, {}, 0, c.stockTop);
         const cam::Toolpath& moves = c.op->toolpath;
         ASSERT_GE(moves.size(), 3u);
-        const double top = c.op->topOfStock;
+        const double top = std::max(c.op->topOfStock, c.stockTop);
         // The default clearance is the safe height of these small parts.
         const double safe = c.op->clearanceHeight;
         EXPECT_TRUE(moves.front().rapid);
