@@ -4,13 +4,18 @@
 
 #include <QSignalSpy>
 
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepGProp.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
 #include <GProp_GProps.hxx>
 
 #include <memory>
 
 #include "app/simulationhandoff.h"
 #include "cam/generation2d/pocketgenerator.h"
+#include "cam/generation3d/cavitymillgenerator.h"
+#include "cam/generation3d/ipwengine.h"
+#include "cam/generation3d/restmillgenerator.h"
 #include "cam/model/chainoperations.h"
 #include "cam/model/stock.h"
 #include "cam/model/tool.h"
@@ -257,5 +262,73 @@ TEST(RapidChecks, RapidsDownIntoTheProgramsOwnCutPassBothChecks)
     ASSERT_EQ(a.postErrors.size(), 1u);
     EXPECT_EQ(a.postErrors[0], "Op #2 [Finish]: Rapid traverse G0 plunged directly into uncut stock material at "
                                "Z=-3.000000 mm at move #1");
+    cam::ToolLibrary::instance().clearActiveTools();
+}
+
+// A Cavity Mill that enters its later levels by rapids down into the levels
+// it has cut, and a Rest Mill after it that rapids down into what the cavity
+// cut: both checks pass the program, with a flat and a ball cutter.
+TEST(RapidChecks, CavityAndRestMillEntriesPassBothChecks)
+{
+    // A block in the new project's stock with a pocket in its top.
+    const TopoDS_Shape part = BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(gp_Pnt(10, 10, -14), gp_Pnt(90, 70, 0)).Shape(),
+                                              BRepPrimAPI_MakeBox(gp_Pnt(30, 25, -9), gp_Pnt(70, 55, 1)).Shape())
+                                  .Shape();
+    const cam::Stock stock;
+    auto flat = registeredMill("cavity-check-flat");
+    auto ball = std::make_shared<cam::BallMill>();
+    ball->id = "cavity-check-ball";
+    ball->diameter = 6.0;
+    ball->fluteLength = 20.0;
+    cam::ToolLibrary::instance().registerActiveTool(ball);
+
+    for (const std::shared_ptr<cam::Tool>& tool : std::vector<std::shared_ptr<cam::Tool>>{flat, ball}) {
+        SCOPED_TRACE(tool->id.toStdString());
+        auto cavity = std::make_shared<cam::CavityMillOperation>();
+        cavity->name = "Cavity";
+        cavity->toolId = tool->id;
+        cavity->targetShape = part;
+        cavity->topOfStock = 0.0;
+        cavity->depth = -14.0;
+        cavity->maxRoughingStepDown = 2.0;
+        cavity->stockToLeaveWalls = 0.5;
+        cavity->stockToLeaveFloors = 0.2;
+        cam::CavityMillGenerator::generate(cavity, tool, stock, nullptr, {}, {}, 3.0, TopoDS_Shape(), nullptr);
+        ASSERT_EQ(cavity->errorMessage, "");
+        cavity->isDirty = false;
+        std::vector<std::shared_ptr<cam::Operation>> program{cavity};
+
+        if (tool == flat) {
+            auto rest = std::make_shared<cam::RestMillOperation>();
+            rest->name = "Rest";
+            rest->toolId = tool->id;
+            rest->targetShape = part;
+            rest->topOfStock = 0.0;
+            rest->depth = -14.0;
+            rest->maxRoughingStepDown = 2.0;
+            rest->stockToLeaveWalls = 0.0;
+            rest->stockToLeaveFloors = 0.0;
+            program.push_back(rest);
+            cam::IPWEngine replay;
+            std::string error;
+            ASSERT_TRUE(cam::RestMillGenerator::rebuildInputStock(replay, stock, TopoDS_Shape(), program, rest.get(),
+                                                                  error, {}))
+                << error;
+            cam::RestMillGenerator::generate(rest, tool, TopoDS_Shape(), stock, replay, {}, 3.0, TopoDS_Shape(), {});
+            ASSERT_EQ(rest->errorMessage, "");
+            rest->isDirty = false;
+        }
+
+        // The entries come down by rapid below the top of stock, into cut levels.
+        int lowRapids = 0;
+        for (const auto& op : program)
+            for (const cam::ToolpathMove& m : op->toolpath)
+                lowRapids += m.rapid && m.position.z < -1.0 ? 1 : 0;
+        EXPECT_GT(lowRapids, 0);
+
+        const Answers a = check(program, stock);
+        EXPECT_FALSE(a.simulationStopped) << a.simulationMessage.toStdString();
+        EXPECT_EQ(a.postCollisions, 0) << (a.postErrors.empty() ? "" : a.postErrors[0]);
+    }
     cam::ToolLibrary::instance().clearActiveTools();
 }
