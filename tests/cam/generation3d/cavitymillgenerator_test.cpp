@@ -35,6 +35,7 @@
 #include "cam/generation3d/modelslicer.h"
 #include "cam/generation3d/sheetprotection.h"
 #include "tests/cam/generation3d/cavitytesting.h"
+#include "tests/support/feeddescents.h"
 #include "tests/support/gougecheck.h"
 #include "tests/support/standingscrew.h"
 
@@ -667,7 +668,7 @@ TEST(CavityMillGenerator, EntriesStartJustAboveTheMaterialOfTheirLevel)
         const bool turns = std::abs(op->toolpath[runs[0].first].position.y
                                     - op->toolpath[runs[0].first + 1].position.y) > 1e-9;
         EXPECT_EQ(turns, c.helix);
-        EXPECT_LE(descentShare(op->toolpath).share(), c.share);
+        EXPECT_LE(feeddescents::measure(op->toolpath, op->topOfStock).share(), c.share);
         const double corner = c.ball ? 3.0 : 0.0;
         expectDescentsFromJustAboveTheMaterial(block, {}, op->toolpath, 3.0, corner);
         expectRapidsClearOfMaterial(block, {}, op->toolpath, 3.0, corner);

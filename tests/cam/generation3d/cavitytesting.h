@@ -251,35 +251,6 @@ inline bool straightDescent(const cam::ToolpathMove& from, const cam::ToolpathMo
            && std::hypot(to.position.x - from.position.x, to.position.y - from.position.y) < 1e-9;
 }
 
-// Straight descents and their share of the feed time, at 915 mm/min and
-// 460 mm/min for plunges and helices.
-struct DescentShare {
-    int descents = 0;
-    double descentSeconds = 0.0;
-    double feedSeconds = 0.0;
-    double share() const { return feedSeconds > 0.0 ? descentSeconds / feedSeconds : 0.0; }
-};
-
-inline DescentShare descentShare(const std::vector<cam::ToolpathMove>& moves)
-{
-    DescentShare out;
-    for (std::size_t i = 1; i < moves.size(); ++i) {
-        const cam::ToolpathMove& a = moves[i - 1];
-        const cam::ToolpathMove& b = moves[i];
-        if (b.rapid)
-            continue;
-        const double length = std::hypot(b.position.x - a.position.x, b.position.y - a.position.y,
-                                          b.position.z - a.position.z);
-        const double seconds = 60.0 * length / (b.isPlunge || b.isHelix ? 460.0 : 915.0);
-        out.feedSeconds += seconds;
-        if (straightDescent(a, b)) {
-            ++out.descents;
-            out.descentSeconds += seconds;
-        }
-    }
-    return out;
-}
-
 // A block stock in XY with its top, and the cutters that cut it before.
 struct CutBlock {
     double x0, y0, x1, y1, top;

@@ -10,6 +10,7 @@
 #include "cam/generation3d/restmillgenerator.h"
 #include "cam/model/toollibrary.h"
 #include "tests/cam/generation3d/cavitytesting.h"
+#include "tests/support/feeddescents.h"
 #include "tests/support/gougecheck.h"
 
 using namespace cavity_test;
@@ -276,7 +277,7 @@ TEST_F(RestMillTest, EntriesStartJustAboveTheMaterialOfTheirLevel)
         ASSERT_EQ(rest->errorMessage, "");
         const std::vector<int> entered = expectEntriesJustAboveTheMaterial(rest->toolpath, 0.0, levels, &ipw, 2.0);
         EXPECT_GE(entered.size(), 3u);
-        EXPECT_LE(descentShare(rest->toolpath).share(), 0.02);
+        EXPECT_LE(feeddescents::measure(rest->toolpath, rest->topOfStock).share(), 0.02);
         expectDescentsFromJustAboveTheMaterial(block, {{&cavity->toolpath, 5.0, 0.0}}, rest->toolpath, 2.0, 0.0);
         expectRapidsClearOfMaterial(block, {{&cavity->toolpath, 5.0, 0.0}}, rest->toolpath, 2.0, 0.0);
     }
