@@ -110,19 +110,10 @@ protected:
         EXPECT_NEAR(e, y1, 0.05);
     }
 
-    template <typename T = QAbstractButton>
-    T* control(const QString& text)
-    {
-        if (!lastPanel)
-            return nullptr;
-        for (T* candidate : lastPanel->findChildren<T*>())
-            if (candidate->text() == text)
-                return candidate;
-        return nullptr;
-    }
+    // A click on the shown panel's button with that text.
     void pressButton(const QString& text)
     {
-        QAbstractButton* button = control(text);
+        QAbstractButton* button = lastPanel ? road::childWithText<QAbstractButton>(lastPanel, text) : nullptr;
         ASSERT_NE(button, nullptr) << text.toStdString();
         button->click();
         QCoreApplication::processEvents();
@@ -228,7 +219,7 @@ TEST_F(BodyMeshRoads, RotateByDragCarriesTheMesh)
             clickAt(-6.95, 39.39, 8);
         else
             clickAt(39.39, 6.95, 8);
-        ASSERT_NE(control<QLabel>("Selected: <b>0</b> 2D, <b>1</b> Solids"), nullptr);
+        ASSERT_NE(road::childWithText<QLabel>(lastPanel, "Selected: <b>0</b> 2D, <b>1</b> Solids"), nullptr);
         ASSERT_NO_FATAL_FAILURE(pressButton("✔ Accept Selection"));
         ASSERT_DOUBLE_EQ(tool->gizmoRadius(), 50);
         ASSERT_NO_FATAL_FAILURE(pressButton("Snap 15°"));
