@@ -1,6 +1,8 @@
 #include "canvas/canvaswidget.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <type_traits>
 
 #include <Graphic3d_NameOfMaterial.hxx>
@@ -19,6 +21,7 @@
 #include "geometry/presentation/solidpresentation.h"
 #include "geometry/solidbuilder.h"
 #include "services/logger.h"
+#include "ui/backgroundwork.h"
 #include "ui/prompter.h"
 
 namespace {
@@ -400,22 +403,13 @@ void CanvasWidget::presentRestoredBody(ImportedSolidBody& body)
     // and the view's far finer sampling would mesh it again here. Project
     // open and undo come here outside any guard: a body the mesher refuses
     // is left to the presentation's own meshing.
-    bool meshed = canvas::hasDisplayMesh(body.shape);
-    if (!meshed) {
-        try {
-            canvas::meshForDisplay(body.shape);
-            meshed = canvas::hasDisplayMesh(body.shape);
-        } catch (const Standard_Failure& e) {
-            vortak::core::Logger::instance().warning(std::string("Body display mesh failed: ")
-                                                     + e.GetMessageString());
-        }
-    }
+    canvas::ensureDisplayMesh(body.shape);
     body.aisShape = new AIS_Shape(body.shape);
     geom::configureSolidPresentation(body.aisShape);
     body.aisShape->SetColor(Quantity_Color(0.35, 0.38, 0.42, Quantity_TOC_RGB));
     body.aisShape->SetMaterial(Graphic3d_MaterialAspect(static_cast<Graphic3d_NameOfMaterial>(11)));
+    canvas::useDisplayMesh(body.aisShape);
     const opencascade::handle<Prs3d_Drawer>& drawer = body.aisShape->Attributes();
-    drawer->SetAutoTriangulation(!meshed);
     drawer->SetFaceBoundaryDraw(true);
     drawer->SetFaceBoundaryAspect(
         new Prs3d_LineAspect(static_cast<Quantity_NameOfColor>(0), static_cast<Aspect_TypeOfLine>(0), 1.5));
@@ -430,20 +424,37 @@ void CanvasWidget::presentRestoredBody(ImportedSolidBody& body)
 
 bool CanvasWidget::createSheetSurface()
 {
-    const std::vector<geom::Entity> selected = getSelectedEntities();
-    std::string error;
-    TopoDS_Shape face;
-    try {
-        face = geom::SolidBuilder::buildPlanarSheet(selected, error);
-    } catch (const Standard_Failure& e) {
-        error = e.GetMessageString();
-    }
-    if (face.IsNull()) {
-        ui::Prompter::warning(this, tr("Sheet Surface"), QString::fromStdString(error));
+    struct Built {
+        TopoDS_Shape face;
+        std::string error;
+    };
+    // Built and meshed for display on a pool thread from its own copy of
+    // the boundary: a long spline keeps the window live behind the progress
+    // dialog, and Cancel leaves the model as it was.
+    ui::BackgroundWorkResult run;
+    std::optional<Built> built = ui::runInBackground<Built>(
+        {this, tr("Sheet Surface"), tr("Building the surface..."), 300},
+        [selected = getSelectedEntities()] {
+            Built made;
+            try {
+                made.face = geom::SolidBuilder::buildPlanarSheet(selected, made.error);
+            } catch (const Standard_Failure& e) {
+                made.error = e.GetMessageString() ? e.GetMessageString() : "";
+                made.face.Nullify();
+            }
+            canvas::ensureDisplayMesh(made.face);
+            return made;
+        },
+        &run);
+    if (run.cancelled())
+        return false;
+    if (!built || built->face.IsNull()) {
+        ui::Prompter::warning(this, tr("Sheet Surface"),
+                              built ? QString::fromStdString(built->error) : run.message);
         return false;
     }
     ImportedSolidBody body;
-    body.shape = face;
+    body.shape = built->face;
     body.name = "Sheet Surface";
     body.level = geom::LevelsManager::instance()->activeLevel();
     pushUndoState();
@@ -454,12 +465,16 @@ bool CanvasWidget::createSheetSurface()
 void CanvasWidget::addSolidBody(ImportedSolidBody body)
 {
     if (!m_context.IsNull() && !body.shape.IsNull()) {
+        // The tools mesh a new body aside; one that comes bare is meshed
+        // here, at the display values, never at the view's sampling.
+        canvas::ensureDisplayMesh(body.shape);
         if (body.aisShape.IsNull()) {
             body.aisShape = new AIS_Shape(body.shape);
             geom::configureSolidPresentation(body.aisShape);
             body.aisShape->SetColor(Quantity_NOC_GRAY80);
             body.aisShape->SetMaterial(Graphic3d_MaterialAspect(Graphic3d_NOM_ALUMINIUM));
         }
+        canvas::useDisplayMesh(body.aisShape);
         m_context->Display(body.aisShape, AIS_Shaded, 0, false);
         m_context->SetDisplayMode(body.aisShape, AIS_Shaded, false);
         if (!geom::LevelsManager::instance()->isLevelVisible(body.level))

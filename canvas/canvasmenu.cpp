@@ -6,6 +6,7 @@
 #include <Prs3d_Drawer.hxx>
 #include <Prs3d_LineAspect.hxx>
 
+#include "canvas/displaymesh.h"
 #include "document/levelsmanager.h"
 #include "geometry/presentation/solidpresentation.h"
 
@@ -116,6 +117,8 @@ void CanvasWidget::changeSelectionLevel()
             drawer->SetFaceBoundaryDraw(true);
             drawer->SetFaceBoundaryAspect(new Prs3d_LineAspect(static_cast<Quantity_NameOfColor>(0),
                                                                static_cast<Aspect_TypeOfLine>(0), 1.5));
+            // The copy shares the body's faces and is drawn from their mesh.
+            canvas::useDisplayMesh(copy.aisShape);
             m_context->Display(copy.aisShape, AIS_Shaded, 0, false);
             m_context->SetDisplayMode(copy.aisShape, AIS_Shaded, false);
             added.push_back(copy);

@@ -1,6 +1,7 @@
 // Simulation display: the simulated stock, cutter and finished part in place
 // of the bodies and the stock solid while a simulation runs.
 #include "canvas/canvaswidget.h"
+#include "canvas/displaymesh.h"
 
 #include <QTimer>
 
@@ -194,6 +195,8 @@ void CanvasWidget::onSimulationFinishedPartVisibilityChanged(bool visible)
         m_simulationFinishedPart->SetColor(Quantity_Color(0.1, 0.85, 0.35, Quantity_TOC_RGB));
         m_simulationFinishedPart->SetTransparency(0.45);
         m_simulationFinishedPart->SetDisplayMode(1); // shaded, so the transparency shows
+        // The part is the bodies' own shapes: drawn from their display mesh.
+        canvas::useDisplayMesh(m_simulationFinishedPart);
         m_context->Display(m_simulationFinishedPart, false);
     } else {
         if (m_simulationFinishedPart.IsNull())

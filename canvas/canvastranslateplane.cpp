@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 
 #include <BRepBuilderAPI_Transform.hxx>
-#include <BRepMesh_IncrementalMesh.hxx>
 #include <Standard_Failure.hxx>
 #include <gp_Ax1.hxx>
 #include <gp_Trsf.hxx>
@@ -76,11 +75,11 @@ gp_Trsf planeRotation(const gp_Dir& source, const gp_Dir& target)
     return rotation;
 }
 
-TopoDS_Shape turnAndMesh(const TopoDS_Shape& shape, const gp_Trsf& rotation)
+// A rotation only adds a location: the turned shape keeps the display mesh
+// it had, and the redo shows it from that mesh (meshing one without).
+TopoDS_Shape turned(const TopoDS_Shape& shape, const gp_Trsf& rotation)
 {
-    TopoDS_Shape turned = BRepBuilderAPI_Transform(shape, rotation, false).Shape();
-    BRepMesh_IncrementalMesh mesh(turned, 0.01, false, 0.5, false);
-    return turned;
+    return BRepBuilderAPI_Transform(shape, rotation, false).Shape();
 }
 
 // One side of a plane turn: the drawing, the bodies and the compound they
@@ -186,10 +185,10 @@ void CanvasWidget::translateToPlane()
                 },
                 entity);
         if (!after.compound.IsNull())
-            after.compound = turnAndMesh(after.compound, rotation);
+            after.compound = turned(after.compound, rotation);
         for (SolidBodyState& body : after.drawing.solids)
             if (!body.shape.IsNull())
-                body.shape = turnAndMesh(body.shape, rotation);
+                body.shape = turned(body.shape, rotation);
     } catch (const Standard_Failure& failure) {
         vortak::core::Logger::instance().warning(
             std::string("Cannot turn the model: ") +

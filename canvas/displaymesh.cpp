@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include <BRepBndLib.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
@@ -9,6 +10,10 @@
 #include <Bnd_Box.hxx>
 #include <IMeshTools_Parameters.hxx>
 #include <Precision.hxx>
+#include <Prs3d_Drawer.hxx>
+#include <Standard_Failure.hxx>
+
+#include "services/logger.h"
 
 namespace canvas {
 
@@ -35,6 +40,28 @@ void meshForDisplay(const TopoDS_Shape& shape, const Message_ProgressRange& rang
     parameters.Relative = Standard_False;
     parameters.InParallel = Standard_True;
     BRepMesh_IncrementalMesh(shape, parameters, range);
+}
+
+bool ensureDisplayMesh(const TopoDS_Shape& shape)
+{
+    if (shape.IsNull())
+        return false;
+    if (hasDisplayMesh(shape))
+        return true;
+    try {
+        meshForDisplay(shape);
+    } catch (const Standard_Failure& e) {
+        vortak::core::Logger::instance().warning(std::string("Body display mesh failed: ") +
+                                                 (e.GetMessageString() ? e.GetMessageString() : ""));
+    }
+    return hasDisplayMesh(shape);
+}
+
+void useDisplayMesh(const opencascade::handle<AIS_Shape>& presentation)
+{
+    if (presentation.IsNull())
+        return;
+    presentation->Attributes()->SetAutoTriangulation(!hasDisplayMesh(presentation->Shape()));
 }
 
 } // namespace canvas

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <AIS_Shape.hxx>
 #include <Message_ProgressRange.hxx>
 #include <TopoDS_Shape.hxx>
 
@@ -21,5 +22,13 @@ bool hasDisplayMesh(const TopoDS_Shape& shape);
 // Meshes the shape at displayDeflection and kDisplayAngularDeflection, its
 // faces in parallel; a cancel through the range stops it part way.
 void meshForDisplay(const TopoDS_Shape& shape, const Message_ProgressRange& range = Message_ProgressRange());
+
+// Meshes a shape that carries no mesh yet, on the calling thread. A shape
+// the mesher refuses is logged and left as it is. True when it carries one.
+bool ensureDisplayMesh(const TopoDS_Shape& shape);
+
+// The presentation draws its shape's mesh as it is: its own meshing is
+// turned off when the shape carries one, and left on when it does not.
+void useDisplayMesh(const opencascade::handle<AIS_Shape>& presentation);
 
 } // namespace canvas

@@ -21,6 +21,7 @@
 #include "cam/generation3d/contourareabinding.h"
 #include "cam/model/faceboundarychains.h"
 #include "canvas/canvaswidget.h"
+#include "canvas/displaymesh.h"
 #include "geometry/presentation/solidpresentation.h"
 
 namespace cam {
@@ -120,6 +121,8 @@ void showFaceHighlight(const opencascade::handle<AIS_InteractiveContext>& contex
         drawer->SetFaceBoundaryDraw(Standard_True);
         drawer->SetFaceBoundaryAspect(
             new Prs3d_LineAspect(Quantity_Color(static_cast<Quantity_NameOfColor>(503)), Aspect_TOL_SOLID, 2.5));
+        // The faces are the body's own: drawn from its display mesh.
+        canvas::useDisplayMesh(highlight);
         context->Display(highlight, Standard_False);
         // The highlight lies over the faces; it must never take their picks.
         context->Deactivate(highlight);

@@ -291,7 +291,7 @@ TEST_F(CamTools3dTest, ContourAreaFromTheRibbonStaysCurrentUntilTheBodyMoves)
     gp_Trsf shift;
     shift.SetTranslation(gp_Vec(1, 0, 0));
     canvas->pushUndoState();
-    edit::replaceBodies(canvas, {0}, {edit::transformAndMesh(canvas->getImportedSolids()[0].shape, shift)});
+    edit::replaceBodies(canvas, {0}, {edit::transformedShape(canvas->getImportedSolids()[0].shape, shift)});
     canvas->validateCamOperationsGeometry();
     EXPECT_TRUE(reopened->toolpath.empty());
     EXPECT_TRUE(reopened->isDirty);

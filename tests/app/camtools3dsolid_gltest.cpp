@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+#include <Prs3d_Drawer.hxx>
+
 #include <gtest/gtest.h>
 
 
@@ -114,7 +116,8 @@ TEST_F(CamTools3dSolidTest, CavityMillOnThePocketFloorOfTheBlock)
     clickModel(canvas, 30, 20, -10);
     ASSERT_EQ(tool->selectedFaces().size(), 1u) << "the floor under the click";
     EXPECT_EQ(tool->guidanceLabel()->text(), "✅ 1 Face(s) Selected | Bottom Z: -10.00 mm | Top Z: 0.00 mm");
-    EXPECT_FALSE(tool->faceHighlight().IsNull());
+    ASSERT_FALSE(tool->faceHighlight().IsNull());
+    EXPECT_FALSE(tool->faceHighlight()->Attributes()->IsAutoTriangulation()) << "drawn from the body's mesh";
     childWithText<QPushButton>(tool->guidanceDialog(), "⚙️ Parameters / Finish")->click();
     ASSERT_NO_FATAL_FAILURE(pickCutter(tool->operationDialog(), "End Mill D10 4F"));
     const auto op = tool->operation();

@@ -624,6 +624,7 @@ TEST_F(CanvasInteraction, ChangeLevelCopiesLinesAndBodies)
     EXPECT_EQ(copy.level, 7);
     EXPECT_EQ(canvas.getImportedSolids()[0].level, 1);
     EXPECT_TRUE(context->IsDisplayed(copy.aisShape));
+    EXPECT_FALSE(copy.aisShape->Attributes()->IsAutoTriangulation()) << "drawn from the mesh its body carries";
     EXPECT_EQ(context->NbSelected(), 0);
 }
 

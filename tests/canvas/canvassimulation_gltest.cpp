@@ -5,6 +5,7 @@
 #include <V3d_TypeOfOrientation.hxx>
 
 #include "cam/model/tool.h"
+#include "canvas/displaymesh.h"
 
 namespace {
 
@@ -92,10 +93,14 @@ TEST_F(CanvasSimulation, CutterFollowsCoalescedPositionsAndFinishedPartShowsOnce
 {
     CanvasWidget canvas;
     showWithView(canvas);
-    canvas.getWorkpiece().setPartShape(BRepPrimAPI_MakeBox(gp_Pnt(-20, -20, -10), 40, 40, 10).Shape(), 0, "Part");
+    // A part is a body's shape, meshed for display.
+    const TopoDS_Shape partShape = BRepPrimAPI_MakeBox(gp_Pnt(-20, -20, -10), 40, 40, 10).Shape();
+    canvas::meshForDisplay(partShape);
+    canvas.getWorkpiece().setPartShape(partShape, 0, "Part");
     canvas.onSimulationStarted({});
     canvas.onSimulationFinishedPartVisibilityChanged(true);
     const auto firstOverlay = canvas.simulationFinishedPart();
+    EXPECT_FALSE(firstOverlay->Attributes()->IsAutoTriangulation()) << "drawn from the part's mesh";
     canvas.onSimulationFinishedPartVisibilityChanged(true);
     ASSERT_FALSE(canvas.simulationFinishedPart().IsNull());
     EXPECT_EQ(displayedCount(canvas, firstOverlay), 0);

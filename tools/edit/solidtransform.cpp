@@ -1,10 +1,8 @@
 #include "tools/edit/solidtransform.h"
 
 #include <cmath>
-#include <set>
 
 #include <BRepBuilderAPI_Transform.hxx>
-#include <BRepMesh_IncrementalMesh.hxx>
 #include <Graphic3d_MaterialAspect.hxx>
 #include <Prs3d_Drawer.hxx>
 #include <Quantity_Color.hxx>
@@ -13,6 +11,8 @@
 #include <QCoreApplication>
 
 #include "canvas/canvaswidget.h"
+#include "canvas/displaymesh.h"
+#include "canvas/displaymeshwork.h"
 #include "geometry/presentation/solidpresentation.h"
 #include "services/logger.h"
 #include "ui/prompter.h"
@@ -36,14 +36,15 @@ std::function<void()> setSolidTransformHook(std::function<void()> hook)
     return previous;
 }
 
-TopoDS_Shape transformAndMesh(const TopoDS_Shape& shape, const gp_Trsf& transformation, bool mesh)
+TopoDS_Shape transformedShape(const TopoDS_Shape& shape, const gp_Trsf& transformation)
 {
     if (transformHook())
         transformHook()();
-    TopoDS_Shape moved = BRepBuilderAPI_Transform(shape, transformation, false).Shape();
-    if (mesh)
-        BRepMesh_IncrementalMesh mesher(moved, 0.01, false, 0.5, false);
-    return moved;
+    const bool rigid = !transformation.IsNegative() && std::abs(transformation.ScaleFactor() - 1.0) < 1e-12;
+    // Only a copy of its own may be meshed off the window's thread: meshing
+    // a shape that shares the source's faces would write into a shown body.
+    const bool keepsMesh = rigid && canvas::hasDisplayMesh(shape);
+    return BRepBuilderAPI_Transform(shape, transformation, !keepsMesh).Shape();
 }
 
 opencascade::handle<AIS_Shape> presentationLike(const TopoDS_Shape& shape,
@@ -80,6 +81,8 @@ void displayShaded(const opencascade::handle<AIS_InteractiveContext>& context,
 {
     if (context.IsNull() || shape.IsNull())
         return;
+    canvas::ensureDisplayMesh(shape->Shape());
+    canvas::useDisplayMesh(shape);
     context->Display(shape, AIS_Shaded, 0, false);
     context->SetDisplayMode(shape, AIS_Shaded, false);
 }
@@ -110,30 +113,35 @@ std::vector<int> validSolidIndices(CanvasWidget* canvas, const std::vector<int>&
 bool transformBodies(CanvasWidget* canvas, const std::vector<BodyTransform>& jobs, std::vector<TopoDS_Shape>& shapes,
                      const QString& title)
 {
-    std::string failure;
+    QString failure;
+    bool transformed = false;
+    shapes.clear();
     try {
         const std::vector<ImportedSolidBody>& solids = canvas->getImportedSolids();
-        shapes.clear();
         shapes.reserve(jobs.size());
-        // A rigid move shares its source's faces, triangulation included:
-        // once one move of a body is meshed, every other one is too.
-        std::set<int> meshed;
-        for (const BodyTransform& job : jobs) {
-            const bool rigid = !job.transformation.IsNegative() &&
-                               std::abs(job.transformation.ScaleFactor() - 1.0) < 1e-12;
-            const bool mesh = !rigid || !meshed.count(job.index);
-            shapes.push_back(transformAndMesh(solids[job.index].shape, job.transformation, mesh));
-            if (rigid)
-                meshed.insert(job.index);
-        }
-        return true;
+        for (const BodyTransform& job : jobs)
+            shapes.push_back(transformedShape(solids[job.index].shape, job.transformation));
+        transformed = true;
     } catch (const Standard_Failure& e) {
-        failure = e.GetMessageString() ? e.GetMessageString() : "kernel failure";
+        failure = QString::fromUtf8(e.GetMessageString() ? e.GetMessageString() : "kernel failure");
     } catch (const std::exception& e) {
-        failure = e.what();
+        failure = QString::fromUtf8(e.what());
+    }
+    if (transformed) {
+        // Rigid moves carry their mesh; the rest is meshed once, at the
+        // display values, while the window stays live.
+        const ui::BackgroundWorkResult meshing = canvas::meshForDisplayAside(canvas, title, shapes);
+        if (meshing.finished())
+            return true;
+        if (meshing.cancelled()) {
+            shapes.clear();
+            return false;
+        }
+        failure = meshing.message;
     }
     shapes.clear();
-    vortak::core::Logger::instance().warning(title.toStdString() + ": solids not transformed: " + failure);
+    vortak::core::Logger::instance().warning(title.toStdString() + ": solids not transformed: " +
+                                             failure.toStdString());
     ui::Prompter::warning(canvas, title,
                           QCoreApplication::translate("edit", "The selected solids could not be transformed. "
                                                               "Nothing was changed."));

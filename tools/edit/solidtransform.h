@@ -15,11 +15,12 @@ class CanvasWidget;
 
 namespace edit {
 
-// The shape moved by the transformation and, with `mesh`, meshed again
-// (0.01 mm absolute, 0.5 rad). A rigid move only adds a location, so the
-// result shares the source's faces and triangulation. Throws what the kernel
+// The shape moved by the transformation. A rigid move of a meshed shape
+// only adds a location: the result shares the source's faces and carries its
+// display mesh. Any other result is a copy of its own without a mesh (the
+// kernel drops the mesh of a mirrored or scaled face). Throws what the kernel
 // throws.
-TopoDS_Shape transformAndMesh(const TopoDS_Shape& shape, const gp_Trsf& transformation, bool mesh = true);
+TopoDS_Shape transformedShape(const TopoDS_Shape& shape, const gp_Trsf& transformation);
 
 // Runs before every body transform of a commit; a hook that throws stands for
 // a kernel failure there. Returns the hook it replaces.
@@ -32,8 +33,8 @@ opencascade::handle<AIS_Shape> presentationLike(const TopoDS_Shape& shape,
                                                 const opencascade::handle<AIS_Shape>& source,
                                                 const opencascade::handle<AIS_InteractiveContext>& context);
 
-// Shows a presentation made by presentationLike shaded and pickable, without
-// a redraw.
+// Shows a presentation made by presentationLike shaded and pickable, from
+// its shape's display mesh (made here when it has none), without a redraw.
 void displayShaded(const opencascade::handle<AIS_InteractiveContext>& context,
                    const opencascade::handle<AIS_Shape>& shape);
 
@@ -49,9 +50,10 @@ struct BodyTransform {
     int index;
     gp_Trsf transformation;
 };
-// Transforms and meshes every job's body into `shapes` (in job order) before
-// anything changes. On a kernel failure it logs it, shows the warning titled
-// `title` and returns false.
+// Transforms every job's body into `shapes` (in job order) before anything
+// changes; results that carry no display mesh are meshed aside, behind a
+// progress dialog titled `title` with Cancel. False when cancelled, and on a
+// kernel failure, which it logs and warns of.
 bool transformBodies(CanvasWidget* canvas, const std::vector<BodyTransform>& jobs, std::vector<TopoDS_Shape>& shapes,
                      const QString& title);
 

@@ -19,6 +19,7 @@
 #include <Standard_Failure.hxx>
 
 #include "canvas/canvaswidget.h"
+#include "canvas/displaymesh.h"
 #include "document/levelsmanager.h"
 #include "geometry/planemapping.h"
 #include "geometry/presentation/solidpresentation.h"
@@ -270,6 +271,7 @@ void TranslateTool::updateSolidCopyPreview()
                     opencascade::handle<AIS_Shape> preview = new AIS_Shape(canvas->getImportedSolids()[index].shape);
                     geom::configureSolidPresentation(preview);
                     preview->SetColor(static_cast<Quantity_NameOfColor>(230));
+                    canvas::useDisplayMesh(preview);
                     context->Display(preview, AIS_Shaded, -1, false);
                     context->Deactivate(preview);
                     m_solidCopyPreviews.push_back(preview);

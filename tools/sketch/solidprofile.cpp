@@ -12,6 +12,7 @@
 #include <Standard_Failure.hxx>
 
 #include "canvas/canvaswidget.h"
+#include "canvas/displaymesh.h"
 #include "document/levelsmanager.h"
 #include "tools/sketch/sketchpanel.h"
 #include "ui/backgroundwork.h"
@@ -57,7 +58,8 @@ bool commitFeature(CanvasWidget* canvas, const geom::SolidFeature& feature, cons
         std::string error;
     };
     // The build reads only its own copy of the feature; the window keeps
-    // working behind the progress dialog while a large outline is swept.
+    // working behind the progress dialog while a large outline is swept and
+    // the solid meshed for display, so showing it meshes nothing more.
     ui::BackgroundWorkResult run;
     std::optional<Built> built = ui::runInBackground<Built>(
         {canvas, title, QCoreApplication::translate("solidprofile", "Building the solid..."), 300},
@@ -73,6 +75,7 @@ bool commitFeature(CanvasWidget* canvas, const geom::SolidFeature& feature, cons
                 made.error = e.what();
                 made.shape.Nullify();
             }
+            canvas::ensureDisplayMesh(made.shape);
             return made;
         },
         &run);
