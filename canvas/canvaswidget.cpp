@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <Standard_Failure.hxx>
+
 #include "document/levelsmanager.h"
 #include "services/logger.h"
 
@@ -25,6 +27,15 @@ CanvasWidget::CanvasWidget(QWidget* parent)
 
 CanvasWidget::~CanvasWidget()
 {
+    // Nothing is drawn from here on: a tool that asks the viewer to redraw as
+    // it goes (a face highlight taken off) would draw into a window already
+    // going away, and the GL driver writes past a buffer of no size.
+    if (!m_viewer.IsNull() && !m_view.IsNull()) {
+        try {
+            m_viewer->SetViewOff(m_view);
+        } catch (const Standard_Failure&) {
+        }
+    }
     m_activeTool.reset();
     // Presentations go before the context, view, viewer, driver and display
     // connection that made them.

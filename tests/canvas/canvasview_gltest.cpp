@@ -95,6 +95,30 @@ TEST_F(CanvasView, EmptySceneShowsAxesTrihedronAndLabels)
     EXPECT_GT(text, 0) << "the X label near (50, 0, 0)";
 }
 
+// A tool that takes its marks off the view as it goes asks the viewer to
+// redraw, as the face tools do; a canvas going away draws nothing any more,
+// since its window is going too.
+TEST_F(CanvasView, ATeardownDrawsNothingWhenTheToolTakesItsMarksOff)
+{
+    struct RedrawingTool : ToolBase {
+        RedrawingTool(CanvasWidget* canvas, bool& drawing) : ToolBase(canvas), drawing(drawing) {}
+        ~RedrawingTool() override
+        {
+            const opencascade::handle<V3d_View> view = canvas->getAISView();
+            drawing = !view.IsNull() && view->Viewer()->ActiveViews().Contains(view);
+            canvas->getAISContext()->UpdateCurrentViewer();
+        }
+        bool& drawing;
+    };
+    bool drawingAtTeardown = true;
+    {
+        CanvasWidget canvas;
+        showWithView(canvas);
+        canvas.setActiveTool(new RedrawingTool(&canvas, drawingAtTeardown));
+    }
+    EXPECT_FALSE(drawingAtTeardown) << "the view still drew while its canvas went";
+}
+
 TEST_F(CanvasView, FailedStartLeavesAWorkingCanvasAndWarnsOnce)
 {
     QTemporaryDir dir;
