@@ -103,6 +103,9 @@ public slots:
     void updateToolSettingsArea(int row);
     void onDeleteSelectedChain();
     void onReverseSelectedChain();
+    // What "Generate Toolpath" does: the pages are written back, the dialog
+    // accepts, and the tool is asked to generate.
+    void onGenerate();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -203,7 +206,6 @@ private:
     void refreshStoredValueFields();
     void applyHeights(Operation& target) const;
 
-    void onGenerate();
     void applySettingsToOperation();
 
     // Runs a chain edit; a failure puts the chains back and is shown.

@@ -94,7 +94,11 @@ void CAM3DToolBase::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        onGenerateToolpath();
+        // With the parameters shown, what they show is what is generated.
+        if (m_operationDialog && m_operationDialog->isVisible())
+            m_operationDialog->onGenerate();
+        else
+            onGenerateToolpath();
         break;
     default:
         break;

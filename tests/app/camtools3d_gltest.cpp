@@ -197,7 +197,10 @@ TEST_F(CamTools3dTest, ARefusedZLevelBringsBackTheParametersAsEntered)
             same += own.pixel(x, y) == screen.pixel(x, y) ? 1 : 0;
     EXPECT_GE(same, total * 9 / 10) << same << " of " << total;
 
-    // Return on the canvas runs it again, with the same answer.
+    // Return on the canvas runs it again with the values the dialog shows,
+    // edited since: still above the part, so the same answer.
+    top->setValue(9.0);
+    bottom->setValue(3.0);
     canvas->activateWindow();
     canvas->setFocus();
     QTest::keyClick(canvas, Qt::Key_Return);
@@ -206,8 +209,9 @@ TEST_F(CamTools3dTest, ARefusedZLevelBringsBackTheParametersAsEntered)
     EXPECT_EQ(requests.back().text, requests[before].text);
     ASSERT_TRUE(tool && dialog);
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_DOUBLE_EQ(tool->operation()->topOfStock, 8.0);
-    EXPECT_DOUBLE_EQ(tool->operation()->depth, 2.0);
+    EXPECT_DOUBLE_EQ(tool->operation()->topOfStock, 9.0) << "generated with what the dialog shows";
+    EXPECT_DOUBLE_EQ(tool->operation()->depth, 3.0);
+    EXPECT_DOUBLE_EQ(top->value(), 9.0);
 
     // Cancel ends the tool.
     QPushButton* cancel = road::childWithText<QPushButton>(dialog, "Cancel");
