@@ -85,6 +85,10 @@ public:
     // Project tools first, then the dialog's own list, then the library.
     std::shared_ptr<cam::Tool> getActiveOrLibraryTool(const QString& id) const;
 
+    // What "Generate Toolpath" does: the pages are written back, the dialog
+    // accepts, and the tool is asked to generate.
+    void onGenerate();
+
 signals:
     void reselectGeometryRequested();
     void addChainRequested();
@@ -103,9 +107,6 @@ public slots:
     void updateToolSettingsArea(int row);
     void onDeleteSelectedChain();
     void onReverseSelectedChain();
-    // What "Generate Toolpath" does: the pages are written back, the dialog
-    // accepts, and the tool is asked to generate.
-    void onGenerate();
 
 protected:
     void showEvent(QShowEvent* event) override;
