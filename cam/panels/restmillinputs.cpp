@@ -1,9 +1,16 @@
 #include "cam/panels/restmillinputs.h"
 
-#include <QHash>
+#include <cstring>
+#include <exception>
 
-#include "cam/generation2d/toolpathtransform.h"
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <Standard_Failure.hxx>
+
 #include "cam/model/surfaceoperations.h"
+#include "document/operationrecords.h"
 
 namespace cam {
 
@@ -23,22 +30,61 @@ double generatedDiameter(const Operation& op)
     return 0.0;
 }
 
-// The roughings the Rest Mill at `index` replays, in list order, with their
-// paths and state.
+class Hasher {
+public:
+    void step(std::uint64_t v) { m_h = (m_h ^ v) * 0x100000001b3ULL; }
+    void real(double v)
+    {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        step(bits);
+    }
+    std::uint64_t value() const { return m_h; }
+
+private:
+    std::uint64_t m_h = 0xcbf29ce484222325ULL;
+};
+
+// The operation's parameters and picks as saved, without its name, state
+// and moves; 0 when the record cannot be written.
+std::uint64_t parameters(const Operation& op)
+{
+    try {
+        QJsonObject record = core::writeOperationRecord(op, false);
+        for (const char* key : {"name", "isDirty", "isVisible", "toolpath"})
+            record.remove(QLatin1String(key));
+        return qHash(QJsonDocument(record).toJson(QJsonDocument::Compact));
+    } catch (const std::exception&) {
+    } catch (const Standard_Failure&) {
+    }
+    return 0;
+}
+
+// The roughings the Rest Mill at `index` replays, in list order: what they
+// are set to, whether they are current and the moves they made.
 std::uint64_t inputsBefore(const std::vector<std::shared_ptr<Operation>>& operations, std::size_t index)
 {
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    auto step = [&h](std::uint64_t v) { h = (h ^ v) * 0x100000001b3ULL; };
+    Hasher h;
     for (std::size_t i = 0; i < index; ++i) {
         const Operation* op = operations[i].get();
         if (!op || !feedsRestMill(*op))
             continue;
-        step(qHash(op->id));
-        step(op->isDirty ? 1u : 2u);
-        step(transform::pathHash(*op));
-        step(static_cast<std::uint64_t>(generatedDiameter(*op) * 1e6));
+        h.step(qHash(op->id));
+        h.step(op->isDirty ? 1u : 2u);
+        h.step(parameters(*op));
+        h.real(generatedDiameter(*op));
+        h.step(op->toolpath.size());
+        for (const ToolpathMove& m : op->toolpath) {
+            h.real(m.position.x);
+            h.real(m.position.y);
+            h.real(m.position.z);
+            h.real(m.center.x);
+            h.real(m.center.y);
+            h.real(m.center.z);
+            h.step(static_cast<std::uint64_t>(m.rapid) + 2u * m.isArc + 4u * m.isCW);
+        }
     }
-    return h;
+    return h.value();
 }
 
 } // namespace

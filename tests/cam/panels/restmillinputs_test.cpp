@@ -99,6 +99,12 @@ TEST_F(RestMillInputsTest, AChangedRoughingMarksTheRestMillsAfterIt)
              t.panel.sourceOperationEdited(t.c1);
          },
          true, true},
+        {"cavity edited and regenerated to the same moves",
+         [](RestMillInputsTest& t) {
+             t.c1->stepoverPercentage = 40.0;
+             t.panel.sourceOperationEdited(t.c1);
+         },
+         true, true},
         {"cavity deleted",
          [](RestMillInputsTest& t) {
              t.list->setCurrentRow(0);
@@ -123,6 +129,12 @@ TEST_F(RestMillInputsTest, AChangedRoughingMarksTheRestMillsAfterIt)
              t.panel.updateList();
          },
          false, true},
+        {"cavity renamed",
+         [](RestMillInputsTest& t) {
+             t.c1->name = "Roughing";
+             t.panel.updateList();
+         },
+         false, false},
         {"contour between them regenerated",
          [](RestMillInputsTest& t) {
              t.f->toolpath = path(4.5);
