@@ -1,6 +1,5 @@
 #include "cam/panels/restmillinputs.h"
 
-#include <cstring>
 #include <exception>
 
 #include <QHash>
@@ -30,21 +29,6 @@ double generatedDiameter(const Operation& op)
     return 0.0;
 }
 
-class Hasher {
-public:
-    void step(std::uint64_t v) { m_h = (m_h ^ v) * 0x100000001b3ULL; }
-    void real(double v)
-    {
-        std::uint64_t bits = 0;
-        std::memcpy(&bits, &v, sizeof bits);
-        step(bits);
-    }
-    std::uint64_t value() const { return m_h; }
-
-private:
-    std::uint64_t m_h = 0xcbf29ce484222325ULL;
-};
-
 // The operation's parameters and picks as saved, without its name, state
 // and moves; 0 when the record cannot be written.
 std::uint64_t parameters(const Operation& op)
@@ -64,27 +48,24 @@ std::uint64_t parameters(const Operation& op)
 // are set to, whether they are current and the moves they made.
 std::uint64_t inputsBefore(const std::vector<std::shared_ptr<Operation>>& operations, std::size_t index)
 {
-    Hasher h;
+    QByteArray bytes;
+    auto add = [&bytes](const auto& value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof value); };
     for (std::size_t i = 0; i < index; ++i) {
         const Operation* op = operations[i].get();
         if (!op || !feedsRestMill(*op))
             continue;
-        h.step(qHash(op->id));
-        h.step(op->isDirty ? 1u : 2u);
-        h.step(parameters(*op));
-        h.real(generatedDiameter(*op));
-        h.step(op->toolpath.size());
+        bytes.append(op->id.toUtf8());
+        add(op->isDirty);
+        add(parameters(*op));
+        add(generatedDiameter(*op));
+        add(op->toolpath.size());
         for (const ToolpathMove& m : op->toolpath) {
-            h.real(m.position.x);
-            h.real(m.position.y);
-            h.real(m.position.z);
-            h.real(m.center.x);
-            h.real(m.center.y);
-            h.real(m.center.z);
-            h.step(static_cast<std::uint64_t>(m.rapid) + 2u * m.isArc + 4u * m.isCW);
+            for (double v : {m.position.x, m.position.y, m.position.z, m.center.x, m.center.y, m.center.z})
+                add(v);
+            add(static_cast<char>(m.rapid + 2 * m.isArc + 4 * m.isCW));
         }
     }
-    return h.value();
+    return qHash(bytes);
 }
 
 } // namespace
