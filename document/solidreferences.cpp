@@ -2,7 +2,16 @@
 
 #include <set>
 
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <Standard_Failure.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Iterator.hxx>
 
@@ -45,6 +54,51 @@ bool remapFaceOperation(Op& op, const std::vector<int>& map)
     const bool refs = remapReferences(op.selectedFaceIndices, map);
     const bool target = remapTarget(op.targetSolidIndex, map);
     return refs || target;
+}
+
+// Sampled edge points sit on the curve to rounding; an edge's own tolerance
+// widens that.
+constexpr double kOnEdgeTolerance = 1e-4;
+
+struct BoxedEdge {
+    TopoDS_Edge edge;
+    Bnd_Box box;
+    double tolerance;
+};
+
+// All the points lie on one edge: a line sampled from an edge has both ends
+// on it, a line across a face has not.
+bool onOneEdge(const std::vector<geom::Point>& points, const std::vector<BoxedEdge>& edges)
+{
+    for (const BoxedEdge& candidate : edges) {
+        bool onIt = true;
+        for (std::size_t i = 0; onIt && i < points.size(); ++i) {
+            const gp_Pnt point(points[i].x, points[i].y, points[i].z);
+            if (candidate.box.IsOut(point)) {
+                onIt = false;
+                continue;
+            }
+            BRepExtrema_DistShapeShape distance(BRepBuilderAPI_MakeVertex(point).Vertex(), candidate.edge);
+            onIt = distance.IsDone() && distance.Value() <= candidate.tolerance;
+        }
+        if (onIt)
+            return true;
+    }
+    return false;
+}
+
+// The element's ends; false for anything a body edge pick does not make.
+bool elementEnds(const geom::Entity& entity, std::vector<geom::Point>& ends)
+{
+    if (const auto* line = std::get_if<geom::Line>(&entity)) {
+        ends = {line->start, line->end};
+        return true;
+    }
+    if (const auto* point = std::get_if<geom::Point>(&entity)) {
+        ends = {*point};
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -164,6 +218,39 @@ TopoDS_Shape rebuildTargetShape(const std::vector<cam::FaceReference>& reference
     for (int index : indices)
         builder.Add(compound, solids[index].shape);
     return compound;
+}
+
+bool chainsOnEdges(const std::vector<geom::GeometryChain>& chains, const TopoDS_Shape& shape)
+{
+    if (chains.empty() || shape.IsNull())
+        return false;
+    try {
+        TopTools_IndexedMapOfShape map;
+        TopExp::MapShapes(shape, TopAbs_EDGE, map);
+        std::vector<BoxedEdge> edges;
+        edges.reserve(static_cast<std::size_t>(map.Extent()));
+        for (int i = 1; i <= map.Extent(); ++i) {
+            const TopoDS_Edge& edge = TopoDS::Edge(map(i));
+            if (BRep_Tool::Degenerated(edge))
+                continue;
+            BoxedEdge boxed{edge, Bnd_Box(), kOnEdgeTolerance + BRep_Tool::Tolerance(edge)};
+            BRepBndLib::Add(edge, boxed.box, Standard_False);
+            boxed.box.Enlarge(boxed.tolerance);
+            edges.push_back(std::move(boxed));
+        }
+        std::vector<geom::Point> ends;
+        bool any = false;
+        for (const geom::GeometryChain& chain : chains) {
+            for (const geom::ChainElement& element : chain.elements) {
+                if (!elementEnds(element.entity, ends) || !onOneEdge(ends, edges))
+                    return false;
+                any = true;
+            }
+        }
+        return any;
+    } catch (const Standard_Failure&) {
+        return false;
+    }
 }
 
 bool shapeContains(const TopoDS_Shape& a, const TopoDS_Shape& b)

@@ -6,6 +6,7 @@
 #include <TopoDS_Shape.hxx>
 
 #include "cam/model/operation.h"
+#include "geometry/chain.h"
 #include "geometry/importedsolidbody.h"
 
 namespace core {
@@ -40,6 +41,11 @@ std::vector<TopoDS_Face> resolveFaceReferences(const std::vector<cam::FaceRefere
 // compound in index order; `fallback` when none is valid.
 TopoDS_Shape rebuildTargetShape(const std::vector<cam::FaceReference>& references, int targetSolidIndex,
                                 const std::vector<ImportedSolidBody>& solids, const TopoDS_Shape& fallback);
+
+// Chains picked from the shape's edges: there is a chain, and both ends of
+// every element lie on one edge of the shape. Arcs, circles and curves are
+// drawing picks and never count.
+bool chainsOnEdges(const std::vector<geom::GeometryChain>& chains, const TopoDS_Shape& shape);
 
 // A is B, or a sub-shape of A (recursively) is B.
 bool shapeContains(const TopoDS_Shape& a, const TopoDS_Shape& b);

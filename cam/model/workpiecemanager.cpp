@@ -94,23 +94,20 @@ void WorkpieceManager::setPartShapes(const std::vector<TopoDS_Shape>& shapes, co
 
     if (m_partShape.IsNull() || !m_blankShape.IsNull())
         return;
-    try {
-        Bnd_Box box;
-        BRepBndLib::AddOptimal(m_partShape, box, Standard_True, Standard_False);
-        if (box.IsVoid())
-            return;
-        double xmin, ymin, zmin, xmax, ymax, zmax;
-        box.Get(xmin, ymin, zmin, xmax, ymax, zmax);
-        m_stock.method = 1;
-        m_stock.xLength = xmax - xmin;
-        m_stock.yLength = ymax - ymin;
-        m_stock.zLength = zmax - zmin;
-        m_stock.xOrigin = xmin;
-        m_stock.yOrigin = ymin;
-        m_stock.zOrigin = zmin;
-    } catch (const Standard_Failure&) {
-        // No usable bounds: the stock stays as it was.
-    }
+    // The exact box: the display mesh's box is padded by its deflection and
+    // would make the blank depend on how the body was last meshed.
+    const Bnd_Box box = getPartBounds();
+    if (box.IsVoid())
+        return; // no usable bounds: the stock stays as it was
+    double xmin, ymin, zmin, xmax, ymax, zmax;
+    box.Get(xmin, ymin, zmin, xmax, ymax, zmax);
+    m_stock.method = 1;
+    m_stock.xLength = xmax - xmin;
+    m_stock.yLength = ymax - ymin;
+    m_stock.zLength = zmax - zmin;
+    m_stock.xOrigin = xmin;
+    m_stock.yOrigin = ymin;
+    m_stock.zOrigin = zmin;
 }
 
 void WorkpieceManager::setPartShape(const TopoDS_Shape& shape, int solidIndex, const QString& name)

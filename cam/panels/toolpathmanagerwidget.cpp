@@ -409,6 +409,9 @@ void ToolpathManagerWidget::updateList()
         selectedRows.push_back(m_list->row(item));
     const int currentRow = m_list->currentRow();
 
+    // A Rest Mill whose roughings changed since it was cut is stale.
+    m_restInputs.markChanged(list);
+
     const bool wasBlocked = m_list->blockSignals(true);
     m_list->clear();
     std::unique_ptr<DrawingMatcher> matcher;

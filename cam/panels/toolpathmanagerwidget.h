@@ -11,6 +11,7 @@
 
 #include "cam/model/operations.h"
 #include "cam/model/stock.h"
+#include "cam/panels/restmillinputs.h"
 #include "cam/panels/toolpathworker.h"
 
 class CanvasWidget;
@@ -135,6 +136,7 @@ private:
     std::vector<std::shared_ptr<Operation>> m_operations; // only without a canvas
     std::vector<std::pair<int, std::shared_ptr<Operation>>> m_undelete;
     std::shared_ptr<Operation> m_clipboard;
+    RestMillInputs m_restInputs;
     Stock m_stock;
     QPointer<ToolpathWorker> m_worker;
     PostDialogOpener m_postOpener;

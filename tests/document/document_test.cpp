@@ -6,7 +6,10 @@
 #include <QUndoStack>
 
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <gp_Ax2.hxx>
 #include <gp_Pln.hxx>
 
 #include "cam/model/operations.h"
@@ -228,6 +231,42 @@ TEST(DocumentSolids, ReplacedPartRefitsAnAutoStockOnly)
         EXPECT_DOUBLE_EQ(doc.getStock().xOrigin, method == 1 ? 5.0 : 0.0) << method;
         EXPECT_TRUE(flowline->geometry.empty());
         EXPECT_TRUE(flowline->isDirty);
+    }
+}
+
+// The display mesh pads a curved body's box; the automatic blank is the
+// exact box before, during and after a rigid move and its undo.
+TEST(DocumentSolids, AnAutomaticBlankKeepsTheExactBoxThroughAMoveAndItsUndo)
+{
+    const TopoDS_Shape cylinder = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 10, 10).Shape();
+    BRepMesh_IncrementalMesh(cylinder, 0.5, Standard_False, 0.5, Standard_False);
+    gp_Trsf move;
+    move.SetTranslation(gp_Vec(20, 0, 0));
+    const TopoDS_Shape moved = cylinder.Moved(TopLoc_Location(move)); // what a rigid Translate makes
+
+    CadCamDocument doc;
+    doc.setSolids({body(cylinder)});
+    cam::WorkpieceManager wp;
+    wp.setPartShape(cylinder, 0, QStringLiteral("Cylinder"));
+    doc.setWorkpiece(wp);
+    struct Step {
+        const char* name;
+        TopoDS_Shape shape;
+        double xOrigin;
+    };
+    for (const Step& step : {Step{"part set", cylinder, -10.0}, Step{"translated", moved, 10.0},
+                             Step{"undone", cylinder, -10.0}}) {
+        SCOPED_TRACE(step.name);
+        doc.setSolids({body(step.shape)});
+        const cam::Stock& stock = doc.getWorkpiece().getStock();
+        EXPECT_EQ(stock.method, 1);
+        EXPECT_NEAR(stock.xLength, 20.0, 1e-9);
+        EXPECT_NEAR(stock.yLength, 20.0, 1e-9);
+        EXPECT_NEAR(stock.zLength, 10.0, 1e-9);
+        EXPECT_NEAR(stock.xOrigin, step.xOrigin, 1e-9);
+        EXPECT_NEAR(stock.yOrigin, -10.0, 1e-9);
+        EXPECT_NEAR(stock.zOrigin, 0.0, 1e-9);
+        EXPECT_NEAR(doc.getStock().xLength, 20.0, 1e-9);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "canvas/canvaswidget.h"
 #include "canvas/operationstate.h"
+#include "document/solidreferences.h"
 #include "geometry/chain.h"
 #include "services/logger.h"
 #include "tools/edit/rotaterules.h"
@@ -78,6 +79,27 @@ bool follows(const cam::Operation& op, const std::vector<geom::Entity>& moved)
         for (const geom::Entity& entity : moved)
             if (geom::areEntitiesEqual(g, entity))
                 return true;
+    return false;
+}
+
+// A 3D chain picked on a moved body's edges goes where the body goes.
+bool followsBodies(const cam::Operation& op, const std::vector<TopoDS_Shape>& bodies)
+{
+    if (op.type != cam::OperationType::Contour3D)
+        return false;
+    for (const TopoDS_Shape& body : bodies)
+        if (core::chainsOnEdges(op.chains, body))
+            return true;
+    return false;
+}
+
+bool inChains(const geom::Entity& entity, const std::vector<std::shared_ptr<cam::Operation>>& ops)
+{
+    for (const std::shared_ptr<cam::Operation>& op : ops)
+        for (const geom::GeometryChain& chain : op->chains)
+            for (const geom::ChainElement& element : chain.elements)
+                if (geom::areEntitiesEqual(element.entity, entity))
+                    return true;
     return false;
 }
 
@@ -164,20 +186,31 @@ void TranslateTool::applyInPlace()
     for (const geom::Entity& entity : canvas->getEntities())
         if (edit::readSelection(entity))
             moved.push_back(entity);
+    std::vector<TopoDS_Shape> movedBodies;
+    for (int index : indices)
+        movedBodies.push_back(canvas->getImportedSolids()[index].shape);
     std::vector<canvas::OperationState> before;
     std::vector<canvas::OperationState> after;
+    std::vector<std::shared_ptr<cam::Operation>> withBodies;
     for (const std::shared_ptr<cam::Operation>& op : canvas->getCamOperations()) {
-        if (!op || !follows(*op, moved))
+        if (!op)
             continue;
+        const bool withDrawing = follows(*op, moved);
+        const bool onBodies = !withDrawing && followsBodies(*op, movedBodies);
+        if (!withDrawing && !onBodies)
+            continue;
+        if (onBodies)
+            withBodies.push_back(op);
         before.push_back(canvas::captureOperation(op));
         after.push_back(before.back());
         canvas::translateOperation(after.back(), m_deltaX, m_deltaY, m_deltaZ);
     }
     canvas->pushCommand(new MoveWithOperationsCommand(canvas, canvas->captureUndoState(), before, after));
 
+    // The lines such a pick put into the drawing go along with its chain.
     const gp_Trsf move = translation(1, m_deltaX, m_deltaY, m_deltaZ);
     for (geom::Entity& entity : canvas->getEntities())
-        if (edit::readSelection(entity))
+        if (edit::readSelection(entity) || (!withBodies.empty() && inChains(entity, withBodies)))
             std::visit([&move](auto& e) { e.applyTransform(move); }, entity);
     edit::replaceBodies(canvas, indices, shapes);
     for (const canvas::OperationState& state : after)

@@ -60,7 +60,7 @@ TEST(WorkpieceManager, SetPartShapesSkipsNullShapesAndSizesTheStock)
     EXPECT_FALSE(w.isPartSolid(5));
 
     Bnd_Box expected;
-    BRepBndLib::AddOptimal(w.getPartShape(), expected, Standard_True, Standard_False);
+    BRepBndLib::AddOptimal(w.getPartShape(), expected, Standard_False, Standard_False);
     double e[6];
     boundsOf(expected, e);
     const Stock& s = w.getStock();

@@ -9,6 +9,7 @@
 #include <QDoubleSpinBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -27,6 +28,7 @@
 
 #include "cam/model/chainoperations.h"
 #include "cam/model/toollibrary.h"
+#include "cam/panels/toolpathmanagerwidget.h"
 #include "document/levelsmanager.h"
 #include "tests/app/promptlog.h"
 #include "tests/support/glcanvas.h"
@@ -610,6 +612,84 @@ TEST_F(TransformToolsGl, MoveToOriginMovesModelOperationsAndStock)
     expectPoint(op->toolpath[1].center, 25, 30, -1);
     EXPECT_FALSE(op->isDirty);
     EXPECT_DOUBLE_EQ(canvas->getStock().xOrigin, 0);
+}
+
+// A 3D chamfer picked on a body's top edges goes with the body a Translate
+// moves: its chain, the lines the pick drew and its path move along, and it
+// is marked for regeneration; one Undo brings all of it back, current.
+TEST_F(TransformToolsGl, TranslateOfABodyTakesTheChamferOnItsEdgesAlong)
+{
+    addBox(40, -80, 60, -60, 20, "Block");
+    const geom::Point corners[4] = {{40, -80, 20}, {60, -80, 20}, {60, -60, 20}, {40, -60, 20}};
+    auto chamfer = std::make_shared<cam::Contour3DOperation>();
+    geom::GeometryChain chain;
+    for (int i = 0; i < 4; ++i) {
+        geom::Line edge(corners[i], corners[(i + 1) % 4]);
+        edge.plane = "3D";
+        entities().push_back(edge);
+        chain.elements.push_back({edge, false});
+        cam::ToolpathMove feed;
+        // Above the top face, so the top view shows it.
+        feed.position = cam::MovePoint(corners[i].x, corners[i].y, 21);
+        chamfer->toolpath.push_back(feed);
+    }
+    chain.isClosed = true;
+    chamfer->chains.push_back(chain);
+    chamfer->toolpath.push_back(chamfer->toolpath.front());
+    ASSERT_FALSE(cam::ToolLibrary::instance().getTools().isEmpty());
+    chamfer->toolId = cam::ToolLibrary::instance().getTools().front()->id;
+    chamfer->isDirty = false;
+    canvas->addCamOperation(chamfer);
+    auto* rows = window->toolpathManager()->findChild<QListWidget*>();
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->count(), 1);
+    ASSERT_FALSE(rows->item(0)->text().contains("[Needs Regen]")) << rows->item(0)->text().toStdString();
+    topView(60, -70);
+    canvas->updateToolpathAIS();
+    auto cyanAt = [this](const QImage& image, double x, double y) {
+        return nearAround(image, project(*canvas, x, y, 21), 0, 255, 255, 2);
+    };
+    ASSERT_TRUE(cyanAt(dump(*canvas, "chamfer_before"), 50, -80));
+
+    startFromRibbon("Translate", Tool_Translate);
+    auto* tool = dynamic_cast<TranslateTool*>(canvas->getActiveTool());
+    ASSERT_NE(tool, nullptr);
+    clickAt(50, -70, 20);
+    ASSERT_EQ(tool->selectedSolidIndices(), std::vector<int>{0});
+    auto* deltaX = lastPanel->findChildren<ui::CalculatorDoubleSpinBox*>().value(0);
+    ASSERT_NE(deltaX, nullptr);
+    deltaX->setFocus();
+    deltaX->selectAll();
+    QTest::keyClicks(deltaX, "20");
+    QTest::keyClick(deltaX, Qt::Key_Return);
+    pressButton("✔ Finish");
+
+    auto expectAt = [&](double dx) {
+        expectBounds(canvas->getImportedSolids()[0].shape, 40 + dx, -80, 0, 60 + dx, -60, 20);
+        const geom::GeometryChain& moved = chamfer->chains.at(0);
+        ASSERT_EQ(moved.elements.size(), 4u);
+        for (int i = 0; i < 4; ++i) {
+            expectPoint(std::get<geom::Line>(moved.elements[i].entity).start, corners[i].x + dx, corners[i].y, 20);
+            expectPoint(std::get<geom::Line>(entities().at(i)).start, corners[i].x + dx, corners[i].y, 20);
+            expectPoint(chamfer->toolpath.at(i).position, corners[i].x + dx, corners[i].y, 21);
+        }
+    };
+    {
+        SCOPED_TRACE("translated");
+        expectAt(20);
+        EXPECT_TRUE(chamfer->isDirty);
+        EXPECT_TRUE(rows->item(0)->text().endsWith("[Needs Regen]")) << rows->item(0)->text().toStdString();
+        const QImage image = dump(*canvas, "chamfer_translated");
+        EXPECT_TRUE(cyanAt(image, 70, -80)) << "no path along the moved edge";
+        EXPECT_FALSE(cyanAt(image, 45, -80)) << "a path left where the body was";
+    }
+    canvas->undo();
+    {
+        SCOPED_TRACE("undone");
+        expectAt(0);
+        EXPECT_FALSE(chamfer->isDirty);
+        EXPECT_FALSE(rows->item(0)->text().contains("[Needs Regen]")) << rows->item(0)->text().toStdString();
+    }
 }
 
 // A kernel failure while the bodies are transformed aside changes nothing,
