@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QListWidget>
 #include <QPointer>
@@ -309,6 +311,49 @@ TEST_F(SimulationHandoffGl, PlayAfterAFinishedVerifyShowsTheNewRunAtOnce)
     const QRgb restarted = nearEnd();
     EXPECT_FALSE(chunkBlue(restarted)) << "empty bar while the run prepares: " << rgb(restarted);
     EXPECT_TRUE(verify->started());
+    verify->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return verify.isNull(); }, 5000));
+}
+
+TEST_F(SimulationHandoffGl, ZoomToFitFromTheViewMenuTakesTheSimulatedStock)
+{
+    apptest::PromptLog prompts;
+    drawTheSlotLine();
+    cam::Stock stock;
+    stock.xLength = 120;
+    stock.yLength = 80;
+    stock.zLength = 20;
+    stock.xOrigin = -60;
+    stock.yOrigin = -40;
+    stock.zOrigin = -20;
+    canvas->setStock(stock);
+    selectFirstOperation();
+    ASSERT_TRUE(ribbon::clickButton(*window, "Machining", "Verify (3D Sim)"));
+    QPointer<cam::SimulateDialog> verify = window->findChild<cam::SimulateDialog*>();
+    ASSERT_FALSE(verify.isNull()) << prompts.titles().join(", ").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->simulationStock().IsNull(); }, 5000));
+
+    // Isometric, close in on the cutter's start, the stock out of sight.
+    const Handle(V3d_View) view = canvas->getAISView();
+    view->SetProj(V3d_XposYnegZpos, false);
+    view->SetAt(-30, 0, 5);
+    view->SetScale(200.0);
+    view->Redraw();
+    QAction* fit = nullptr;
+    for (QAction* menu : window->menuBar()->actions())
+        if (menu->menu() && menu->text().remove('&') == "View")
+            for (QAction* action : menu->menu()->actions())
+                if (action->text() == "Zoom to Fit")
+                    fit = action;
+    ASSERT_NE(fit, nullptr);
+    fit->trigger();
+    const QImage shot = screen("handoff_fit_simulated_stock");
+    // Each corner of the block within the view, and its top face drawn.
+    for (const gp_Pnt& corner : {gp_Pnt(-60, -40, 0), gp_Pnt(60, 40, 0), gp_Pnt(-60, 40, -20), gp_Pnt(60, -40, -20)}) {
+        const QPoint p = at(corner.X(), corner.Y(), corner.Z());
+        EXPECT_TRUE(shot.rect().contains(p)) << corner.X() << "," << corner.Y() << "," << corner.Z();
+    }
+    EXPECT_FALSE(background(shot.pixel(at(40, 25, 0)))) << "simulated stock: " << rgb(shot.pixel(at(40, 25, 0)));
     verify->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return verify.isNull(); }, 5000));
 }
