@@ -22,6 +22,7 @@
 #include "canvas/canvaswidget.h"
 #include "document/levelsmanager.h"
 #include "promptlog.h"
+#include "shownwindow.h"
 #include "tools/sketch/sketchtools.h"
 
 namespace {
@@ -68,21 +69,28 @@ int rowOf(const QTableWidget& table, int column, const QString& text)
     return -1;
 }
 
-} // namespace
+// The shown main window with a fresh levels list.
+class LevelsPanelsOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        registerSketchTools();
+        levels->reset();
+        ASSERT_NO_FATAL_FAILURE(apptest::showWithView(window));
+        canvas = window.canvas();
+    }
+    void TearDown() override { levels->reset(); }
 
-TEST(LevelsPanelsOnScreen, VisibleBoxHidesTheLevelInTheViewAndSetViewTurnsIt)
-{
-    registerSketchTools();
     geom::LevelsManager* levels = geom::LevelsManager::instance();
-    levels->reset();
     PromptLog prompts;
     MainWindow window;
-    window.showMaximized();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    CanvasWidget* canvas = window.canvas();
-    for (int i = 0; i < 50 && canvas->getAISView().IsNull(); ++i)
-        QTest::qWait(100);
-    ASSERT_FALSE(canvas->getAISView().IsNull());
+    CanvasWidget* canvas = nullptr;
+};
+
+} // namespace
+
+TEST_F(LevelsPanelsOnScreen, VisibleBoxHidesTheLevelInTheViewAndSetViewTurnsIt)
+{
 
     levels->addLevel(2, "Level 2");
     levels->setLevelActive(2);
@@ -136,25 +144,13 @@ TEST(LevelsPanelsOnScreen, VisibleBoxHidesTheLevelInTheViewAndSetViewTurnsIt)
     EXPECT_NEAR(y, 0.0, 1e-6);
     EXPECT_NEAR(z, 0.0, 1e-6);
     EXPECT_EQ(canvas->currentDrawingPlane(), "Top");
-    levels->reset();
 }
 
 // Move Selected goes to the active level, not the highlighted row: with
 // "Holes" highlighted the lines stay on level 1 and the message says so;
 // hiding "Holes" leaves them on screen. Made active, "Holes" takes them.
-TEST(LevelsPanelsOnScreen, MoveSelectedSaysWhereTheEntitiesAre)
+TEST_F(LevelsPanelsOnScreen, MoveSelectedSaysWhereTheEntitiesAre)
 {
-    registerSketchTools();
-    geom::LevelsManager* levels = geom::LevelsManager::instance();
-    levels->reset();
-    PromptLog prompts;
-    MainWindow window;
-    window.showMaximized();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    CanvasWidget* canvas = window.canvas();
-    for (int i = 0; i < 50 && canvas->getAISView().IsNull(); ++i)
-        QTest::qWait(100);
-    ASSERT_FALSE(canvas->getAISView().IsNull());
 
     levels->addLevel(2, "Holes");
     for (double y : {-60.0, 0.0, 60.0})
@@ -170,7 +166,7 @@ TEST(LevelsPanelsOnScreen, MoveSelectedSaysWhereTheEntitiesAre)
         if (button->text() == "\U0001F3AF Move Selected")
             move = button;
     ASSERT_NE(move, nullptr);
-    const auto selectAll = [canvas] {
+    const auto selectAll = [this] {
         for (geom::Entity& entity : canvas->getEntities())
             std::visit([](auto& e) { e.selected = true; }, entity);
         canvas->triggerUpdate();
@@ -214,5 +210,4 @@ TEST(LevelsPanelsOnScreen, MoveSelectedSaysWhereTheEntitiesAre)
     setBox(2, 3);
     ASSERT_FALSE(levels->isLevelVisible(2));
     EXPECT_LT(countColour(grabScreen(window), *canvas, green, 2), drawn / 10);
-    levels->reset();
 }
