@@ -195,31 +195,60 @@ void LevelsDockWidget::onMoveSelectedClicked()
 {
     if (!m_canvas)
         return;
-    const int target = geom::LevelsManager::instance()->activeLevel();
+    geom::LevelsManager* levels = geom::LevelsManager::instance();
+    const int target = levels->activeLevel();
+    // Read before the counts refill the table.
+    const int highlighted = levelNumberAt(m_table->currentRow());
     m_canvas->pushUndoState();
+    int selected = 0;
     int moved = 0;
     for (geom::Entity& entity : m_canvas->getEntities())
         std::visit(
             [&](auto& e) {
                 if (!e.selected)
                     return;
+                if (e.level != target)
+                    ++moved;
                 e.level = target;
                 e.selected = false;
-                ++moved;
+                ++selected;
             },
             entity);
-    if (moved == 0) {
+    if (selected == 0) {
         ui::Prompter::information(this, tr("Move Selected"),
                                   tr("No entities are selected. Please select geometry on the canvas first."));
         return;
     }
     m_canvas->updateLevelCounts();
     m_canvas->triggerUpdate();
-    ui::Prompter::information(this, tr("Success"),
-                              (moved == 1 ? tr("Successfully moved %1 entity to Level %2.")
-                                          : tr("Successfully moved %1 entities to Level %2."))
-                                  .arg(moved)
-                                  .arg(target));
+    if (moved == selected) {
+        ui::Prompter::information(this, tr("Success"),
+                                  (moved == 1 ? tr("Successfully moved %1 entity to Level %2.")
+                                              : tr("Successfully moved %1 entities to Level %2."))
+                                      .arg(moved)
+                                      .arg(target));
+        return;
+    }
+    // The target is the active level, whichever row is highlighted: name it,
+    // and the row the user may have meant.
+    QString targetName = tr("Level %1").arg(target);
+    for (const geom::Level& level : levels->getLevels())
+        if (level.id == target && !level.name.empty() && QString::fromStdString(level.name) != targetName)
+            targetName += QStringLiteral(" \"%1\"").arg(QString::fromStdString(level.name));
+    QString text = moved == 0 ? (selected == 1 ? tr("The selected entity is already on %1, the active level.")
+                                               : tr("The %1 selected entities are already on %2, the active level.")
+                                                     .arg(selected))
+                                    .arg(targetName)
+                              : tr("Moved %1 of the %2 selected entities to %3, the active level; the others were "
+                                   "already on it.")
+                                    .arg(moved)
+                                    .arg(selected)
+                                    .arg(targetName);
+    if (highlighted > 0 && highlighted != target)
+        text += QLatin1Char('\n')
+                + tr("Move Selected moves to the active level: tick Active on Level %1 to move them there.")
+                      .arg(highlighted);
+    ui::Prompter::information(this, tr("Move Selected"), text);
 }
 
 void LevelsDockWidget::onTableCellChanged(int row, int column)

@@ -198,6 +198,8 @@ void MainWindow::createDockWindows()
     connect(m_document.get(), &core::CadCamDocument::documentCleared, m_toolpathManager,
             [this] { m_toolpathManager->updateStockStatus(m_document->getStock()); });
     m_toolpathManager->updateStockStatus(m_document->getStock());
+    // An open backplot follows the operations it plays.
+    connect(m_document.get(), &core::CadCamDocument::operationsChanged, this, &MainWindow::followBackplotOperations);
     connect(m_toolpathManager, &cam::ToolpathManagerWidget::requestNewOperation, this, [this](int toolType) {
         setCategory(QStringLiteral("Machining"));
         m_canvas->setTool(static_cast<ToolType>(toolType));
@@ -958,21 +960,6 @@ void MainWindow::onRechainOperationRequested(std::shared_ptr<cam::Operation> ope
             vortak::core::Logger::instance().error(std::string("Re-chain failed: ") + e.what());
         }
     });
-}
-
-void MainWindow::onBackplotOperationsRequested(std::vector<std::shared_ptr<cam::Operation>> ops)
-{
-    if (ops.empty())
-        return;
-    auto* dialog = new cam::BackplotDialog(ops, this);
-    if (m_canvas) {
-        simulationhandoff::connectBackplotDisplay(dialog, m_canvas);
-        simulationhandoff::closeOnCanvasEscape(dialog, m_canvas);
-    }
-    m_displayDialogs.append(dialog);
-    simulationhandoff::showDisplayWindow(dialog);
-    if (m_canvas)
-        m_canvas->onBackplotStarted(ops);
 }
 
 void MainWindow::onSimulateOperationsRequested(std::vector<std::shared_ptr<cam::Operation>> ops)

@@ -28,6 +28,7 @@ namespace core {
 class CadCamDocument;
 }
 namespace cam {
+class BackplotDialog;
 class Operation;
 struct Stock;
 class StockSetupDialog;
@@ -151,6 +152,10 @@ private:
     // they show is replaced.
     QList<QPointer<QDialog>> m_displayDialogs;
     void closeDisplayDialogs();
+    // The one backplot player of the window, while it is open.
+    QPointer<cam::BackplotDialog> m_backplotDialog;
+    void startBackplotDisplay();
+    void followBackplotOperations();
     LevelsDockWidget* m_levelsPanel = nullptr;
     PlanesDockWidget* m_planesPanel = nullptr;
     QMenu* m_recentFilesMenu = nullptr;

@@ -166,7 +166,14 @@ void MainWindow::onStockSetupRequested()
 void MainWindow::onStockDialogAccepted()
 {
     cam::Stock stock = m_stockDialog->getStock();
-    // The dialog knows nothing of the display: the stock stays as shown.
+    // The dialog knows nothing of the display: the stock stays as shown,
+    // but the first stock set up is drawn; one hidden with the eye stays
+    // hidden. The display's flag goes first, as the stored step keeps it.
+    if (!m_canvas->getStock().isVisible && sameStockSetup(m_canvas->getStock(), cam::Stock())) {
+        cam::Stock shown = m_canvas->getStock();
+        shown.isVisible = true;
+        m_canvas->getDocument()->setStock(shown);
+    }
     stock.isVisible = m_canvas->getStock().isVisible;
     const cam::WorkpieceManager before = m_workpieceBaseline ? *m_workpieceBaseline : m_canvas->getWorkpiece();
     cam::WorkpieceManager after = m_canvas->getWorkpiece();

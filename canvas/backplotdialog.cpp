@@ -39,15 +39,8 @@ QLabel* valueLabel(const char* name)
 } // namespace
 
 BackplotDialog::BackplotDialog(std::vector<std::shared_ptr<Operation>> operations, QWidget* parent)
-    : QDialog(parent, Qt::Window), m_operations(std::move(operations))
+    : QDialog(parent, Qt::Window)
 {
-    m_moves = canvas::buildBackplotMoves(m_operations).moves;
-    m_lastMoveIndex = m_moves.empty() ? 0 : int(m_moves.size()) - 1;
-
-    setWindowTitle(tr("Backplot - %1")
-                       .arg(m_operations.size() == 1 && m_operations.front()
-                                ? m_operations.front()->name
-                                : tr("Multiple Operations (%1)").arg(m_operations.size())));
     setMinimumWidth(320);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QLatin1String(kPlayerStyle));
@@ -56,10 +49,11 @@ BackplotDialog::BackplotDialog(std::vector<std::shared_ptr<Operation>> operation
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(8);
 
-    auto* header = new QLabel(tr("⚡ Simulation Ready — %1 moves").arg(m_lastMoveIndex));
-    header->setObjectName(QStringLiteral("backplotHeader"));
-    header->setStyleSheet(QStringLiteral("color: #38bdf8; font-weight: bold; font-size: 11px; padding-bottom: 2px;"));
-    layout->addWidget(header);
+    m_header = new QLabel;
+    m_header->setObjectName(QStringLiteral("backplotHeader"));
+    m_header->setStyleSheet(
+        QStringLiteral("color: #38bdf8; font-weight: bold; font-size: 11px; padding-bottom: 2px;"));
+    layout->addWidget(m_header);
 
     auto* grid = new QGridLayout;
     m_xLabel = valueLabel("backplotX");
@@ -79,7 +73,6 @@ BackplotDialog::BackplotDialog(std::vector<std::shared_ptr<Operation>> operation
 
     m_positionSlider = new QSlider(Qt::Horizontal);
     m_positionSlider->setObjectName(QStringLiteral("positionSlider"));
-    m_positionSlider->setRange(0, std::max(0, m_lastMoveIndex * 100));
     layout->addWidget(m_positionSlider);
 
     auto* buttons = new QHBoxLayout;
@@ -120,16 +113,79 @@ BackplotDialog::BackplotDialog(std::vector<std::shared_ptr<Operation>> operation
     connect(m_speedSlider, &QSlider::valueChanged, this, &BackplotDialog::onSpeedChanged);
     connect(m_quickVerifyButton, &QPushButton::toggled, this, &BackplotDialog::quickVerifyToggled);
 
-    updateLabels();
+    loadOperations(std::move(operations));
 }
 
 BackplotDialog::~BackplotDialog() = default;
+
+void BackplotDialog::loadOperations(std::vector<std::shared_ptr<Operation>> operations)
+{
+    m_operations = std::move(operations);
+    m_moves = canvas::buildBackplotMoves(m_operations).moves;
+    m_lastMoveIndex = m_moves.empty() ? 0 : int(m_moves.size()) - 1;
+    m_currentMove = 1;
+    m_moveFraction = 0.0;
+    setWindowTitle(tr("Backplot - %1")
+                       .arg(m_operations.size() == 1 && m_operations.front()
+                                ? m_operations.front()->name
+                                : tr("Multiple Operations (%1)").arg(m_operations.size())));
+    {
+        const QSignalBlocker block(m_positionSlider);
+        m_positionSlider->setRange(0, std::max(0, m_lastMoveIndex * 100));
+        m_positionSlider->setValue(0);
+    }
+    if (m_moves.size() < 2) {
+        for (QLabel* label : {m_xLabel, m_yLabel, m_zLabel})
+            label->setText(QStringLiteral("0.000"));
+        m_modeLabel->setText(QStringLiteral("RAPID"));
+        m_modeLabel->setStyleSheet(QString());
+    }
+    updateLabels();
+}
+
+void BackplotDialog::reload(std::vector<std::shared_ptr<Operation>> operations)
+{
+    if (m_playing)
+        pause();
+    loadOperations(std::move(operations));
+}
+
+bool BackplotDialog::playsCurrentToolpaths() const
+{
+    const std::vector<ToolpathMove> now = canvas::buildBackplotMoves(m_operations).moves;
+    const auto same = [](const MovePoint& a, const MovePoint& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    return std::equal(now.begin(), now.end(), m_moves.begin(), m_moves.end(),
+                      [&same](const ToolpathMove& a, const ToolpathMove& b) {
+                          return same(a.position, b.position) && a.rapid == b.rapid && a.isArc == b.isArc
+                                 && a.isCW == b.isCW && same(a.center, b.center) && a.compStart == b.compStart
+                                 && a.compEnd == b.compEnd && a.isPlunge == b.isPlunge && a.isHelix == b.isHelix;
+                      });
+}
+
+bool BackplotDialog::quickVerifyOn() const
+{
+    return m_quickVerifyButton->isChecked();
+}
+
+void BackplotDialog::updateHeader()
+{
+    // Where the cutter is while it plays or stands part way, so a header
+    // never reads "ready" over a running path.
+    const bool atStart = m_currentMove <= 1 && m_moveFraction <= 0.0;
+    if (m_playing)
+        m_header->setText(tr("▶ Playing — move %1 of %2").arg(m_currentMove).arg(m_lastMoveIndex));
+    else if (atStart || m_lastMoveIndex <= 0)
+        m_header->setText(tr("⚡ Simulation Ready — %1 moves").arg(m_lastMoveIndex));
+    else
+        m_header->setText(tr("⏸ Paused — move %1 of %2").arg(m_currentMove).arg(m_lastMoveIndex));
+}
 
 void BackplotDialog::pause()
 {
     m_timer.stop();
     m_playing = false;
     m_playButton->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    updateHeader();
 }
 
 void BackplotDialog::onSpeedChanged(int value)
@@ -184,6 +240,7 @@ void BackplotDialog::updateUI()
 
 void BackplotDialog::updateLabels()
 {
+    updateHeader();
     if (m_moves.empty() || m_currentMove < 1 || m_currentMove >= int(m_moves.size()))
         return;
     const ToolpathMove& move = m_moves[std::size_t(m_currentMove)];
@@ -220,6 +277,7 @@ void BackplotDialog::onPlayPause()
     m_timer.start();
     m_playing = true;
     m_playButton->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
+    updateHeader();
 }
 
 void BackplotDialog::onStop()

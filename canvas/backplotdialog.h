@@ -26,12 +26,20 @@ public:
     BackplotDialog(std::vector<std::shared_ptr<Operation>> operations, QWidget* parent = nullptr);
     ~BackplotDialog() override;
 
+    const std::vector<std::shared_ptr<Operation>>& operations() const { return m_operations; }
     const std::vector<ToolpathMove>& moves() const { return m_moves; }
     int lastMoveIndex() const { return m_lastMoveIndex; }
     int currentMove() const { return m_currentMove; }
     double moveFraction() const { return m_moveFraction; }
     bool isPlaying() const { return m_playing; }
     double speedFactor() const { return m_speedFactor; }
+    bool quickVerifyOn() const;
+
+    // Plays these operations from the start, paused; the opener restarts the
+    // canvas side.
+    void reload(std::vector<std::shared_ptr<Operation>> operations);
+    // Whether the moves played are still those of the operations' toolpaths.
+    bool playsCurrentToolpaths() const;
 
 signals:
     void toolPositionChanged(int moveIndex, double fraction);
@@ -59,6 +67,8 @@ private slots:
 private:
     void updateUI();
     void updateLabels();
+    void updateHeader();
+    void loadOperations(std::vector<std::shared_ptr<Operation>> operations);
     void pause();
     void endDisplay();
 
@@ -71,6 +81,7 @@ private:
     double m_speedFactor = 1.0;
     QTimer m_timer;
 
+    QLabel* m_header = nullptr;
     QLabel* m_xLabel = nullptr;
     QLabel* m_yLabel = nullptr;
     QLabel* m_zLabel = nullptr;

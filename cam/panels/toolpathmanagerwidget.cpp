@@ -262,6 +262,10 @@ ToolpathManagerWidget::ToolpathManagerWidget(QWidget* parent) : QWidget(parent)
     m_stockVisible->setCheckable(true);
     m_stockVisible->setChecked(true);
     m_stockVisible->setToolTip(tr("Toggle Stock Visibility"));
+    // Lit while the stock is drawn, dark while it is hidden.
+    m_stockVisible->setStyleSheet(QStringLiteral(
+        "QPushButton { background-color: #1e293b; border: 1px solid #475569; border-radius: 4px; padding: 2px 10px; }"
+        "QPushButton:checked { background-color: #2563eb; border-color: #60a5fa; }"));
     connect(m_stockVisible, &QPushButton::toggled, this, &ToolpathManagerWidget::onStockVisibilityToggled);
     stockRow->addWidget(m_stockVisible);
     layout->addLayout(stockRow);

@@ -385,6 +385,62 @@ TEST_F(LevelsPanelTest, MoveSelectedSendsTheSelectionToTheActiveLevel)
 
 namespace {
 
+// Selected entities on levels `selectedOn` (the rest of the drawing on
+// level 1, unselected), the active level 1 "Level 1" or "Outline", and the
+// row highlighted in the table.
+struct MoveCase {
+    const char* name;
+    std::vector<int> selectedOn;
+    const char* activeName;
+    int highlighted;
+    QString title;
+    QString message;
+};
+
+class LevelsMoveTest : public LevelsPanelTest, public ::testing::WithParamInterface<MoveCase> {};
+
+} // namespace
+
+TEST_P(LevelsMoveTest, MessageSaysWhatMoved)
+{
+    const MoveCase& c = GetParam();
+    geom::LevelsManager::instance()->renameLevel(1, c.activeName);
+    geom::LevelsManager::instance()->addLevel(2, "Holes");
+    for (int level : c.selectedOn)
+        addLine(level, true);
+    addLine(1, false);
+    canvas->updateLevelCounts();
+    table->setCurrentCell(rowOf(c.highlighted), 2);
+
+    PromptLog prompts;
+    click("\U0001F3AF Move Selected");
+    ASSERT_EQ(prompts.kinds(), std::vector<Kind>{Kind::Information});
+    EXPECT_EQ(prompts.requests[0].title, c.title);
+    EXPECT_EQ(prompts.requests[0].text, c.message);
+    // The highlighted row never picks the target.
+    for (const geom::Entity& entity : canvas->getEntities()) {
+        EXPECT_EQ(levelOf(entity), 1);
+        EXPECT_FALSE(isSelected(entity));
+    }
+    EXPECT_EQ(table->item(rowOf(1), 4)->text(), QString::number(c.selectedOn.size() + 1));
+    EXPECT_EQ(table->item(rowOf(2), 4)->text(), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LevelsMoveTest,
+    ::testing::Values(
+        MoveCase{"AllThereRowOfAnother", {1, 1, 1}, "Level 1", 2, "Move Selected",
+                 "The 3 selected entities are already on Level 1, the active level.\n"
+                 "Move Selected moves to the active level: tick Active on Level 2 to move them there."},
+        MoveCase{"OneThereNamedLevel", {1}, "Outline", 1, "Move Selected",
+                 "The selected entity is already on Level 1 \"Outline\", the active level."},
+        MoveCase{"SomeThere", {1, 2, 2}, "Level 1", 1, "Move Selected",
+                 "Moved 2 of the 3 selected entities to Level 1, the active level; the others were already on it."},
+        MoveCase{"AllMoved", {2, 2}, "Level 1", 2, "Success", "Successfully moved 2 entities to Level 1."}),
+    [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
 struct EditCase {
     const char* name;
     int active;

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <variant>
 
 #include <QImage>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -20,6 +22,7 @@
 #include "canvas/canvaswidget.h"
 #include "document/levelsmanager.h"
 #include "promptlog.h"
+#include "shownwindow.h"
 #include "tools/sketch/sketchtools.h"
 
 namespace {
@@ -66,21 +69,28 @@ int rowOf(const QTableWidget& table, int column, const QString& text)
     return -1;
 }
 
-} // namespace
+// The shown main window with a fresh levels list.
+class LevelsPanelsOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        registerSketchTools();
+        levels->reset();
+        ASSERT_NO_FATAL_FAILURE(apptest::showWithView(window));
+        canvas = window.canvas();
+    }
+    void TearDown() override { levels->reset(); }
 
-TEST(LevelsPanelsOnScreen, VisibleBoxHidesTheLevelInTheViewAndSetViewTurnsIt)
-{
-    registerSketchTools();
     geom::LevelsManager* levels = geom::LevelsManager::instance();
-    levels->reset();
     PromptLog prompts;
     MainWindow window;
-    window.showMaximized();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    CanvasWidget* canvas = window.canvas();
-    for (int i = 0; i < 50 && canvas->getAISView().IsNull(); ++i)
-        QTest::qWait(100);
-    ASSERT_FALSE(canvas->getAISView().IsNull());
+    CanvasWidget* canvas = nullptr;
+};
+
+} // namespace
+
+TEST_F(LevelsPanelsOnScreen, VisibleBoxHidesTheLevelInTheViewAndSetViewTurnsIt)
+{
 
     levels->addLevel(2, "Level 2");
     levels->setLevelActive(2);
@@ -134,5 +144,70 @@ TEST(LevelsPanelsOnScreen, VisibleBoxHidesTheLevelInTheViewAndSetViewTurnsIt)
     EXPECT_NEAR(y, 0.0, 1e-6);
     EXPECT_NEAR(z, 0.0, 1e-6);
     EXPECT_EQ(canvas->currentDrawingPlane(), "Top");
-    levels->reset();
+}
+
+// Move Selected goes to the active level, not the highlighted row: with
+// "Holes" highlighted the lines stay on level 1 and the message says so;
+// hiding "Holes" leaves them on screen. Made active, "Holes" takes them.
+TEST_F(LevelsPanelsOnScreen, MoveSelectedSaysWhereTheEntitiesAre)
+{
+
+    levels->addLevel(2, "Holes");
+    for (double y : {-60.0, 0.0, 60.0})
+        canvas->addEntity(geom::Line(geom::Point(-200.0, y, 0.0), geom::Point(200.0, y, 0.0)));
+    canvas->updateLevelCounts();
+    canvas->setCameraView(0);
+    window.managerTabs()->setCurrentIndex(3);
+    auto* panel = qobject_cast<LevelsDockWidget*>(window.managerTabs()->currentWidget());
+    ASSERT_NE(panel, nullptr);
+    auto* table = panel->findChild<QTableWidget*>();
+    QPushButton* move = nullptr;
+    for (QPushButton* button : panel->findChildren<QPushButton*>())
+        if (button->text() == "\U0001F3AF Move Selected")
+            move = button;
+    ASSERT_NE(move, nullptr);
+    const auto selectAll = [this] {
+        for (geom::Entity& entity : canvas->getEntities())
+            std::visit([](auto& e) { e.selected = true; }, entity);
+        canvas->triggerUpdate();
+    };
+    const auto highlight = [table](int level) {
+        const QRect cell = table->visualItemRect(table->item(rowOf(*table, 1, QString::number(level)), 2));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    const auto setBox = [table](int level, int column) {
+        clickCheckBox(*table, table->item(rowOf(*table, 1, QString::number(level)), column));
+        QTest::qWait(300);
+    };
+    const QColor green(0, 255, 0);
+    QTest::qWait(400);
+    const int drawn = countColour(grabScreen(window), *canvas, green, 2);
+    ASSERT_GE(drawn, 60);
+
+    selectAll();
+    highlight(2);
+    QTest::mouseClick(move, Qt::LeftButton);
+    ASSERT_EQ(prompts.requests.size(), 1u);
+    EXPECT_EQ(prompts.requests[0].title, "Move Selected");
+    EXPECT_EQ(prompts.requests[0].text,
+              "The 3 selected entities are already on Level 1, the active level.\n"
+              "Move Selected moves to the active level: tick Active on Level 2 to move them there.");
+    EXPECT_EQ(table->item(rowOf(*table, 1, "1"), 4)->text(), "3");
+    EXPECT_EQ(table->item(rowOf(*table, 1, "2"), 4)->text(), "0");
+    setBox(2, 3);
+    ASSERT_FALSE(levels->isLevelVisible(2));
+    EXPECT_GE(countColour(grabScreen(window), *canvas, green, 2), drawn * 9 / 10) << "still on level 1";
+    setBox(2, 3);
+
+    // "Holes" active: the lines go there, and hide with it.
+    setBox(2, 0);
+    ASSERT_EQ(levels->activeLevel(), 2);
+    selectAll();
+    QTest::mouseClick(move, Qt::LeftButton);
+    ASSERT_EQ(prompts.requests.size(), 2u);
+    EXPECT_EQ(prompts.requests[1].text, "Successfully moved 3 entities to Level 2.");
+    setBox(1, 0);
+    setBox(2, 3);
+    ASSERT_FALSE(levels->isLevelVisible(2));
+    EXPECT_LT(countColour(grabScreen(window), *canvas, green, 2), drawn / 10);
 }

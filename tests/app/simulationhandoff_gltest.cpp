@@ -8,12 +8,15 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -310,6 +313,129 @@ TEST_F(SimulationHandoffGl, PlayAfterAFinishedVerifyShowsTheNewRunAtOnce)
     EXPECT_TRUE(verify->started());
     verify->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return verify.isNull(); }, 5000));
+}
+
+TEST_F(SimulationHandoffGl, ZoomToFitFromTheViewMenuTakesTheSimulatedStock)
+{
+    apptest::PromptLog prompts;
+    drawTheSlotLine();
+    cam::Stock stock;
+    stock.xLength = 120;
+    stock.yLength = 80;
+    stock.zLength = 20;
+    stock.xOrigin = -60;
+    stock.yOrigin = -40;
+    stock.zOrigin = -20;
+    canvas->setStock(stock);
+    selectFirstOperation();
+    ASSERT_TRUE(ribbon::clickButton(*window, "Machining", "Verify (3D Sim)"));
+    QPointer<cam::SimulateDialog> verify = window->findChild<cam::SimulateDialog*>();
+    ASSERT_FALSE(verify.isNull()) << prompts.titles().join(", ").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->simulationStock().IsNull(); }, 5000));
+
+    // Isometric, close in on the cutter's start, the stock out of sight.
+    const Handle(V3d_View) view = canvas->getAISView();
+    view->SetProj(V3d_XposYnegZpos, false);
+    view->SetAt(-30, 0, 5);
+    view->SetScale(200.0);
+    view->Redraw();
+    QAction* fit = nullptr;
+    for (QAction* menu : window->menuBar()->actions())
+        if (menu->menu() && menu->text().remove('&') == "View")
+            for (QAction* action : menu->menu()->actions())
+                if (action->text() == "Zoom to Fit")
+                    fit = action;
+    ASSERT_NE(fit, nullptr);
+    fit->trigger();
+    const QImage shot = screen("handoff_fit_simulated_stock");
+    // Each corner of the block within the view, and its top face drawn.
+    for (const gp_Pnt& corner : {gp_Pnt(-60, -40, 0), gp_Pnt(60, 40, 0), gp_Pnt(-60, 40, -20), gp_Pnt(60, -40, -20)}) {
+        const QPoint p = at(corner.X(), corner.Y(), corner.Z());
+        EXPECT_TRUE(shot.rect().contains(p)) << corner.X() << "," << corner.Y() << "," << corner.Z();
+    }
+    EXPECT_FALSE(background(shot.pixel(at(40, 25, 0)))) << "simulated stock: " << rgb(shot.pixel(at(40, 25, 0)));
+    verify->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return verify.isNull(); }, 5000));
+}
+
+// One player per window: a second Backplot brings it to the front with the
+// new selection; a regenerated operation reloads it, a deleted one closes it
+// with a word on the status bar. The header says when it plays.
+TEST_F(SimulationHandoffGl, OnePlayerFollowsTheSelectionAndTheRegeneratedToolpath)
+{
+    apptest::PromptLog prompts;
+    drawTheSlotLine();
+    auto cross = std::make_shared<cam::ContourOperation>();
+    cross->name = "Cross";
+    cross->toolId = "end-mill-6";
+    cross->toolpath = {move(0, -20, 5, true), move(0, -20, -1), move(0, 20, -1), move(0, 20, 5, true)};
+    cross->isDirty = false;
+    canvas->addCamOperation(cross);
+    auto* list = window->toolpathManager()->findChild<QListWidget*>();
+    ASSERT_EQ(list->count(), 2);
+    const auto selectRow = [&](int row) {
+        list->clearSelection();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualItemRect(list->item(row)).center());
+    };
+    const auto header = [](cam::BackplotDialog* player) {
+        return player->findChild<QLabel*>("backplotHeader")->text();
+    };
+    const auto cutterAt = [&](double x, double y, double z) {
+        return canvas->backplotCutter()->LocalTransformation().TranslationPart().IsEqual(gp_XYZ(x, y, z), 1e-9);
+    };
+    const auto cutterOnScreen = [&](const QString& name, double x, double y, double z) {
+        const QRgb tip = screen(name).pixel(at(x, y, z));
+        return qRed(tip) >= 180 && qGreen(tip) >= 180 && qBlue(tip) >= 180;
+    };
+
+    selectRow(0);
+    ASSERT_TRUE(ribbon::clickButton(*window, "Machining", "Backplot"));
+    QPointer<cam::BackplotDialog> player = window->findChild<cam::BackplotDialog*>();
+    ASSERT_FALSE(player.isNull());
+    player->findChild<QPushButton*>("playPause")->click();
+    EXPECT_TRUE(header(player).startsWith("▶ Playing — move ")) << header(player).toStdString();
+    frame();
+
+    // The second request: the same player, on the other operation, paused
+    // at its start.
+    selectRow(1);
+    ASSERT_TRUE(ribbon::clickButton(*window, "Machining", "Backplot"));
+    EXPECT_EQ(window->findChildren<cam::BackplotDialog*>().size(), 1);
+    ASSERT_EQ(window->findChild<cam::BackplotDialog*>(), player.data());
+    EXPECT_TRUE(player->isVisible());
+    EXPECT_EQ(player->windowTitle(), "Backplot - Cross");
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(header(player), "⚡ Simulation Ready — 3 moves");
+    EXPECT_TRUE(cutterAt(0, -20, 5));
+    EXPECT_TRUE(cutterOnScreen("handoff_player_second_request", 0, -20, 5));
+    EXPECT_TRUE(background(screen("handoff_player_second_request").pixel(at(-30, 0, 5))));
+
+    // Regenerated from the panel: the player plays the new toolpath.
+    selectRow(0);
+    ASSERT_TRUE(ribbon::clickButton(*window, "Machining", "Backplot"));
+    ASSERT_EQ(player->windowTitle(), "Backplot - Slot");
+    const std::vector<cam::ToolpathMove> before = slot->toolpath;
+    window->toolpathManager()->regenerateOperation();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->toolpathManager()->currentWorker(); }, 20000));
+    ASSERT_NE(slot->toolpath.size(), before.size()) << prompts.titles().join(", ").toStdString();
+    ASSERT_FALSE(player.isNull());
+    EXPECT_EQ(player->lastMoveIndex(), int(slot->toolpath.size()) - 1);
+    EXPECT_EQ(header(player), QString("⚡ Simulation Ready — %1 moves").arg(slot->toolpath.size() - 1));
+    EXPECT_EQ(window->statusBar()->currentMessage(),
+              QString("Backplot reloaded with the new toolpath: %1 moves.").arg(slot->toolpath.size() - 1));
+    ASSERT_EQ(canvas->backplotMoves().size(), slot->toolpath.size());
+    const cam::MovePoint start = slot->toolpath.front().position;
+    EXPECT_TRUE(cutterAt(start.x, start.y, start.z));
+    frame();
+    EXPECT_TRUE(cutterOnScreen("handoff_player_regenerated", start.x, start.y, start.z))
+        << start.x << "," << start.y << "," << start.z;
+
+    // Deleted: the player closes and says why.
+    window->toolpathManager()->deleteOperation();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.isNull(); }, 2000));
+    EXPECT_EQ(window->statusBar()->currentMessage(), "Backplot closed: 'Slot' is no longer in the program.");
+    EXPECT_TRUE(canvas->backplotCutter().IsNull());
 }
 
 TEST_F(SimulationHandoffGl, NewProjectClosesTheBackplotFirst)

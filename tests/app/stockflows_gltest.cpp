@@ -18,6 +18,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QUndoStack>
@@ -44,6 +45,7 @@
 #include "tests/app/promptlog.h"
 #include "tests/app/stockbodies.h"
 #include "tests/support/glcanvas.h"
+#include "tests/support/pixels.h"
 #include "tests/support/ribbon.h"
 #include "tools/sketch/sketchtools.h"
 #include "ui/calculatorspinbox.h"
@@ -238,7 +240,8 @@ TEST_F(StockFlowsOnScreen, TwoPointRectangleOkUndoAndTheShownBlock)
     EXPECT_NEAR(stock.yLength, 25, pixelTolerance());
     EXPECT_NEAR(stock.xOrigin, 10, pixelTolerance());
     EXPECT_NEAR(stock.yOrigin, 15, pixelTolerance());
-    EXPECT_FALSE(stock.isVisible);
+    // The first stock set up is drawn at once.
+    EXPECT_TRUE(stock.isVisible);
     EXPECT_EQ(stockLine(), QString("Stock: %1 x %2 x 20.0")
                                .arg(QString::number(stock.xLength, 'f', 1), QString::number(stock.yLength, 'f', 1)));
     undoStack()->undo();
@@ -253,7 +256,11 @@ TEST_F(StockFlowsOnScreen, TwoPointRectangleOkUndoAndTheShownBlock)
         if (b->toolTip() == "Toggle Stock Visibility")
             eye = b;
     ASSERT_NE(eye, nullptr);
+    EXPECT_TRUE(eye->isChecked());
     const QPoint centre = project(*canvas, 35, 27.5, 0);
+    eye->click();
+    QTest::qWait(100);
+    ASSERT_FALSE(canvas->getStock().isVisible);
     const QImage before = dump(*canvas, "stock_hidden");
     eye->click();
     QTest::qWait(100);
@@ -542,6 +549,9 @@ TEST_F(StockFlowsOnScreen, BoxPickOnTheAxisOverABodyTakesTheBody)
         if (b->toolTip() == "Toggle Stock Visibility")
             eye = b;
     ASSERT_NE(eye, nullptr);
+    ASSERT_TRUE(canvas->getStock().isVisible) << "drawn on OK";
+    eye->click();
+    QTest::qWait(100);
     const QImage hidden = dump(*canvas, "stock_box_on_axis_hidden");
     eye->click();
     QTest::qWait(100);
@@ -750,4 +760,65 @@ TEST_F(StockFlowsOnScreen, TheOriginPictureShowsTheNodeAtProgramZero)
     waitShown(dialog);
     EXPECT_EQ(markedOnScreen(*selector), (Nodes{{0, 0, 1}})) << "reopened on the stored stock";
     pressDialogButton(dialog, "Cancel");
+}
+
+// OK of Stock Setup draws the block it set up round a body, and the panel's
+// eye shows the state: lit while the stock is drawn, dark once hidden. A
+// stock hidden with the eye stays hidden through the next OK.
+TEST_F(StockFlowsOnScreen, AutoRectangleOkDrawsTheStockAndTheEyeShowsIt)
+{
+    addBoxes();
+    QPushButton* eye = nullptr;
+    for (QPushButton* b : window->toolpathManager()->findChildren<QPushButton*>())
+        if (b->toolTip() == "Toggle Stock Visibility")
+            eye = b;
+    ASSERT_NE(eye, nullptr);
+    window->managerTabs()->setCurrentWidget(window->toolpathManager());
+    QTest::qWait(100);
+    // Pixels of the eye's lit and dark faces on the screen.
+    const auto eyeColours = [&] {
+        QTest::qWait(50);
+        const QImage screen = window->screen()->grabWindow(0).toImage();
+        const QRect area(eye->mapToGlobal(QPoint(0, 0)), eye->size());
+        return std::pair<int, int>{pixels::count(screen, area, 0x25, 0x63, 0xeb, 6),
+                                   pixels::count(screen, area, 0x1e, 0x29, 0x3b, 6)};
+    };
+    const int eyeArea = eye->width() * eye->height();
+    const auto [litHidden, darkHidden] = eyeColours();
+    EXPECT_LT(litHidden, eyeArea / 10);
+    EXPECT_GT(darkHidden, eyeArea / 3);
+
+    cam::StockSetupDialog* dialog = openStockFromMenu();
+    auto* method = dialog->findChild<QComboBox*>("stockMethod");
+    method->setCurrentIndex(method->findText("Auto Rectangle (Bounding Box)"));
+    pressDialogButton(dialog, "Select Geometries for Bounding Box");
+    clickAt(widgetPoint(20, 15, 10));
+    waitShown(dialog);
+    EXPECT_NEAR(field(dialog, "xLength"), 40, 1e-6);
+    setField(dialog, "offsetZPlus", 1);
+    const QImage before = dump(*canvas, "stock_ok_before");
+    pressDialogButton(dialog, "OK");
+    ASSERT_TRUE(canvas->getStock().isVisible);
+    EXPECT_TRUE(eye->isChecked());
+    const QImage drawn = dump(*canvas, "stock_ok_drawn");
+    const auto redMinusBlue = [](QRgb p) { return qRed(p) - qBlue(p); };
+    const QPoint top = project(*canvas, 20, 15, 11);
+    EXPECT_GE(redMinusBlue(drawn.pixel(top)) - redMinusBlue(before.pixel(top)), 15);
+    const auto [litShown, darkShown] = eyeColours();
+    EXPECT_GT(litShown, eyeArea / 3);
+    EXPECT_LT(darkShown, eyeArea / 10);
+
+    QTest::mouseClick(eye, Qt::LeftButton);
+    QTest::qWait(100);
+    ASSERT_FALSE(canvas->getStock().isVisible);
+    const QImage hidden = dump(*canvas, "stock_ok_hidden");
+    EXPECT_LE(std::abs(redMinusBlue(hidden.pixel(top)) - redMinusBlue(before.pixel(top))), 4);
+    EXPECT_GT(eyeColours().second, eyeArea / 3);
+
+    openStockFromMenu();
+    setField(dialog, "offsetZPlus", 2);
+    pressDialogButton(dialog, "OK");
+    EXPECT_DOUBLE_EQ(canvas->getStock().offsetZPlus, 2);
+    EXPECT_FALSE(canvas->getStock().isVisible) << "hidden with the eye, it stays hidden";
+    EXPECT_FALSE(eye->isChecked());
 }

@@ -234,4 +234,61 @@ TEST(BackplotDialog, EveryReadoutReadsOnThePanel)
     }
 }
 
+TEST(BackplotDialog, HeaderSaysWhetherItPlaysAndWhere)
+{
+    cam::BackplotDialog dialog({operation("A", line(40))});
+    const auto header = [&dialog] { return text(dialog, "backplotHeader"); };
+    EXPECT_EQ(header(), "⚡ Simulation Ready — 39 moves");
+    dialog.findChild<QPushButton*>("playPause")->click();
+    ASSERT_TRUE(dialog.isPlaying());
+    EXPECT_EQ(header(), "▶ Playing — move 1 of 39");
+    for (int i = 0; i < 4; ++i)
+        tick(dialog);
+    EXPECT_EQ(header(), QString("▶ Playing — move %1 of 39").arg(dialog.currentMove()));
+    EXPECT_GT(dialog.currentMove(), 1);
+    dialog.findChild<QPushButton*>("playPause")->click();
+    EXPECT_EQ(header(), QString("⏸ Paused — move %1 of 39").arg(dialog.currentMove()));
+    dialog.findChild<QPushButton*>("stepForward")->click();
+    EXPECT_EQ(header(), QString("⏸ Paused — move %1 of 39").arg(dialog.currentMove()));
+    dialog.findChild<QSlider*>("positionSlider")->setValue(3900);
+    EXPECT_EQ(header(), "⏸ Paused — move 39 of 39");
+    dialog.findChild<QPushButton*>("stop")->click();
+    EXPECT_EQ(header(), "⚡ Simulation Ready — 39 moves");
+}
+
+TEST(BackplotDialog, ReloadPlaysTheNewMovesFromTheStart)
+{
+    const std::shared_ptr<cam::Operation> a = operation("A", line(11));
+    cam::BackplotDialog dialog({a});
+    EXPECT_TRUE(dialog.playsCurrentToolpaths());
+    dialog.findChild<QPushButton*>("playPause")->click();
+    for (int i = 0; i < 4; ++i)
+        tick(dialog);
+    ASSERT_GT(dialog.currentMove(), 1);
+
+    // The operation regenerated in place: shorter, then one move moved.
+    a->toolpath = line(6, 2.0);
+    EXPECT_FALSE(dialog.playsCurrentToolpaths());
+    dialog.reload({a});
+    EXPECT_TRUE(dialog.playsCurrentToolpaths());
+    EXPECT_FALSE(dialog.isPlaying());
+    EXPECT_EQ(dialog.currentMove(), 1);
+    EXPECT_EQ(dialog.lastMoveIndex(), 5);
+    EXPECT_EQ(dialog.findChild<QSlider*>("positionSlider")->maximum(), 500);
+    EXPECT_EQ(text(dialog, "backplotHeader"), "⚡ Simulation Ready — 5 moves");
+    EXPECT_EQ(text(dialog, "backplotX"), "0.000");
+    a->toolpath[3].position.y = 0.5;
+    EXPECT_FALSE(dialog.playsCurrentToolpaths());
+
+    // Another selection: its title and its moves.
+    dialog.reload({operation("B", feeds(3)), operation("C", feeds(4))});
+    EXPECT_EQ(dialog.windowTitle(), "Backplot - Multiple Operations (2)");
+    EXPECT_EQ(dialog.moves().size(), 7u);
+    EXPECT_EQ(text(dialog, "backplotHeader"), "⚡ Simulation Ready — 6 moves");
+    // Down to nothing to play.
+    dialog.reload({operation("Empty", {})});
+    EXPECT_EQ(dialog.lastMoveIndex(), 0);
+    EXPECT_EQ(text(dialog, "backplotMode"), "RAPID");
+}
+
 } // namespace

@@ -143,4 +143,54 @@ TEST_F(CanvasSimulation, CutterFollowsCoalescedPositionsAndFinishedPartShowsOnce
     EXPECT_TRUE(canvas.simulationFinishedPart().IsNull());
 }
 
+// The top of a block from (x0, y0) to (x1, y1) at z as two raw triangles.
+cam::ContourStockFrame topOfBlock(double x0, double y0, double x1, double y1, double z)
+{
+    auto mesh = std::make_shared<cam::ContourStockMesh>();
+    const gp_Dir up(0, 0, 1);
+    mesh->triangles = {cam::StockSurfaceTriangle{{gp_Pnt(x0, y0, z), gp_Pnt(x1, y0, z), gp_Pnt(x1, y1, z)}, up},
+                       cam::StockSurfaceTriangle{{gp_Pnt(x0, y0, z), gp_Pnt(x1, y1, z), gp_Pnt(x0, y1, z)}, up}};
+    return mesh;
+}
+
+TEST_F(CanvasSimulation, ZoomToFitTakesTheSimulatedStock)
+{
+    // The stock far from the origin, the cutter above its corner, seen
+    // isometric: a fit round the cutter alone leaves the stock off screen.
+    // Both engines: the height field and the contour mesh.
+    for (const bool contour : {false, true}) {
+        SCOPED_TRACE(contour ? "contour mesh" : "height field");
+        CanvasWidget canvas;
+        showWithView(canvas);
+        canvas.onSimulationStarted({});
+        if (contour) {
+            // A first frame small, then the whole block.
+            canvas.onSimulationContourStockUpdated(topOfBlock(400, 300, 401, 301, 0));
+            canvas.onSimulationContourStockUpdated(topOfBlock(400, 300, 519, 379, 0));
+        }
+        else
+            canvas.onSimulationZMapInitialized(400, 300, 519, 379, 120, 80, -30, 0);
+        auto mill = std::make_shared<cam::EndMill>();
+        mill->diameter = 6.0;
+        canvas.onSimulationToolChanged(mill);
+        canvas.onSimulationToolPositionUpdated(400, 300, 5);
+        waitFor([&] { return canvas.simulationRedrawCount() > 0; }, 2000);
+        canvas.getAISView()->SetProj(V3d_XposYnegZpos);
+        canvas.getAISView()->SetAt(400, 300, 5);
+        canvas.getAISView()->SetScale(100.0);
+        canvas.zoomToFit();
+        QCoreApplication::processEvents();
+        const QImage image = dump(canvas, contour ? "simulation_fit_contour" : "simulation_fit_heightfield");
+        for (const gp_Pnt& corner : {gp_Pnt(400, 300, 0), gp_Pnt(519, 379, 0), gp_Pnt(400, 379, 0), gp_Pnt(519, 300, 0)}) {
+            const QPoint p = project(canvas, corner.X(), corner.Y(), corner.Z());
+            EXPECT_TRUE(image.rect().contains(p))
+                << corner.X() << "," << corner.Y() << "," << corner.Z() << " at " << p.x() << "," << p.y();
+        }
+        // The top's middle in the uncut stock's grey-blue, not the background.
+        const QRgb top = image.pixel(project(canvas, 470, 340, 0));
+        EXPECT_GT(qBlue(top), qRed(top) + 10) << qRed(top) << "," << qGreen(top) << "," << qBlue(top);
+        canvas.onSimulationStopped();
+    }
+}
+
 } // namespace
