@@ -80,6 +80,20 @@ protected:
         return tool;
     }
 
+    // The tool on the boss with one face picked and its parameters open.
+    ZLevelTool* parametersOnTheBoss(TopoDS_Face (*face)(const TopoDS_Shape&))
+    {
+        const TopoDS_Shape boss = cam3dparts::boss();
+        addBody(boss);
+        ZLevelTool* tool = start();
+        if (!tool)
+            return nullptr;
+        tool->addOrToggleFace(face(boss));
+        tool->onOpenParameters();
+        EXPECT_NE(tool->operationDialog(), nullptr);
+        return tool->operationDialog() ? tool : nullptr;
+    }
+
     static void key(ToolBase& tool, int code)
     {
         QKeyEvent event(QEvent::KeyPress, code, Qt::NoModifier);
@@ -269,15 +283,10 @@ TEST_F(ZLevelToolTest, AFlatFaceIsRefusedByTheGeneratorAndTheOperationStaysEmpty
 // followed by the parameters as they were left.
 TEST_F(ZLevelToolTest, ARefusedRunBringsBackTheParameters)
 {
-    const TopoDS_Shape boss = cam3dparts::boss();
-    addBody(boss);
-    ZLevelTool* tool = start();
+    ZLevelTool* tool = parametersOnTheBoss(cam3dparts::bossTop);
     ASSERT_TRUE(tool);
     const std::shared_ptr<cam::ZLevelProfileOperation> op = tool->operation();
-    tool->addOrToggleFace(cam3dparts::bossTop(boss));
-    tool->onOpenParameters();
     cam::CamOperationDialog* dialog = tool->operationDialog();
-    ASSERT_TRUE(dialog);
     const struct {
         const char* name;
         QString toolId;
@@ -304,16 +313,11 @@ TEST_F(ZLevelToolTest, ARefusedRunBringsBackTheParameters)
 // on screen as typed, and the picks.
 TEST_F(ZLevelToolTest, HeightsOutsideThePartAreRefusedBeforeGeneratingAndKeepTheParameters)
 {
-    const TopoDS_Shape boss = cam3dparts::boss();
-    addBody(boss);
-    ZLevelTool* tool = start();
+    ZLevelTool* tool = parametersOnTheBoss(cam3dparts::bossWallX15);
     ASSERT_TRUE(tool);
     const std::shared_ptr<cam::ZLevelProfileOperation> op = tool->operation();
-    tool->addOrToggleFace(cam3dparts::bossWallX15(boss));
     op->toolId = endMill6->id;
-    tool->onOpenParameters();
     cam::CamOperationDialog* dialog = tool->operationDialog();
-    ASSERT_TRUE(dialog);
     auto* top = labelledField<QDoubleSpinBox>(*dialog, "Top tool-tip Z:");
     auto* bottom = labelledField<QDoubleSpinBox>(*dialog, "Bottom tool-tip Z:");
     ASSERT_TRUE(top && bottom);
