@@ -129,14 +129,17 @@ void MainWindow::installPickTool(ToolBase* tool, QDialog* dialog)
     connect(
         tool, &ToolBase::toolFinished, this,
         [this, guard] {
-            m_canvas->setTool(Tool_Select);
+            if (!m_canvas->resumeToolSetAside())
+                m_canvas->setTool(Tool_Select);
             if (guard)
                 showDialog(guard);
         },
         Qt::QueuedConnection);
     // With the selection type stored the canvas hands the tool model points
-    // and Escape, and never swaps it out behind the dialog's back.
-    m_canvas->setTool(Tool_Select);
+    // and Escape, and never swaps it out behind the dialog's back. The tool
+    // in use waits, so a machining tool refused for its workpiece keeps its
+    // picks and parameters through the set-up.
+    m_canvas->setToolAside();
     m_canvas->setActiveTool(tool);
 }
 

@@ -51,6 +51,8 @@ void CanvasWidget::connectTool(ToolBase* tool)
 
 void CanvasWidget::setTool(ToolType type)
 {
+    if (type != Tool_Select)
+        m_toolAside.reset();
     m_activeToolType = type;
     m_drawingDepth = m_constructionDepth;
     if (m_activeTool)
@@ -115,6 +117,32 @@ bool CanvasWidget::clearToolSelection()
         triggerUpdate();
     }
     return changed;
+}
+
+void CanvasWidget::setToolAside()
+{
+    if (m_activeTool && m_activeToolType != Tool_Select) {
+        m_activeTool->onDeactivate();
+        m_toolAside = std::move(m_activeTool);
+        m_toolAsideType = m_activeToolType;
+    }
+    setTool(Tool_Select);
+}
+
+bool CanvasWidget::resumeToolSetAside()
+{
+    if (!m_toolAside)
+        return false;
+    if (m_activeTool)
+        m_activeTool->onDeactivate();
+    m_activeToolType = m_toolAsideType;
+    m_activeTool = std::move(m_toolAside);
+    rememberSelectionAtToolStart();
+    m_activeTool->onActivate();
+    emit propertiesPanelRequested(m_activeTool->getPropertiesPanel());
+    applySolidSelectionModes();
+    triggerUpdate();
+    return true;
 }
 
 void CanvasWidget::setActiveTool(ToolBase* tool)

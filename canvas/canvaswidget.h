@@ -121,6 +121,13 @@ public:
     void setActiveTool(ToolBase* tool);
     ToolBase* getActiveTool() const { return m_activeTool.get(); }
     ToolType getActiveToolType() const { return m_activeToolType; }
+    // A pick that needs the canvas for a while (the workpiece and stock
+    // set-ups): the tool in use, unless it is Select, is set aside
+    // deactivated, with its operation, picks and dialogs, and Select stands
+    // in. Another tool set with setTool drops it.
+    void setToolAside();
+    // The tool set aside back in use, activated again; false without one.
+    bool resumeToolSetAside();
     // Escape's cancel: clears the selection flags the active tool set (those
     // not set when it started); true when any changed.
     bool clearToolSelection();
@@ -600,6 +607,8 @@ private:
     // Input and tools.
     std::unique_ptr<ToolBase> m_activeTool;
     ToolType m_activeToolType = Tool_Select;
+    std::unique_ptr<ToolBase> m_toolAside;
+    ToolType m_toolAsideType = Tool_Select;
     geom::SnapResult m_currentSnap;
     geom::Snapper m_snapper;
     int m_hoveredEntity = -1;

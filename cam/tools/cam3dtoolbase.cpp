@@ -12,6 +12,7 @@
 #include <QToolTip>
 
 #include "cam/dialogs/camoperationdialog.h"
+#include "cam/model/toollibrary.h"
 #include "cam/tools/facepicking.h"
 #include "cam/tools/machiningboundary.h"
 #include "canvas/canvaswidget.h"
@@ -327,10 +328,17 @@ void CAM3DToolBase::onActivate()
     if (!m_selectedFaces.empty())
         highlightSelectedFaces();
     focusCanvas(Qt::CrossCursor);
+    // Back from a set-up that set the tool aside: the parameters as they
+    // were left.
+    if (m_parametersShown && m_operationDialog) {
+        hideGuidanceDialog();
+        showOperationDialog();
+    }
 }
 
 void CAM3DToolBase::onDeactivate()
 {
+    m_parametersShown = m_operationDialog && m_operationDialog->isVisible();
     clearFaceHighlights();
     hideGuidanceDialog();
     if (m_operationDialog)
@@ -394,6 +402,14 @@ cam::CamOperationDialog* CAM3DToolBase::ensureOperationDialog(const std::shared_
         emit toolFinished();
     });
     return m_operationDialog;
+}
+
+QString CAM3DToolBase::cutterText(const QString& toolId, const QString& none)
+{
+    if (toolId.isEmpty())
+        return none;
+    const std::shared_ptr<cam::Tool> tool = cam::ToolLibrary::instance().getTool(toolId);
+    return tool ? tool->name : toolId;
 }
 
 void CAM3DToolBase::openOperationDialog()

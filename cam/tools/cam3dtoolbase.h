@@ -110,6 +110,9 @@ protected:
     // The parameters dialog on the operation, made and connected once: re-pick,
     // generate, and its Cancel ending the tool.
     cam::CamOperationDialog* ensureOperationDialog(const std::shared_ptr<cam::Operation>& operation);
+    // The guidance bar's word for the operation's cutter: the library tool's
+    // name, `none` without an id, the id of a tool not in the library.
+    static QString cutterText(const QString& toolId, const QString& none);
     // Hides the guidance dialog and shows the parameters reloaded.
     void openOperationDialog();
     // The canvas's toolpath and drawing display after a result.
@@ -147,4 +150,5 @@ private:
     QPointer<QPushButton> m_generateButton;
     QPointer<cam::CamOperationDialog> m_operationDialog;
     bool m_active = false;
+    bool m_parametersShown = false; // when last deactivated
 };

@@ -214,10 +214,17 @@ void CavityMillTool::onActivate()
         highlightSelectedFaces();
     canvas->setCursor(Qt::CrossCursor);
     canvas->setFocus();
+    // Back from a set-up that set the tool aside: the parameters as they
+    // were left.
+    if (m_parametersShown && m_operationDialog) {
+        m_guidanceDialog->hide();
+        showOperationDialog();
+    }
 }
 
 void CavityMillTool::onDeactivate()
 {
+    m_parametersShown = m_operationDialog && m_operationDialog->isVisible();
     canvas->clearDraftingPreview();
     clearFaceHighlights();
     if (m_guidanceDialog)

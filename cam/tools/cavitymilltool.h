@@ -94,6 +94,7 @@ private:
     bool m_pickingEntryPoint = false;
     bool m_pickingBoundary = false;
     bool m_generating = false;
+    bool m_parametersShown = false; // when last deactivated
     QPointer<cam::CamOperationDialog> m_operationDialog;
     QPointer<QDialog> m_guidanceDialog;
     QLabel* m_guidanceLabel = nullptr;

@@ -1,6 +1,8 @@
 #include "cam/tools/restmilltool.h"
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -48,7 +50,9 @@ void RestMillTool::onActivate()
     m_operation->targetShape = targetSolid();
     m_operation->targetSolidIndex = targetSolidIndex();
 
-    if (!m_editing) {
+    // Once: activated again after a pick set it aside, it keeps its picks.
+    if (!m_editing && !m_prepared) {
+        m_prepared = true;
         double bottom = 0.0;
         double top = 0.0;
         const cam::WorkpieceManager& workpiece = canvas->getWorkpiece();
@@ -69,14 +73,8 @@ void RestMillTool::onActivate()
 
 void RestMillTool::inheritFromLatestCavityMill()
 {
-    const std::vector<std::shared_ptr<cam::Operation>>& operations = canvas->getCamOperations();
-    for (auto it = operations.rbegin(); it != operations.rend(); ++it) {
-        if (!*it || (*it)->type != cam::OperationType::CavityMill || (*it)->toolId.isEmpty())
-            continue;
-        const auto cavity = std::dynamic_pointer_cast<cam::CavityMillOperation>(*it);
-        const std::shared_ptr<cam::Tool> cutter = cam::ToolLibrary::instance().getTool((*it)->toolId);
-        if (!cavity || !cutter || !(cutter->diameter > 0.1))
-            continue;
+    if (const std::shared_ptr<cam::CavityMillOperation> cavity = latestCavityMill()) {
+        const std::shared_ptr<cam::Tool> cutter = cam::ToolLibrary::instance().getTool(cavity->toolId);
         cam::RestMillOperation& op = *m_operation;
         op.referenceToolDiameter = cutter->diameter;
         op.referenceStockToLeaveWalls = cavity->stockToLeaveWalls;
@@ -102,8 +100,23 @@ void RestMillTool::inheritFromLatestCavityMill()
         op.useMachiningBoundary = cavity->useMachiningBoundary;
         op.machiningBoundary = cavity->machiningBoundary;
         setSelectedFaces(op.selectedFaces);
-        return;
     }
+}
+
+std::shared_ptr<cam::CavityMillOperation> RestMillTool::latestCavityMill() const
+{
+    const std::vector<std::shared_ptr<cam::Operation>>& operations = canvas->getCamOperations();
+    // An operation in the list rests on those before it; a new one on all.
+    auto end = std::find(operations.rbegin(), operations.rend(), m_operation);
+    for (auto it = end == operations.rend() ? operations.rbegin() : std::next(end); it != operations.rend(); ++it) {
+        if (!*it || (*it)->type != cam::OperationType::CavityMill || (*it)->toolId.isEmpty())
+            continue;
+        const auto cavity = std::dynamic_pointer_cast<cam::CavityMillOperation>(*it);
+        const std::shared_ptr<cam::Tool> cutter = cam::ToolLibrary::instance().getTool((*it)->toolId);
+        if (cavity && cutter && cutter->diameter > 0.1)
+            return cavity;
+    }
+    return nullptr;
 }
 
 void RestMillTool::chooseCutter()
@@ -145,11 +158,13 @@ void RestMillTool::updateGuidanceDialogText()
             QStringLiteral("<b>Rest Milling</b>: Click Pocket Floor Face(s) or 'Full Solid' (Ref: Ø%1mm)").arg(reference));
         return;
     }
-    const QString cutter = m_operation->toolId.isEmpty() ? QStringLiteral("Default") : m_operation->toolId;
+    // Names, not ids: the roughing it rests on and the cutter it takes.
+    const std::shared_ptr<cam::CavityMillOperation> cavity = latestCavityMill();
+    const QString cutter = cutterText(m_operation->toolId, QStringLiteral("Default"));
     setGuidanceText(QStringLiteral("<b>Rest Milling</b> | Selected: <b style='color:#38bdf8;'>%1 Face(s)</b> "
-                                   "(Ref: Ø%2mm → %3)")
+                                   "(Ref: %2Ø%3mm → %4)")
                         .arg(selectedFaces().size())
-                        .arg(reference, cutter));
+                        .arg(cavity ? cavity->name + QLatin1Char(' ') : QString(), reference, cutter));
 }
 
 void RestMillTool::onFaceSelectionChanged()
@@ -266,6 +281,7 @@ void RestMillTool::clearFaceSelection()
 
 void RestMillTool::showRunFinished()
 {
+    updateGuidanceDialogText();
     if (operationDialog()) {
         operationDialog()->updateFromOperation();
         operationDialog()->show();
@@ -292,6 +308,7 @@ void RestMillTool::onGenerateToolpath()
         op.toolpath.clear();
         op.isDirty = true;
         ui::Prompter::warning(canvas, tr("Sheet Surface Protection"), QString::fromUtf8(e.what()));
+        showRunFinished();
         return;
     }
     op.toolpath.clear();
@@ -303,6 +320,7 @@ void RestMillTool::onGenerateToolpath()
 
     if (!cam::ToolLibrary::instance().getTool(op.toolId)) {
         ui::Prompter::warning(canvas, title, QStringLiteral("Select a valid flat end mill from the tool library."));
+        showRunFinished();
         return;
     }
 
@@ -345,6 +363,9 @@ void RestMillTool::onGenerateToolpath()
         if (operation->errorMessage.empty())
             operation->errorMessage = result.message.toStdString();
         ui::Prompter::warning(canvas, title, QString::fromStdString(operation->errorMessage));
+        // Back to the values entered and the picks, to change them and
+        // generate again.
+        showRunFinished();
         return;
     }
     if (operation->toolpath.empty())

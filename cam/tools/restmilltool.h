@@ -38,11 +38,15 @@ public:
 
 private:
     void inheritFromLatestCavityMill();
+    // The latest Cavity Mill with a library cutter before this operation in
+    // the list (for a new one, in the whole list); null without one.
+    std::shared_ptr<cam::CavityMillOperation> latestCavityMill() const;
     void chooseCutter();
     void showRunFinished();
 
     std::shared_ptr<cam::RestMillOperation> m_operation;
     bool m_editing = false;
+    bool m_prepared = false;
     bool m_pickingBoundary = false;
     bool m_generating = false;
 };

@@ -1,13 +1,31 @@
 #include "cam/tools/zleveltool.h"
 
+#include <cmath>
+
 #include <QPointer>
 
 #include "cam/dialogs/camoperationdialog.h"
 #include "cam/model/testrelease.h"
 #include "cam/model/toollibrary.h"
 #include "cam/tools/backgroundgeneration.h"
+#include "cam/tools/facepicking.h"
 #include "canvas/canvaswidget.h"
 #include "ui/prompter.h"
+
+namespace {
+
+// Exact bounds carry no tolerance: a range that only touches the part
+// still reaches it.
+constexpr double kHeightTolerance = 1e-6;
+
+// A height as typed: at most three decimals, no trailing zeros.
+QString heightText(double z)
+{
+    const double rounded = std::round(z * 1000.0) / 1000.0;
+    return QString::number(rounded == 0.0 ? 0.0 : rounded, 'g', 12);
+}
+
+} // namespace
 
 ZLevelTool::ZLevelTool(CanvasWidget* canvas) : ZLevelTool(canvas, nullptr) {}
 
@@ -28,6 +46,44 @@ void ZLevelTool::invalidate()
     m_operation->toolpath.clear();
     m_operation->isDirty = true;
     m_operation->zLevelEngineVersion = 0;
+}
+
+QString ZLevelTool::heightsOutsideTarget() const
+{
+    const cam::ZLevelProfileOperation& op = *m_operation;
+    double low = 0.0;
+    double high = 0.0;
+    // An inverted or unfinite range is the generator's to refuse.
+    if (!(std::isfinite(op.topOfStock) && std::isfinite(op.depth) && op.topOfStock > op.depth)
+        || op.targetShape.IsNull() || !cam::exactZRange(op.targetShape, low, high))
+        return {};
+    const QString top = heightText(op.topOfStock);
+    const QString bottom = heightText(op.depth);
+    const QString part = heightText(low);
+    const QString partTop = heightText(high);
+    if (op.depth > high + kHeightTolerance)
+        return tr("Z-Level: Top %1 / Bottom %2 lies above the part (Z %3 to %4). Set the Top and Bottom tool-tip Z "
+                  "within the part.")
+            .arg(top, bottom, part, partTop);
+    if (op.topOfStock < low - kHeightTolerance)
+        return tr("Z-Level: Top %1 / Bottom %2 lies below the part (Z %3 to %4). Set the Top and Bottom tool-tip Z "
+                  "within the part.")
+            .arg(top, bottom, part, partTop);
+    return {};
+}
+
+void ZLevelTool::refuse(const QString& title, const QString& text)
+{
+    invalidate();
+    ui::Prompter::warning(canvas, title, text);
+    showParametersAgain();
+}
+
+void ZLevelTool::showParametersAgain()
+{
+    // The bar names the cutter now chosen, should the user go back to it.
+    updateGuidanceDialogText();
+    showOperationDialog();
 }
 
 void ZLevelTool::onActivate()
@@ -51,7 +107,7 @@ void ZLevelTool::updateGuidanceDialogText()
             QStringLiteral("<b>Z-Level Profile</b>: Click Steep Wall Face(s) or 'Full Solid' (30°-90° default range)"));
         return;
     }
-    const QString cutter = m_operation->toolId.isEmpty() ? QStringLiteral("Select a tool") : m_operation->toolId;
+    const QString cutter = cutterText(m_operation->toolId, QStringLiteral("Select a tool"));
     setGuidanceText(
         QStringLiteral("<b>Z-Level Profile</b> | Steep Walls: <b style='color:#38bdf8;'>%1 Face(s)</b> (Cutter: %2)")
             .arg(selectedFaces().size())
@@ -98,9 +154,12 @@ void ZLevelTool::onGenerateToolpath()
     }
 
     if (!cam::ToolLibrary::instance().getTool(m_operation->toolId)) {
-        invalidate();
-        ui::Prompter::warning(canvas, title, tr("Select a flat, ball or bull-nose end mill from the tool library."));
-        showOperationDialog();
+        refuse(title, tr("Select a flat, ball or bull-nose end mill from the tool library."));
+        return;
+    }
+    const QString outside = heightsOutsideTarget();
+    if (!outside.isEmpty()) {
+        refuse(title, outside);
         return;
     }
 
@@ -116,14 +175,11 @@ void ZLevelTool::onGenerateToolpath()
 
     if (result.cancelled()) {
         operation->isDirty = true;
-        showOperationDialog();
+        showParametersAgain();
         return;
     }
     if (!result.succeeded()) {
-        invalidate();
-        ui::Prompter::warning(canvas, title, result.message);
-        // Back to the values entered, to change them and generate again.
-        showOperationDialog();
+        refuse(title, result.message);
         return;
     }
     handOver(operation, m_editing);

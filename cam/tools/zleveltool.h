@@ -25,7 +25,14 @@ public:
 
 private:
     bool refusedByGate() const;
+    // Before generating: where the Top to Bottom range misses the target's
+    // height, the refusal naming both; empty otherwise.
+    QString heightsOutsideTarget() const;
     void invalidate();
+    // Empties the toolpath, warns, and brings back the values entered, to
+    // change them and generate again; the picks stay.
+    void refuse(const QString& title, const QString& text);
+    void showParametersAgain();
 
     std::shared_ptr<cam::ZLevelProfileOperation> m_operation;
     bool m_editing = false;

@@ -11,10 +11,14 @@
 #include <stdexcept>
 
 #include <V3d_View.hxx>
+#include <gp_Pnt.hxx>
 
 #include "cam/model/chainoperations.h"
 #include "cam/model/testrelease.h"
+#include "cam/panels/workpiecedialog.h"
+#include "cam/panels/workpieceselectiontool.h"
 #include "cam/tools/backgroundgeneration.h"
+#include "cam/tools/cavitymilltool.h"
 #include "cam/tools/contourareatool.h"
 #include "cam/tools/facepicking.h"
 #include "cam/tools/flowcuttool.h"
@@ -100,6 +104,30 @@ protected:
         ASSERT_EQ(tool->selectedFaces().size(), 1u);
     }
 
+    // Pixels of the face highlight's yellow edges near the projected box of
+    // the model points, in the view as drawn (its fill washes out under the
+    // light on a face seen square on).
+    int highlightPixels(CanvasWidget* canvas, const QString& screenshot, const std::vector<gp_Pnt>& corners)
+    {
+        QTest::qWait(100);
+        const QImage image = dump(*canvas, screenshot);
+        EXPECT_FALSE(image.isNull());
+        QRect box;
+        for (const gp_Pnt& p : corners)
+            box |= QRect(project(*canvas, p.X(), p.Y(), p.Z()), QSize(1, 1));
+        box.adjust(-4, -4, 4, 4);
+        int count = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                if (!image.rect().contains(x, y))
+                    continue;
+                const QRgb pixel = image.pixel(x, y);
+                if (qRed(pixel) > 200 && qGreen(pixel) > 200 && qBlue(pixel) < 80)
+                    ++count;
+            }
+        return count;
+    }
+
     // A click on the first row of the Toolpaths panel.
     static void clickFirstRow(MainWindow& window)
     {
@@ -168,6 +196,9 @@ TEST_F(CamTools3dTest, ARefusedZLevelBringsBackTheParametersAsEntered)
     QTest::qWait(100);
     ASSERT_EQ(requests.size(), before + 1);
     EXPECT_EQ(requests.back().title, "Z-Level Profile") << requests.back().text.toStdString();
+    // Said before any run, with both ranges.
+    EXPECT_EQ(requests.back().text, "Z-Level: Top 8 / Bottom 2 lies above the part (Z -20 to 0). Set the Top and "
+                                    "Bottom tool-tip Z within the part.");
     ASSERT_TRUE(tool);
     EXPECT_EQ(canvas->getActiveTool(), tool.data());
     EXPECT_TRUE(canvas->getCamOperations().empty());
@@ -206,9 +237,15 @@ TEST_F(CamTools3dTest, ARefusedZLevelBringsBackTheParametersAsEntered)
     QTest::keyClick(canvas, Qt::Key_Return);
     QTest::qWait(100);
     ASSERT_EQ(requests.size(), before + 2);
-    EXPECT_EQ(requests.back().text, requests[before].text);
+    EXPECT_EQ(requests.back().text, "Z-Level: Top 9 / Bottom 3 lies above the part (Z -20 to 0). Set the Top and "
+                                    "Bottom tool-tip Z within the part.");
     ASSERT_TRUE(tool && dialog);
     EXPECT_TRUE(dialog->isVisible());
+    // The picked wall is still picked, and still lit in the view.
+    EXPECT_EQ(tool->selectedFaces().size(), 1u);
+    EXPECT_GE(highlightPixels(canvas, "camtools3d_zlevel_refused",
+                              {gp_Pnt(15, 10, -10), gp_Pnt(15, 30, -10), gp_Pnt(15, 10, 0), gp_Pnt(15, 30, 0)}),
+              200);
     EXPECT_DOUBLE_EQ(tool->operation()->topOfStock, 9.0) << "generated with what the dialog shows";
     EXPECT_DOUBLE_EQ(tool->operation()->depth, 3.0);
     EXPECT_DOUBLE_EQ(top->value(), 9.0);
@@ -220,6 +257,75 @@ TEST_F(CamTools3dTest, ARefusedZLevelBringsBackTheParametersAsEntered)
     EXPECT_TRUE(QTest::qWaitFor([&] { return tool.isNull(); }, 2000));
     EXPECT_NE(dynamic_cast<SelectTool*>(canvas->getActiveTool()), nullptr);
     EXPECT_TRUE(canvas->getCamOperations().empty());
+}
+
+// A Cavity Mill on the pocket floor refused because the blank lies off the
+// part: the Workpiece set-up from the ribbon, its part picked on the canvas
+// and OK, and the Cavity Mill is back with its parameters as typed and its
+// face still picked and lit; it then generates.
+TEST_F(CamTools3dTest, ACavityMillRefusedForItsBlankKeepsItsPicksThroughTheWorkpieceSetup)
+{
+    MainWindow window;
+    ASSERT_NO_FATAL_FAILURE(showWindow(window));
+    ASSERT_NO_FATAL_FAILURE(importPart(window, cam3dparts::pocketBlock(), "pocket"));
+    CanvasWidget* canvas = window.canvas();
+    canvas->setCameraView(0);
+    QTest::qWait(100);
+    cam::WorkpieceManager offPart;
+    offPart.getStock().xOrigin = 500;
+    canvas->setWorkpiece(offPart);
+
+    ASSERT_TRUE(startFromRibbon(window, "Cavity Mill"));
+    QPointer<CavityMillTool> tool = dynamic_cast<CavityMillTool*>(canvas->getActiveTool());
+    ASSERT_TRUE(tool);
+    clickModel(canvas, 30, 20, -10);
+    ASSERT_EQ(tool->selectedFaces().size(), 1u);
+    road::childWithText<QPushButton>(tool->guidanceDialog(), "⚙️ Parameters / Finish")->click();
+    QPointer<cam::CamOperationDialog> dialog = tool->operationDialog();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    ASSERT_NO_FATAL_FAILURE(pickCutter(dialog, "End Mill D6 4F"));
+    QLineEdit* name = nullptr;
+    for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+        if (!name && edit->text() == "Cavity Mill")
+            name = edit;
+    ASSERT_NE(name, nullptr);
+    name->setText("Boss roughing");
+    const std::size_t before = requests.size();
+    road::childWithText<QPushButton>(dialog, "Generate Toolpath")->click();
+    QTest::qWait(100);
+    ASSERT_EQ(requests.size(), before + 1);
+    EXPECT_TRUE(requests.back().text.startsWith("Workpiece stock and part coordinates do not match."))
+        << requests.back().text.toStdString();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+
+    ASSERT_TRUE(startFromRibbon(window, "Workpiece"));
+    QPointer<cam::WorkpieceDialog> workpiece = window.workpieceDialog();
+    ASSERT_TRUE(workpiece && workpiece->isVisible());
+    road::childWithText<QPushButton>(workpiece, "🧊 Select Part")->click();
+    QTest::qWait(150);
+    ASSERT_NE(dynamic_cast<cam::WorkpieceSelectionTool*>(canvas->getActiveTool()), nullptr);
+    clickModel(canvas, 5, 5, 0);
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workpiece->isVisible(); }, 2000));
+    road::childWithText<QPushButton>(workpiece, "OK")->click();
+    QTest::qWait(150);
+    ASSERT_TRUE(canvas->getWorkpiece().hasPart());
+
+    ASSERT_TRUE(tool) << "the Cavity Mill outlives the set-up";
+    EXPECT_EQ(canvas->getActiveTool(), tool.data());
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible()) << "its parameters as they were left";
+    EXPECT_EQ(name->text(), "Boss roughing");
+    ASSERT_EQ(tool->selectedFaces().size(), 1u);
+    EXPECT_FALSE(tool->faceHighlight().IsNull());
+    EXPECT_GE(highlightPixels(canvas, "camtools3d_cavity_after_workpiece", {gp_Pnt(15, 10, -10), gp_Pnt(45, 30, -10)}),
+              200);
+
+    ASSERT_NO_FATAL_FAILURE(generate(dialog));
+    QTest::qWait(100);
+    EXPECT_TRUE(tool.isNull());
+    EXPECT_EQ(managerRows(window), QStringList{"[1] 🧊 [3D Cavity] Boss roughing"});
 }
 
 TEST_F(CamTools3dTest, ContourAreaOnTheBossTopFromTheRibbon)
@@ -415,15 +521,41 @@ TEST_F(CamTools3dTest, RestMillingAfterACavityMillOnThePocketBlock)
     ASSERT_TRUE(startFromRibbon(window, "Rest Mill"));
     QPointer<RestMillTool> tool = dynamic_cast<RestMillTool*>(canvas->getActiveTool());
     ASSERT_TRUE(tool);
-    EXPECT_EQ(tool->guidanceLabel()->text().toStdString(),
-              ("<b>Rest Milling</b> | Selected: <b style='color:#38bdf8;'>1 Face(s)</b> (Ref: Ø10.0mm → " + d4 + ")")
-                  .toStdString());
+    // The roughing and the cutter by name, not by id.
+    EXPECT_EQ(tool->guidanceLabel()->text(), "<b>Rest Milling</b> | Selected: <b style='color:#38bdf8;'>1 Face(s)</b> "
+                                             "(Ref: Cavity Mill Ø10.0mm → End Mill D4 3F)");
     EXPECT_NEAR(tool->operation()->depth, -10.0, 1e-6);
     const std::shared_ptr<cam::RestMillOperation> op = tool->operation();
 
     tool->parametersButton()->click();
     cam::CamOperationDialog* dialog = tool->operationDialog();
     ASSERT_NE(dialog, nullptr);
+
+    // Refused first for a flute too short for the pocket: the warning, then
+    // the parameters again with the floor still picked and lit.
+    const std::shared_ptr<cam::Tool> cutter = cam::ToolLibrary::instance().getTool(d4);
+    ASSERT_NE(cutter, nullptr);
+    const double flute = cutter->fluteLength;
+    cutter->fluteLength = 1.0;
+    const std::size_t before = requests.size();
+    QPushButton* generateButton = road::childWithText<QPushButton>(dialog, "Generate Toolpath");
+    ASSERT_NE(generateButton, nullptr);
+    generateButton->click();
+    QTest::qWait(100);
+    cutter->fluteLength = flute;
+    ASSERT_EQ(requests.size(), before + 1);
+    EXPECT_EQ(requests.back().title, "Rest Milling");
+    EXPECT_TRUE(requests.back().text.startsWith("Tool flute length 1.000000 mm is shorter than the blank-top reach"))
+        << requests.back().text.toStdString();
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(canvas->getActiveTool(), tool.data());
+    EXPECT_TRUE(dialog->isVisible()) << "the parameters come back after the warning";
+    EXPECT_EQ(tool->operation()->toolId, d4);
+    EXPECT_EQ(tool->selectedFaces().size(), 1u);
+    EXPECT_GE(highlightPixels(canvas, "camtools3d_restmill_refused",
+                              {gp_Pnt(15, 10, -10), gp_Pnt(45, 30, -10)}),
+              200);
+
     QString title;
     bool cancelShown = false;
     std::function<void()> look = [&] {

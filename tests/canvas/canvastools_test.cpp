@@ -242,6 +242,37 @@ TEST_F(CanvasTools, ActiveToolIsInstalledWithoutTypeOrConnections)
     EXPECT_EQ(canvas.getActiveToolType(), Tool_Select);
 }
 
+// A pick set up by the caller sets the tool in use aside, the same object,
+// and brings it back with its type; Select is never set aside, and another
+// tool chosen meanwhile drops it.
+TEST_F(CanvasTools, AToolSetAsideForAPickComesBackWhole)
+{
+    auto calls = fake(Tool_Line);
+    CanvasWidget canvas;
+    canvas.setTool(Tool_Line);
+    ToolBase* line = canvas.getActiveTool();
+    canvas.setToolAside();
+    EXPECT_EQ(calls->deactivated, 1);
+    EXPECT_EQ(canvas.getActiveToolType(), Tool_Select);
+    EXPECT_NE(dynamic_cast<SelectTool*>(canvas.getActiveTool()), nullptr);
+    auto pickCalls = std::make_shared<Calls>();
+    canvas.setActiveTool(new FakeTool(&canvas, pickCalls));
+    ASSERT_TRUE(canvas.resumeToolSetAside());
+    EXPECT_EQ(pickCalls->deactivated, 1);
+    EXPECT_EQ(canvas.getActiveTool(), line);
+    EXPECT_EQ(canvas.getActiveToolType(), Tool_Line);
+    EXPECT_EQ(calls->activated, 2);
+    EXPECT_FALSE(canvas.resumeToolSetAside()) << "once";
+
+    canvas.setToolAside();
+    canvas.setTool(Tool_Circle);
+    EXPECT_FALSE(canvas.resumeToolSetAside()) << "another tool drops it";
+
+    canvas.setTool(Tool_Select);
+    canvas.setToolAside();
+    EXPECT_FALSE(canvas.resumeToolSetAside()) << "Select is not set aside";
+}
+
 TEST_F(CanvasTools, SwitchingToolsResetsDrawingDepthAndHover)
 {
     fake(Tool_Line);

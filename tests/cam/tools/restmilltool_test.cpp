@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <cmath>
 
 #include "cam/generation3d/contourareabinding.h"
@@ -101,6 +102,7 @@ TEST_F(RestMillToolTest, ANewRestMillTakesOverTheLatestCavityMillWhoseCutterExis
     const auto d10 = addCutter(cam::ToolType::EndMill, "End Mill D10 4F", 10);
     const auto d12 = addCutter(cam::ToolType::EndMill, "End Mill D12", 12);
     const auto earlier = cavity(d10, 3);
+    earlier->name = "Roughing D10";
     const auto later = cavity(d12, 5);
     later->topOfStock = 7;
     cam::ToolLibrary::instance().removeTool(d12->id);
@@ -120,9 +122,9 @@ TEST_F(RestMillToolTest, ANewRestMillTakesOverTheLatestCavityMillWhoseCutterExis
     EXPECT_DOUBLE_EQ(op.topOfStock, 2.0);
     EXPECT_DOUBLE_EQ(op.depth, -10.0) << "the cavity's top plus its depth";
     EXPECT_EQ(op.toolId, endMill6->id) << "the library's end mill below the 10 mm reference";
-    EXPECT_EQ(tool->guidanceLabel()->text().toStdString(),
-              "<b>Rest Milling</b> | Selected: <b style='color:#38bdf8;'>1 Face(s)</b> (Ref: Ø10.0mm → " +
-                  endMill6->id.toStdString() + ")");
+    // The roughing and the cutter by their names.
+    EXPECT_EQ(tool->guidanceLabel()->text(), "<b>Rest Milling</b> | Selected: <b style='color:#38bdf8;'>1 Face(s)</b> "
+                                             "(Ref: Roughing D10 Ø10.0mm → End Mill D6 4F)");
     EXPECT_EQ(tool->guidanceDialog()->toolTip(),
               "Selected Sheet Surface caps protect material below them. Rest Mill inherits selected caps from the "
               "preceding Cavity Mill.");
@@ -319,6 +321,56 @@ TEST_F(RestMillToolTest, AFailedReplayIsCommittedWithItsTextAndTheToolStays)
     QCoreApplication::processEvents();
     EXPECT_EQ(canvas.getActiveTool(), tool);
     EXPECT_TRUE(canvas.getCamOperations().empty());
+}
+
+// Whatever refuses the run, the warning is followed by the parameters as
+// they were left, with the picks and the cutter; the tool stays.
+TEST_F(RestMillToolTest, ARefusedRunBringsBackTheParametersAndKeepsThePicks)
+{
+    RestMillTool* tool = startOnPocketFloor();
+    ASSERT_TRUE(tool);
+    const std::shared_ptr<cam::RestMillOperation> op = tool->operation();
+    op->stepoverPercentage = 35;
+    tool->onOpenParameters();
+    cam::CamOperationDialog* dialog = tool->operationDialog();
+    ASSERT_TRUE(dialog);
+    const struct {
+        const char* name;
+        const char* title;
+        std::function<void()> arrange;
+    } runs[] = {
+        {"sheets that no longer match", "Sheet Surface Protection",
+         [&] { op->protectionSheetIndices = {{3, 0}}; }},
+        {"no cutter", "Rest Milling",
+         [&] {
+             op->protectionSheetIndices.clear();
+             op->toolId.clear();
+         }},
+        {"no roughing to rest on", "Rest Milling", [&] { op->toolId = endMill6->id; }},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        run.arrange();
+        const QString cutter = op->toolId;
+        dialog->hide();
+        const std::size_t before = requests.size();
+        emit dialog->generateToolpathRequested();
+        ASSERT_EQ(requests.size(), before + 1);
+        EXPECT_EQ(requests.back().title, run.title);
+        EXPECT_TRUE(dialog->isVisible()) << "the parameters come back";
+        EXPECT_FALSE(tool->guidanceDialog()->isVisible());
+        EXPECT_EQ(op->toolId, cutter);
+        EXPECT_DOUBLE_EQ(op->stepoverPercentage, 35.0);
+        ASSERT_EQ(tool->selectedFaces().size(), 1u);
+        EXPECT_EQ(op->selectedFaceIndices.size(), 1u);
+        EXPECT_TRUE(op->toolpath.empty());
+        EXPECT_TRUE(op->isDirty);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(canvas.getActiveTool(), tool);
+        EXPECT_TRUE(canvas.getCamOperations().empty());
+    }
+    EXPECT_EQ(tool->guidanceLabel()->text(), "<b>Rest Milling</b> | Selected: <b style='color:#38bdf8;'>1 Face(s)</b> "
+                                             "(Ref: Ø20.0mm → End Mill D6 4F)");
 }
 
 TEST_F(RestMillToolTest, DuringAPanelRunTheFaceToolsRefuseAndStartNoWorker)

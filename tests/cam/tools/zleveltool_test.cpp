@@ -2,7 +2,14 @@
 // own flow, on a canvas without a 3D view: faces come from the body shapes.
 #include "cam/tools/zleveltool.h"
 
+#include <cmath>
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -18,6 +25,51 @@ namespace {
 
 using namespace cam3dtest;
 
+// An 80 x 60 x 20 block with a boss of radius 15 and height 25 at its
+// centre, the boss's foot filleted 3 mm and its top edge 2 mm.
+struct FilletedBoss {
+    TopoDS_Shape shape;
+    TopoDS_Face wall;
+    TopoDS_Face foot;
+    FilletedBoss()
+    {
+        const TopoDS_Shape fused =
+            BRepAlgoAPI_Fuse(BRepPrimAPI_MakeBox(80, 60, 20).Shape(),
+                             BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(40, 30, 20), gp::DZ()), 15, 25).Shape())
+                .Shape();
+        BRepFilletAPI_MakeFillet fillet(fused);
+        for (TopExp_Explorer ex(fused, TopAbs_EDGE); ex.More(); ex.Next()) {
+            BRepAdaptor_Curve curve(TopoDS::Edge(ex.Current()));
+            if (curve.GetType() == GeomAbs_Circle && std::abs(curve.Circle().Radius() - 15) < 1e-6)
+                fillet.Add(std::abs(curve.Circle().Location().Z() - 20) < 1e-6 ? 3.0 : 2.0,
+                           TopoDS::Edge(ex.Current()));
+        }
+        fillet.Build();
+        if (!fillet.IsDone())
+            return;
+        shape = fillet.Shape();
+        for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
+            const TopoDS_Face face = TopoDS::Face(ex.Current());
+            BRepAdaptor_Surface surface(face);
+            if (surface.GetType() == GeomAbs_Cylinder && std::abs(surface.Cylinder().Radius() - 15) < 1e-6)
+                wall = face;
+            if (surface.GetType() == GeomAbs_Torus && std::abs(surface.Torus().Location().Z() - 23) < 1e-6)
+                foot = face;
+        }
+    }
+};
+
+// The field a form of the dialog labels `label`.
+template <typename Field>
+Field* labelledField(QWidget& dialog, const QString& label)
+{
+    for (QLabel* candidate : dialog.findChildren<QLabel*>())
+        if (candidate->text() == label)
+            if (auto* field = qobject_cast<Field*>(candidate->buddy()))
+                return field;
+    return nullptr;
+}
+
 class ZLevelToolTest : public Cam3DToolTest {
 protected:
     ZLevelTool* start()
@@ -26,6 +78,20 @@ protected:
         ZLevelTool* tool = active<ZLevelTool>();
         EXPECT_NE(tool, nullptr);
         return tool;
+    }
+
+    // The tool on the boss with one face picked and its parameters open.
+    ZLevelTool* parametersOnTheBoss(TopoDS_Face (*face)(const TopoDS_Shape&))
+    {
+        const TopoDS_Shape boss = cam3dparts::boss();
+        addBody(boss);
+        ZLevelTool* tool = start();
+        if (!tool)
+            return nullptr;
+        tool->addOrToggleFace(face(boss));
+        tool->onOpenParameters();
+        EXPECT_NE(tool->operationDialog(), nullptr);
+        return tool->operationDialog() ? tool : nullptr;
     }
 
     static void key(ToolBase& tool, int code)
@@ -217,15 +283,10 @@ TEST_F(ZLevelToolTest, AFlatFaceIsRefusedByTheGeneratorAndTheOperationStaysEmpty
 // followed by the parameters as they were left.
 TEST_F(ZLevelToolTest, ARefusedRunBringsBackTheParameters)
 {
-    const TopoDS_Shape boss = cam3dparts::boss();
-    addBody(boss);
-    ZLevelTool* tool = start();
+    ZLevelTool* tool = parametersOnTheBoss(cam3dparts::bossTop);
     ASSERT_TRUE(tool);
     const std::shared_ptr<cam::ZLevelProfileOperation> op = tool->operation();
-    tool->addOrToggleFace(cam3dparts::bossTop(boss));
-    tool->onOpenParameters();
     cam::CamOperationDialog* dialog = tool->operationDialog();
-    ASSERT_TRUE(dialog);
     const struct {
         const char* name;
         QString toolId;
@@ -244,6 +305,99 @@ TEST_F(ZLevelToolTest, ARefusedRunBringsBackTheParameters)
         QCoreApplication::processEvents();
         EXPECT_EQ(canvas.getActiveTool(), tool);
     }
+}
+
+// A Top to Bottom range that misses the part is refused before any run,
+// naming both ranges; a range that reaches the part, or one the generator
+// refuses, keeps the generator's word. Each refusal leaves the parameters
+// on screen as typed, and the picks.
+TEST_F(ZLevelToolTest, HeightsOutsideThePartAreRefusedBeforeGeneratingAndKeepTheParameters)
+{
+    ZLevelTool* tool = parametersOnTheBoss(cam3dparts::bossWallX15);
+    ASSERT_TRUE(tool);
+    const std::shared_ptr<cam::ZLevelProfileOperation> op = tool->operation();
+    op->toolId = endMill6->id;
+    cam::CamOperationDialog* dialog = tool->operationDialog();
+    auto* top = labelledField<QDoubleSpinBox>(*dialog, "Top tool-tip Z:");
+    auto* bottom = labelledField<QDoubleSpinBox>(*dialog, "Bottom tool-tip Z:");
+    ASSERT_TRUE(top && bottom);
+
+    const std::string advice = " Set the Top and Bottom tool-tip Z within the part.";
+    const struct {
+        double top, bottom;
+        std::string text; // empty: not the range refusal
+    } cases[] = {
+        {200, 190, "Z-Level: Top 200 / Bottom 190 lies above the part (Z -20 to 0)." + advice},
+        {0.25, 0.125, "Z-Level: Top 0.25 / Bottom 0.125 lies above the part (Z -20 to 0)." + advice},
+        {-25.5, -40, "Z-Level: Top -25.5 / Bottom -40 lies below the part (Z -20 to 0)." + advice},
+        {-20.001, -21, "Z-Level: Top -20.001 / Bottom -21 lies below the part (Z -20 to 0)." + advice},
+        // Inverted: the generator's own word.
+        {2, 8, "Z-Level depths, allowances or steep-angle parameters are invalid."},
+        // Only the boss top is reached: a run, which finds no wall to cut.
+        {5, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "Top " << c.top << " / Bottom " << c.bottom);
+        top->setValue(c.top);
+        bottom->setValue(c.bottom);
+        const std::size_t before = requests.size();
+        dialog->onGenerate();
+        ASSERT_EQ(requests.size(), before + 1);
+        EXPECT_EQ(requests.back().title, "Z-Level Profile");
+        const std::string text = requests.back().text.toStdString();
+        if (c.text.empty())
+            EXPECT_EQ(text.find("Z-Level: Top"), std::string::npos) << text;
+        else
+            EXPECT_EQ(text, c.text);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_FALSE(tool->guidanceDialog()->isVisible());
+        EXPECT_DOUBLE_EQ(top->value(), c.top);
+        EXPECT_DOUBLE_EQ(bottom->value(), c.bottom);
+        EXPECT_DOUBLE_EQ(op->topOfStock, c.top);
+        EXPECT_DOUBLE_EQ(op->depth, c.bottom);
+        EXPECT_EQ(op->toolId, endMill6->id);
+        ASSERT_EQ(tool->selectedFaces().size(), 1u);
+        EXPECT_EQ(op->selectedFaces.size(), 1u);
+        EXPECT_TRUE(op->toolpath.empty());
+        EXPECT_TRUE(op->isDirty);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(canvas.getActiveTool(), tool);
+        EXPECT_TRUE(canvas.getCamOperations().empty());
+    }
+}
+
+// The kernel cannot grow this filleted boss by the ball's radius: the
+// refusal keeps the parameters, the cutter and the picked wall.
+TEST_F(ZLevelToolTest, AnOffsetTheKernelCannotBuildKeepsTheParametersAndThePicks)
+{
+    const FilletedBoss part;
+    ASSERT_FALSE(part.shape.IsNull());
+    addBody(part.shape);
+    const auto ball = addCutter(cam::ToolType::BallMill, "Ball Mill D6", 6);
+    ball->fluteLength = 25;
+    ball->overallLength = 50;
+    ball->shankDiameter = 6;
+    ZLevelTool* tool = start();
+    ASSERT_TRUE(tool);
+    const std::shared_ptr<cam::ZLevelProfileOperation> op = tool->operation();
+    ASSERT_TRUE(tool->addOrToggleFace(part.wall));
+    ASSERT_TRUE(tool->addOrToggleFace(part.foot));
+    op->toolId = ball->id;
+    tool->onOpenParameters();
+    cam::CamOperationDialog* dialog = tool->operationDialog();
+    ASSERT_TRUE(dialog);
+    dialog->onGenerate();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].text, "Z-Level 3D cutter offset failed; no toolpath was generated.");
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(op->toolId, ball->id);
+    EXPECT_EQ(tool->selectedFaces().size(), 2u);
+    EXPECT_EQ(op->selectedFaceIndices.size(), 2u);
+    // The bar, should the user go back to it, names the cutter chosen.
+    EXPECT_EQ(tool->guidanceLabel()->text(),
+              "<b>Z-Level Profile</b> | Steep Walls: <b style='color:#38bdf8;'>2 Face(s)</b> (Cutter: Ball Mill D6)");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(canvas.getActiveTool(), tool);
 }
 
 TEST_F(ZLevelToolTest, TheWallGeneratesBehindTheProgressDialogAndIsAddedOnce)
