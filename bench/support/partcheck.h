@@ -79,9 +79,13 @@ public:
     void add(const std::string& strategy, const std::string& cutter, const std::string& body, bool benchChecked,
              bool benchPasses, const Verdict& v)
     {
-        if (!benchChecked || !v.checked)
+        if (!benchChecked)
             return;
         Row& row = rows[{strategy, cutter}];
+        if (!v.checked) {
+            row.unchecked.push_back(body);
+            return;
+        }
         ++row.runs;
         row.benchPass += benchPasses ? 1 : 0;
         row.postPass += v.gougingMoves == 0 ? 1 : 0;
@@ -102,9 +106,13 @@ public:
         for (const auto& [key, row] : rows)
             std::printf("%-12s %-5s %5d %11d %10d %14zu %8d %8.1fs\n", key.first.c_str(), key.second.c_str(), row.runs,
                         row.benchPass, row.postPass, row.falseAlarms.size(), row.missed, row.seconds);
-        for (const auto& [key, row] : rows)
+        for (const auto& [key, row] : rows) {
             for (const std::string& alarm : row.falseAlarms)
                 std::printf("  false alarm, %s %s: %s\n", key.first.c_str(), key.second.c_str(), alarm.c_str());
+            for (const std::string& body : row.unchecked)
+                std::printf("  not checked as posting checks, %s %s: %s\n", key.first.c_str(), key.second.c_str(),
+                            body.c_str());
+        }
         std::printf("missed: runs the bench's finer check finds gouging and the post's check passes.\n");
     }
 
@@ -113,6 +121,7 @@ private:
         int runs = 0, benchPass = 0, postPass = 0, missed = 0;
         double seconds = 0.0;
         std::vector<std::string> falseAlarms;
+        std::vector<std::string> unchecked; // the post's check gave no verdict
     };
     std::map<std::pair<std::string, std::string>, Row> rows;
 };

@@ -31,17 +31,13 @@
 #include "tests/app/promptlog.h"
 #include "tests/app/shownwindow.h"
 #include "tests/support/pixels.h"
+#include "tests/support/toolpathmoves.h"
 #include "tools/sketch/sketchtools.h"
 
 namespace {
 
-cam::ToolpathMove move(double x, double y, double z, bool rapid = false)
-{
-    cam::ToolpathMove m;
-    m.position = {x, y, z};
-    m.rapid = rapid;
-    return m;
-}
+using testsupport::feed;
+using testsupport::rapid;
 
 QToolButton* panelButton(QWidget& panel, const QString& text)
 {
@@ -80,7 +76,7 @@ TEST(PostPartCheckGl, APostFromTheToolpathsPanelShowsTheGougesItFound)
     geom::GeometryChain chain;
     chain.elements.push_back({line, false});
     slot->chains = {chain};
-    slot->toolpath = {move(20, 50, 10, true), move(20, 50, -5), move(80, 50, -5), move(80, 50, 10, true)};
+    slot->toolpath = {rapid(20, 50, 10), feed(20, 50, -5), feed(80, 50, -5), rapid(80, 50, 10)};
     slot->isDirty = false;
     canvas->addCamOperation(slot);
     window.toolpathManager()->updateList();
