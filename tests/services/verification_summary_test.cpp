@@ -217,3 +217,22 @@ TEST(VerificationSummaryTest, NamesTheMachineThatWasChecked)
     grbl.model.clear();
     EXPECT_EQ(VerificationSummaryEngine::machineName(grbl), "grbl-desktop-router");
 }
+
+TEST(VerificationSummaryTest, GougesAreCountedPerMoveAndLeftOutWhereTheControllerOffsetsTheCutter)
+{
+    const Mesh3D box = Mesh3D::createBox(0, 100, 0, 100, 0, 20);
+    MachineSetup setup;
+    setup.stock.origin = {0, 0, 20};
+    Toolpath into = named("Pocket", {rapid(10, 10, 30), feed(10, 10, 15), feed(60, 10, 15), feed(60, 10, 25)});
+    const VerificationResult gouged = VerificationSummaryEngine::verify({into}, setup, MachineDefinition(), &box);
+    EXPECT_TRUE(gouged.gougesChecked);
+    EXPECT_EQ(gouged.gougeCount, 3);
+    EXPECT_NE(gouged.reportText.find("Gouges Detected:        3\n"), std::string::npos) << gouged.reportText;
+
+    // With G41/G42 the programmed path is not where the cutter runs.
+    into.moves[1].compStart = true;
+    const VerificationResult offset = VerificationSummaryEngine::verify({into}, setup, MachineDefinition(), &box);
+    EXPECT_EQ(offset.gougeCount, 0);
+    ASSERT_EQ(offset.warnings.size(), 1u);
+    EXPECT_EQ(offset.warnings[0], "Op #1 [Pocket]: gouges not checked: the controller offsets the cutter (G41/G42).");
+}
