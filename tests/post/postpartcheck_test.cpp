@@ -12,6 +12,7 @@
 #include <gp_Ax2.hxx>
 #include <gp_Pln.hxx>
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@
 #include "cam/model/chainoperations.h"
 #include "document/document.h"
 #include "post/postprocessordialog.h"
+#include "tests/tools/sketch/heldrun.h"
 
 using namespace posttest;
 
@@ -147,4 +149,32 @@ TEST_F(PostPartCheck, WithoutASolidGougesAreNotChecked)
     EXPECT_TRUE(post(program()).contains("• Gouges: not checked (no solid part)<br>"));
     addBody(BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 0, 100, 0, 100).Shape());
     EXPECT_TRUE(post(program()).contains("• Gouges: not checked (no solid part)<br>"));
+}
+
+TEST_F(PostPartCheck, ALongCheckShowsItsProgressAndCancelWritesNothing)
+{
+    addBody(block());
+    const OperationList program{
+        pocket("tool-flat-10", {rapid(50, 50, 50), plunge(50, 50, -5), feed(80, 50, -5), rapid(80, 50, 50)})};
+    cam::PostProcessorDialog dialog(program);
+    dialog.setDocumentTools({flatTool()});
+    dialog.setDocument(document);
+    dialog.findChild<QLineEdit*>(QStringLiteral("outputPathEdit"))->setText(out.filePath("held.nc"));
+    QPushButton* button = buttonNamed(dialog, QStringLiteral("Post Process"));
+    ASSERT_NE(button, nullptr);
+    {
+        sketchtest::HeldRun held(true);
+        button->click();
+        EXPECT_TRUE(held.dialogSeen) << "a modal progress box with Cancel";
+        EXPECT_GT(held.ticks, 0) << "the GUI thread kept turning";
+    }
+    EXPECT_TRUE(prompts.requests.isEmpty()) << prompts.titles().join(", ").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out.filePath("held.nc")));
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+
+    // Let run, the same check ends in its warning.
+    sketchtest::HeldRun held(false);
+    button->click();
+    EXPECT_TRUE(held.dialogSeen);
+    EXPECT_EQ(prompts.titles(), QStringList{"Safety Verification Warning"});
 }
