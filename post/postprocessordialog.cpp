@@ -18,15 +18,19 @@
 
 #include <Standard_Failure.hxx>
 
+#include <atomic>
 #include <cmath>
 #include <exception>
 
 #include "cam/model/chainoperations.h"
+#include "cam/model/partsolids.h"
 #include "document/document.h"
 #include "post/custompost.h"
+#include "post/partmesh.h"
 #include "post/postfactory.h"
 #include "post/postverification.h"
 #include "services/verification_summary.h"
+#include "ui/backgroundwork.h"
 #include "ui/calculatorspinbox.h"
 #include "ui/prompter.h"
 
@@ -545,6 +549,58 @@ void PostProcessorDialog::onPostClicked()
     }
 }
 
+std::optional<vortak::simulation::VerificationResult>
+PostProcessorDialog::verifyProgram(const PostConfig& config, const vortak::model::MachineDefinition& machine)
+{
+    std::vector<vortak::toolpath::Toolpath> toolpaths = verificationToolpaths(operations, documentTools, config, &machine);
+    const std::optional<vortak::model::Stock> stock =
+        document ? verificationStock(document->getWorkpiece()) : std::nullopt;
+    const vortak::model::Setup setup = verificationSetup(toolpaths, config.fixtureSafeZ, stock, &machine);
+
+    // The part is meshed on the work's thread, from a copy: the view meshes
+    // the model's own faces on this one.
+    partShape = TopoDS_Shape();
+    TopoDS_Shape copy;
+    if (document) {
+        partShape = modelPartSolids(document->getWorkpiece(), document->getSolids()).shape;
+        try {
+            copy = meshableCopy(partShape);
+        } catch (const Standard_Failure&) {
+            copy.Nullify();
+        }
+    }
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    std::function<vortak::simulation::VerificationResult()> work = [toolpaths = std::move(toolpaths), setup, machine,
+                                                                     copy, stop] {
+        vortak::toolpath::Mesh3D mesh;
+        try {
+            mesh = triangulatedFaces(copy, kPartMeshDeflection);
+        } catch (const Standard_Failure&) {
+            // Not meshed: the gouges and the holder go unchecked.
+            mesh.clear();
+        }
+        mesh.buildIndex();
+        vortak::simulation::PartCheckOptions part;
+        part.chordError = kPartMeshDeflection;
+        part.keepGoing = [stop] { return !stop->load(); };
+        return vortak::simulation::VerificationSummaryEngine::verify(toolpaths, setup, machine, &mesh, part);
+    };
+    ui::BackgroundWork spec;
+    spec.parent = this;
+    spec.title = tr("Post Process");
+    spec.label = tr("Checking the program against the part...");
+    ui::BackgroundWorkResult outcome;
+    std::optional<vortak::simulation::VerificationResult> result =
+        ui::runInBackground<vortak::simulation::VerificationResult>(spec, std::move(work), &outcome);
+    if (!result) {
+        stop->store(true);
+        if (!outcome.cancelled())
+            ui::Prompter::critical(this, tr("Post Error"),
+                                   tr("The safety verification could not be completed:\n%1").arg(outcome.message));
+    }
+    return result;
+}
+
 void PostProcessorDialog::post()
 {
     const QString path = getOutputFilePath();
@@ -574,13 +630,10 @@ void PostProcessorDialog::post()
     }
 
     const vortak::model::MachineDefinition machine = verificationMachine(config.dialect);
-    const std::vector<vortak::toolpath::Toolpath> toolpaths =
-        verificationToolpaths(operations, documentTools, config, &machine);
-    const std::optional<vortak::model::Stock> stock =
-        document ? verificationStock(document->getWorkpiece()) : std::nullopt;
-    const vortak::model::Setup setup = verificationSetup(toolpaths, config.fixtureSafeZ, stock, &machine);
-    const vortak::simulation::VerificationResult result =
-        vortak::simulation::VerificationSummaryEngine::verify(toolpaths, setup, machine, nullptr);
+    const std::optional<vortak::simulation::VerificationResult> verified = verifyProgram(config, machine);
+    if (!verified)
+        return;
+    const vortak::simulation::VerificationResult& result = *verified;
 
     // Error texts quote names from tool and project files: escaped.
     if (!result.passed) {
@@ -611,15 +664,20 @@ void PostProcessorDialog::post()
     }
 
     // The summary tells what the verification found, an override included.
+    const QString gouges = result.gougesChecked ? QString::number(result.gougeCount)
+        : partShape.IsNull()                    ? tr("not checked (no solid part)")
+                                                : tr("not checked");
     QString text =
         tr("<h3>✓ G-Code Generated Successfully</h3><p><b>Controller:</b> %1<br><b>File:</b> %2</p><hr><p><b>Pre-Post "
            "Verification Summary:</b><br>• Collisions: %6<br>• Gouges: %7<br>• Safe Heights: %8 (Safe-Z %3 mm)<br>• "
            "Machine Travel Limits: %9 (%4)<br>• Estimated Cycle Time: %5 seconds</p>")
             .arg(controller.toHtmlEscaped(), path.toHtmlEscaped(), QString::number(config.fixtureSafeZ, 'f', 1),
                  escaped(machine.model), wholeSeconds(result.estimatedCycleTime),
-                 QString::number(result.collisionCount), QString::number(result.gougeCount),
+                 QString::number(result.collisionCount), gouges,
                  result.safeHeightsValid ? tr("Valid") : tr("Invalid"),
                  result.machineTravelOk ? tr("In Bounds") : tr("Exceeded"));
+    for (const std::string& warning : result.warnings)
+        text += QStringLiteral("<p>") + escaped(warning) + QStringLiteral("</p>");
     if (!result.passed) {
         text += tr("<p><b>Verification FAILED — written on user override:</b></p><ul>");
         for (const std::string& error : result.blockingErrors)

@@ -5,11 +5,16 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include <TopoDS_Shape.hxx>
 
 #include "cam/model/operation.h"
 #include "cam/model/tool.h"
 #include "post/postsettings.h"
+#include "services/machine.h"
+#include "services/verification_summary.h"
 
 class QCheckBox;
 class QComboBox;
@@ -74,10 +79,17 @@ private:
     // Refusals of the compensation the operations need; false after a box.
     bool checkCompensation(MachineDialect dialect);
     void post();
+    // The checks before writing, against the part where the model has one,
+    // behind a progress box with Cancel when they take a while; none when
+    // cancelled or failed (after its box).
+    std::optional<vortak::simulation::VerificationResult> verifyProgram(const PostConfig& config,
+                                                                        const vortak::model::MachineDefinition& machine);
 
     std::vector<std::shared_ptr<Operation>> operations;
     QList<std::shared_ptr<Tool>> documentTools;
     std::shared_ptr<core::CadCamDocument> document;
+    // The part the last verification checked; null when the model had none.
+    TopoDS_Shape partShape;
 
     QComboBox* controllerCombo = nullptr;
     QLineEdit* programNameEdit = nullptr;

@@ -6,6 +6,8 @@
 #include "services/machined_stock.h"
 #include "services/work_offset.h"
 
+#include <cmath>
+
 namespace cam {
 
 namespace {
@@ -53,6 +55,9 @@ vortak::model::Tool verificationCutter(const Tool* tool)
     else
         cutter.cornerRadius = 0.0;
     cutter.fluteLength = tool->fluteLength;
+    // The holder begins no higher than the tool's overall length above its tip.
+    if (std::isfinite(tool->overallLength) && tool->overallLength > 0.0)
+        cutter.gaugeLength = tool->overallLength;
     cutter.shankDiameter = tool->shankDiameter;
     cutter.fluteCount = tool->flutes;
     cutter.spindleRpm = tool->spindleSpeed;

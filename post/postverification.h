@@ -27,8 +27,8 @@ std::vector<vortak::toolpath::Toolpath> verificationToolpaths(
     const std::vector<std::shared_ptr<Operation>>& operations, const QList<std::shared_ptr<Tool>>& documentTools,
     const PostConfig& post = PostConfig(), const vortak::model::MachineDefinition* machine = nullptr);
 
-// The cutter record of the checks for a tool of ours; the default record
-// for none. Only end mills, ball and bull nose mills keep a type the checks
+// The cutter record of the checks for a tool of ours, its holder starting
+// at its overall length; the default record for none. Only end mills, ball and bull nose mills keep a type the checks
 // can cut with; any other tool, and none, is kOtherCutterType.
 vortak::model::Tool verificationCutter(const Tool* tool);
 

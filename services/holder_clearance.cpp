@@ -1,5 +1,6 @@
 #include "services/holder_clearance.h"
 
+#include "services/height_bound.h"
 #include "services/number_format.h"
 
 #include <algorithm>
@@ -27,6 +28,12 @@ HolderClearanceResult HolderClearanceChecker::check(const Toolpath& toolpath, co
 
     const model::Tool shank = probe(2.0 * (tool.shankDiameter / 2.0 + clearance));
     const model::Tool holder = probe(2.0 * (holderDiameter / 2.0 + clearance));
+    // Where nothing of the part in a probe's reach is higher than where the
+    // shank or holder begins, its drop could only confirm it clear.
+    const HeightBound bound(mesh);
+    auto within = [&bound](double x, double y, double radius) {
+        return bound.above(x - radius, y - radius, x + radius, y + radius);
+    };
 
     for (std::size_t i = 0; i < toolpath.moves.size(); ++i) {
         const Move& move = toolpath.moves[i];
@@ -36,7 +43,9 @@ HolderClearanceResult HolderClearanceChecker::check(const Toolpath& toolpath, co
         const double y = move.position.y;
         const double z = move.position.z;
 
-        const double zs = mesh.dropCutter(x, y, shank, 0.0);
+        const double zs = within(x, y, 0.5 * shank.diameter) <= z + tool.fluteLength
+            ? -1e9
+            : mesh.dropCutter(x, y, shank, 0.0);
         if (zs > -1e8 && zs > z + tool.fluteLength) {
             result.collided = true;
             result.shankCollision = true;
@@ -47,7 +56,9 @@ HolderClearanceResult HolderClearanceChecker::check(const Toolpath& toolpath, co
             result.recommendedFluteLength = std::max(result.recommendedFluteLength, zs - z + clearance);
         }
 
-        const double zh = mesh.dropCutter(x, y, holder, 0.0);
+        const double zh = within(x, y, 0.5 * holder.diameter) <= z + tool.gaugeLength
+            ? -1e9
+            : mesh.dropCutter(x, y, holder, 0.0);
         if (zh > -1e8 && zh > z + tool.gaugeLength) {
             result.collided = true;
             result.holderCollision = true;

@@ -1,6 +1,7 @@
 #include "services/verification_summary.h"
 
 #include "services/collision_checker.h"
+#include "services/gouge_check.h"
 #include "services/holder_clearance.h"
 #include "services/machined_stock.h"
 #include "services/number_format.h"
@@ -11,18 +12,25 @@
 namespace vortak::simulation {
 namespace {
 
-// Holder checks use this holder and clearance; the record carries no
-// stick-out, so the holder begins at the reference gauge length.
+// Holder checks use this holder and clearance; the holder begins at the
+// cutter's gauge length, no higher than its overall length.
 constexpr double kHolderDiameter = 40.0;
 constexpr double kHolderClearance = 2.0;
-constexpr double kReferenceGaugeLength = 70.0;
 
 model::Tool checkedCutter(const toolpath::Toolpath& path)
 {
     model::Tool tool = path.tool;
     tool.id = path.toolId;
-    tool.gaugeLength = kReferenceGaugeLength;
     return tool;
+}
+
+// The controller offsets the cutter from the programmed path.
+bool controllerOffsetsCutter(const toolpath::Toolpath& path)
+{
+    for (const toolpath::Move& move : path.moves)
+        if (move.compStart)
+            return true;
+    return false;
 }
 
 std::string padLabel(const std::string& label)
@@ -52,7 +60,7 @@ std::string buildReport(const VerificationResult& r)
         + "\n";
     text += padLabel("Machine:") + r.machineName + "\n";
     text += padLabel("Collisions Detected:") + std::to_string(r.collisionCount) + "\n";
-    text += padLabel("Gouges Detected:") + std::to_string(r.gougeCount) + "\n";
+    text += padLabel("Gouges Detected:") + (r.gougesChecked ? std::to_string(r.gougeCount) : "not checked") + "\n";
     text += padLabel("Safe Heights Valid:") + (r.safeHeightsValid ? "YES" : "NO") + "\n";
     text += padLabel("Machine Travel Limits:") + (r.machineTravelOk ? "OK" : "EXCEEDED") + "\n";
     text += padLabel("Estimated Cycle Time:") + wholeSeconds(r.estimatedCycleTime) + " seconds\n";
@@ -87,9 +95,11 @@ std::string VerificationSummaryEngine::machineName(const model::MachineDefinitio
 VerificationResult VerificationSummaryEngine::verify(const std::vector<toolpath::Toolpath>& toolpaths,
                                                      const model::Setup& setup,
                                                      const model::MachineDefinition& machine,
-                                                     const toolpath::Mesh3D* mesh)
+                                                     const toolpath::Mesh3D* mesh, const PartCheckOptions& part)
 {
     VerificationResult result;
+    const bool withPart = mesh != nullptr && mesh->triangleCount() > 0;
+    result.gougesChecked = withPart;
     result.machineName = machineName(machine);
 
     for (const model::Fixture& fixture : setup.fixtures) {
@@ -120,13 +130,36 @@ VerificationResult VerificationSummaryEngine::verify(const std::vector<toolpath:
             result.blockingErrors.push_back(op + report.message + " at move #" + std::to_string(report.moveIndex));
         }
 
-        if (mesh != nullptr && mesh->triangleCount() > 0) {
-            const toolpath::HolderClearanceResult holder =
-                toolpath::HolderClearanceChecker::check(path, *mesh, cutter, kHolderDiameter, 50.0, kHolderClearance);
-            if (holder.collided) {
-                ++result.collisionCount;
-                result.blockingErrors.push_back(op + holder.message);
-            }
+        if (!withPart)
+            continue;
+        const toolpath::HolderClearanceResult holder =
+            toolpath::HolderClearanceChecker::check(path, *mesh, cutter, kHolderDiameter, 50.0, kHolderClearance);
+        if (holder.collided) {
+            ++result.collisionCount;
+            result.blockingErrors.push_back(op + holder.message);
+        }
+
+        if (!result.gougesChecked)
+            continue;
+        // The programmed path is not where such a cutter runs.
+        if (controllerOffsetsCutter(path)) {
+            result.warnings.push_back(op + "gouges not checked: the controller offsets the cutter (G41/G42).");
+            continue;
+        }
+        toolpath::GougeCheckOptions options;
+        options.chordError = part.chordError;
+        const core::Result<toolpath::GougeCheckResult> gouges =
+            toolpath::GougeChecker::check(path, *mesh, cutter, options, part.keepGoing);
+        if (gouges.isError()) {
+            if (gouges.error().code == "gouge-check-cancelled")
+                result.gougesChecked = false;
+            else
+                result.warnings.push_back(op + "gouges not checked: " + gouges.error().message);
+            continue;
+        }
+        if (gouges.value().gougingMoves > 0) {
+            result.gougeCount += gouges.value().gougingMoves;
+            result.blockingErrors.push_back(op + gouges.value().message);
         }
     }
 

@@ -101,7 +101,7 @@ TEST_F(PostDialog, HaasPostOfTheTwoOperationsPassesVerificationAndRecordsTheProg
     EXPECT_EQ(done.format, Qt::RichText);
     EXPECT_EQ(done.text.toStdString(),
               ("<h3>✓ G-Code Generated Successfully</h3><p><b>Controller:</b> Haas CNC<br><b>File:</b> " + outPath() +
-               "</p><hr><p><b>Pre-Post Verification Summary:</b><br>• Collisions: 0<br>• Gouges: 0<br>• Safe "
+               "</p><hr><p><b>Pre-Post Verification Summary:</b><br>• Collisions: 0<br>• Gouges: not checked (no solid part)<br>• Safe "
                "Heights: Valid (Safe-Z 50.0 mm)<br>• Machine Travel Limits: In Bounds (VF-2 Vertical Machining "
                "Center)<br>• Estimated Cycle Time: 97 seconds</p>" +
                kNote)

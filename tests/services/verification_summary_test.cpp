@@ -42,6 +42,24 @@ MachineSetup setupAround(const std::vector<Toolpath>& toolpaths)
     return setup;
 }
 
+// A plate 100 x 100 with its top at Z 0 and a 20 mm square hole in its
+// middle down to a floor at Z -80.
+Mesh3D plateWithHole()
+{
+    Mesh3D mesh;
+    auto quad = [&mesh](double x0, double y0, double x1, double y1, double z) {
+        mesh.addTriangle(Triangle3D(Vec3(x0, y0, z), Vec3(x1, y0, z), Vec3(x1, y1, z)));
+        mesh.addTriangle(Triangle3D(Vec3(x0, y0, z), Vec3(x1, y1, z), Vec3(x0, y1, z)));
+    };
+    quad(0, 0, 100, 40, 0);
+    quad(0, 60, 100, 100, 0);
+    quad(0, 40, 40, 60, 0);
+    quad(60, 40, 100, 60, 0);
+    quad(40, 40, 60, 60, -80);
+    mesh.buildIndex();
+    return mesh;
+}
+
 const std::string kEquals(56, '=');
 const std::string kDashes(56, '-');
 
@@ -53,6 +71,7 @@ TEST(VerificationSummaryTest, NothingToCheckPasses)
     EXPECT_TRUE(r.passed);
     EXPECT_EQ(r.collisionCount, 0);
     EXPECT_EQ(r.gougeCount, 0);
+    EXPECT_FALSE(r.gougesChecked) << "without a part there is nothing to gouge";
     EXPECT_TRUE(r.safeHeightsValid);
     EXPECT_TRUE(r.machineTravelOk);
     EXPECT_TRUE(r.blockingErrors.empty());
@@ -63,7 +82,7 @@ TEST(VerificationSummaryTest, NothingToCheckPasses)
                                 + "Status: \u2713 PASSED (SAFE TO POST)\n"
                                 + "Machine:                standard-vmc-3axis (VORTAK Kalder Industrial)\n"
                                 + "Collisions Detected:    0\n"
-                                + "Gouges Detected:        0\n"
+                                + "Gouges Detected:        not checked\n"
                                 + "Safe Heights Valid:     YES\n"
                                 + "Machine Travel Limits:  OK\n"
                                 + "Estimated Cycle Time:   0 seconds\n" + kDashes + "\n"
@@ -133,18 +152,23 @@ TEST(VerificationSummaryTest, ChecksUseTheOperationsOwnCutter)
     ASSERT_EQ(wide.blockingErrors.size(), 1u);
     EXPECT_EQ(wide.blockingErrors[0], "Op #1 [Contour]: Tool collided with fixture/clamp 'Clamp' at move #1");
 
-    // Holder check: the tool's flute length counts; the gauge length stays the reference 70 mm.
-    const Mesh3D box = Mesh3D::createBox(0, 100, 0, 100, 0, 20);
+    // Holder check, down a 20 mm hole through a plate: the tool's own flute
+    // and gauge lengths count.
+    const Mesh3D plate = plateWithHole();
     Toolpath deep = named("Deep", {rapid(50, 50, 30), feed(50, 50, -15)});
-    deep.tool.fluteLength = 40.0;
+    deep.tool.diameter = 6.0;
+    deep.tool.shankDiameter = 6.0;
+    deep.tool.fluteLength = 13.0;
     deep.tool.gaugeLength = 500.0;
-    EXPECT_TRUE(VerificationSummaryEngine::verify({deep}, MachineSetup(), MachineDefinition(), &box).passed);
-    deep.moves.back().position.z = -55.0;
-    deep.tool.fluteLength = 80.0;
-    const VerificationResult holder = VerificationSummaryEngine::verify({deep}, MachineSetup(), MachineDefinition(), &box);
+    EXPECT_TRUE(VerificationSummaryEngine::verify({deep}, MachineSetup(), MachineDefinition(), &plate).passed);
+    deep.moves.back().position.z = -72.0;
+    deep.tool.gaugeLength = 50.0;
+    const VerificationResult holder = VerificationSummaryEngine::verify({deep}, MachineSetup(), MachineDefinition(), &plate);
+    EXPECT_EQ(holder.collisionCount, 1);
+    EXPECT_EQ(holder.gougeCount, 0);
     ASSERT_EQ(holder.blockingErrors.size(), 1u);
     EXPECT_EQ(holder.blockingErrors[0], "Op #1 [Deep]: Collision detected at move #1 (Holder collision) at "
-                                        "(50, 50, 20). Recommended min flute length: 80 mm, min gauge length: 77 mm.");
+                                        "(50, 50, 0). Recommended min flute length: 13 mm, min gauge length: 74 mm.");
 }
 
 TEST(VerificationSummaryTest, OneToolpathCanFailBothChecks)
@@ -156,12 +180,17 @@ TEST(VerificationSummaryTest, OneToolpathCanFailBothChecks)
     const Toolpath cut = named("Pocket", {rapid(50, 50, 30), rapid(50, 50, -15), feed(50, 50, -15)});
     const VerificationResult r = VerificationSummaryEngine::verify({path, cut}, setup, MachineDefinition(), &box);
     EXPECT_EQ(r.collisionCount, 3);
-    ASSERT_EQ(r.blockingErrors.size(), 3u);
+    EXPECT_EQ(r.gougeCount, 1) << "the feed 35 mm into the box";
+    ASSERT_EQ(r.blockingErrors.size(), 4u);
     EXPECT_EQ(r.blockingErrors[1].rfind("Op #2 [Pocket]: Rapid traverse", 0), 0u);
     EXPECT_EQ(r.blockingErrors[2].rfind("Op #2 [Pocket]: Collision detected at move #2 (Shank collision)", 0), 0u);
+    EXPECT_EQ(r.blockingErrors[3], "Op #2 [Pocket]: Gouge at move #2: the cutter runs 35.000 mm below the part's "
+                                   "surface at (50.000, 50.000, -15.000); 1 move cuts into the part.");
     // An empty mesh runs no holder check.
     const Mesh3D empty;
-    EXPECT_EQ(VerificationSummaryEngine::verify({cut}, setup, MachineDefinition(), &empty).collisionCount, 1);
+    const VerificationResult none = VerificationSummaryEngine::verify({cut}, setup, MachineDefinition(), &empty);
+    EXPECT_EQ(none.collisionCount, 1);
+    EXPECT_FALSE(none.gougesChecked);
 }
 
 TEST(VerificationSummaryTest, CycleTimeIsTruncatedToWholeSeconds)
@@ -187,4 +216,23 @@ TEST(VerificationSummaryTest, NamesTheMachineThatWasChecked)
     grbl.vendor.clear();
     grbl.model.clear();
     EXPECT_EQ(VerificationSummaryEngine::machineName(grbl), "grbl-desktop-router");
+}
+
+TEST(VerificationSummaryTest, GougesAreCountedPerMoveAndLeftOutWhereTheControllerOffsetsTheCutter)
+{
+    const Mesh3D box = Mesh3D::createBox(0, 100, 0, 100, 0, 20);
+    MachineSetup setup;
+    setup.stock.origin = {0, 0, 20};
+    Toolpath into = named("Pocket", {rapid(10, 10, 30), feed(10, 10, 15), feed(60, 10, 15), feed(60, 10, 25)});
+    const VerificationResult gouged = VerificationSummaryEngine::verify({into}, setup, MachineDefinition(), &box);
+    EXPECT_TRUE(gouged.gougesChecked);
+    EXPECT_EQ(gouged.gougeCount, 3);
+    EXPECT_NE(gouged.reportText.find("Gouges Detected:        3\n"), std::string::npos) << gouged.reportText;
+
+    // With G41/G42 the programmed path is not where the cutter runs.
+    into.moves[1].compStart = true;
+    const VerificationResult offset = VerificationSummaryEngine::verify({into}, setup, MachineDefinition(), &box);
+    EXPECT_EQ(offset.gougeCount, 0);
+    ASSERT_EQ(offset.warnings.size(), 1u);
+    EXPECT_EQ(offset.warnings[0], "Op #1 [Pocket]: gouges not checked: the controller offsets the cutter (G41/G42).");
 }

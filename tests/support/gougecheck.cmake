@@ -5,5 +5,5 @@ if(NOT TARGET lumora_gouge_check)
     ${PROJECT_SOURCE_DIR}/tests/support/gougecheck.cpp
     ${PROJECT_SOURCE_DIR}/tests/support/gougecheck.h)
   target_include_directories(lumora_gouge_check PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(lumora_gouge_check PUBLIC lumora_services lumora_cam_model lumora_occt)
+  target_link_libraries(lumora_gouge_check PUBLIC lumora_post lumora_services lumora_cam_model lumora_occt)
 endif()

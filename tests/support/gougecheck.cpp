@@ -1,15 +1,7 @@
 #include "tests/support/gougecheck.h"
 
+#include "post/partmesh.h"
 #include "services/verification_model.h"
-
-#include <BRepBuilderAPI_Copy.hxx>
-#include <BRepMesh_IncrementalMesh.hxx>
-#include <BRep_Tool.hxx>
-#include <Poly_Triangulation.hxx>
-#include <TopExp_Explorer.hxx>
-#include <TopLoc_Location.hxx>
-#include <TopoDS.hxx>
-#include <TopoDS_Face.hxx>
 
 #include <algorithm>
 #include <cmath>
@@ -43,36 +35,8 @@ Vec3 vec(const cam::MovePoint& p) { return Vec3(p.x, p.y, p.z); }
 
 Mesh3D meshOf(const TopoDS_Shape& part, double deflection)
 {
-    Mesh3D mesh;
-    if (part.IsNull() || !(deflection > 0.0))
-        return mesh;
     // A copy, so the caller's shape keeps whatever triangulation it had.
-    const TopoDS_Shape copy = BRepBuilderAPI_Copy(part, true, false).Shape();
-    // At `deflection` on every face: left to itself the mesher meshes a
-    // face to twice the largest tolerance of its edges, which on imported
-    // parts hides or invents nicks of a tenth of a millimetre.
-    IMeshTools_Parameters parameters;
-    parameters.Deflection = deflection;
-    parameters.Angle = 0.5;
-    parameters.InParallel = Standard_True;
-    parameters.ForceFaceDeflection = Standard_True;
-    BRepMesh_IncrementalMesh(copy, parameters);
-    for (TopExp_Explorer ex(copy, TopAbs_FACE); ex.More(); ex.Next()) {
-        TopLoc_Location location;
-        const Handle(Poly_Triangulation) triangulation = BRep_Tool::Triangulation(TopoDS::Face(ex.Current()), location);
-        if (triangulation.IsNull())
-            continue;
-        const gp_Trsf placement = location.Transformation();
-        auto node = [&](int i) {
-            const gp_Pnt p = triangulation->Node(i).Transformed(placement);
-            return Vec3(p.X(), p.Y(), p.Z());
-        };
-        for (int i = 1; i <= triangulation->NbTriangles(); ++i) {
-            int a = 0, b = 0, c = 0;
-            triangulation->Triangle(i).Get(a, b, c);
-            mesh.addTriangle(vortak::toolpath::Triangle3D(node(a), node(b), node(c)));
-        }
-    }
+    Mesh3D mesh = cam::triangulatedFaces(cam::meshableCopy(part), deflection);
     // One index for every radius the nick search tries.
     mesh.buildIndex(mesh.indexCellFor(3.0));
     return mesh;

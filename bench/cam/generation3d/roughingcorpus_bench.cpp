@@ -33,6 +33,7 @@
 #include "cam/generation3d/flowlinegenerator.h"
 #include "cam/generation3d/restmillgenerator.h"
 #include "cam/generation3d/zlevelgenerator.h"
+#include "bench/support/partcheck.h"
 #include "cam/model/toollibrary.h"
 #include "tests/support/cutfield.h"
 #include "tests/support/feeddescents.h"
@@ -111,6 +112,7 @@ struct Outcome {
     cutfield::Rapids rapids;
     double cell = 0.0;
     double walkSeconds = 0.0;
+    partcheck::Verdict part;
 };
 
 // --- The run itself (in the child) -------------------------------------------
@@ -355,6 +357,7 @@ std::string oneLine(std::string text)
         std::fprintf(pipe, "C %zu %zu %.4f %.4f %.4f %.4f %.4f %.3f\n", g.samples, g.gougingPoints, g.widestNick,
                      g.deepestCut, g.worst.x, g.worst.y, g.worst.z, since(checkStart));
         std::fflush(pipe);
+        partcheck::print(pipe, partcheck::check(setup.part, toolpath, tool));
     }
     std::fclose(pipe);
     std::_Exit(0);
@@ -398,6 +401,8 @@ void parseLine(const std::string& line, Running& r)
         in >> g.samples >> g.gougingPoints >> g.widestNick >> g.deepestCut >> g.worst.x >> g.worst.y >> g.worst.z
             >> r.outcome.checkSeconds;
         r.outcome.checked = true;
+    } else if (tag == "P") {
+        partcheck::parse(in, r.outcome.part);
     }
 }
 
@@ -557,6 +562,11 @@ void printTable(const std::vector<Running>& done, const Settings& settings)
             if (it != rows.end() && !it->second.shares.empty())
                 std::printf("  %s %s: %s\n", strategy.c_str(), kind.c_str(), it->second.largestShareBody.c_str());
         }
+    partcheck::Table partTable;
+    for (const Running& r : done)
+        partTable.add(r.c.strategy, r.c.cutter, r.c.file, r.outcome.checked, r.outcome.gouge.gougingPoints == 0,
+                      r.outcome.part);
+    partTable.print();
     std::printf("\nMost frequent refusals:\n");
     for (const std::string& strategy : settings.strategies) {
         for (const std::string& kind : settings.cutters) {
