@@ -13,6 +13,7 @@
 
 #include "cam/panels/toolpathworker.h"
 #include "cam/tools/cavitymilltool.h"
+#include "cam/tools/contourareatool.h"
 #include "cam/tools/restmilltool.h"
 #include "cam/tools/zleveltool.h"
 #include "document/document.h"
@@ -200,6 +201,22 @@ TEST_F(FullSolidTest, ZLevelMachinesBothBodiesAndAPickedFaceNoLongerNarrowsIt)
     const Sides sides = feedsBySide(*op);
     EXPECT_GT(sides.first, 0) << "the pocket block's walls";
     EXPECT_GT(sides.second, 0) << "the boss's walls";
+}
+
+// Contour Area's Full Solid lists every face of both bodies as its surfaces,
+// and the references it keeps name both.
+TEST_F(FullSolidTest, ContourAreaListsTheFacesOfBothBodies)
+{
+    ContourAreaTool* tool = start<ContourAreaTool>(Tool_ContourArea);
+    ASSERT_TRUE(tool);
+    tool->fullSolidButton()->click();
+    const cam::ContourAreaOperation& op = *tool->operation();
+    const int first = cam3dparts::faceCount(canvas.getImportedSolids()[0].shape);
+    const int second = cam3dparts::faceCount(canvas.getImportedSolids()[1].shape);
+    ASSERT_EQ(op.selectedFaces.size(), static_cast<std::size_t>(first + second));
+    ASSERT_EQ(op.selectedFaceIndices.size(), op.selectedFaces.size());
+    EXPECT_EQ(op.selectedFaceIndices.front(), cam::FaceReference(0, 0));
+    EXPECT_EQ(op.selectedFaceIndices.back(), cam::FaceReference(1, second - 1));
 }
 
 } // namespace
