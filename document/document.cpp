@@ -10,6 +10,7 @@
 #include <Standard_Failure.hxx>
 
 #include "cam/generation3d/contourareabinding.h"
+#include "cam/model/partsolids.h"
 #include "cam/model/surfaceoperations.h"
 #include "document/levelsmanager.h"
 #include "document/solidreferences.h"
@@ -282,6 +283,8 @@ void CadCamDocument::replaceSolids(const std::vector<ImportedSolidBody>& solids,
 void CadCamDocument::revisitOperations()
 {
     const TopoDS_Shape& part = m_workpiece.getPartShape();
+    // A target of every solid (no index, no faces) follows the model.
+    const TopoDS_Shape model = cam::modelPartSolids(m_workpiece, m_solids).shape;
     for (const auto& operation : m_operations) {
         if (auto* op = dynamic_cast<cam::FlowlineOperation*>(operation.get())) {
             op->selectedFaces = resolveFaceReferences(op->selectedFaceIndices, m_solids);
@@ -304,19 +307,19 @@ void CadCamDocument::revisitOperations()
             cam::invalidateContourArea(*op);
         } else if (auto* op = dynamic_cast<cam::CavityMillOperation*>(operation.get())) {
             op->selectedFaces = resolveFaceReferences(op->selectedFaceIndices, m_solids);
-            op->targetShape = rebuildTargetShape(op->selectedFaceIndices, op->targetSolidIndex, m_solids, part);
+            op->targetShape = rebuildTargetShape(op->selectedFaceIndices, op->targetSolidIndex, m_solids, model);
             op->isDirty = true;
             if (!op->protectionSheetIndices.empty())
                 op->targetShape = part;
         } else if (auto* op = dynamic_cast<cam::RestMillOperation*>(operation.get())) {
             op->selectedFaces = resolveFaceReferences(op->selectedFaceIndices, m_solids);
-            op->targetShape = rebuildTargetShape(op->selectedFaceIndices, op->targetSolidIndex, m_solids, part);
+            op->targetShape = rebuildTargetShape(op->selectedFaceIndices, op->targetSolidIndex, m_solids, model);
             op->isDirty = true;
             if (!op->protectionSheetIndices.empty())
                 op->targetShape = part;
         } else if (auto* op = dynamic_cast<cam::ZLevelProfileOperation*>(operation.get())) {
             op->selectedFaces = resolveFaceReferences(op->selectedFaceIndices, m_solids);
-            op->targetShape = rebuildTargetShape(op->selectedFaceIndices, op->targetSolidIndex, m_solids, part);
+            op->targetShape = rebuildTargetShape(op->selectedFaceIndices, op->targetSolidIndex, m_solids, model);
             op->isDirty = true;
         }
     }

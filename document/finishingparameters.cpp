@@ -73,7 +73,7 @@ const Field<cam::FlowcutOperation> kFlowcutFields[] = {
 };
 
 void readZLevelKeys(cam::ZLevelProfileOperation& z, const QJsonObject& o,
-                    const std::vector<ImportedSolidBody>& solids)
+                    const std::vector<ImportedSolidBody>& solids, const cam::WorkpieceManager* workpiece)
 {
     readFields(z, kZLevelFields, o);
     if (o.contains(L("selectedFaceIndices"))) {
@@ -93,6 +93,8 @@ void readZLevelKeys(cam::ZLevelProfileOperation& z, const QJsonObject& o,
     if (z.targetShape.IsNull()) {
         if (isSolidPosition(z.targetSolidIndex, solids))
             z.targetShape = solids[z.targetSolidIndex].shape;
+        else if (z.targetSolidIndex < 0 && z.selectedFaceIndices.empty())
+            z.targetShape = everySolidTarget(solids, workpiece);
         else if (!solids.empty())
             z.targetShape = solids.front().shape;
     }
@@ -168,12 +170,13 @@ void writeFinishingKeys(const cam::Operation& op, QJsonObject& o)
     }
 }
 
-void readFinishingKeys(cam::Operation& op, const QJsonObject& o, const std::vector<ImportedSolidBody>& solids)
+void readFinishingKeys(cam::Operation& op, const QJsonObject& o, const std::vector<ImportedSolidBody>& solids,
+                       const cam::WorkpieceManager* workpiece)
 {
     using T = cam::OperationType;
     if (op.type == T::ZLevelProfile) {
         if (auto* z = dynamic_cast<cam::ZLevelProfileOperation*>(&op))
-            readZLevelKeys(*z, o, solids);
+            readZLevelKeys(*z, o, solids, workpiece);
     } else if (op.type == T::ContourArea) {
         if (auto* area = dynamic_cast<cam::ContourAreaOperation*>(&op))
             readContourAreaKeys(*area, o, solids);

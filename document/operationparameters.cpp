@@ -47,8 +47,8 @@ void readOperationParameters(cam::Operation& operation, const QJsonObject& recor
     readFields(operation, kArcFilterFields, record);
     readTransformFields(operation, record);
     readPlanarKeys(operation, record);
-    readRoughingKeys(operation, record, solids);
-    readFinishingKeys(operation, record, solids);
+    readRoughingKeys(operation, record, solids, context.workpiece);
+    readFinishingKeys(operation, record, solids, context.workpiece);
 }
 
 void applyOperationLoadRules(cam::Operation& operation, const QJsonObject& record,

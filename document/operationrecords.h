@@ -11,12 +11,20 @@
 #include "cam/model/operation.h"
 #include "geometry/importedsolidbody.h"
 
+namespace cam {
+class WorkpieceManager;
+} // namespace cam
+
 namespace core {
 
 // What a record reader may consult besides the record.
 struct OperationReadContext {
     // The bodies of the project being read, for face references.
     const std::vector<ImportedSolidBody>* solids = nullptr;
+    // The project's workpiece, already read: a stored target of every solid
+    // is its part, by the rule the tools chose it with. Without it, every
+    // solid body.
+    const cam::WorkpieceManager* workpiece = nullptr;
     // The record's moves when they were read beside it (its "toolpath" value
     // is then an empty stand-in); taken over by the operation.
     cam::Toolpath* moves = nullptr;

@@ -201,9 +201,12 @@ LoadedProject readProject(const QJsonObject& root, ProjectFileValues& values, co
 
     if (root.contains(L("stock")))
         p.stock = stockFromJson(json::object(root, L("stock")));
+    // Before the operations: a target of every solid reads back as its part.
+    readWorkpiece(root, p);
 
     OperationReadContext context;
     context.solids = &p.solids;
+    context.workpiece = &p.workpiece;
     QSet<QString> usedIds;
     const QJsonArray records = json::array(root, L("cam"));
     for (qsizetype i = 0; i < records.size(); ++i) {
@@ -222,7 +225,6 @@ LoadedProject readProject(const QJsonObject& root, ProjectFileValues& values, co
         p.tools.push_back(std::move(tool));
     }
 
-    readWorkpiece(root, p);
     p.stock = p.workpiece.getStock();
     return p;
 }

@@ -3,6 +3,7 @@
 #include <TopAbs_ShapeEnum.hxx>
 
 #include "cam/generation3d/contourareabinding.h"
+#include "cam/model/partsolids.h"
 #include "document/document.h"
 
 namespace core::records {
@@ -95,6 +96,11 @@ TopoDS_Face resolveFace(const cam::FaceReference& reference, const std::vector<I
     if (!isSolidPosition(reference.first, solids))
         return TopoDS_Face();
     return cam::faceAtPosition(solids[reference.first].shape, reference.second);
+}
+
+TopoDS_Shape everySolidTarget(const std::vector<ImportedSolidBody>& solids, const cam::WorkpieceManager* workpiece)
+{
+    return workpiece ? cam::modelPartSolids(*workpiece, solids).shape : cam::everySolidBody(solids).shape;
 }
 
 } // namespace core::records

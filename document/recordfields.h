@@ -17,6 +17,10 @@
 #include "geometry/chain.h"
 #include "geometry/importedsolidbody.h"
 
+namespace cam {
+class WorkpieceManager;
+} // namespace cam
+
 // Building blocks of the per-type keys of an operation record. A type's plain
 // keys are listed once in a field table that both the writer and the reader
 // walk, so the two cannot drift apart.
@@ -97,6 +101,10 @@ bool isValidBody(int solid, const std::vector<ImportedSolidBody>& solids);
 bool isSheetBody(int solid, const std::vector<ImportedSolidBody>& solids);
 // Face `face` of body `solid` in explorer order; null when nothing resolves.
 TopoDS_Face resolveFace(const cam::FaceReference& reference, const std::vector<ImportedSolidBody>& solids);
+// What a stored target of every solid (no index, no faces) stands for: the
+// workpiece's part or every solid body but its blank, check solids and
+// sheets; without a workpiece, every solid body that is not a sheet.
+TopoDS_Shape everySolidTarget(const std::vector<ImportedSolidBody>& solids, const cam::WorkpieceManager* workpiece);
 
 // The keys of each group of types. The writers write nothing for an operation
 // whose class does not match its type number.
@@ -106,12 +114,14 @@ void writeTransformFields(const cam::Operation& op, QJsonObject& o);
 void readTransformFields(cam::Operation& op, const QJsonObject& o);
 
 void writeRoughingKeys(const cam::Operation& op, QJsonObject& o);
-void readRoughingKeys(cam::Operation& op, const QJsonObject& o, const std::vector<ImportedSolidBody>& solids);
+void readRoughingKeys(cam::Operation& op, const QJsonObject& o, const std::vector<ImportedSolidBody>& solids,
+                      const cam::WorkpieceManager* workpiece);
 void writeSheetFields(const cam::Operation& op, QJsonObject& o);
 void applySheetStep(cam::Operation& op, const QJsonObject& o, const std::vector<ImportedSolidBody>& solids);
 
 void writeFinishingKeys(const cam::Operation& op, QJsonObject& o);
-void readFinishingKeys(cam::Operation& op, const QJsonObject& o, const std::vector<ImportedSolidBody>& solids);
+void readFinishingKeys(cam::Operation& op, const QJsonObject& o, const std::vector<ImportedSolidBody>& solids,
+                       const cam::WorkpieceManager* workpiece);
 void applyStalenessRules(cam::Operation& op);
 
 } // namespace core::records

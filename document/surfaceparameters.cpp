@@ -153,7 +153,8 @@ void readFlowlineKeys(cam::FlowlineOperation& flow, const QJsonObject& o,
 
 // Faces, target body and compound target of a cavity or rest mill.
 template <class Op>
-void resolveRoughingTarget(Op& op, const QJsonObject& o, const std::vector<ImportedSolidBody>& solids)
+void resolveRoughingTarget(Op& op, const QJsonObject& o, const std::vector<ImportedSolidBody>& solids,
+                           const cam::WorkpieceManager* workpiece)
 {
     if (o.contains(L("selectedFaceIndices"))) {
         for (const cam::FaceReference& ref :
@@ -186,6 +187,8 @@ void resolveRoughingTarget(Op& op, const QJsonObject& o, const std::vector<Impor
     if (op.targetShape.IsNull()) {
         if (isSolidPosition(op.targetSolidIndex, solids))
             op.targetShape = solids[op.targetSolidIndex].shape;
+        else if (op.targetSolidIndex < 0 && op.selectedFaceIndices.empty())
+            op.targetShape = everySolidTarget(solids, workpiece);
         else if (!solids.empty())
             op.targetShape = solids.front().shape;
     }
@@ -259,7 +262,8 @@ void writeRoughingKeys(const cam::Operation& op, QJsonObject& o)
     }
 }
 
-void readRoughingKeys(cam::Operation& op, const QJsonObject& o, const std::vector<ImportedSolidBody>& solids)
+void readRoughingKeys(cam::Operation& op, const QJsonObject& o, const std::vector<ImportedSolidBody>& solids,
+                      const cam::WorkpieceManager* workpiece)
 {
     using T = cam::OperationType;
     if (op.type == T::Flowline) {
@@ -273,14 +277,14 @@ void readRoughingKeys(cam::Operation& op, const QJsonObject& o, const std::vecto
         cavity->manualEntryPoint =
             geom::Point(json::number(o, L("manualEntryX")), json::number(o, L("manualEntryY")), 0.0);
         readBoundaryRecord(o, cavity->machiningBoundary);
-        resolveRoughingTarget(*cavity, o, solids);
+        resolveRoughingTarget(*cavity, o, solids, workpiece);
     } else if (op.type == T::RestMill) {
         auto* rest = dynamic_cast<cam::RestMillOperation*>(&op);
         if (!rest)
             return;
         readFields(*rest, kRestFields, o);
         readBoundaryRecord(o, rest->machiningBoundary);
-        resolveRoughingTarget(*rest, o, solids);
+        resolveRoughingTarget(*rest, o, solids, workpiece);
     }
 }
 

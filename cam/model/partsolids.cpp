@@ -50,4 +50,9 @@ PartSolids modelPartSolids(const WorkpieceManager& workpiece, const std::vector<
 
 PartSolids everySolidBody(const std::vector<ImportedSolidBody>& bodies) { return collect(bodies, nullptr); }
 
+int storedTargetIndex(const PartSolids& part)
+{
+    return part.solidIndices.size() == 1 ? part.solidIndices.front() : -1;
+}
+
 } // namespace cam

@@ -26,4 +26,9 @@ PartSolids modelPartSolids(const WorkpieceManager& workpiece, const std::vector<
 // stored "every solid" target (no index, no faces) stands for.
 PartSolids everySolidBody(const std::vector<ImportedSolidBody>& bodies);
 
+// The target index an operation keeps for `part`: its one body, or -1 for
+// several bodies (or a part kept without them), which a stored target reads
+// back as by the rules above.
+int storedTargetIndex(const PartSolids& part);
+
 } // namespace cam

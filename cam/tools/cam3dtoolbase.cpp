@@ -12,6 +12,7 @@
 #include <QToolTip>
 
 #include "cam/dialogs/camoperationdialog.h"
+#include "cam/model/partsolids.h"
 #include "cam/model/toollibrary.h"
 #include "cam/tools/facepicking.h"
 #include "cam/tools/machiningboundary.h"
@@ -140,6 +141,8 @@ void CAM3DToolBase::clearFaceSelection()
 void CAM3DToolBase::selectFullSolid()
 {
     clearFaceSelection();
+    // The whole model, even where an edited operation named one body.
+    setTargetSolid(TopoDS_Shape(), -1);
     autoDetectSolidAndBounds();
     updateGuidanceDialogText();
     onFaceSelectionChanged();
@@ -170,12 +173,22 @@ void CAM3DToolBase::autoDetectSolidAndBounds()
     const cam::WorkpieceManager& workpiece = canvas->getWorkpiece();
     const std::vector<ImportedSolidBody>& bodies = canvas->getImportedSolids();
     if (m_targetSolid.IsNull() && workpiece.hasPart()) {
-        m_targetSolid = workpiece.getPartShape();
-        m_targetSolidIndex = workpiece.getPartSolidIndex();
+        const cam::PartSolids part = cam::modelPartSolids(workpiece, bodies);
+        m_targetSolid = part.shape;
+        m_targetSolidIndex = cam::storedTargetIndex(part);
     } else if (bodies.empty()) {
         if (m_targetSolid.IsNull() && !canvas->getNativeImportedShape().IsNull())
             m_targetSolid = canvas->getNativeImportedShape();
     } else if (m_targetSolid.IsNull()) {
+        // No index is the whole model, as the cavity mill takes it; a model
+        // with no solid of its own still gets body 0.
+        const cam::PartSolids model =
+            m_targetSolidIndex < 0 ? cam::modelPartSolids(workpiece, bodies) : cam::PartSolids();
+        if (!model.shape.IsNull()) {
+            m_targetSolid = model.shape;
+            m_targetSolidIndex = cam::storedTargetIndex(model);
+            return;
+        }
         if (m_targetSolidIndex < 0 || m_targetSolidIndex >= static_cast<int>(bodies.size()))
             m_targetSolidIndex = 0;
         m_targetSolid = bodies[static_cast<std::size_t>(m_targetSolidIndex)].shape;

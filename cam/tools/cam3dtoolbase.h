@@ -61,7 +61,9 @@ public:
     virtual void onOpenParameters() = 0;
 
     // Chooses the target once: the workpiece part, else the body at
-    // targetSolidIndex (body 0 when out of range), else the imported shape.
+    // targetSolidIndex (body 0 when out of range), without an index every
+    // solid body (cam::modelPartSolids), else the imported shape. A target of
+    // several bodies keeps index -1.
     void autoDetectSolidAndBounds();
     // depth: lowest Z of the picked faces; stockTop: highest Z of the
     // target; each from exact bounds and only when its source exists.

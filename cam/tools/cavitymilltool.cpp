@@ -12,15 +12,14 @@
 #include <QToolTip>
 
 #include <AIS_InteractiveContext.hxx>
-#include <BRep_Builder.hxx>
 #include <SelectMgr_ViewerSelector.hxx>
 #include <Standard_Failure.hxx>
 #include <StdSelect_ViewerSelector3d.hxx>
-#include <TopoDS_Compound.hxx>
 #include <V3d_View.hxx>
 
 #include "cam/dialogs/camoperationdialog.h"
 #include "cam/generation3d/sheetprotection.h"
+#include "cam/model/partsolids.h"
 #include "cam/model/toollibrary.h"
 #include "cam/tools/facepicking.h"
 #include "cam/tools/guidancedialog.h"
@@ -101,13 +100,14 @@ void CavityMillTool::autoDetectSolidAndBounds()
         return;
     cam::CavityMillOperation& op = *m_operation;
     const cam::WorkpieceManager& workpiece = canvas->getWorkpiece();
+    const std::vector<ImportedSolidBody>& bodies = canvas->getImportedSolids();
     if (op.targetShape.IsNull() && workpiece.hasPart()) {
-        op.targetShape = workpiece.getPartShape();
-        op.targetSolidIndex = workpiece.getPartSolidIndex();
+        const cam::PartSolids part = cam::modelPartSolids(workpiece, bodies);
+        op.targetShape = part.shape;
+        op.targetSolidIndex = cam::storedTargetIndex(part);
         if (workpiece.getPartOffset() > 0.0 && op.stockToLeaveWalls <= 0.0)
             op.stockToLeaveWalls = workpiece.getPartOffset();
     }
-    const std::vector<ImportedSolidBody>& bodies = canvas->getImportedSolids();
     if (bodies.empty()) {
         if (op.targetShape.IsNull() && !canvas->getNativeImportedShape().IsNull())
             op.targetShape = canvas->getNativeImportedShape();
@@ -119,18 +119,9 @@ void CavityMillTool::autoDetectSolidAndBounds()
             op.targetShape = bodies.front().shape;
         } else {
             // Sheet caps protect material; they are not what is roughed.
-            TopoDS_Compound compound;
-            BRep_Builder builder;
-            builder.MakeCompound(compound);
-            bool any = false;
-            for (const ImportedSolidBody& body : bodies) {
-                if (body.shape.IsNull() || cam::isSheetBody(body.shape))
-                    continue;
-                builder.Add(compound, body.shape);
-                any = true;
-            }
-            if (any)
-                op.targetShape = compound;
+            const cam::PartSolids model = cam::modelPartSolids(workpiece, bodies);
+            op.targetShape = model.shape;
+            op.targetSolidIndex = cam::storedTargetIndex(model);
         }
     }
     if (op.targetShape.IsNull())
@@ -208,6 +199,9 @@ void CavityMillTool::onActivate()
     m_guidanceDialog->setToolTip(tr("Select machining faces and any Sheet Surface caps. Material below selected "
                                     "sheets is protected. Full Solid clears sheet selection."));
     updateGuidanceDialogText();
+    // An edited operation without faces is a Full Solid one.
+    if (m_editing && m_selectedFaces.empty())
+        showFullSolidMode();
     showGuidanceDialog();
     cam::setBodySelectionMode(canvas, 4);
     if (!m_selectedFaces.empty())
@@ -469,15 +463,23 @@ void CavityMillTool::onRoughFullSolid()
     op.chains.clear();
     op.geometry.clear();
     op.isDirty = true;
+    // The whole model, not the body of a face picked before.
+    op.targetShape.Nullify();
+    op.targetSolidIndex = -1;
     autoDetectSolidAndBounds();
     clearFaceHighlights();
+    showFullSolidMode();
+    canvas->update();
+}
+
+void CavityMillTool::showFullSolidMode()
+{
     setGuidanceText(tr("🌐 Rough Full Solid mode active (Machines whole stock from Z Top to Bottom)."),
                     cam::kGuidanceModeStyle);
     if (m_clearButton)
         m_clearButton->setEnabled(false);
     if (m_parametersButton)
         m_parametersButton->setEnabled(true);
-    canvas->update();
 }
 
 void CavityMillTool::onClearSelection()

@@ -78,6 +78,8 @@ private:
     void highlightSelectedFaces();
     void clearFaceHighlights();
     void setGuidanceText(const QString& text, const QString& style);
+    // The Full Solid text, Clear off and Parameters on.
+    void showFullSolidMode();
     void showGuidanceDialog();
     void showOperationDialog(bool activate = true);
     void endBoundaryPick();

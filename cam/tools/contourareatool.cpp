@@ -100,6 +100,7 @@ void ContourAreaTool::updateGuidanceDialogText()
 void ContourAreaTool::selectFullSolid()
 {
     clearFaceSelection();
+    setTargetSolid(TopoDS_Shape(), -1);
     autoDetectSolidAndBounds();
     // Every face of the target as an explicit surface row.
     setSelectedFaces(facesOfShape(targetSolid()));

@@ -92,6 +92,9 @@ void ZLevelTool::onActivate()
         ui::Prompter::information(canvas, tr("Z-Level - Under development"), cam::testReleaseUnavailableMessage());
         return;
     }
+    // An edited operation keeps the bodies it machines.
+    if (m_editing && !m_operation->targetShape.IsNull())
+        setTargetSolid(m_operation->targetShape, m_operation->targetSolidIndex);
     autoDetectSolidAndBounds();
     m_operation->targetShape = targetSolid();
     m_operation->targetSolidIndex = targetSolidIndex();
@@ -121,6 +124,9 @@ void ZLevelTool::onFaceSelectionChanged()
     m_operation->selectedFaces = selectedFaces();
     if (selectedFaces().empty()) {
         m_operation->selectedFaceIndices.clear();
+        // No face is the tool's target, not the body of the last pick.
+        m_operation->targetShape = targetSolid();
+        m_operation->targetSolidIndex = targetSolidIndex();
         return;
     }
     applyFaceHeights(*m_operation);

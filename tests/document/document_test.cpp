@@ -10,6 +10,7 @@
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <gp_Ax2.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <gp_Pln.hxx>
 
 #include "cam/model/operations.h"
@@ -182,6 +183,29 @@ TEST(DocumentSolids, DeletingABodyKeepsThePartOnItsBody)
     EXPECT_EQ(doc.getWorkpiece().getCheckSolidIndices(), std::vector<int>{0});
     EXPECT_EQ(cavity->selectedFaceIndices, (std::vector<cam::FaceReference>{{0, 1}}));
     EXPECT_EQ(cavity->targetSolidIndex, 0);
+}
+
+// A target of every solid (no index, no face) follows the bodies that are
+// left, for each type that keeps one; without a part it does not go null.
+TEST(DocumentSolids, ATargetOfEverySolidFollowsTheBodiesLeft)
+{
+    CadCamDocument doc;
+    Abc abc;
+    doc.setSolids(abc.bodies);
+    auto cavity = std::make_shared<cam::CavityMillOperation>();
+    auto rest = std::make_shared<cam::RestMillOperation>();
+    auto zlevel = std::make_shared<cam::ZLevelProfileOperation>();
+    doc.setOperations({cavity, rest, zlevel});
+
+    doc.setSolids({abc.bodies[0], abc.bodies[2], body(sheet(12))}); // B deleted, a sheet added
+    for (const TopoDS_Shape& target : {cavity->targetShape, rest->targetShape, zlevel->targetShape}) {
+        std::vector<TopoDS_Shape> held;
+        for (TopoDS_Iterator it(target); it.More(); it.Next())
+            held.push_back(it.Value());
+        ASSERT_EQ(held.size(), 2u);
+        EXPECT_TRUE(held[0].IsSame(abc.bodies[0].shape));
+        EXPECT_TRUE(held[1].IsSame(abc.bodies[2].shape));
+    }
 }
 
 TEST(DocumentSolids, UnchangedOrGrowingListRevisitsNothing)

@@ -12,6 +12,7 @@
 
 #include "cam/generation3d/contourareabinding.h"
 #include "cam/model/operations.h"
+#include "cam/model/workpiecemanager.h"
 
 namespace {
 
@@ -44,11 +45,13 @@ QJsonObject obj(const char* json)
 
 // Reads a record into a new operation that already holds a toolpath and is
 // up to date, as the frame leaves it before the load rules run.
-std::shared_ptr<cam::Operation> load(int type, const QJsonObject& record, const Solids& solids)
+std::shared_ptr<cam::Operation> load(int type, const QJsonObject& record, const Solids& solids,
+                                     const cam::WorkpieceManager* workpiece = nullptr)
 {
     std::shared_ptr<cam::Operation> op = core::createOperation(type);
     core::OperationReadContext context;
     context.solids = &solids;
+    context.workpiece = workpiece;
     core::records::readOperationParameters(*op, record, context);
     cam::ToolpathMove move;
     move.position = geom::Point(1, 2, 3);
@@ -170,7 +173,7 @@ TEST(OperationLoadRules, RoughingTargetFollowsItsPrecedence)
     const Case cases[] = {
         {"two bodies", R"({"selectedFaceIndices":[{"solid":0,"face":1},{"solid":1,"face":1}],"targetSolidIndex":0})",
          -2, -1},
-        {"nothing", R"({})", 0, -1},
+        {"nothing", R"({})", -2, -1},
         {"index names a sheet", R"({"targetSolidIndex":2})", 2, 2},
         {"index as text", R"({"targetSolidIndex":"2"})", 0, 0},
         {"index before reference", R"({"selectedFaceIndices":[{"solid":1,"face":0}],"targetSolidIndex":0})", 0, 0},
@@ -193,6 +196,41 @@ TEST(OperationLoadRules, RoughingTargetFollowsItsPrecedence)
             EXPECT_EQ(written(*op).value("targetSolidIndex").toInt(), c.expectedIndex);
         }
         EXPECT_TRUE(target(*load(type, QJsonObject(), {})).IsNull());
+    }
+}
+
+// No index and no face is a target of every solid: every solid body but the
+// sheets, or with the project's workpiece the bodies its part rule names, for
+// every type that keeps a target body. An index or a face reads as before.
+TEST(OperationLoadRules, ATargetOfEverySolidReadsBackAsEverySolid)
+{
+    const Solids solids = {sheet(), box(0), box(20), box(40)};
+    cam::WorkpieceManager noPart;
+    noPart.setBlankSolid(solids[3].shape, 3);
+    cam::WorkpieceManager part;
+    part.setPartShapes({solids[2].shape, solids[3].shape}, {2, 3}, {"a", "b"});
+    struct Case {
+        const char* name;
+        const char* record;
+        const cam::WorkpieceManager* workpiece;
+        std::vector<int> bodies;
+    };
+    const Case cases[] = {
+        {"today's files", R"({"targetSolidIndex":-1,"selectedFaceIndices":[]})", nullptr, {1, 2, 3}},
+        {"blank left out", R"({"targetSolidIndex":-1})", &noPart, {1, 2}},
+        {"the named part", R"({"targetSolidIndex":-1})", &part, {2, 3}},
+        {"an index", R"({"targetSolidIndex":2})", &part, {2}},
+        {"a face", R"({"targetSolidIndex":-1,"selectedFaceIndices":[{"solid":3,"face":0}]})", nullptr, {3}},
+    };
+    for (int type : {8, 9, 10}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << type << " " << c.name);
+            const TopoDS_Shape shape = target(*load(type, obj(c.record), solids, c.workpiece));
+            std::vector<TopoDS_Shape> held = c.bodies.size() == 1 ? std::vector<TopoDS_Shape>{shape} : children(shape);
+            ASSERT_EQ(held.size(), c.bodies.size());
+            for (std::size_t i = 0; i < held.size(); ++i)
+                EXPECT_TRUE(held[i].IsSame(solids[c.bodies[i]].shape)) << i;
+        }
     }
 }
 

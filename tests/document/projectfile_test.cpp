@@ -21,6 +21,7 @@
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepTools.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <gp_Pln.hxx>
 
 #include "cam/model/operations.h"
@@ -471,6 +472,38 @@ TEST_F(ProjectFile, NullBodiesAreSkippedAndReferencesFollowTheRest)
     EXPECT_EQ(loaded.getWorkpiece().getPartSolidIndices(), std::vector<int>{1});
     EXPECT_TRUE(loaded.getWorkpiece().getPartShape().IsSame(loaded.getSolids()[1].shape));
     EXPECT_EQ(loaded.getWorkpiece().getCheckSolidIndices(), std::vector<int>{0});
+}
+
+// A target of every solid is stored as no index and no face; it reopens as
+// the bodies the tools' rule names in the reopened project: here the part.
+TEST_F(ProjectFile, ATargetOfEverySolidReopensAsThePart)
+{
+    CadCamDocument doc;
+    doc.setSolids({body(box(0), "A"), body(box(50), "B"), body(box(100), "C")});
+    cam::WorkpieceManager wp;
+    wp.setPartShapes({doc.getSolids()[1].shape, doc.getSolids()[2].shape}, {1, 2}, {"B", "C"});
+    doc.setWorkpiece(wp);
+    auto cavity = std::make_shared<cam::CavityMillOperation>();
+    cavity->targetShape = wp.getPartShape();
+    auto zlevel = std::make_shared<cam::ZLevelProfileOperation>();
+    zlevel->targetShape = wp.getPartShape();
+    doc.setOperations({cavity, zlevel});
+    ASSERT_TRUE(doc.saveToFile(path("part.zorpa")));
+
+    CadCamDocument loaded;
+    ASSERT_TRUE(loaded.loadFromFile(path("part.zorpa")));
+    ASSERT_EQ(loaded.getOperations().size(), 2u);
+    const auto* c = dynamic_cast<const cam::CavityMillOperation*>(loaded.getOperations()[0].get());
+    const auto* z = dynamic_cast<const cam::ZLevelProfileOperation*>(loaded.getOperations()[1].get());
+    ASSERT_TRUE(c && z);
+    for (const TopoDS_Shape& target : {c->targetShape, z->targetShape}) {
+        std::vector<TopoDS_Shape> held;
+        for (TopoDS_Iterator it(target); it.More(); it.Next())
+            held.push_back(it.Value());
+        ASSERT_EQ(held.size(), 2u);
+        EXPECT_TRUE(held[0].IsSame(loaded.getSolids()[1].shape));
+        EXPECT_TRUE(held[1].IsSame(loaded.getSolids()[2].shape));
+    }
 }
 
 TEST_F(ProjectFile, WorkpieceRecordRules)
