@@ -935,7 +935,7 @@ void ToolManagerDialog::onAddLibrary()
             ui::Prompter::information(this, tr("Library Imported"), processed);
         } else {
             ui::Prompter::warning(this, tr("Library Imported"),
-                                  processed + tr("\nRefused %1 rows with a size that is not positive or not finite:\n%2")
+                                  processed + tr("\nRows refused for a size that is not positive or not finite: %1\n%2")
                                                   .arg(read.refused.size())
                                                   .arg(read.refused.mid(0, 20).join(QLatin1Char('\n'))));
         }

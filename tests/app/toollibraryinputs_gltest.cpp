@@ -169,7 +169,7 @@ TEST_F(ToolLibraryInputsRoad, ARowWithANegativeDiameterIsRefusedByRowAndColumn)
     EXPECT_EQ(prompts.requests[1].title, "Library Imported");
     EXPECT_EQ(prompts.requests[1].text,
               "Successfully processed 3 tools from the CSV library!\n"
-              "Refused 1 rows with a size that is not positive or not finite:\n"
+              "Rows refused for a size that is not positive or not finite: 1\n"
               "Row 4, column 3 \"Diameter\": -3.0 is not a size; it must be a finite number above 0.");
     EXPECT_EQ(cam::ToolLibrary::instance().getTools().size(), 23);
 }
