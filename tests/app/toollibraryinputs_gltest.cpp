@@ -25,20 +25,11 @@
 #include "cam/model/toolcsvlibrary.h"
 #include "cam/model/toollibrary.h"
 #include "cam/panels/toolmanagerdialog.h"
+#include "tests/app/contourroad.h"
 #include "tests/app/promptlog.h"
 #include "tests/app/shownwindow.h"
 
 namespace {
-
-QAction* menuAction(MainWindow& window, const QString& menu, const QString& text)
-{
-    for (QAction* bar : window.menuBar()->actions())
-        if (bar->menu() && QString(bar->text()).remove('&') == menu)
-            for (QAction* action : bar->menu()->actions())
-                if (QString(action->text()).remove('&') == text)
-                    return action;
-    return nullptr;
-}
 
 QTreeWidgetItem* rowNamed(QTreeWidget* tree, const QString& name)
 {
@@ -67,7 +58,9 @@ struct RowPixels {
 
 RowPixels rowPixels(QTreeWidget* tree, QTreeWidgetItem* item)
 {
-    QTest::qWait(150);
+    // The tree repaints on a later turn of the event loop.
+    tree->viewport()->update();
+    QTest::qWait(300);
     const QImage screen = tree->screen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
     QRect rect = tree->visualItemRect(item);
     rect.setWidth(std::min(rect.width(), 300));
@@ -118,7 +111,7 @@ protected:
     // closes it.
     void inManager(const std::function<void(cam::ToolManagerDialog*)>& drive)
     {
-        QAction* open = menuAction(window, "Machining", "Tool Manager...");
+        QAction* open = road::menuAction(window.menuBar(), {"Machining", "Tool Manager..."});
         ASSERT_NE(open, nullptr);
         bool driven = false;
         QTimer::singleShot(0, [&] {
