@@ -2,6 +2,11 @@
 
 #include <QCoreApplication>
 
+#include <set>
+
+#include "canvas/entitypresentation.h"
+#include "document/levelsmanager.h"
+
 CanvasSnapshotCommand::CanvasSnapshotCommand(CanvasWidget* canvas_, CanvasWidget::UndoState state_)
     : QUndoCommand(QCoreApplication::translate("CanvasWidget", "Drawing Edit")), canvas(canvas_),
       document(canvas_ ? canvas_->getDocument().get() : nullptr), state(std::move(state_))
@@ -10,9 +15,25 @@ CanvasSnapshotCommand::CanvasSnapshotCommand(CanvasWidget* canvas_, CanvasWidget
 
 CanvasSnapshotCommand::~CanvasSnapshotCommand() = default;
 
+void CanvasSnapshotCommand::setAddedLevels(std::vector<std::pair<int, QString>> levels)
+{
+    addedLevels = std::move(levels);
+}
+
 void CanvasSnapshotCommand::undo()
 {
     swap();
+    if (addedLevels.empty() || !onItsDocument())
+        return;
+    std::set<int> used;
+    for (const geom::Entity& entity : canvas->getEntities())
+        used.insert(canvas::entityLevel(entity));
+    for (const ImportedSolidBody& body : canvas->getImportedSolids())
+        used.insert(body.level);
+    for (const auto& [id, name] : addedLevels) {
+        if (!used.count(id))
+            geom::LevelsManager::instance()->removeLevel(id);
+    }
 }
 
 void CanvasSnapshotCommand::redo()
@@ -21,12 +42,21 @@ void CanvasSnapshotCommand::redo()
         firstRedoPending = false;
         return;
     }
+    if (onItsDocument()) {
+        for (const auto& [id, name] : addedLevels)
+            geom::LevelsManager::instance()->addLevel(id, name.toStdString());
+    }
     swap();
+}
+
+bool CanvasSnapshotCommand::onItsDocument() const
+{
+    return canvas && canvas->getDocument().get() == document;
 }
 
 void CanvasSnapshotCommand::swap()
 {
-    if (!canvas || canvas->getDocument().get() != document)
+    if (!onItsDocument())
         return;
     CanvasWidget::UndoState current = canvas->captureUndoState();
     canvas->restoreUndoState(state);

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 #include <QUndoCommand>
+
+#include <utility>
+#include <vector>
 
 #include "canvas/canvaswidget.h"
 
@@ -18,13 +22,19 @@ public:
     void undo() override;
     void redo() override;
 
+    // Levels (id, name) the edit made: undo takes away those no entity or
+    // body is left on, redo brings them back.
+    void setAddedLevels(std::vector<std::pair<int, QString>> levels);
+
 private:
     void swap();
+    bool onItsDocument() const;
 
     QPointer<CanvasWidget> canvas;
     // The document whose stack holds this; another one on the canvas by
     // now is left alone.
     const core::CadCamDocument* document;
     CanvasWidget::UndoState state;
+    std::vector<std::pair<int, QString>> addedLevels;
     bool firstRedoPending = true;
 };

@@ -3,8 +3,11 @@
 #include <exception>
 #include <utility>
 
+#include <QUndoStack>
+
 #include <Standard_Failure.hxx>
 
+#include "canvas/canvassnapshotcommand.h"
 #include "canvas/dxfreviewdialog.h"
 #include "document/levelsmanager.h"
 #include "exchange/dxf/drawingexchange.h"
@@ -92,6 +95,11 @@ bool CanvasWidget::importDxf(const QString& path, bool replaceDrawing)
         for (const auto& [id, name] : plan.newLevels)
             levels->addLevel(id, name.toStdString());
         commitDrawingEdit(drawing, tr("Import DXF drawing"));
+        // The levels came with the drawing: its undo takes them along.
+        if (QUndoStack* stack = m_document->getUndoStack(); stack && stack->index() > 0) {
+            if (auto* command = dynamic_cast<const CanvasSnapshotCommand*>(stack->command(stack->index() - 1)))
+                const_cast<CanvasSnapshotCommand*>(command)->setAddedLevels(plan.newLevels);
+        }
     } catch (const Standard_Failure& e) {
         failed = true;
         failure = kernelMessage(e);

@@ -76,8 +76,10 @@ bool ToolLibrary::importFromCsv(const QString& path)
     in.readLine(); // header
 
     QList<std::shared_ptr<Tool>> imported;
+    int lineNumber = 1;
     while (!in.atEnd()) {
         const QString line = in.readLine().trimmed();
+        ++lineNumber;
         if (line.isEmpty())
             continue;
         // The template has no quoting: every comma separates fields.
@@ -97,6 +99,10 @@ bool ToolLibrary::importFromCsv(const QString& path)
                                  << QStringLiteral("\"%1\"; import rejected instead of substituting an end mill.")
                                         .arg(typeText);
             return false;
+        }
+        if (const QString fault = toolCsvSizeFault(fields, type, lineNumber); !fault.isEmpty()) {
+            qWarning().noquote() << "Tool CSV row refused:" << fault;
+            continue;
         }
 
         std::shared_ptr<Tool> tool = createTool(type);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace cam {
 
@@ -86,6 +87,67 @@ bool containsTap(const QString& text)
     return false;
 }
 
+struct SizeColumn {
+    int column;
+    const char* header;
+    // Zero is a size here (no flutes on a face mill, a sharp corner).
+    bool zeroAllowed;
+};
+
+constexpr SizeColumn kCommonSizes[] = {
+    {ToolCsvDiameter, "Diameter", false},
+    {ToolCsvShankDiameter, "Shank Diameter", false},
+    {ToolCsvFluteLength, "Flute Length", true},
+    {ToolCsvOverallLength, "Overall Length", false},
+};
+
+// The size columns the row's class reads besides the common ones.
+std::vector<SizeColumn> classSizes(ToolType type)
+{
+    switch (type) {
+    case ToolType::BullNoseMill:
+        return {{ToolCsvCornerRadius, "Corner Radius", true}};
+    case ToolType::EngravingTool:
+    case ToolType::ChamferMill:
+        return {{ToolCsvTipDiameter, "Tip Diameter", true}};
+    case ToolType::Tap:
+    case ToolType::ThreadMill:
+        return {{ToolCsvPitch, "Pitch", true}};
+    case ToolType::SlotMill:
+        return {{ToolCsvCutterWidth, "Cutter Width", true},
+                {ToolCsvNeckDiameter, "Neck Diameter", true},
+                {ToolCsvNeckLength, "Neck Length", true}};
+    case ToolType::FaceMill:
+        return {{ToolCsvBodyDiameter, "Body Diameter", false},
+                {ToolCsvMaxCutDepth, "Max Cut Depth", true},
+                {ToolCsvArborHoleDiameter, "Arbor Hole Dia", false}};
+    default:
+        return {};
+    }
+}
+
+// The fault of one size field; empty when it is fine or holds no number
+// (which takes the column's default).
+QString sizeFault(const QStringList& fields, const SizeColumn& size, int row)
+{
+    if (size.column >= fields.size())
+        return {};
+    const QString text = fields.at(size.column).trimmed();
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    // An overflow does not read, yet stands for an infinite size.
+    const bool number = ok || std::isinf(value);
+    const bool fine = !number || (std::isfinite(value) && (size.zeroAllowed ? value >= 0.0 : value > 0.0));
+    if (fine)
+        return {};
+    const QString rule = size.zeroAllowed ? QStringLiteral("a finite number of 0 or more")
+                                          : QStringLiteral("a finite number above 0");
+    return QStringLiteral("Row %1, column %2 \"%3\": %4 is not a size; it must be %5.")
+        .arg(row)
+        .arg(size.column + 1)
+        .arg(QLatin1String(size.header), text, rule);
+}
+
 std::shared_ptr<Tool> readRow(const Row& row, ToolType type)
 {
     std::shared_ptr<Tool> tool = createTool(type);
@@ -142,6 +204,19 @@ std::shared_ptr<Tool> readRow(const Row& row, ToolType type)
 
 } // namespace
 
+QString toolCsvSizeFault(const QStringList& fields, ToolType type, int row)
+{
+    for (const SizeColumn& size : kCommonSizes) {
+        if (QString fault = sizeFault(fields, size, row); !fault.isEmpty())
+            return fault;
+    }
+    for (const SizeColumn& size : classSizes(type)) {
+        if (QString fault = sizeFault(fields, size, row); !fault.isEmpty())
+            return fault;
+    }
+    return {};
+}
+
 bool toolTypeFromCsvText(const QString& text, ToolType* type, QString* normalised)
 {
     QString key = text.trimmed().toLower();
@@ -174,7 +249,9 @@ ToolCsvResult readToolCsv(const QByteArray& data)
 
     bool headerPending = true;
     const QStringList lines = text.split(QLatin1Char('\n'));
+    int lineNumber = 0;
     for (const QString& rawLine : lines) {
+        ++lineNumber;
         const QString line = rawLine.trimmed();
         if (line.isEmpty())
             continue;
@@ -192,6 +269,12 @@ ToolCsvResult readToolCsv(const QByteArray& data)
         QString normalised;
         if (!toolTypeFromCsvText(row.text(ToolCsvType), &type, &normalised)) {
             result.skipped.append(row.text(ToolCsvName) + QStringLiteral(": ") + normalised);
+            continue;
+        }
+        // Held to the range, a negative diameter would pass as the smallest
+        // cutter: such a row is refused whole, the others still import.
+        if (QString fault = toolCsvSizeFault(fields, type, lineNumber); !fault.isEmpty()) {
+            result.refused.append(fault);
             continue;
         }
         result.tools.append(readRow(row, type));

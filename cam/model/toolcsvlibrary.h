@@ -46,12 +46,22 @@ struct ToolCsvResult {
     QList<std::shared_ptr<Tool>> tools;
     // "name: type" of every row whose type names no cutter class.
     QStringList skipped;
+    // One line per row refused for a size that is not a finite number above
+    // zero (or at least zero, where zero is a size), naming its row and column.
+    QStringList refused;
 };
 
-// The cutters of a tool CSV file's text. Rows stand alone: a bad number
-// takes its column's default, every value is held to the tool form's range,
-// and a row of unknown type is skipped and listed, never guessed.
+// The cutters of a tool CSV file's text. Rows stand alone: a field that is
+// no number takes its column's default, every value is held to the tool
+// form's range, a row of unknown type is skipped and listed, never guessed,
+// and a row with a size out of reason is refused and listed.
 ToolCsvResult readToolCsv(const QByteArray& data);
+
+// Why the fields of a `type` row numbered `row` (the file's line, from 1)
+// cannot be a cutter: the first size column of its class that holds an
+// infinite or NaN number, a negative one, or zero where the size must be
+// above zero. Empty when every size is fine.
+QString toolCsvSizeFault(const QStringList& fields, ToolType type, int row);
 
 // The class a CSV type text names; false when it names none. `normalised`
 // receives the lower-case, space-free text the rules look at.

@@ -20,4 +20,13 @@ int markOperationsUsingLibraryTools(const std::vector<std::shared_ptr<Operation>
     return marked;
 }
 
+QString missingToolMessage(const QString& toolId)
+{
+    const QString cause = toolId.isEmpty()
+                              ? QStringLiteral("The operation has no tool.")
+                              : QStringLiteral("The operation's tool is missing: it is in neither the project nor the "
+                                               "tool library (it was deleted).");
+    return cause + QStringLiteral(" Choose a tool on the operation's Tool page, then generate the operation again.");
+}
+
 } // namespace cam

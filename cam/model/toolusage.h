@@ -15,4 +15,8 @@ namespace cam {
 int markOperationsUsingLibraryTools(const std::vector<std::shared_ptr<Operation>>& operations,
                                     const QStringList& ids);
 
+// What the user is told about an operation whose tool (`toolId`) is in
+// neither the project nor the tool library: the cause, and the way out.
+QString missingToolMessage(const QString& toolId);
+
 } // namespace cam

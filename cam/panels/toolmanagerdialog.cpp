@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -385,9 +386,39 @@ void ToolManagerDialog::showEmpty()
         selectButton->setEnabled(false);
 }
 
-void ToolManagerDialog::onToolSelected(QTreeWidgetItem* current, QTreeWidgetItem*)
+void ToolManagerDialog::onToolSelected(QTreeWidgetItem* current, QTreeWidgetItem* previous)
 {
     const QString id = current ? current->data(0, Qt::UserRole).toString() : QString();
+    // A rebuild that chooses the shown cutter again keeps what the form holds.
+    const bool sameCutter = !isNewTool && !id.isEmpty() && id == currentToolId;
+    if (sameCutter && formEdited())
+        return;
+    const bool leavesForm = !sameCutter && !(isNewTool && id.isEmpty());
+    if (leavesForm && formEdited()) {
+        const bool wasNew = isNewTool;
+        if (!settleEdits()) {
+            const QString backId = previous ? previous->data(0, Qt::UserRole).toString() : QString();
+            const auto goBack = [this, backId] {
+                const QSignalBlocker blocker(tree);
+                if (QTreeWidgetItem* row = rowOf(backId))
+                    tree->setCurrentItem(row);
+                if (isNewTool)
+                    tree->clearSelection();
+            };
+            goBack();
+            // A click selects its row after choosing it: go back once more
+            // when it is through.
+            QTimer::singleShot(0, this, goBack);
+            return;
+        }
+        if (wasNew && !isNewTool) {
+            // Saving the new cutter rebuilt the list: the chosen row is
+            // another item now.
+            if (QTreeWidgetItem* row = rowOf(id))
+                tree->setCurrentItem(row);
+            return;
+        }
+    }
     if (id.isEmpty()) {
         if (!isNewTool)
             showEmpty();
@@ -405,6 +436,64 @@ void ToolManagerDialog::onToolSelected(QTreeWidgetItem* current, QTreeWidgetItem
         saveButton->show();
     if (selectButton)
         selectButton->setEnabled(true);
+    noteFormClean();
+}
+
+QTreeWidgetItem* ToolManagerDialog::rowOf(const QString& id) const
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if (!id.isEmpty() && (*it)->data(0, Qt::UserRole).toString() == id)
+            return *it;
+    }
+    return nullptr;
+}
+
+QJsonObject ToolManagerDialog::formRecord() const
+{
+    std::shared_ptr<Tool> tool = createTool(formType());
+    writeForm(*tool, true);
+    QJsonObject record = tool->toJson();
+    record.remove(QStringLiteral("id"));
+    return record;
+}
+
+void ToolManagerDialog::noteFormClean()
+{
+    loadedForm = formRecord();
+}
+
+bool ToolManagerDialog::formEdited() const
+{
+    if (stack->currentIndex() != 1 || (!isNewTool && currentToolId.isEmpty()))
+        return false;
+    return formRecord() != loadedForm;
+}
+
+bool ToolManagerDialog::settleEdits()
+{
+    if (!formEdited())
+        return true;
+    const QString name = nameEdit->text().trimmed();
+    const QMessageBox::StandardButton answer = ui::Prompter::question(
+        this, tr("Unsaved Tool Changes"),
+        tr("The changes to '%1' are not saved yet. Save them to the library?")
+            .arg(name.isEmpty() ? tr("this tool") : name),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Save) {
+        onSaveTool();
+        return true;
+    }
+    if (answer == QMessageBox::Discard) {
+        noteFormClean();
+        return true;
+    }
+    return false;
+}
+
+void ToolManagerDialog::reject()
+{
+    if (settleEdits())
+        QDialog::reject();
 }
 
 void ToolManagerDialog::loadToolDetails(std::shared_ptr<Tool> tool)
@@ -650,6 +739,8 @@ void ToolManagerDialog::refreshPreview()
 
 void ToolManagerDialog::onAddTool()
 {
+    if (!settleEdits())
+        return;
     tree->clearSelection();
     isNewTool = true;
     currentToolId.clear();
@@ -672,6 +763,7 @@ void ToolManagerDialog::onAddTool()
     saveButton->show();
     if (selectButton)
         selectButton->setEnabled(false);
+    noteFormClean();
 }
 
 void ToolManagerDialog::noteChanged(const QString& id)
@@ -706,6 +798,7 @@ void ToolManagerDialog::onSaveTool()
         saveLibrary();
         isNewTool = false;
         currentToolId = tool->id;
+        noteFormClean();
         populateList();
         return;
     }
@@ -734,9 +827,10 @@ void ToolManagerDialog::onSaveTool()
         noteChanged(edited->id);
     preview->setTool(edited);
 
-    QTreeWidgetItem* row = tree->currentItem();
-    if (row && !row->data(0, Qt::UserRole).toString().isEmpty())
+    // By id: saving on the way to another row runs after the tree moved on.
+    if (QTreeWidgetItem* row = rowOf(edited->id))
         row->setText(0, QStringLiteral("T%1: %2 (D%3)").arg(edited->number).arg(edited->name, shortest(edited->diameter)));
+    noteFormClean();
     saveLibrary();
 }
 
@@ -774,6 +868,8 @@ void ToolManagerDialog::onRestoreDefault()
         != QMessageBox::Yes)
         return;
     ToolLibrary& library = ToolLibrary::instance();
+    // The question said the library goes back whole: form edits go with it.
+    noteFormClean();
     const QList<std::shared_ptr<Tool>> before = library.getTools();
     const bool saved = library.resetToDefaultCatalog();
     const bool replaced = library.getTools() != before;
@@ -798,7 +894,7 @@ void ToolManagerDialog::onRestoreDefault()
 
 void ToolManagerDialog::onSelectTool()
 {
-    if (currentToolId.isEmpty())
+    if (currentToolId.isEmpty() || !settleEdits())
         return;
     selectedToolId = currentToolId;
     accept();
@@ -834,8 +930,15 @@ void ToolManagerDialog::onAddLibrary()
     for (const std::shared_ptr<Tool>& tool : read.tools)
         library.addTool(tool);
     if (saveLibrary()) {
-        ui::Prompter::information(this, tr("Library Imported"),
-                                  tr("Successfully processed %1 tools from the CSV library!").arg(read.tools.size()));
+        const QString processed = tr("Successfully processed %1 tools from the CSV library!").arg(read.tools.size());
+        if (read.refused.isEmpty()) {
+            ui::Prompter::information(this, tr("Library Imported"), processed);
+        } else {
+            ui::Prompter::warning(this, tr("Library Imported"),
+                                  processed + tr("\nRows refused for a size that is not positive or not finite: %1\n%2")
+                                                  .arg(read.refused.size())
+                                                  .arg(read.refused.mid(0, 20).join(QLatin1Char('\n'))));
+        }
     }
     if (!read.skipped.isEmpty()) {
         ui::Prompter::warning(this, tr("Unsupported catalog cutters"),

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +47,9 @@ public:
     // which it removed: operations cutting with them need regenerating.
     QStringList changedLibraryToolIds() const;
 
+    // Asks first when the form holds edits that are not saved.
+    void reject() override;
+
 private:
     void setupUi();
     void populateList();
@@ -66,6 +70,14 @@ private:
     // Writes the form into `tool`, members of its own class only.
     void writeForm(Tool& tool, bool withIdentity) const;
     void refreshPreview();
+    // The form as a stored cutter, without its id: what an edit changes.
+    QJsonObject formRecord() const;
+    void noteFormClean();
+    bool formEdited() const;
+    // Asks whether to save or discard edits the library does not hold yet;
+    // false when the user goes back to them.
+    bool settleEdits();
+    QTreeWidgetItem* rowOf(const QString& id) const;
     void showEmpty();
     void setRowShown(QWidget* field, bool shown);
     void noteChanged(const QString& id);
@@ -78,6 +90,8 @@ private:
     QString currentToolId;
     QString selectedToolId;
     QStringList changedIds;
+    // formRecord() as the form was filled or last saved.
+    QJsonObject loadedForm;
 
     QTreeWidget* tree = nullptr;
     QStackedWidget* stack = nullptr;

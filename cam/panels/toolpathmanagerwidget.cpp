@@ -25,6 +25,7 @@
 #include "cam/generation3d/contourareabinding.h"
 #include "cam/generation3d/sheetprotection.h"
 #include "cam/model/toollibrary.h"
+#include "cam/model/toolusage.h"
 #include "cam/panels/drawingmatcher.h"
 #include "cam/panels/toolpathcanvas.h"
 #include "cam/panels/toolpathtransformdialog.h"
@@ -1173,6 +1174,12 @@ void ToolpathManagerWidget::postProcessOperation()
         const auto& op = list[static_cast<std::size_t>(index)];
         if (!op)
             continue;
+        // A missing tool is the cause to name, not the toolpath it left dirty.
+        if (hasInvalidTool(*op)) {
+            ui::Prompter::warning(this, tr("Missing Tool"),
+                                  tr("Operation '%1' cannot be posted. %2").arg(op->name, missingToolMessage(op->toolId)));
+            return;
+        }
         if (op->isDirty || op->toolpath.empty()) {
             ui::Prompter::warning(this, tr("Un-generated Toolpath"),
                                   tr("Operation '%1' is dirty or has no toolpath. Please generate toolpaths "

@@ -33,6 +33,7 @@
 #include "cam/generation3d/zlevelgenerator.h"
 #include "cam/model/testrelease.h"
 #include "cam/model/toollibrary.h"
+#include "cam/model/toolusage.h"
 #include "document/operationrecords.h"
 
 namespace cam {
@@ -398,7 +399,7 @@ void ToolpathWorker::run()
         }
 
         if (!entry.cutter) {
-            fail(QStringLiteral("Tool not found: '%1'").arg(op->toolId));
+            fail(missingToolMessage(op->toolId));
             continue;
         }
 

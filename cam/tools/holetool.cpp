@@ -94,6 +94,11 @@ void HoleTool::onActivate()
                 &HoleTool::openHoleSelectionDialog);
         connect(m_operationDialog, &cam::CamOperationDialog::generateToolpathRequested, this,
                 &HoleTool::onGenerateToolpath);
+        // Cancel ends the pick, and the hole order shown for it goes too.
+        connect(m_operationDialog, &QDialog::rejected, this, [this] {
+            m_markers.clear();
+            emit toolFinished();
+        });
     }
     if (!isEditing()) {
         openHoleSelectionDialog();

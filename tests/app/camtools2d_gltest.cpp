@@ -275,4 +275,57 @@ TEST_F(CamTools2dTest, ThreadMillingFromItsRibbonButton)
     EXPECT_GE(cyanOverPlate(canvas, "camtools2d_thread"), 200);
 }
 
+// Editing a drill shows its hole order; Verify opened and closed meanwhile
+// leaves it to the edit, and the edit's Cancel takes it off the screen.
+TEST_F(CamTools2dTest, TheHoleOrderGoesWithTheCancelledDrillEdit)
+{
+    MainWindow window;
+    ASSERT_NO_FATAL_FAILURE(showWindow(window));
+    CanvasWidget* canvas = window.canvas();
+    const std::vector<Hole> holes = {{10, 10, 6.8}, {30, 20, 6.8}, {50, 30, 6.8}};
+    ASSERT_NO_FATAL_FAILURE(importPlate(window, holes, "editplate.step"));
+    ASSERT_TRUE(ribbon::clickButton(window, "Machining", "Drill"));
+    QPointer<DrillTool> tool = dynamic_cast<DrillTool*>(canvas->getActiveTool());
+    ASSERT_TRUE(tool);
+    tool->holeDialog()->diameterTable()->item(0, 0)->setCheckState(Qt::Checked);
+    tool->holeDialog()->okButton()->click();
+    ASSERT_NO_FATAL_FAILURE(
+        nameChooseAndGenerate(tool->operationDialog(), "Drill", libraryTool("Drill D6.8")->id, ""));
+    expectFinished(window, tool.data());
+
+    // A double click on the row edits the drill: the order is drawn.
+    auto* rows = window.findChild<cam::ToolpathManagerWidget*>()->findChild<QListWidget*>();
+    const QPoint row = rows->visualItemRect(rows->item(0)).center();
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, row);
+    QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, row);
+    QTest::qWait(100);
+    QPointer<DrillTool> edit = dynamic_cast<DrillTool*>(canvas->getActiveTool());
+    ASSERT_TRUE(edit);
+    ASSERT_TRUE(edit->operationDialog()->isVisible());
+    ASSERT_EQ(edit->markers().objects().size(), 8u);
+    QImage shown = dump(*canvas, "camtools2d_drill_edit");
+    for (const Hole& h : holes)
+        EXPECT_GE(yellowRimSamples(shown, *canvas, h.x, h.y), 2) << h.x << ", " << h.y;
+
+    ASSERT_TRUE(ribbon::clickButton(window, "Machining", "Verify (3D Sim)"));
+    QTest::qWait(200);
+    const QList<QDialog*> dialogs = window.findChildren<QDialog*>();
+    QDialog* verify = nullptr;
+    for (QDialog* dialog : dialogs)
+        if (dialog->isVisible() && dialog->inherits("cam::SimulateDialog"))
+            verify = dialog;
+    ASSERT_NE(verify, nullptr);
+    verify->close();
+    QTest::qWait(200);
+    ASSERT_TRUE(edit);
+    shown = dump(*canvas, "camtools2d_drill_after_verify");
+    EXPECT_GE(yellowRimSamples(shown, *canvas, holes[1].x, holes[1].y), 2) << "still the edit's";
+
+    road::childWithText<QPushButton>(edit->operationDialog(), "Cancel")->click();
+    expectFinished(window, edit.data());
+    shown = dump(*canvas, "camtools2d_drill_cancelled");
+    for (const Hole& h : holes)
+        EXPECT_EQ(yellowRimSamples(shown, *canvas, h.x, h.y), 0) << h.x << ", " << h.y;
+}
+
 } // namespace

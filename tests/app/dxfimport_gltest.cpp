@@ -16,6 +16,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,6 +28,7 @@
 #include <STEPControl_Writer.hxx>
 
 #include "canvas/canvaswidget.h"
+#include "canvas/entitypresentation.h"
 #include "document/levelsmanager.h"
 #include "tests/app/promptlog.h"
 #include "tests/app/shownwindow.h"
@@ -227,6 +229,87 @@ TEST_F(ViewFitRoad, OpeningADrawingOrAProjectAndZoomToFitFrameEverything)
     ASSERT_TRUE(window.openFileByPath(model));
     ASSERT_EQ(canvas->getImportedSolids().size(), 1u);
     expectFitted(geom::Point(500, 300, 0), geom::Point(700, 400, 0), "the opened model");
+}
+
+} // namespace
+
+namespace {
+
+// Light pixels (text) of a table row's cells on screen.
+int rowText(const QImage& screen, QTableWidget& table, int row)
+{
+    QRect rect;
+    for (int column = 0; column < table.columnCount(); ++column)
+        rect = rect.united(table.visualItemRect(table.item(row, column)));
+    rect.moveTopLeft(table.viewport()->mapToGlobal(rect.topLeft()));
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            count += screen.rect().contains(x, y) && qGray(screen.pixel(x, y)) > 180;
+    return count;
+}
+
+TEST_F(DxfImportRoad, UndoOfAnImportTakesTheLevelItMadeAndRedoBringsItBack)
+{
+    using namespace dxftest;
+    const QString path = folder.filePath("kin124.dxf");
+    apptest::writeFile(path, dxfFile(line(0, 0, 100, 50, "0"), units(4)));
+    const CanvasWidget::DxfReviewRunner previous = CanvasWidget::setDxfReviewRunner([](QDialog& dialog) {
+        dialog.findChild<QCheckBox*>("acceptLimitations")->setChecked(true);
+        dialog.findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok)->click();
+        return dialog.result();
+    });
+    {
+        PromptLog prompts;
+        prompts.choosePath(path);
+        fileAction(window, "Import DXF drawing...")->trigger();
+    }
+    CanvasWidget::setDxfReviewRunner(previous);
+    CanvasWidget* canvas = window.canvas();
+    geom::LevelsManager* levels = geom::LevelsManager::instance();
+    ASSERT_EQ(canvas->getEntities().size(), 1u);
+    ASSERT_EQ(levels->getLevels().size(), 2u);
+    EXPECT_EQ(levels->getLevels().back().name, "kin124 / 0");
+    canvas->clearSelectedEntities();
+
+    window.managerTabs()->setCurrentIndex(3);
+    auto* table = window.managerTabs()->currentWidget()->findChild<QTableWidget*>();
+    ASSERT_NE(table, nullptr);
+    const QPoint lineMiddle = project(50, 25);
+    QImage shown = canvasOnScreen("levels_imported");
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->item(1, 2)->text(), "kin124 / 0");
+    const int madeRowText = rowText(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), *table, 1);
+    EXPECT_GE(madeRowText, 20);
+    EXPECT_GE(around(shown, lineMiddle, 6, green), 3);
+    const QRect madeRow = table->visualItemRect(table->item(1, 2));
+
+    menuAction(window, "Edit", "Undo")->trigger();
+    EXPECT_TRUE(canvas->getEntities().empty());
+    ASSERT_EQ(levels->getLevels().size(), 1u);
+    shown = canvasOnScreen("levels_undone");
+    EXPECT_EQ(around(shown, lineMiddle, 6, green), 0);
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->item(0, 2)->text(), "Level 1");
+    // Where the made level's row was, the table shows nothing.
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const QRect gone(table->viewport()->mapToGlobal(madeRow.topLeft()), madeRow.size());
+    int light = 0;
+    for (int y = gone.top(); y <= gone.bottom(); ++y)
+        for (int x = gone.left(); x <= gone.right(); ++x)
+            light += qGray(screen.pixel(x, y)) > 180;
+    EXPECT_EQ(light, 0);
+
+    menuAction(window, "Edit", "Redo")->trigger();
+    ASSERT_EQ(canvas->getEntities().size(), 1u);
+    ASSERT_EQ(levels->getLevels().size(), 2u);
+    EXPECT_EQ(levels->getLevels().back().name, "kin124 / 0");
+    EXPECT_EQ(canvas::entityLevel(canvas->getEntities().front()), levels->getLevels().back().id);
+    canvas->clearSelectedEntities();
+    shown = canvasOnScreen("levels_redone");
+    EXPECT_GE(around(shown, lineMiddle, 6, green), 3);
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->item(1, 2)->text(), "kin124 / 0");
 }
 
 } // namespace

@@ -181,7 +181,10 @@ TEST_F(DxfImport, ReviewShowsTheFileAndOkCommitsOnlyOnceLimitationsAreAccepted)
     canvas.undo();
     ASSERT_EQ(entities().size(), 1u);
     EXPECT_TRUE(selected(0)) << "the earlier selection comes back";
-    EXPECT_EQ(levels(), expected) << "the import's levels stay";
+    EXPECT_EQ(levels(), before) << "the import's levels go with it";
+    canvas.redo();
+    EXPECT_EQ(entities().size(), 3u);
+    EXPECT_EQ(levels(), expected) << "and come back with it";
 }
 
 // The reader's notes (there is always the one on source layers) are read,

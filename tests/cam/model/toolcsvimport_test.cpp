@@ -162,6 +162,24 @@ TEST_F(ToolCsvImportTest, UnusableLinesAreSkippedSilently)
         << lumora_test::capturedWarnings().join("; ").toStdString();
 }
 
+TEST_F(ToolCsvImportTest, RowsWithASizeOutOfReasonAreLeftOutAndNamed)
+{
+    seedLibrary();
+    const QString path = csv("Good,End Mill,6,6,Carbide,13,50,4,6000,900,450\n"
+                             "Negative,End Mill,-3.0,6,Carbide,13,50,4,6000,900,450\n"
+                             "Endless,Drill,5,5,Carbide,25,inf,2,4450,310,310\n"
+                             "Also good,Drill,5,5,Carbide,25,52,2,4450,310,310\n");
+    ASSERT_TRUE(library().importFromCsv(path));
+    const auto& tools = library().getTools();
+    ASSERT_EQ(tools.size(), 2);
+    EXPECT_EQ(tools[0]->name, QString("Good"));
+    EXPECT_EQ(tools[1]->name, QString("Also good"));
+    EXPECT_TRUE(warned("Tool CSV row refused: Row 3, column 3 \"Diameter\": -3.0 is not a size; it must be a "
+                       "finite number above 0."));
+    EXPECT_TRUE(warned("Tool CSV row refused: Row 4, column 7 \"Overall Length\": inf is not a size; it must be "
+                       "a finite number above 0."));
+}
+
 TEST_F(ToolCsvImportTest, UnknownTypeRefusesTheWholeFile)
 {
     struct Case {

@@ -112,9 +112,8 @@ TEST(ToolCsvLibrary, NumbersAreHeldToTheFormRangesAndBadOnesTakeDefaults)
         int flutes;
     };
     const Case cases[] = {
-        {"a,End Mill,-6", 0.1, 0.1, 2},
-        {"a,End Mill,inf", 10, 10, 2},
-        {"a,End Mill,nan,4", 10, 4, 2},
+        {"a,End Mill,0.05", 0.1, 0.1, 2},
+        {"a,End Mill,1e-999,4", 10, 4, 2},
         {"a,End Mill,6 mm", 10, 10, 2},
         {"a,End Mill,5000,,,,,3.9", 1000, 1000, 3},
         {"a,End Mill,6,,,,,0", 6, 6, 1},
@@ -143,7 +142,7 @@ TEST(ToolCsvLibrary, NumbersAreHeldToTheFormRangesAndBadOnesTakeDefaults)
     EXPECT_DOUBLE_EQ(plain->feedRate, 500);
     EXPECT_DOUBLE_EQ(plain->plungeRate, 200);
 
-    const auto speeds = only(",End Mill,6,,,-1,0,,1e7,-5,12");
+    const auto speeds = only(",End Mill,6,,,0,0.01,,1e7,-5,12");
     ASSERT_TRUE(speeds);
     EXPECT_EQ(speeds->name, "Imported Tool");
     EXPECT_DOUBLE_EQ(speeds->fluteLength, 0);
@@ -180,10 +179,10 @@ TEST(ToolCsvLibrary, ClassColumnsAreReadForTheirClassWithHeldDefaults)
     EXPECT_DOUBLE_EQ(engraver->includedAngle, 45);
     EXPECT_DOUBLE_EQ(engraver->tipDiameter, 0.1);
     const auto wideEngraver =
-        std::dynamic_pointer_cast<cam::EngravingTool>(only("e,Engraving Tool,6,,,,,,,,,,,500,-1"));
+        std::dynamic_pointer_cast<cam::EngravingTool>(only("e,Engraving Tool,6,,,,,,,,,,,500,250"));
     ASSERT_TRUE(wideEngraver);
     EXPECT_DOUBLE_EQ(wideEngraver->includedAngle, 180);
-    EXPECT_DOUBLE_EQ(wideEngraver->tipDiameter, 0);
+    EXPECT_DOUBLE_EQ(wideEngraver->tipDiameter, 100);
 
     const auto mill = std::dynamic_pointer_cast<cam::ThreadMill>(only("t,Thread Mill,6,,,,,,,,,,,,,1.25"));
     ASSERT_TRUE(mill);
@@ -208,7 +207,7 @@ TEST(ToolCsvLibrary, ClassColumnsAreReadForTheirClassWithHeldDefaults)
     EXPECT_DOUBLE_EQ(slot->neckDiameter, 8);
     EXPECT_DOUBLE_EQ(slot->neckLength, 10);
     // The neck default uses the shank as held, not as written.
-    const auto heldSlot = std::dynamic_pointer_cast<cam::SlotMill>(only("s,Slot Mill,16,-4"));
+    const auto heldSlot = std::dynamic_pointer_cast<cam::SlotMill>(only("s,Slot Mill,16,0.02"));
     ASSERT_TRUE(heldSlot);
     EXPECT_DOUBLE_EQ(heldSlot->neckDiameter, 0.8 * 0.1);
 
@@ -231,6 +230,67 @@ TEST(ToolCsvLibrary, ClassColumnsAreReadForTheirClassWithHeldDefaults)
     const auto bull = std::dynamic_pointer_cast<cam::BullNoseMill>(only("b,Bull Mill,10,,,,,,,,,1.5,140"));
     ASSERT_TRUE(bull);
     EXPECT_DOUBLE_EQ(bull->cornerRadius, 1.5);
+}
+
+TEST(ToolCsvLibrary, RowsWithASizeOutOfReasonAreRefusedByRowAndColumn)
+{
+    // Line 1 is the header, so the first cutter is row 2, as a spreadsheet
+    // numbers it.
+    struct Case {
+        const char* row;
+        const char* refusal; // empty: the row imports
+    };
+    const Case cases[] = {
+        {"Trial Bad Negative,End Mill,-3.0,6.0", "column 3 \"Diameter\": -3.0 is not a size; it must be a finite "
+                                                "number above 0."},
+        {"z,End Mill,0", "column 3 \"Diameter\": 0 is not a size; it must be a finite number above 0."},
+        {"i,End Mill,inf", "column 3 \"Diameter\": inf is not a size; it must be a finite number above 0."},
+        {"n,End Mill,6,nan", "column 4 \"Shank Diameter\": nan is not a size; it must be a finite number above 0."},
+        {"o,End Mill,1e999", "column 3 \"Diameter\": 1e999 is not a size; it must be a finite number above 0."},
+        {"f,End Mill,6,6,,-1", "column 6 \"Flute Length\": -1 is not a size; it must be a finite number of 0 or "
+                              "more."},
+        {"l,End Mill,6,6,,20,0", "column 7 \"Overall Length\": 0 is not a size; it must be a finite number above "
+                                "0."},
+        {"b,Bull Mill,6,6,,,,,,,,-0.5", "column 12 \"Corner Radius\": -0.5 is not a size; it must be a finite "
+                                       "number of 0 or more."},
+        {"e,Engraving Tool,6,6,,,,,,,,,,,-1", "column 15 \"Tip Diameter\": -1 is not a size; it must be a finite "
+                                             "number of 0 or more."},
+        {"t,Tap,6,6,,,,,,,,,,,,-1", "column 16 \"Pitch\": -1 is not a size; it must be a finite number of 0 or "
+                                   "more."},
+        {"s,Slot Mill,16,10,,,,,,,,,,,,,,3,-8", "column 19 \"Neck Diameter\": -8 is not a size; it must be a "
+                                               "finite number of 0 or more."},
+        {"f,Face Mill,50,22,,0,50,,,,,,,,,,,,,,50,5,0", "column 23 \"Arbor Hole Dia\": 0 is not a size; it must "
+                                                       "be a finite number above 0."},
+        // Zero where it is a size, columns of other classes, and fields
+        // that hold no number (they take their defaults) import.
+        {"ok,Face Mill,50,22,,0,50,,,,,,,,,,,,,,50,5,22", ""},
+        {"ok,End Mill,6,6,,20,60,,,,,-1,,,-1,-1,,-1,-1,-1,-1,-1,-1", ""},
+        {"ok,End Mill,abc,,,,", ""},
+        {"ok,Drill,6,6,,,,,,,,,-90", ""},
+    };
+    for (const Case& c : cases) {
+        const cam::ToolCsvResult result = cam::readToolCsv(QByteArray("Tool Name,Type\n") + c.row + "\n");
+        if (*c.refusal) {
+            EXPECT_TRUE(result.tools.isEmpty()) << c.row;
+            EXPECT_EQ(result.refused, QStringList{QStringLiteral("Row 2, ") + c.refusal}) << c.row;
+        } else {
+            EXPECT_EQ(result.tools.size(), 1) << c.row;
+            EXPECT_TRUE(result.refused.isEmpty()) << c.row << " " << result.refused.join("|").toStdString();
+        }
+    }
+
+    // The file: four rows in the template's columns, one of them
+    // negative. The other three import; blank lines still count as rows.
+    QByteArray file = cam::toolCsvTemplate().split('\n').first() + "\n";
+    file += "Trial Good A,End Mill,6.0,6.0,Solid Carbide,20.0,60.0,3,3000,800,400,0,0,0,0,0,,0,0,0,0,0,0,0\n\n";
+    file += "Trial Bad Negative,End Mill,-3.0,6.0,Solid Carbide,20.0,60.0,3,3000,800,400,0,0,0,0,0,,0,0,0,0,0,0,0\n";
+    file += "Trial Good B,Ball Mill,8.0,8.0,Solid Carbide,20.0,60.0,2,3000,800,400,0,0,0,0,0,,0,0,0,0,0,0,0\n";
+    file += "Trial Good C,Drill,5.0,5.0,HSS,30.0,70.0,2,2000,200,200,0,118,0,0,0,,0,0,0,0,0,0,0\n";
+    const cam::ToolCsvResult mixed = cam::readToolCsv(file);
+    ASSERT_EQ(mixed.tools.size(), 3);
+    EXPECT_EQ(mixed.tools[1]->name, "Trial Good B");
+    EXPECT_EQ(mixed.refused, QStringList{"Row 4, column 3 \"Diameter\": -3.0 is not a size; it must be a finite "
+                                         "number above 0."});
 }
 
 TEST(ToolCsvLibrary, LinesHeaderAndSkippedRows)

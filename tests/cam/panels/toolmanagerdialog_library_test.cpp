@@ -582,11 +582,105 @@ TEST_F(ToolManagerLibraryTest, StoredValuesShowByTheFormRules)
     field<QSpinBox>(dialog, "numberSpin")->setValue(12);
     EXPECT_EQ(intValue(dialog, "lengthOffsetSpin"), 12);
     EXPECT_EQ(intValue(dialog, "diameterOffsetSpin"), 12);
-    // Choosing a cutter row drops the unsaved cutter without a question.
+    // Choosing a cutter row asks about the unsaved cutter; Discard drops it.
+    questionAnswer = QMessageBox::Discard;
     tree->setCurrentItem(row(tree, odd->id));
     EXPECT_EQ(field<QLineEdit>(dialog, "nameEdit")->text(), "odd");
     EXPECT_EQ(cam::ToolLibrary::instance().getTools().size(), 5);
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0].text, "The changes to 'End Mill' are not saved yet. Save them to the library?");
+}
+
+TEST_F(ToolManagerLibraryTest, AnUnsavedEditIsKeptOrSavedOrDiscardedOnlyWhenAsked)
+{
+    seed(20);
+    cam::ToolLibrary& library = cam::ToolLibrary::instance();
+    const auto edited = library.getTools().at(4);
+    const auto other = library.getTools().at(7);
+    edited->diameter = 5;
+    edited->shankDiameter = 6;
+    cam::ToolManagerDialog dialog(false, nullptr);
+    auto* tree = dialog.findChild<QTreeWidget*>();
+    auto* diameter = field<QDoubleSpinBox>(dialog, "diameterSpin");
+    const auto editAndLeave = [&](double value, QMessageBox::StandardButton answer) {
+        prompts.clear();
+        tree->setCurrentItem(row(tree, edited->id));
+        diameter->setValue(value);
+        questionAnswer = answer;
+        tree->setCurrentItem(row(tree, other->id));
+    };
+    const QString asked = "The changes to 'M4' are not saved yet. Save them to the library?";
+
+    // Going back to the edit: the row, the form and the library stay.
+    editAndLeave(5.5, QMessageBox::Cancel);
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0].kind, ui::Prompter::Kind::Question);
+    EXPECT_EQ(prompts[0].title, "Unsaved Tool Changes");
+    EXPECT_EQ(prompts[0].text, asked);
+    EXPECT_EQ(prompts[0].buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    EXPECT_EQ(tree->currentItem(), row(tree, edited->id));
+    EXPECT_EQ(diameter->value(), 5.5);
+    EXPECT_EQ(library.getLibraryTool(edited->id)->diameter, 5);
+
+    // A rebuild of the list (an import) keeps the edit in the form.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    chosenPath = folder.filePath("more.csv");
+    QFile more(chosenPath);
+    ASSERT_TRUE(more.open(QIODevice::WriteOnly));
+    more.write("Tool Name,Type\nExtra,End Mill,8\n");
+    more.close();
+    button(dialog, "Add Library")->click();
+    EXPECT_EQ(library.getTools().size(), 21);
+    EXPECT_EQ(diameter->value(), 5.5);
+
+    questionAnswer = QMessageBox::Save;
+    tree->setCurrentItem(row(tree, other->id));
+    EXPECT_EQ(library.getLibraryTool(edited->id)->diameter, 5.5);
+    double savedDiameter = 0;
+    for (const QJsonValue& stored : savedFile())
+        if (stored.toObject().value("id").toString() == edited->id)
+            savedDiameter = stored.toObject().value("diameter").toDouble();
+    EXPECT_EQ(savedDiameter, 5.5);
+    EXPECT_EQ(row(tree, edited->id)->text(0), "T5: M4 (D5.5)");
+    EXPECT_EQ(tree->currentItem(), row(tree, other->id));
+    EXPECT_EQ(field<QLineEdit>(dialog, "nameEdit")->text(), "M7");
+
+    // Untouched, a cutter is left without a question.
+    prompts.clear();
+    tree->setCurrentItem(row(tree, edited->id));
+    tree->setCurrentItem(row(tree, other->id));
     EXPECT_TRUE(prompts.isEmpty());
+
+    editAndLeave(6, QMessageBox::Discard);
+    EXPECT_EQ(prompts.size(), 1);
+    EXPECT_EQ(library.getLibraryTool(edited->id)->diameter, 5.5);
+    EXPECT_EQ(field<QLineEdit>(dialog, "nameEdit")->text(), "M7");
+
+    // A new cutter saved on the way to another row joins the library, and
+    // the row chosen is shown.
+    button(dialog, "Create New Tool")->click();
+    field<QLineEdit>(dialog, "nameEdit")->setText("Mine");
+    questionAnswer = QMessageBox::Save;
+    tree->setCurrentItem(row(tree, edited->id));
+    EXPECT_EQ(library.getTools().size(), 22);
+    EXPECT_EQ(library.getTools().last()->name, "Mine");
+    EXPECT_EQ(field<QLineEdit>(dialog, "nameEdit")->text(), "M4");
+    EXPECT_EQ(tree->currentItem(), row(tree, edited->id));
+
+    // Closing asks too; Cancel keeps the dialog open.
+    prompts.clear();
+    diameter->setValue(7);
+    questionAnswer = QMessageBox::Cancel;
+    int closed = 0;
+    QObject::connect(&dialog, &QDialog::rejected, [&closed] { ++closed; });
+    button(dialog, "Close")->click();
+    EXPECT_EQ(prompts.size(), 1);
+    EXPECT_EQ(closed, 0);
+    questionAnswer = QMessageBox::Discard;
+    button(dialog, "Close")->click();
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(library.getLibraryTool(edited->id)->diameter, 5.5);
 }
 
 } // namespace

@@ -425,6 +425,39 @@ TEST_F(PanelTest, OutputCommandsKeepProgramOrderAndResolveTransforms)
 
 // Runs one after another while a GUI timer refreshes rows, redraws and edits
 // the list; every run ends and the list stays consistent.
+// An operation whose tool was deleted: posting and generating both name
+// the missing tool and the way out, not a dirty toolpath or a bare id.
+TEST_F(PanelTest, ADeletedToolIsNamedAsTheCauseWhenPostingAndGenerating)
+{
+    generated();
+    panel.setPostDialogOpener([](const Ops&, cam::ToolpathManagerWidget*) { FAIL() << "posted"; });
+    const QString cause = "The operation's tool is missing: it is in neither the project nor the tool library (it "
+                          "was deleted). Choose a tool on the operation's Tool page, then generate the operation "
+                          "again.";
+    c1->toolId = "4678902b-39c7-4a28-94c1-067959296c91";
+    for (const bool dirty : {false, true}) {
+        c1->isDirty = dirty;
+        asked.clear();
+        select({0});
+        panel.postProcessOperation();
+        EXPECT_EQ(asked, QStringList{"Missing Tool / Operation 'C1' cannot be posted. " + cause});
+    }
+
+    asked.clear();
+    generateAll();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains("\nC1: " + cause + "\n")) << asked[0].toStdString();
+    EXPECT_TRUE(c1->isDirty);
+    EXPECT_TRUE(c1->toolpath.empty());
+
+    c1->toolId.clear();
+    asked.clear();
+    select({0});
+    panel.postProcessOperation();
+    EXPECT_EQ(asked, QStringList{"Missing Tool / Operation 'C1' cannot be posted. The operation has no tool. Choose "
+                                 "a tool on the operation's Tool page, then generate the operation again."});
+}
+
 TEST_F(PanelTest, StressRunsWhileTheGuiRefreshesAndEdits)
 {
     for (int i = 0; i < 4; ++i)

@@ -19,6 +19,7 @@
 #include <gp_Trsf.hxx>
 
 #include "cam/model/testrelease.h"
+#include "cam/model/toolusage.h"
 #include "cam/panels/toolpathworker.h"
 #include "geometry/shapecontent.h"
 #include "tests/cam/generation3d/cavitytesting.h"
@@ -72,7 +73,7 @@ TEST_F(ToolpathWorkerTest, RunReportsEveryOperationInOrderAndWorksOnClones)
     EXPECT_EQ(all.at(0).at(0).toInt(), 1);
     EXPECT_EQ(all.at(0).at(1).toInt(), 3);
     EXPECT_EQ(log.messages,
-              (QStringList{"", cam::testReleaseUnavailableMessage(), "Tool not found: ''",
+              (QStringList{"", cam::testReleaseUnavailableMessage(), cam::missingToolMessage(""),
                            "Drilling: no hole points or circle centres were selected; no toolpath generated."}));
 
     const Ops inputs{c, x, n, d};

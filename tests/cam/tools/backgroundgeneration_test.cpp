@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 
+#include "cam/model/toolusage.h"
 #include "cam/tools/backgroundgeneration.h"
 #include "tests/cam/panels/panelstesting.h"
 #include "tests/cam/tools/heldruns.h"
@@ -158,7 +159,7 @@ TEST_F(BackgroundGenerationTest, AFailureIsCommittedOnlyUnderTheUnlessCancelledR
         const BackgroundGenerationResult result = cam::runBackgroundGeneration(generation);
         const bool committing = rule == BackgroundGeneration::Commit::UnlessCancelled;
         EXPECT_EQ(result.outcome, BackgroundGenerationResult::Outcome::Failed);
-        EXPECT_EQ(result.message, "Tool not found: 'missing'");
+        EXPECT_EQ(result.message, cam::missingToolMessage("missing"));
         EXPECT_EQ(result.committed, committing);
         EXPECT_EQ(op->toolpath.size(), committing ? 0u : 4u);
         EXPECT_EQ(op->isDirty, committing);
