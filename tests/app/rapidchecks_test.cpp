@@ -33,6 +33,7 @@
 #include "post/postverification.h"
 #include "services/verification_summary.h"
 #include "simulation/simulationworker.h"
+#include "tests/cam/generation3d/contourareafixtures.h"
 #include "tests/support/cutfield.h"
 
 namespace {
@@ -94,6 +95,25 @@ std::shared_ptr<cam::EndMill> registeredMill(const QString& id)
     mill->fluteLength = 20.0;
     cam::ToolLibrary::instance().registerActiveTool(mill);
     return mill;
+}
+
+// A Cavity Mill from Z 0 down to `depth` in 2 mm levels, leaving walls 0.5
+// and floors 0.2, generated.
+std::shared_ptr<cam::CavityMillOperation> roughing(const QString& name, const std::shared_ptr<cam::Tool>& tool,
+                                                   const TopoDS_Shape& part, const cam::Stock& stock, double depth)
+{
+    auto cavity = std::make_shared<cam::CavityMillOperation>();
+    cavity->name = name;
+    cavity->toolId = tool->id;
+    cavity->targetShape = part;
+    cavity->topOfStock = 0.0;
+    cavity->depth = depth;
+    cavity->maxRoughingStepDown = 2.0;
+    cavity->stockToLeaveWalls = 0.5;
+    cavity->stockToLeaveFloors = 0.2;
+    cam::CavityMillGenerator::generate(cavity, tool, stock, nullptr, {}, {}, 3.0, TopoDS_Shape(), nullptr);
+    cavity->isDirty = false;
+    return cavity;
 }
 
 // The closed rectangle (20,20)-(80,60), inside a new project's stock.
@@ -293,18 +313,8 @@ TEST(RapidChecks, CavityAndRestMillEntriesPassBothChecks)
 
     for (const std::shared_ptr<cam::Tool>& tool : std::vector<std::shared_ptr<cam::Tool>>{flat, ball}) {
         SCOPED_TRACE(tool->id.toStdString());
-        auto cavity = std::make_shared<cam::CavityMillOperation>();
-        cavity->name = "Cavity";
-        cavity->toolId = tool->id;
-        cavity->targetShape = part;
-        cavity->topOfStock = 0.0;
-        cavity->depth = -14.0;
-        cavity->maxRoughingStepDown = 2.0;
-        cavity->stockToLeaveWalls = 0.5;
-        cavity->stockToLeaveFloors = 0.2;
-        cam::CavityMillGenerator::generate(cavity, tool, stock, nullptr, {}, {}, 3.0, TopoDS_Shape(), nullptr);
+        const auto cavity = roughing("Cavity", tool, part, stock, -14.0);
         ASSERT_EQ(cavity->errorMessage, "");
-        cavity->isDirty = false;
         std::vector<std::shared_ptr<cam::Operation>> program{cavity};
 
         if (tool == flat) {
@@ -381,26 +391,11 @@ TEST(RapidChecks, AContourAreaAfterARoughingEntersOverWhatTheRoughingLeft)
     stock.yLength = 80.0;
     stock.zLength = 25.0;
     const auto flat = registeredMill("dome-rough-flat");
-    auto ball = std::make_shared<cam::BallMill>();
-    ball->id = "dome-finish-ball";
-    ball->diameter = 6.0;
-    ball->fluteLength = 30.0;
-    ball->overallLength = 60.0;
-    ball->shankDiameter = 6.0;
+    const auto ball = areatest::ballMill();
     cam::ToolLibrary::instance().registerActiveTool(ball);
 
-    auto cavity = std::make_shared<cam::CavityMillOperation>();
-    cavity->name = "Rough";
-    cavity->toolId = flat->id;
-    cavity->targetShape = part;
-    cavity->topOfStock = 0.0;
-    cavity->depth = -24.0;
-    cavity->maxRoughingStepDown = 2.0;
-    cavity->stockToLeaveWalls = 0.5;
-    cavity->stockToLeaveFloors = 0.2;
-    cam::CavityMillGenerator::generate(cavity, flat, stock, nullptr, {}, {}, 3.0, TopoDS_Shape(), nullptr);
+    const auto cavity = roughing("Rough", flat, part, stock, -24.0);
     ASSERT_EQ(cavity->errorMessage, "");
-    cavity->isDirty = false;
 
     auto area = std::make_shared<cam::ContourAreaOperation>();
     area->name = "Finish";

@@ -18,6 +18,7 @@
 #include "cam/model/toollibrary.h"
 #include "document/document.h"
 #include "document/levelsmanager.h"
+#include "tests/cam/generation3d/contourareafixtures.h"
 
 namespace {
 
@@ -30,17 +31,6 @@ TopoDS_Shape tiltedCone()
 {
     const gp_Ax2 frame(gp_Pnt(40, 30, 10), gp_Dir(std::sin(0.37), std::cos(0.91), 0.21));
     return BRepPrimAPI_MakeCone(frame, 8.0, 3.0, 10.0).Shape();
-}
-
-std::shared_ptr<cam::BallMill> ballMill()
-{
-    auto tool = std::make_shared<cam::BallMill>();
-    tool->id = "reopen-ball-6";
-    tool->diameter = 6.0;
-    tool->fluteLength = 30.0;
-    tool->overallLength = 60.0;
-    tool->shankDiameter = 6.0;
-    return tool;
 }
 
 class CanvasReopen : public GlCanvasTest {
@@ -61,7 +51,7 @@ protected:
     // Area on every face, saved as `file`.
     std::shared_ptr<cam::ContourAreaOperation> saveGenerated(CanvasWidget& canvas, const QString& file)
     {
-        const auto tool = ballMill();
+        const auto tool = areatest::ballMill();
         cam::ToolLibrary::instance().registerActiveTool(tool);
         canvas.getDocument()->addDocumentTool(tool);
         ImportedSolidBody body;

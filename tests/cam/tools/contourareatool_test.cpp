@@ -11,6 +11,7 @@
 
 #include "cam/generation3d/contourareabinding.h"
 #include "tests/cam/tools/cam3dtoolfixture.h"
+#include "tests/support/toolpathmoves.h"
 #include "tools/sketch/selecttool.h"
 
 namespace {
@@ -216,18 +217,6 @@ TEST_F(ContourAreaToolTest, EscapeDuringABoundaryPickReturnsToTheDialog)
 
 } // namespace
 
-namespace {
-
-cam::ToolpathMove at(double x, double y, double z, bool rapid)
-{
-    cam::ToolpathMove m;
-    m.position = cam::MovePoint(x, y, z);
-    m.rapid = rapid;
-    return m;
-}
-
-} // namespace
-
 // The boss stands in a stock up to Z 15, which an earlier pass of the end
 // mill has faced down to Z 12 over the boss. The finishing pass that the
 // tool generates comes down in rapid to 1 mm over that face, not to its
@@ -248,11 +237,11 @@ TEST_F(ContourAreaToolTest, EntriesComeDownOverWhatTheOperationsBeforeLeft)
     auto facing = std::make_shared<cam::ContourOperation>();
     facing->name = "Face";
     facing->toolId = endMill6->id;
-    facing->toolpath = {at(10, 5, 30, true), at(10, 5, 12, false)};
+    facing->toolpath = {testsupport::rapid(10, 5, 30), testsupport::feed(10, 5, 12)};
     for (int row = 0; row <= 10; ++row)
         for (double x : row % 2 ? std::vector<double>{50, 10} : std::vector<double>{10, 50})
-            facing->toolpath.push_back(at(x, 5 + 3 * row, 12, false));
-    facing->toolpath.push_back(at(10, 35, 30, true));
+            facing->toolpath.push_back(testsupport::feed(x, 5 + 3 * row, 12));
+    facing->toolpath.push_back(testsupport::rapid(10, 35, 30));
     facing->isDirty = false;
     canvas.addCamOperation(facing);
 
