@@ -213,10 +213,10 @@ bool CanvasWidget::loadProject(const QString& path)
     if (loaded) {
         syncVisualsFromDocument();
         zoomToFit();
-    }
-    if (loaded && m_document->damagedEntityCount() > 0) {
-        // Chains naming a skipped entity no longer match the drawing; the
-        // skip itself is no edit of the user's.
+        // A result the project no longer supports (a chain naming a skipped
+        // entity, a contour area whose fingerprint differs) is marked and
+        // undrawn now, not when its row is next selected; finding it is no
+        // edit of the user's.
         validateCamOperationsGeometry();
         m_document->setModified(false);
     }

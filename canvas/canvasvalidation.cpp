@@ -179,6 +179,8 @@ void CanvasWidget::validateCamOperationsGeometry()
     }
     if (changed) {
         m_document->setOperations(getCamOperations());
+        // The paths dropped leave the view with the marks in the list.
+        updateToolpathAIS();
         emit camOperationsLoaded(getCamOperations());
     }
 }

@@ -1,5 +1,8 @@
 #include "geometry/shapecontent.h"
 
+#include <charconv>
+#include <cmath>
+#include <locale>
 #include <sstream>
 
 #include <BRep_Tool.hxx>
@@ -31,10 +34,37 @@ namespace {
 constexpr int kShapeDigits = 15;
 constexpr int kGeometryDigits = 17;
 
+// Reading a curve or surface back rebuilds its axes from their main and X
+// directions, normalised, which moves the directions by a bit or so on every
+// reload (a STEP file's cone, a BRep body's lines on faces). Settled text
+// writes their numbers to fewer digits, and anything this close to zero as
+// zero, so a reload leaves it as it was.
+constexpr int kSettledDigits = 9;
+constexpr double kSettledZero = 1e-9;
+
+class SettledNumbers : public std::num_put<char> {
+protected:
+    iter_type do_put(iter_type out, std::ios_base&, char, double v) const override
+    {
+        if (!(std::abs(v) >= kSettledZero))
+            v = std::isnan(v) ? v : 0.0;
+        char text[64];
+        const std::to_chars_result r =
+            std::to_chars(text, text + sizeof(text), v, std::chars_format::general, kSettledDigits);
+        return std::copy(text, r.ptr, out);
+    }
+};
+
+const std::locale& settledLocale()
+{
+    static const std::locale locale(std::locale::classic(), new SettledNumbers);
+    return locale;
+}
+
 class ContentWriter {
 public:
-    explicit ContentWriter(std::ostream& out)
-        : m_out(out)
+    ContentWriter(std::ostream& out, GeometryDigits digits)
+        : m_out(out), m_settled(digits == GeometryDigits::Settled)
     {
         m_out.precision(kShapeDigits);
     }
@@ -80,9 +110,12 @@ private:
         }
         const gp_Trsf trsf = loc.Transformation();
         m_out << 'L';
-        for (int row = 1; row <= 3; ++row)
-            for (int column = 1; column <= 4; ++column)
-                m_out << ' ' << trsf.Value(row, column);
+        // Reading a placement back normalises its matrix too.
+        rebuilt(kShapeDigits, [&](std::ostream& out) {
+            for (int row = 1; row <= 3; ++row)
+                for (int column = 1; column <= 4; ++column)
+                    out << ' ' << trsf.Value(row, column);
+        });
     }
 
     void vertex(const TopoDS_Vertex& v)
@@ -104,7 +137,7 @@ private:
         }
         location(loc);
         m_out << ' ' << first << ' ' << last << '\n';
-        geometry([&] { GeomTools::Write(curve, m_out); });
+        geometry([&](std::ostream& out) { GeomTools::Write(curve, out); });
     }
 
     // The surface, then the curve of every edge on it, edges taken in the
@@ -120,7 +153,7 @@ private:
         }
         location(loc);
         m_out << '\n';
-        geometry([&] { GeomTools::Write(surface, m_out); });
+        geometry([&](std::ostream& out) { GeomTools::Write(surface, out); });
         for (TopExp_Explorer it(f, TopAbs_EDGE); it.More(); it.Next()) {
             double first = 0.0;
             double last = 0.0;
@@ -130,33 +163,48 @@ private:
                 continue;
             }
             m_out << first << ' ' << last << '\n';
-            geometry([&] { GeomTools::Write(curve, m_out); });
+            geometry([&](std::ostream& out) { GeomTools::Write(curve, out); });
         }
     }
 
     template <typename Write>
     void geometry(const Write& write)
     {
-        m_out.precision(kGeometryDigits);
-        write();
-        m_out.precision(kShapeDigits);
+        rebuilt(kGeometryDigits, write);
         m_out << '\n';
     }
 
+    // Numbers that reading rebuilds: settled, or to `digits` digits.
+    template <typename Write>
+    void rebuilt(int digits, const Write& write)
+    {
+        if (!m_settled) {
+            m_out.precision(digits);
+            write(m_out);
+            m_out.precision(kShapeDigits);
+            return;
+        }
+        std::ostringstream settled;
+        settled.imbue(settledLocale());
+        write(settled);
+        m_out << settled.str();
+    }
+
     std::ostream& m_out;
+    bool m_settled;
     TopTools_IndexedMapOfShape m_shapes;
 };
 
 } // namespace
 
-std::string shapeContentText(const TopoDS_Shape& shape)
+std::string shapeContentText(const TopoDS_Shape& shape, GeometryDigits digits)
 {
     if (shape.IsNull())
         return std::string();
     Standard_CLocaleSentry cLocale;
     std::ostringstream out;
     out.imbue(brepNumberLocale());
-    ContentWriter(out).shape(shape);
+    ContentWriter(out, digits).shape(shape);
     return out.str();
 }
 

@@ -175,6 +175,29 @@ bool MachinedStock::rapidMeetsMaterial(const core::Vec3& from, const core::Vec3&
     return RegionSearch(rapid, near_, top).meets(region);
 }
 
+double MachinedStock::rapidFloor(double x, double y, double low, const model::Tool& cutter, double radius,
+                                 std::size_t pathIndex, std::size_t moveIndex)
+{
+    const double top = stock_.maxZ();
+    if (!(low < top))
+        return low;
+    const core::Vec3 above{x, y, top + 1.0};
+    const auto meets = [&](double z) {
+        return rapidMeetsMaterial(above, {x, y, z}, cutter, radius, pathIndex, moveIndex);
+    };
+    if (!meets(low))
+        return low;
+    // A rapid down to a higher end sweeps part of a lower one's path: the
+    // answer only changes once on the way up.
+    double blocked = low;
+    double clear = top;
+    while (clear - blocked > kTolerance) {
+        const double middle = 0.5 * (blocked + clear);
+        (meets(middle) ? blocked : clear) = middle;
+    }
+    return clear;
+}
+
 void MachinedStock::buildGrid()
 {
     gridReady_ = true;

@@ -42,6 +42,14 @@ public:
     bool rapidMeetsMaterial(const core::Vec3& from, const core::Vec3& to, const model::Tool& cutter, double radius,
                             std::size_t pathIndex, std::size_t moveIndex);
 
+    // The lowest Z at or above `low` to which that cutter may come straight
+    // down in rapid at (x, y), from above the stock, without meeting that
+    // material as rapidMeetsMaterial judges it: `low` when a rapid down to it
+    // is clear, else found to within kTolerance and erring high, the stock's
+    // top at most.
+    double rapidFloor(double x, double y, double low, const model::Tool& cutter, double radius,
+                      std::size_t pathIndex, std::size_t moveIndex);
+
 private:
     struct PathCutter {
         CutterShape shape;

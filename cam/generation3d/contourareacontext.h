@@ -93,6 +93,8 @@ struct Context {
     TopoDS_Shape blank;
     const std::function<void(const QString&)>* progress = nullptr;
     const std::function<bool()>* cancel = nullptr;
+    // How low an entry may come down in rapid; may be empty.
+    const std::function<double(double, double, double)>* rapidFloor = nullptr;
 
     bool wantShallow = false;
     bool wantSteep = false;
@@ -217,6 +219,10 @@ struct Context {
     bool rampInside(const Point& a, const Point& b) const;
     bool surfaceLink(const Point& from, const Point& to, std::vector<Point>& out);
     double strokeDistance(const PlannedStroke& stroke, const Point& p) const;
+    // Where an entry at `p` stops coming down in rapid: `plane`, raised to
+    // 1 mm over the earlier operations' material there, the clearance height
+    // at most.
+    double entryRapidEnd(const Point& p, double plane) const;
     void linkStrokes();
 };
 

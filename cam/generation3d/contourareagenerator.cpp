@@ -410,7 +410,8 @@ void ContourAreaGenerator::generate(std::shared_ptr<ContourAreaOperation> op, st
                                     const TopoDS_Shape& target, const Stock& stock,
                                     const std::vector<TopoDS_Shape>& checkShapes,
                                     const std::function<void(const QString&)>& progress,
-                                    const TopoDS_Shape& blank, const std::function<bool()>& cancel)
+                                    const TopoDS_Shape& blank, const std::function<bool()>& cancel,
+                                    const RapidFloor& rapidFloor)
 {
     (void)stock;
     contourarea::require(op != nullptr, "Missing Contour Area operation.");
@@ -423,6 +424,7 @@ void ContourAreaGenerator::generate(std::shared_ptr<ContourAreaOperation> op, st
         ctx.blank = blank;
         ctx.progress = &progress;
         ctx.cancel = &cancel;
+        ctx.rapidFloor = &rapidFloor;
         contourarea::run(ctx, checkShapes);
     } catch (const std::runtime_error&) {
         contourarea::resetResult(*op);

@@ -18,6 +18,8 @@ namespace {
 constexpr std::size_t kMoveBudget = 500000;
 constexpr std::size_t kReorderWindow = 64;
 constexpr double kPi = 3.14159265358979323846;
+// An entry's rapid stops this far over the material left before it.
+constexpr double kEntryClearance = 1.0;
 
 double dist3(const Point& a, const Point& b)
 {
@@ -146,6 +148,15 @@ double Context::strokeDistance(const PlannedStroke& stroke, const Point& p) cons
     return d;
 }
 
+double Context::entryRapidEnd(const Point& p, double plane) const
+{
+    if (!rapidFloor || !*rapidFloor)
+        return plane;
+    const double floor = (*rapidFloor)(p.x, p.y, plane - kEntryClearance);
+    require(std::isfinite(floor), "Contour Area entry height could not be found over the stock.");
+    return std::min(op.clearanceHeight, std::max(plane, floor + kEntryClearance));
+}
+
 bool Context::surfaceLink(const Point& from, const Point& to, std::vector<Point>& out)
 {
     out.clear();
@@ -261,9 +272,8 @@ void Context::linkStrokes()
                 appendMove(Point(last.x, last.y, op.clearanceHeight), true, false, false);
             }
             appendMove(Point(rampStart.x, rampStart.y, op.clearanceHeight), true, false, false);
-            appendMove(Point(rampStart.x, rampStart.y,
-                             std::max(rampStart.z, std::min(op.feedHeight, op.clearanceHeight))),
-                       true, false, false);
+            const double plane = std::max(rampStart.z, std::min(op.feedHeight, op.clearanceHeight));
+            appendMove(Point(rampStart.x, rampStart.y, entryRapidEnd(rampStart, plane)), true, false, false);
             appendMove(rampStart, false, true, false);
             if (dist3(rampStart, start) > 1e-9)
                 appendMove(start, false, true, false);

@@ -14,10 +14,12 @@ namespace cam {
 
 namespace {
 
-// The stream as fingerprints are made now: bodies by their geometry, zeros
-// without their sign; or as earlier builds made it: bodies by their BRep
-// text (which differs between copies of one body), doubles bit for bit.
-enum class Format { Current, Earlier };
+// The stream as fingerprints are made now: bodies by their geometry as a
+// reload keeps it, zeros without their sign; as the build before made it:
+// the same with every bit of the curves and surfaces (which a reload moves);
+// or as earlier builds made it: bodies by their BRep text (which differs
+// between copies of one body), doubles bit for bit.
+enum class Format { Current, Exact, Earlier };
 
 // Big-endian binary data-stream encodings written straight into the hash,
 // so a 50 MB body is never copied into a second stream buffer.
@@ -37,7 +39,7 @@ public:
     void writeDouble(double value)
     {
         // A zero's sign does not survive the project file: -0 hashes as 0.
-        if (value == 0.0 && format_ == Format::Current)
+        if (value == 0.0 && format_ != Format::Earlier)
             value = 0.0;
         quint64 bits = 0;
         std::memcpy(&bits, &value, sizeof bits);
@@ -70,7 +72,8 @@ public:
         if (format_ == Format::Earlier) {
             text = geom::shapeToBrepBytes(shape, false);
         } else {
-            const std::string content = geom::shapeContentText(shape);
+            const std::string content = geom::shapeContentText(
+                shape, format_ == Format::Exact ? geom::GeometryDigits::Exact : geom::GeometryDigits::Settled);
             text = QByteArray(content.data(), static_cast<qsizetype>(content.size()));
         }
         if (text.isNull())
@@ -142,9 +145,11 @@ bool contourAreaSignatureMatches(const ContourAreaOperation& op, const Tool& too
 {
     if (op.areaGeneratedSignature.isEmpty())
         return false;
-    // A result saved by an earlier build carries the BRep-text fingerprint;
-    // it is still current when the bodies write the text it was made from.
+    // A result saved by an earlier build carries the fingerprint of its
+    // time; it is still current when the bodies write the text it was made
+    // from.
     return contourAreaSignature(op, tool) == op.areaGeneratedSignature
+           || signatureOf(op, tool, Format::Exact) == op.areaGeneratedSignature
            || signatureOf(op, tool, Format::Earlier) == op.areaGeneratedSignature;
 }
 

@@ -34,7 +34,10 @@
 #include "cam/model/testrelease.h"
 #include "cam/model/toollibrary.h"
 #include "cam/model/toolusage.h"
+#include "cam/model/workpiecemanager.h"
+#include "cam/panels/earliermaterial.h"
 #include "document/operationrecords.h"
+#include "post/postverification.h"
 
 namespace cam {
 
@@ -175,6 +178,7 @@ ToolpathWorker::ToolpathWorker(const std::vector<std::shared_ptr<Operation>>& op
                 if (std::shared_ptr<Tool> tool = ToolLibrary::instance().getTool(op->toolId)) {
                     entry.cutter = copyTool(*tool);
                     entry.libraryTool = tool;
+                    m_cutters.append(entry.cutter);
                 }
             }
         }
@@ -216,6 +220,8 @@ void ToolpathWorker::setOperationHistory(const std::vector<std::shared_ptr<Opera
         if (!clone) {
             clone = op->clone();
             copyShapesOf(*clone);
+            if (std::shared_ptr<Tool> tool = ToolLibrary::instance().getTool(op->toolId))
+                m_cutters.append(copyTool(*tool));
         }
         m_history.push_back(std::move(clone));
     }
@@ -488,17 +494,9 @@ void ToolpathWorker::generateOne(RunEntry& entry)
                                   stockZRange(m_stock).top);
         break;
     }
-    case OperationType::ContourArea: {
-        const auto area = castFor<ContourAreaOperation>(op);
-        // The main stock, never the cavity stock; the blank is passed so that
-        // a body that is the blank is no check body.
-        std::function<void(const QString&)> progress;
-        if (m_status)
-            progress = [this](const QString& text) { m_status(-1, text); };
-        ContourAreaGenerator::generate(area, cutter, area->targetShape, m_stock, m_checkShapes, progress,
-                                       m_cavityShape, keepGoing);
+    case OperationType::ContourArea:
+        generateContourArea(castFor<ContourAreaOperation>(op), cutter);
         break;
-    }
     default:
         throw std::runtime_error("Invalid operation data for its type.");
     }
@@ -533,6 +531,32 @@ void ToolpathWorker::generateCavityMill(const std::shared_ptr<CavityMillOperatio
     CavityMillGenerator::generate(op, cutter, stock, output, keepGoing, m_checkShapes, 3.0, m_cavityShape, nullptr);
     if (!op->errorMessage.empty())
         throw std::runtime_error(op->errorMessage);
+}
+
+void ToolpathWorker::generateContourArea(const std::shared_ptr<ContourAreaOperation>& op,
+                                         const std::shared_ptr<Tool>& cutter)
+{
+    // Entries come down over what the operations before it in the program
+    // leave of the main stock, never the cavity stock.
+    std::vector<std::shared_ptr<Operation>> earlier;
+    for (const std::shared_ptr<Operation>& other : sources()) {
+        if (other == op)
+            break;
+        earlier.push_back(other);
+    }
+    WorkpieceManager workpiece;
+    workpiece.setStock(m_stock);
+    if (m_stock.method == 3 && !m_cavityShape.IsNull())
+        workpiece.setBlankSolid(m_cavityShape, m_stock.solidLevelId);
+    const RapidFloor floor = earlierMaterialFloor(earlier, m_cutters, *cutter, verificationStock(workpiece));
+
+    std::function<void(const QString&)> progress;
+    if (m_status)
+        progress = [this](const QString& text) { m_status(-1, text); };
+    const auto keepGoing = [this] { return !isCancelled(); };
+    // The blank is passed so that a body that is the blank is no check body.
+    ContourAreaGenerator::generate(op, cutter, op->targetShape, m_stock, m_checkShapes, progress, m_cavityShape,
+                                   keepGoing, floor);
 }
 
 void ToolpathWorker::generateRestMill(const std::shared_ptr<RestMillOperation>& op,

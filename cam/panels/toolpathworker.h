@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QThread>
 
@@ -36,9 +37,10 @@ public:
 
     // Setters are called before start(); the run reads them without a lock.
     void setCavityWorkpiece(const Stock& stock, const TopoDS_Shape& shape);
-    // The program context of the run (rest mill replay, transform sources).
-    // An operation that is also in the run list is represented by its run
-    // clone, so later operations read what the run produced.
+    // The program context of the run (rest mill replay, transform sources,
+    // the stock a contour area enters over). An operation that is also in
+    // the run list is represented by its run clone, so later operations read
+    // what the run produced; their cutters are copied here.
     void setOperationHistory(const std::vector<std::shared_ptr<Operation>>& operations);
 
     // Any thread, any time: the run stops before its next operation.
@@ -107,6 +109,7 @@ private:
     void generateOne(RunEntry& entry);
     void generateRestMill(const std::shared_ptr<RestMillOperation>& op, const std::shared_ptr<Tool>& cutter);
     void generateCavityMill(const std::shared_ptr<CavityMillOperation>& op, const std::shared_ptr<Tool>& cutter);
+    void generateContourArea(const std::shared_ptr<ContourAreaOperation>& op, const std::shared_ptr<Tool>& cutter);
     const std::vector<std::shared_ptr<Operation>>& sources() const;
 
     // Points every shape of the clone at this worker's private copies.
@@ -120,6 +123,7 @@ private:
     std::vector<RunEntry> m_entries;
     std::vector<std::shared_ptr<Operation>> m_runClones;
     std::vector<std::shared_ptr<Operation>> m_history;
+    QList<std::shared_ptr<Tool>> m_cutters; // copies, of the history and the run
     Stock m_stock;
     Stock m_cavityStock;
     TopoDS_Shape m_cavityShape;

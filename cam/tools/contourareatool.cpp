@@ -263,6 +263,15 @@ void ContourAreaTool::generate()
 
     cam::BackgroundGeneration generation = backgroundGeneration(m_operation, tr("Contour Area - Generating Toolpath"),
                                                                 tr("Preparing Contour Area geometry..."));
+    // As the Toolpaths panel generates it: its entries come down over what
+    // the operations before it leave of the stock.
+    const std::vector<std::shared_ptr<cam::Operation>> history = canvas->getCamOperations();
+    const cam::WorkpieceManager& workpiece = canvas->getWorkpiece();
+    const TopoDS_Shape blank = workpiece.getBlankShape();
+    generation.prepare = [&history, &workpiece, &blank](cam::ToolpathWorker& worker) {
+        worker.setOperationHistory(history);
+        worker.setCavityWorkpiece(workpiece.getStock(), blank);
+    };
     generation.labelText = [](int, const QString& status, long long elapsed) {
         return tr("%1\nElapsed: %2 s").arg(status).arg(elapsed / 1000);
     };

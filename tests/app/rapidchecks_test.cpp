@@ -4,16 +4,23 @@
 
 #include <QSignalSpy>
 
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 #include <GProp_GProps.hxx>
 
+#include <cmath>
 #include <memory>
 
 #include "app/simulationhandoff.h"
 #include "cam/generation2d/pocketgenerator.h"
 #include "cam/generation3d/cavitymillgenerator.h"
+#include "cam/generation3d/contourareabinding.h"
 #include "cam/generation3d/ipwengine.h"
 #include "cam/generation3d/restmillgenerator.h"
 #include "cam/model/chainoperations.h"
@@ -21,10 +28,13 @@
 #include "cam/model/tool.h"
 #include "cam/model/toollibrary.h"
 #include "cam/model/workpiecemanager.h"
+#include "cam/panels/toolpathworker.h"
 #include "document/document.h"
 #include "post/postverification.h"
 #include "services/verification_summary.h"
 #include "simulation/simulationworker.h"
+#include "tests/cam/generation3d/contourareafixtures.h"
+#include "tests/support/cutfield.h"
 
 namespace {
 
@@ -85,6 +95,25 @@ std::shared_ptr<cam::EndMill> registeredMill(const QString& id)
     mill->fluteLength = 20.0;
     cam::ToolLibrary::instance().registerActiveTool(mill);
     return mill;
+}
+
+// A Cavity Mill from Z 0 down to `depth` in 2 mm levels, leaving walls 0.5
+// and floors 0.2, generated.
+std::shared_ptr<cam::CavityMillOperation> roughing(const QString& name, const std::shared_ptr<cam::Tool>& tool,
+                                                   const TopoDS_Shape& part, const cam::Stock& stock, double depth)
+{
+    auto cavity = std::make_shared<cam::CavityMillOperation>();
+    cavity->name = name;
+    cavity->toolId = tool->id;
+    cavity->targetShape = part;
+    cavity->topOfStock = 0.0;
+    cavity->depth = depth;
+    cavity->maxRoughingStepDown = 2.0;
+    cavity->stockToLeaveWalls = 0.5;
+    cavity->stockToLeaveFloors = 0.2;
+    cam::CavityMillGenerator::generate(cavity, tool, stock, nullptr, {}, {}, 3.0, TopoDS_Shape(), nullptr);
+    cavity->isDirty = false;
+    return cavity;
 }
 
 // The closed rectangle (20,20)-(80,60), inside a new project's stock.
@@ -284,18 +313,8 @@ TEST(RapidChecks, CavityAndRestMillEntriesPassBothChecks)
 
     for (const std::shared_ptr<cam::Tool>& tool : std::vector<std::shared_ptr<cam::Tool>>{flat, ball}) {
         SCOPED_TRACE(tool->id.toStdString());
-        auto cavity = std::make_shared<cam::CavityMillOperation>();
-        cavity->name = "Cavity";
-        cavity->toolId = tool->id;
-        cavity->targetShape = part;
-        cavity->topOfStock = 0.0;
-        cavity->depth = -14.0;
-        cavity->maxRoughingStepDown = 2.0;
-        cavity->stockToLeaveWalls = 0.5;
-        cavity->stockToLeaveFloors = 0.2;
-        cam::CavityMillGenerator::generate(cavity, tool, stock, nullptr, {}, {}, 3.0, TopoDS_Shape(), nullptr);
+        const auto cavity = roughing("Cavity", tool, part, stock, -14.0);
         ASSERT_EQ(cavity->errorMessage, "");
-        cavity->isDirty = false;
         std::vector<std::shared_ptr<cam::Operation>> program{cavity};
 
         if (tool == flat) {
@@ -330,5 +349,106 @@ TEST(RapidChecks, CavityAndRestMillEntriesPassBothChecks)
         EXPECT_FALSE(a.simulationStopped) << a.simulationMessage.toStdString();
         EXPECT_EQ(a.postCollisions, 0) << (a.postErrors.empty() ? "" : a.postErrors[0]);
     }
+    cam::ToolLibrary::instance().clearActiveTools();
+}
+
+namespace {
+
+// The lowest a ball of `radius` coming down to `end` stands over the
+// material of `field` under it, sampled every 0.1 mm.
+double clearanceOver(const cutfield::Field& field, const cam::MovePoint& end, double radius)
+{
+    double lowest = 1e9;
+    for (double dx = -radius; dx <= radius; dx += 0.1)
+        for (double dy = -radius; dy <= radius; dy += 0.1) {
+            const double d = std::hypot(dx, dy);
+            if (d > radius)
+                continue;
+            const double underside = end.z + radius - std::sqrt(radius * radius - d * d);
+            lowest = std::min(lowest, underside - field.heightAt(end.x + dx, end.y + dy));
+        }
+    return lowest;
+}
+
+} // namespace
+
+// A dome roughed in 2 mm levels leaves steps above its surface; the Contour
+// Area that finishes it after the roughing enters each pass by rapid only to
+// 1 mm over those steps, then feeds: both checks pass the program.
+TEST(RapidChecks, AContourAreaAfterARoughingEntersOverWhatTheRoughingLeft)
+{
+    const TopoDS_Shape part =
+        BRepAlgoAPI_Fuse(BRepPrimAPI_MakeBox(gp_Pnt(10, 10, -24), gp_Pnt(70, 70, -16)).Shape(),
+                         BRepPrimAPI_MakeSphere(gp_Pnt(40, 40, -24), 20.0).Shape())
+            .Shape();
+    std::vector<ImportedSolidBody> bodies(1);
+    bodies[0].shape = part;
+    cam::Stock stock;
+    stock.xOrigin = 0.0;
+    stock.yOrigin = 0.0;
+    stock.zOrigin = -25.0;
+    stock.xLength = 80.0;
+    stock.yLength = 80.0;
+    stock.zLength = 25.0;
+    const auto flat = registeredMill("dome-rough-flat");
+    const auto ball = areatest::ballMill();
+    cam::ToolLibrary::instance().registerActiveTool(ball);
+
+    const auto cavity = roughing("Rough", flat, part, stock, -24.0);
+    ASSERT_EQ(cavity->errorMessage, "");
+
+    auto area = std::make_shared<cam::ContourAreaOperation>();
+    area->name = "Finish";
+    area->toolId = ball->id;
+    area->areaMethod = 0;
+    area->areaShallowPattern = 0;
+    area->stepover = 1.5;
+    area->clearanceHeight = 20.0;
+    area->retractHeight = 10.0;
+    area->feedHeight = -24.0; // every entry straight down to its pass
+    area->topOfStock = 0.0;
+    area->depth = -16.0;
+    int face = 0;
+    for (TopExp_Explorer it(part, TopAbs_FACE); it.More(); it.Next(), ++face)
+        if (BRepAdaptor_Surface(TopoDS::Face(it.Current())).GetType() == GeomAbs_Sphere)
+            area->selectedFaceIndices.push_back({0, face});
+    ASSERT_FALSE(area->selectedFaceIndices.empty());
+    cam::rebindContourAreaGeometry(*area, bodies);
+
+    // Generated as the Toolpaths panel does, after the roughing.
+    cam::ToolpathWorker worker({area}, stock, {});
+    worker.setOperationHistory({cavity, area});
+    worker.setCavityWorkpiece(stock, TopoDS_Shape());
+    std::shared_ptr<cam::Operation> result;
+    QString message;
+    QObject::connect(
+        &worker, &cam::ToolpathWorker::operationFinished, &worker,
+        [&](std::shared_ptr<cam::Operation> op, bool, const QString& text) {
+            result = std::move(op);
+            message = text;
+        },
+        Qt::DirectConnection);
+    worker.runHere();
+    ASSERT_EQ(message.toStdString(), "");
+    ASSERT_EQ(worker.commit({area}, result, true, message), cam::ToolpathWorker::CommitOutcome::Committed);
+    ASSERT_FALSE(area->isDirty);
+
+    // What the roughing left, measured apart from the program's checks.
+    cutfield::Field field({0, 0, 80, 80, 0}, {3.0, false}, {});
+    field.walk(cavity->toolpath);
+    int entries = 0;
+    for (std::size_t i = 1; i < area->toolpath.size(); ++i) {
+        const cam::ToolpathMove& m = area->toolpath[i];
+        if (!m.rapid || m.position.z >= area->toolpath[i - 1].position.z)
+            continue;
+        ++entries;
+        EXPECT_GE(clearanceOver(field, m.position, 3.0), 1.0 - 0.1) << "rapid " << i << " down to Z "
+                                                                     << m.position.z;
+    }
+    EXPECT_GT(entries, 3);
+
+    const Answers a = check({cavity, area}, stock);
+    EXPECT_FALSE(a.simulationStopped) << a.simulationMessage.toStdString();
+    EXPECT_EQ(a.postCollisions, 0) << (a.postErrors.empty() ? "" : a.postErrors[0]);
     cam::ToolLibrary::instance().clearActiveTools();
 }

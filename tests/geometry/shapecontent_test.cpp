@@ -9,6 +9,7 @@
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
@@ -73,6 +74,26 @@ TEST(ShapeContent, CopiesReloadsAndMeshesWriteTheSameText)
     EXPECT_EQ(geom::shapeContentText(TopoDS_Shape()), "");
 }
 
+// A cone on a tilted axis: reading it back rebuilds its axes, a bit or so
+// away from where they were, on every reload.
+TEST(ShapeContent, ReloadingAgainAndAgainKeepsTheText)
+{
+    const gp_Ax2 frame(gp_Pnt(1.1, 2.2, -3.3), gp_Dir(std::sin(0.37), std::cos(0.91), 0.21));
+    const TopoDS_Shape cone = BRepPrimAPI_MakeCone(frame, 8.0, 3.0, 10.0).Shape();
+    const std::string text = geom::shapeContentText(cone);
+    TopoDS_Shape shape = cone;
+    for (int reload = 1; reload <= 4; ++reload) {
+        SCOPED_TRACE(reload);
+        const TopoDS_Shape back = reloaded(shape);
+        if (reload == 1)
+            EXPECT_NE(geom::shapeContentText(back, geom::GeometryDigits::Exact),
+                      geom::shapeContentText(shape, geom::GeometryDigits::Exact))
+                << "every bit of the axes is not kept";
+        EXPECT_EQ(geom::shapeContentText(back), text);
+        shape = back;
+    }
+}
+
 TEST(ShapeContent, RealChangesChangeTheText)
 {
     const std::string base = geom::shapeContentText(box(10));
@@ -82,6 +103,8 @@ TEST(ShapeContent, RealChangesChangeTheText)
     EXPECT_NE(geom::shapeContentText(box(10).Moved(TopLoc_Location(shift))), base);
     EXPECT_NE(geom::shapeContentText(box(10).Reversed()), base);
     EXPECT_NE(geom::shapeContentText(turned(box(10))), base);
+    EXPECT_NE(geom::shapeContentText(box(10.00001)), base) << "a hundredth of a micrometre";
 }
 
 } // namespace
+

@@ -291,6 +291,43 @@ double distanceToMove(double x, double y, const Move& from, const Move& move)
 
 } // namespace
 
+// How low a rapid may come straight down over the slot, after it and
+// before it: found to within the tolerance, never below what the check
+// refuses, and a rapid down to it passes the check before posting.
+TEST(MachinedStockTest, RapidFloorIsWhereTheCheckStopsRefusing)
+{
+    const std::vector<Toolpath> program{slot(), path("Finish", kBall6, {})};
+    vortak::model::Stock block;
+    block.origin = {0, 0, 0};
+    const struct {
+        const char* what;
+        double x, y, low;
+        Tool tool;
+        std::size_t path;
+        double floor;
+    } cases[] = {
+        {"in the slot", 30, 50, -10, kFlat6, 1, -3.0},
+        {"a ball in the slot", 30, 50, -10, kBall6, 1, -3.0},
+        {"half over the slot's wall", 30, 53, -10, kFlat6, 1, 0.0},
+        {"beside the stock", 200, 50, -10, kFlat6, 1, -10.0},
+        {"above what it asks", 30, 50, -1, kFlat6, 1, -1.0},
+        {"before the slot is cut", 30, 50, -10, kFlat6, 0, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MachinedStock material(block, program);
+        const double r = c.tool.diameter / 2.0;
+        const double floor = material.rapidFloor(c.x, c.y, c.low, c.tool, r, c.path, 0);
+        EXPECT_GE(floor, c.floor - MachinedStock::kTolerance);
+        EXPECT_LE(floor, c.floor + MachinedStock::kTolerance);
+        EXPECT_FALSE(material.rapidMeetsMaterial({c.x, c.y, 10}, {c.x, c.y, floor}, c.tool, r, c.path, 0));
+        if (floor > c.low + MachinedStock::kTolerance)
+            EXPECT_TRUE(material.rapidMeetsMaterial({c.x, c.y, 10}, {c.x, c.y, floor - MachinedStock::kTolerance},
+                                                    c.tool, r, c.path, 0));
+    }
+    EXPECT_TRUE(errorsOf({slot(), path("Drop", kFlat6, dropTo(30, 50, -2.99))}).empty());
+}
+
 // Against a brute-force reference on random level cuts of random cutters:
 // wherever a rapid's cutter, shrunk by the tolerance, dips below the
 // material the earlier cuts left, the check refuses the rapid.

@@ -11,6 +11,7 @@
 
 #include "cam/generation3d/contourareabinding.h"
 #include "tests/cam/tools/cam3dtoolfixture.h"
+#include "tests/support/toolpathmoves.h"
 #include "tools/sketch/selecttool.h"
 
 namespace {
@@ -215,3 +216,53 @@ TEST_F(ContourAreaToolTest, EscapeDuringABoundaryPickReturnsToTheDialog)
 }
 
 } // namespace
+
+// The boss stands in a stock up to Z 15, which an earlier pass of the end
+// mill has faced down to Z 12 over the boss. The finishing pass that the
+// tool generates comes down in rapid to 1 mm over that face, not to its
+// feed height of 10 inside the stock, nor to 1 mm over the uncut stock.
+TEST_F(ContourAreaToolTest, EntriesComeDownOverWhatTheOperationsBeforeLeft)
+{
+    const TopoDS_Shape boss = cam3dparts::boss();
+    addBody(boss);
+    cam::Stock stock = canvas.getStock();
+    stock.method = 1;
+    stock.xOrigin = -5.0;
+    stock.yOrigin = -5.0;
+    stock.zOrigin = -20.0;
+    stock.xLength = 70.0;
+    stock.yLength = 50.0;
+    stock.zLength = 35.0;
+    canvas.setStock(stock);
+    auto facing = std::make_shared<cam::ContourOperation>();
+    facing->name = "Face";
+    facing->toolId = endMill6->id;
+    facing->toolpath = {testsupport::rapid(10, 5, 30), testsupport::feed(10, 5, 12)};
+    for (int row = 0; row <= 10; ++row)
+        for (double x : row % 2 ? std::vector<double>{50, 10} : std::vector<double>{10, 50})
+            facing->toolpath.push_back(testsupport::feed(x, 5 + 3 * row, 12));
+    facing->toolpath.push_back(testsupport::rapid(10, 35, 30));
+    facing->isDirty = false;
+    canvas.addCamOperation(facing);
+
+    ContourAreaTool* tool = start();
+    ASSERT_TRUE(tool);
+    const std::shared_ptr<cam::ContourAreaOperation> op = tool->operation();
+    tool->addOrToggleFace(cam3dparts::bossTop(boss));
+    op->toolId = ballMill6->id;
+    ASSERT_DOUBLE_EQ(op->feedHeight, 10.0);
+    tool->onOpenParameters();
+    emit tool->operationDialog()->generateToolpathRequested();
+    ASSERT_TRUE(requests.empty()) << requests[0].text.toStdString();
+    ASSERT_FALSE(op->isDirty);
+
+    int entries = 0;
+    for (std::size_t i = 1; i < op->toolpath.size(); ++i) {
+        const cam::ToolpathMove& m = op->toolpath[i];
+        if (!m.rapid || m.position.z >= op->toolpath[i - 1].position.z)
+            continue;
+        ++entries;
+        EXPECT_NEAR(m.position.z, 13.0, 0.03) << "rapid " << i;
+    }
+    EXPECT_GT(entries, 0);
+}
