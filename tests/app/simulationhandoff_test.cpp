@@ -242,18 +242,21 @@ TEST_F(SimulationHandoffWindowTest, VerifyOpensTheSimulationOfEverythingUpToTheR
     EXPECT_EQ(dialog->findChild<QProgressBar*>("progressBar")->maximum(), int(program[2]->toolpath.size()));
 }
 
-TEST_F(SimulationHandoffWindowTest, BackplotOpensOnePlayerPerRequest)
+TEST_F(SimulationHandoffWindowTest, BackplotKeepsOnePlayerThatTakesTheNewRequest)
 {
     apptest::PromptLog prompts;
     window->onBackplotOperationsRequested({});
     EXPECT_EQ(window->findChild<cam::BackplotDialog*>(), nullptr);
     window->onBackplotOperationsRequested({program[0], program[1]});
+    const QList<cam::BackplotDialog*> before = window->findChildren<cam::BackplotDialog*>();
+    ASSERT_EQ(before.size(), 1);
+    EXPECT_EQ(before[0]->windowTitle(), "Backplot - Multiple Operations (2)");
     window->onBackplotOperationsRequested({program[2]});
     EXPECT_TRUE(prompts.requests.empty());
     const QList<cam::BackplotDialog*> players = window->findChildren<cam::BackplotDialog*>();
-    ASSERT_EQ(players.size(), 2);
-    EXPECT_EQ(players[0]->windowTitle(), "Backplot - Multiple Operations (2)");
-    EXPECT_EQ(players[1]->windowTitle(), "Backplot - Contour 3");
+    ASSERT_EQ(players.size(), 1);
+    EXPECT_EQ(players[0], before[0]);
+    EXPECT_EQ(players[0]->windowTitle(), "Backplot - Contour 3");
     EXPECT_TRUE(players[0]->isVisible());
     EXPECT_TRUE(players[0]->testAttribute(Qt::WA_DeleteOnClose));
     QPointer<cam::BackplotDialog> first = players[0];
