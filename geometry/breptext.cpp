@@ -81,19 +81,24 @@ private:
 // these, but its shapes, placements and meshes with only 15.
 constexpr int kExactDigits = 17;
 
-// The fewest digits, from `digits` up, at which printf's %g gives a text
-// that reads back as the very same double: `digits` becomes that count, the
-// text goes into `text` and its end is returned.
-char* exactText(double v, int& digits, char* text, std::size_t size)
+// The fewest significant digits, from `digits` up, at which printf's %g
+// gives a text that reads back as the very same double: those of the
+// shortest such text when it has more. (The double rounded to that many
+// digits lies no farther from it than that text does.)
+int exactDigits(double v, int digits)
 {
-    for (;; ++digits) {
-        const std::to_chars_result r = std::to_chars(text, text + size, v, std::chars_format::general, digits);
-        if (digits >= kExactDigits)
-            return r.ptr;
-        double back = 0.0;
-        if (std::from_chars(text, r.ptr, back).ptr == r.ptr && back == v)
-            return r.ptr;
+    char text[64];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof(text), v, std::chars_format::general);
+    int count = 0;
+    bool leading = true;
+    for (const char* c = text; c != r.ptr && *c != 'e'; ++c) {
+        if (*c < '0' || *c > '9')
+            continue;
+        leading = leading && *c == '0';
+        if (!leading)
+            ++count;
     }
+    return std::max(digits, std::min(count, kExactDigits));
 }
 
 // Formats numbers as the classic locale's own facet does, through
@@ -123,7 +128,7 @@ protected:
         char text[64];
         int digits = static_cast<int>(precision);
         if (m_exact && digits < kExactDigits)
-            return std::copy(text, exactText(v, digits, text, sizeof(text)), out);
+            digits = exactDigits(v, digits);
         const std::to_chars_result r = std::to_chars(text, text + sizeof(text), v, std::chars_format::general, digits);
         return std::copy(text, r.ptr, out);
     }
