@@ -52,19 +52,22 @@ protected:
 std::string shapeToBrepBytes(const TopoDS_Shape& shape)
 {
     geom::clearBrepCheckedMarks(shape);
-    return geom::writeBrepText(shape, true);
+    return geom::writeBrepText(shape, true, nullptr, geom::BrepDigits::Exact);
 }
 
 std::future<std::string> shapeToBrepBytesAsync(const TopoDS_Shape& shape, BrepTextAppend append)
 {
     // The marks are cleared here, on the calling thread; the thread only reads.
     geom::clearBrepCheckedMarks(shape);
-    return std::async(std::launch::async, [shape, append] { return geom::writeBrepText(shape, true, append); });
+    return std::async(std::launch::async, [shape, append] {
+        return geom::writeBrepText(shape, true, append, geom::BrepDigits::Exact);
+    });
 }
 
 QString shapeToBrepText(const TopoDS_Shape& shape)
 {
-    return QString::fromUtf8(geom::shapeToBrepBytes(shape));
+    const std::string text = shapeToBrepBytes(shape);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 TopoDS_Shape shapeFromBrepText(const QByteArray& text)

@@ -14,7 +14,9 @@
 namespace core {
 
 // The shape as OpenCASCADE BRep text (format 3, with triangulation, without
-// normals), written in the C locale.
+// normals), written in the C locale, with every number exact: the shape read
+// back is the shape written, so a reopened project regenerates the same
+// toolpaths.
 QString shapeToBrepText(const TopoDS_Shape& shape);
 // The same text as bytes, written straight into the string.
 std::string shapeToBrepBytes(const TopoDS_Shape& shape);

@@ -77,13 +77,46 @@ private:
     char m_area[1 << 16];
 };
 
+// Digits that give every double back: the modeller writes its geometry with
+// these, but its shapes, placements and meshes with only 15.
+constexpr int kExactDigits = 17;
+
+// The fewest significant digits, from `digits` up, at which printf's %g
+// gives a text that reads back as the very same double: those of the
+// shortest such text when it has more. (The double rounded to that many
+// digits lies no farther from it than that text does.)
+int exactDigits(double v, int digits)
+{
+    char text[64];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof(text), v, std::chars_format::general);
+    int count = 0;
+    bool leading = true;
+    for (const char* c = text; c != r.ptr && *c != 'e'; ++c) {
+        if (*c < '0' || *c > '9')
+            continue;
+        leading = leading && *c == '0';
+        if (!leading)
+            ++count;
+    }
+    return std::max(digits, std::min(count, kExactDigits));
+}
+
 // Formats numbers as the classic locale's own facet does, through
 // std::to_chars rather than a printf per number: the standard defines both as
 // printf's output in the C locale, so the text is the same. Anything but the
 // plain forms a shape writer uses (padding, signs, fixed or scientific
 // notation, other bases) is left to the classic facet. Only meant for a
 // locale made from the classic one (a '.' and no digit grouping).
+// When `exact`, a plain number asked for at fewer digits than give it back
+// gets as many more as it needs, no more, so that the text reads back as the
+// shape. (Placements are written before the writer puts this facet in place.)
 class NumberFormat : public std::num_put<char> {
+public:
+    explicit NumberFormat(bool exact)
+        : m_exact(exact)
+    {
+    }
+
 protected:
     iter_type do_put(iter_type out, std::ios_base& io, char fill, double v) const override
     {
@@ -93,8 +126,10 @@ protected:
         if ((io.flags() & kOther) || io.width() != 0 || precision < 1 || precision > 40)
             return std::num_put<char>::do_put(out, io, fill, v);
         char text[64];
-        const std::to_chars_result r = std::to_chars(text, text + sizeof(text), v, std::chars_format::general,
-                                                     static_cast<int>(precision));
+        int digits = static_cast<int>(precision);
+        if (m_exact && digits < kExactDigits)
+            digits = exactDigits(v, digits);
+        const std::to_chars_result r = std::to_chars(text, text + sizeof(text), v, std::chars_format::general, digits);
         return std::copy(text, r.ptr, out);
     }
 
@@ -133,6 +168,8 @@ private:
         const std::to_chars_result r = std::to_chars(text, text + sizeof(text), v);
         return std::copy(text, r.ptr, out);
     }
+
+    bool m_exact;
 };
 
 // OpenCASCADE's own writer, which switches the stream to the classic locale
@@ -143,8 +180,9 @@ private:
 // writer puts the stream's own locale back at its end.
 class ShapeWriter : public BRepTools_ShapeSet {
 public:
-    explicit ShapeWriter(bool withTriangles)
+    ShapeWriter(bool withTriangles, const std::locale& numbers)
         : BRepTools_ShapeSet(withTriangles ? Standard_True : Standard_False, Standard_False)
+        , m_numbers(numbers)
     {
     }
 
@@ -152,16 +190,25 @@ public:
 
     void WriteGeometry(Standard_OStream& stream, const Message_ProgressRange& progress) override
     {
-        stream.imbue(brepNumberLocale());
+        stream.imbue(m_numbers);
         BRepTools_ShapeSet::WriteGeometry(stream, progress);
     }
+
+private:
+    const std::locale& m_numbers;
 };
+
+const std::locale& numberLocale(BrepDigits digits)
+{
+    static const std::locale exact(std::locale::classic(), new NumberFormat(true));
+    return digits == BrepDigits::Exact ? exact : brepNumberLocale();
+}
 
 } // namespace
 
 const std::locale& brepNumberLocale()
 {
-    static const std::locale locale(std::locale::classic(), new NumberFormat);
+    static const std::locale locale(std::locale::classic(), new NumberFormat(false));
     return locale;
 }
 
@@ -176,12 +223,13 @@ void clearBrepCheckedMarks(const TopoDS_Shape& shape)
     }
 }
 
-void writeBrepStream(const TopoDS_Shape& shape, std::ostream& stream, bool withTriangles)
+void writeBrepStream(const TopoDS_Shape& shape, std::ostream& stream, bool withTriangles, BrepDigits digits)
 {
     Standard_CLocaleSentry cLocale;
-    stream.imbue(brepNumberLocale());
+    const std::locale& numbers = numberLocale(digits);
+    stream.imbue(numbers);
     // What BRepTools::Write does, with the faster numbers.
-    ShapeWriter writer(withTriangles);
+    ShapeWriter writer(withTriangles, numbers);
     writer.SetFormatNb(TopTools_FormatVersion_VERSION_3);
     writer.Add(shape);
     writer.Write(stream, Message_ProgressRange());
@@ -189,13 +237,13 @@ void writeBrepStream(const TopoDS_Shape& shape, std::ostream& stream, bool withT
     stream.flush();
 }
 
-std::string writeBrepText(const TopoDS_Shape& shape, bool withTriangles, BrepTextAppend append)
+std::string writeBrepText(const TopoDS_Shape& shape, bool withTriangles, BrepTextAppend append, BrepDigits digits)
 {
     std::string text;
     {
         StringBuffer buffer(text, append);
         std::ostream stream(&buffer);
-        writeBrepStream(shape, stream, withTriangles);
+        writeBrepStream(shape, stream, withTriangles, digits);
     }
     return text;
 }

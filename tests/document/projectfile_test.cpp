@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <locale>
-#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -16,16 +17,23 @@
 #include <QTemporaryDir>
 #include <QUndoStack>
 
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
-#include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <Poly_Triangulation.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <gp_Pln.hxx>
 
 #include "cam/model/operations.h"
 #include "cam/model/toollibrary.h"
+#include "document/brepdata.h"
 #include "document/levelsmanager.h"
 
 using core::CadCamDocument;
@@ -239,10 +247,10 @@ TEST_F(ProjectFile, SaveLoadSaveGivesTheSameBytesAndReadsOlderLayouts)
     EXPECT_EQ(readFile(path("third.zorpa")), bytes);
 }
 
-TEST_F(ProjectFile, MeshedSolidsAreSavedAsTheModellerWritesThem)
+TEST_F(ProjectFile, MeshedSolidsAreSavedAsTheirExactText)
 {
     // The meshes are written by our own number formatting: the file must hold
-    // OpenCASCADE's own text for them, through the escaping and the splice.
+    // the solids' exact text, through the escaping and the splice.
     const TopoDS_Shape sphere = BRepPrimAPI_MakeSphere(gp_Pnt(1.0 / 3.0, -2.5e-7, 1e6), 12.75).Shape();
     const TopoDS_Shape block = box(-1e-3);
     BRepMesh_IncrementalMesh(sphere, 0.01);
@@ -256,16 +264,89 @@ TEST_F(ProjectFile, MeshedSolidsAreSavedAsTheModellerWritesThem)
     ASSERT_EQ(solids.size(), 2);
     const TopoDS_Shape shapes[] = {sphere, block};
     for (int i = 0; i < 2; ++i) {
-        std::ostringstream modeller;
-        modeller.imbue(std::locale::classic());
-        BRepTools::Write(shapes[i], modeller, Standard_True, Standard_False, TopTools_FormatVersion_VERSION_3);
-        EXPECT_EQ(solids.at(i).toObject().value("brepData").toString().toStdString(), modeller.str()) << i;
+        EXPECT_EQ(solids.at(i).toObject().value("brepData").toString().toStdString(), core::shapeToBrepBytes(shapes[i]))
+            << i;
     }
 
     CadCamDocument loaded;
     ASSERT_TRUE(loaded.loadFromFile(first));
     ASSERT_TRUE(loaded.saveToFile(path("again.zorpa")));
     EXPECT_EQ(readFile(path("again.zorpa")), readFile(first));
+}
+
+namespace {
+
+// The numbers a body's shapes carry besides their curves and surfaces, named,
+// in the shapes' order: vertex points and tolerances, edge ranges, and the
+// faces' mesh nodes. Generators mesh and section the body from these.
+std::vector<std::pair<std::string, double>> shapeNumbers(const TopoDS_Shape& shape)
+{
+    std::vector<std::pair<std::string, double>> numbers;
+    TopTools_IndexedMapOfShape shapes;
+    TopExp::MapShapes(shape, shapes);
+    for (int i = 1; i <= shapes.Extent(); ++i) {
+        const std::string at = std::to_string(i);
+        const TopoDS_Shape& s = shapes(i);
+        if (s.ShapeType() == TopAbs_VERTEX) {
+            const TopoDS_Vertex& v = TopoDS::Vertex(s);
+            const gp_Pnt p = BRep_Tool::Pnt(v);
+            numbers.insert(numbers.end(), {{"vertex " + at + " x", p.X()},
+                                           {"vertex " + at + " y", p.Y()},
+                                           {"vertex " + at + " z", p.Z()},
+                                           {"vertex " + at + " tolerance", BRep_Tool::Tolerance(v)}});
+        } else if (s.ShapeType() == TopAbs_EDGE) {
+            double first = 0.0, last = 0.0;
+            BRep_Tool::Range(TopoDS::Edge(s), first, last);
+            numbers.insert(numbers.end(), {{"edge " + at + " start", first}, {"edge " + at + " end", last}});
+        } else if (s.ShapeType() == TopAbs_FACE) {
+            TopLoc_Location location;
+            const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(TopoDS::Face(s), location);
+            for (int n = 1; !mesh.IsNull() && n <= mesh->NbNodes(); ++n) {
+                const gp_Pnt p = mesh->Node(n);
+                const std::string node = "face " + at + " node " + std::to_string(n);
+                numbers.insert(numbers.end(), {{node + " x", p.X()}, {node + " y", p.Y()}, {node + " z", p.Z()}});
+            }
+        }
+    }
+    return numbers;
+}
+
+} // namespace
+
+TEST_F(ProjectFile, ReopenedSolidsAreTheSolidsSaved)
+{
+    // A pin standing in a plate, two bodies meshed for display as an import
+    // leaves them; off-round sizes need more than 15 digits. A generator
+    // working on the reopened bodies must see the very same numbers, or its
+    // toolpath moves.
+    const gp_Ax2 axis(gp_Pnt(17.1, 13.7, 2.0), gp_Dir(0, 0, 1));
+    const TopoDS_Shape pin = BRepPrimAPI_MakeCylinder(axis, 4.3, 16.0).Shape();
+    const TopoDS_Shape plate = BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 40.0, 30.0, 8.0).Shape(), pin).Shape();
+    BRepMesh_IncrementalMesh(plate, 0.05, Standard_False, 0.5);
+    BRepMesh_IncrementalMesh(pin, 0.05, Standard_False, 0.5);
+    CadCamDocument doc;
+    doc.setSolids({body(plate, "Plate"), body(pin, "Pin", 2)});
+    const QString saved = path("pin.zorpa");
+    ASSERT_TRUE(doc.saveToFile(saved));
+
+    CadCamDocument reopened;
+    ASSERT_TRUE(reopened.loadFromFile(saved));
+    ASSERT_EQ(reopened.getSolids().size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(doc.getSolids()[i].name);
+        const auto before = shapeNumbers(doc.getSolids()[i].shape);
+        const auto after = shapeNumbers(reopened.getSolids()[i].shape);
+        ASSERT_EQ(after.size(), before.size());
+        ASSERT_GT(before.size(), 100u);
+        std::size_t changed = 0;
+        for (std::size_t k = 0; k < before.size(); ++k) {
+            ASSERT_EQ(after[k].first, before[k].first);
+            if (after[k].second != before[k].second && changed++ == 0)
+                ADD_FAILURE() << before[k].first << " was " << QString::number(before[k].second, 'g', 17).toStdString()
+                              << ", reopened " << QString::number(after[k].second, 'g', 17).toStdString();
+        }
+        EXPECT_EQ(changed, 0u) << "of " << before.size() << " numbers";
+    }
 }
 
 TEST_F(ProjectFile, DamagedMovesOrSolidsAreRefusedAsBefore)

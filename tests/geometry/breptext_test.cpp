@@ -11,11 +11,13 @@
 #include <BRepPrimAPI_MakeTorus.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
 #include <Poly_Polygon3D.hxx>
 #include <Poly_Triangulation.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopoDS_Iterator.hxx>
 
 #include <clocale>
 #include <functional>
@@ -171,6 +173,67 @@ TEST(BrepText, TextIsTheModellersByteForByteAndReadsBack)
                 EXPECT_EQ(geom::shapeToBrepBytes(back, withTriangles), bytes);
             }
         }
+    }
+}
+
+// The mesh nodes, vertex points and edge ranges of a shape, in its order.
+std::vector<double> recordNumbers(const TopoDS_Shape& shape)
+{
+    std::vector<double> numbers;
+    for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
+        TopLoc_Location location;
+        const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(TopoDS::Face(it.Current()), location);
+        for (int i = 1; !mesh.IsNull() && i <= mesh->NbNodes(); ++i)
+            numbers.insert(numbers.end(), {mesh->Node(i).X(), mesh->Node(i).Y(), mesh->Node(i).Z()});
+    }
+    for (TopExp_Explorer it(shape, TopAbs_VERTEX); it.More(); it.Next()) {
+        const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(it.Current()));
+        numbers.insert(numbers.end(), {p.X(), p.Y(), p.Z(), BRep_Tool::Tolerance(TopoDS::Vertex(it.Current()))});
+    }
+    for (TopExp_Explorer it(shape, TopAbs_EDGE); it.More(); it.Next()) {
+        double first = 0.0, last = 0.0;
+        BRep_Tool::Range(TopoDS::Edge(it.Current()), first, last);
+        numbers.insert(numbers.end(), {first, last});
+    }
+    return numbers;
+}
+
+// Whether a member is placed by a location: placements keep the modeller's
+// 15 digits.
+bool placesAMember(const TopoDS_Shape& shape)
+{
+    for (TopoDS_Iterator it(shape); it.More(); it.Next()) {
+        if (!it.Value().Location().IsIdentity())
+            return true;
+    }
+    return false;
+}
+
+TEST(BrepText, ExactDigitsGiveEveryNumberBackAndReadTheSameWay)
+{
+    for (const ShapeCase& c : shapeCases()) {
+        const TopoDS_Shape shape = c.make();
+        if (c.readBack == ReadBack::No || placesAMember(shape))
+            continue;
+        SCOPED_TRACE(c.name);
+        geom::clearBrepCheckedMarks(shape);
+        const std::string text = geom::writeBrepText(shape, true, nullptr, geom::BrepDigits::Exact);
+        const TopoDS_Shape back = readBack(QByteArray::fromStdString(text));
+        ASSERT_FALSE(back.IsNull());
+        const std::vector<double> before = recordNumbers(shape);
+        const std::vector<double> after = recordNumbers(back);
+        ASSERT_EQ(after.size(), before.size());
+        std::size_t changed = 0;
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            if (after[i] != before[i])
+                ++changed;
+        }
+        EXPECT_EQ(changed, 0u) << "of " << before.size();
+        // What the modeller writes at 17 digits, its curves and surfaces, is
+        // left as it writes it; the exact text is never shorter.
+        const std::string modeller = modellerText(shape, true);
+        EXPECT_EQ(text.substr(0, text.find("Polygon3D")), modeller.substr(0, modeller.find("Polygon3D")));
+        EXPECT_GE(text.size(), modeller.size());
     }
 }
 
