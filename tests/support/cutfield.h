@@ -61,6 +61,9 @@ class Field {
 public:
     Field(const Block& block, const Cutter& cutter, const Options& options = {});
 
+    // The cutter of the walks from now on, as when a program changes tools.
+    void useCutter(const Cutter& next) { cutter = next; }
+
     // The larger side of a cell, mm.
     double cell() const { return std::max(hx, hy); }
     std::size_t cells() const { return heights.size(); }

@@ -1,0 +1,123 @@
+#include "cam/generation3d/cavityentrymaterial.h"
+
+#include <algorithm>
+
+#include "services/machined_stock.h"
+
+namespace cam {
+
+namespace {
+
+// The check's cutter of the operation; a shape it cannot sweep cuts nothing.
+vortak::model::Tool checkedCutter(const Tool& tool)
+{
+    vortak::model::Tool cutter;
+    cutter.diameter = tool.diameter;
+    cutter.type = vortak::simulation::kOtherCutterType;
+    if (!tool.cuttingProfile.isEmpty())
+        return cutter;
+    switch (tool.type) {
+    case ToolType::EndMill:
+        cutter.type = 0;
+        break;
+    case ToolType::BallMill:
+        cutter.type = 1;
+        break;
+    case ToolType::BullNoseMill:
+        if (const auto* bull = dynamic_cast<const BullNoseMill*>(&tool)) {
+            cutter.type = 2;
+            cutter.cornerRadius = bull->cornerRadius;
+        }
+        break;
+    default:
+        break;
+    }
+    return cutter;
+}
+
+vortak::toolpath::Move checkedMove(const ToolpathMove& m)
+{
+    vortak::toolpath::Move move;
+    if (m.rapid) {
+        move.type = 0;
+    } else if (m.isArc) {
+        move.type = m.isCW ? 2 : 3;
+        move.center = {m.center.x, m.center.y, m.center.z};
+    } else {
+        move.type = 1;
+    }
+    move.position = {m.position.x, m.position.y, m.position.z};
+    return move;
+}
+
+vortak::toolpath::Toolpath checkedPath(const std::vector<ToolpathMove>& moves, const vortak::model::Tool& cutter)
+{
+    vortak::toolpath::Toolpath path;
+    path.tool = cutter;
+    path.moves.reserve(moves.size());
+    for (const ToolpathMove& m : moves)
+        path.moves.push_back(checkedMove(m));
+    return path;
+}
+
+} // namespace
+
+CavityEntryMaterial::CavityEntryMaterial(double xmin, double ymin, double xmax, double ymax, double top,
+                                         const Tool& tool, const IPWEngine* input)
+    : m_top(top)
+{
+    if (input) {
+        for (const IPWEngine::ReplayedPath& replayed : input->replayedPaths()) {
+            vortak::model::Tool flat;
+            flat.diameter = replayed.cutterDiameter;
+            m_program.push_back(checkedPath(replayed.moves, flat));
+        }
+    }
+    m_program.push_back(checkedPath({}, checkedCutter(tool)));
+    vortak::model::Stock block;
+    block.origin = {xmin, ymin, top};
+    block.sizeX = xmax - xmin;
+    block.sizeY = ymax - ymin;
+    m_material = std::make_unique<vortak::simulation::MachinedStock>(block, m_program);
+}
+
+CavityEntryMaterial::~CavityEntryMaterial() = default;
+
+bool CavityEntryMaterial::meets(const Pt2& a, const Pt2& b, double radius, double h)
+{
+    vortak::model::Tool flat;
+    flat.diameter = 2.0 * radius;
+    // Cut material is a height field: a disc meets what stands above h just
+    // as the plunge from over the block down to h does.
+    const bool disc = a.dist(b) < 1e-9;
+    const vortak::core::Vec3 from{a.x, a.y, disc ? m_top + 1.0 : h};
+    const vortak::core::Vec3 to{b.x, b.y, h};
+    const std::size_t own = m_program.size() - 1;
+    return m_material->rapidMeetsMaterial(from, to, flat, radius, own, m_program[own].moves.size());
+}
+
+bool CavityEntryMaterial::meetsAbove(const std::vector<ToolpathMove>& moves, const Pt2& a, const Pt2& b,
+                                     double radius, double h)
+{
+    std::vector<vortak::toolpath::Move>& own = m_program.back().moves;
+    for (std::size_t i = own.size(); i < moves.size(); ++i)
+        own.push_back(checkedMove(moves[i]));
+    return meets(a, b, radius, h);
+}
+
+double CavityEntryMaterial::topUnder(const std::vector<ToolpathMove>& moves, const Pt2& a, const Pt2& b,
+                                     double radius, double low, double high, double step)
+{
+    if (!meetsAbove(moves, a, b, radius, low))
+        return kNone;
+    if (high <= low || meets(a, b, radius, high))
+        return std::max(low, high);
+    double below = low, above = high; // meets at `below`, not at `above`
+    while (above - below > step) {
+        const double mid = 0.5 * (below + above);
+        (meets(a, b, radius, mid) ? below : above) = mid;
+    }
+    return above;
+}
+
+} // namespace cam
