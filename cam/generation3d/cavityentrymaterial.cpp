@@ -65,6 +65,7 @@ vortak::toolpath::Toolpath checkedPath(const std::vector<ToolpathMove>& moves, c
 CavityEntryMaterial::CavityEntryMaterial(double xmin, double ymin, double xmax, double ymax, double top,
                                          const Tool& tool, const IPWEngine* input)
     : m_top(top)
+    , m_cutter(checkedCutter(tool))
 {
     if (input) {
         for (const IPWEngine::ReplayedPath& replayed : input->replayedPaths()) {
@@ -73,7 +74,7 @@ CavityEntryMaterial::CavityEntryMaterial(double xmin, double ymin, double xmax, 
             m_program.push_back(checkedPath(replayed.moves, flat));
         }
     }
-    m_program.push_back(checkedPath({}, checkedCutter(tool)));
+    m_program.push_back(checkedPath({}, m_cutter));
     vortak::model::Stock block;
     block.origin = {xmin, ymin, top};
     block.sizeX = xmax - xmin;
@@ -83,39 +84,48 @@ CavityEntryMaterial::CavityEntryMaterial(double xmin, double ymin, double xmax, 
 
 CavityEntryMaterial::~CavityEntryMaterial() = default;
 
-bool CavityEntryMaterial::meets(const Pt2& a, const Pt2& b, double radius, double h)
+bool CavityEntryMaterial::meets(const Pt2& a, const Pt2& b, double widen, double h)
 {
-    vortak::model::Tool flat;
-    flat.diameter = 2.0 * radius;
-    // Cut material is a height field: a disc meets what stands above h just
-    // as the plunge from over the block down to h does.
-    const bool disc = a.dist(b) < 1e-9;
-    const vortak::core::Vec3 from{a.x, a.y, disc ? m_top + 1.0 : h};
+    // The cutter widened by a flat ring: a ball becomes a bull nose of its
+    // radius, which holds everything a ball turning on the helix touches.
+    vortak::model::Tool sweeper = m_cutter;
+    const double radius = 0.5 * m_cutter.diameter + widen;
+    sweeper.diameter = 2.0 * radius;
+    if (sweeper.type == 1 && widen > 0.0) {
+        sweeper.type = 2;
+        sweeper.cornerRadius = 0.5 * m_cutter.diameter;
+    } else if (sweeper.type != 1 && sweeper.type != 2) {
+        sweeper.type = 0;
+    }
+    // Cut material is a height field: a cutter meets what stands above h at
+    // a just as the plunge from over the block down to h does.
+    const bool plunge = a.dist(b) < 1e-9;
+    const vortak::core::Vec3 from{a.x, a.y, plunge ? m_top + 1.0 : h};
     const vortak::core::Vec3 to{b.x, b.y, h};
     const std::size_t own = m_program.size() - 1;
-    return m_material->rapidMeetsMaterial(from, to, flat, radius, own, m_program[own].moves.size());
+    return m_material->rapidMeetsMaterial(from, to, sweeper, radius, own, m_program[own].moves.size());
 }
 
 bool CavityEntryMaterial::meetsAbove(const std::vector<ToolpathMove>& moves, const Pt2& a, const Pt2& b,
-                                     double radius, double h)
+                                     double widen, double h)
 {
     std::vector<vortak::toolpath::Move>& own = m_program.back().moves;
     for (std::size_t i = own.size(); i < moves.size(); ++i)
         own.push_back(checkedMove(moves[i]));
-    return meets(a, b, radius, h);
+    return meets(a, b, widen, h);
 }
 
 double CavityEntryMaterial::topUnder(const std::vector<ToolpathMove>& moves, const Pt2& a, const Pt2& b,
-                                     double radius, double low, double high, double step)
+                                     double widen, double low, double high, double step)
 {
-    if (!meetsAbove(moves, a, b, radius, low))
+    if (!meetsAbove(moves, a, b, widen, low))
         return kNone;
-    if (high <= low || meets(a, b, radius, high))
+    if (high <= low || meets(a, b, widen, high))
         return std::max(low, high);
     double below = low, above = high; // meets at `below`, not at `above`
     while (above - below > step) {
         const double mid = 0.5 * (below + above);
-        (meets(a, b, radius, mid) ? below : above) = mid;
+        (meets(a, b, widen, mid) ? below : above) = mid;
     }
     return above;
 }

@@ -35,20 +35,22 @@ public:
     CavityEntryMaterial(const CavityEntryMaterial&) = delete;
     CavityEntryMaterial& operator=(const CavityEntryMaterial&) = delete;
 
-    // Whether material stands more than a hundredth above h under a flat
-    // cutter of `radius` swept from a to b (a disc when they meet), once
+    // Whether material stands more than a hundredth above h under the
+    // operation's cutter, its flat end widened by `widen` (the helix radius
+    // of a helix), swept from a to b or come down at a when they meet, once
     // `moves` are cut; the moves only grow between calls.
-    bool meetsAbove(const std::vector<ToolpathMove>& moves, const Pt2& a, const Pt2& b, double radius, double h);
+    bool meetsAbove(const std::vector<ToolpathMove>& moves, const Pt2& a, const Pt2& b, double widen, double h);
     // How high material may stand there: kNone when none stands above
     // `low`, `high` when some stands above `high`, else a height at most
     // `step` above the material.
-    double topUnder(const std::vector<ToolpathMove>& moves, const Pt2& a, const Pt2& b, double radius, double low,
+    double topUnder(const std::vector<ToolpathMove>& moves, const Pt2& a, const Pt2& b, double widen, double low,
                     double high, double step = 0.02);
 
 private:
-    bool meets(const Pt2& a, const Pt2& b, double radius, double h);
+    bool meets(const Pt2& a, const Pt2& b, double widen, double h);
 
     double m_top;
+    vortak::model::Tool m_cutter;
     std::vector<vortak::toolpath::Toolpath> m_program;
     std::unique_ptr<vortak::simulation::MachinedStock> m_material;
 };

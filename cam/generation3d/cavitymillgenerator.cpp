@@ -520,7 +520,7 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
                         if (!judge)
                             clear = offBlank(p);
                         else if (!offBlank(p) && judged++ < kSideEntryJudgements)
-                            clear = !entryMaterial.meetsAbove(moves, p, p, r, z);
+                            clear = !entryMaterial.meetsAbove(moves, p, p, 0.0, z);
                         if (clear) {
                             std::rotate(loop.begin(), loop.begin() + static_cast<std::ptrdiff_t>(i), loop.end());
                             beside = p;
@@ -545,16 +545,16 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
             toolDown = true;
         };
         // An entry turns or ramps only through material: where the cutter
-        // swept along a to b, a disc of `radius` for a helix, can meet
-        // material no higher than 1 mm below the entry's start, it starts
-        // 1 mm above that material instead, coming down to it by rapid at
-        // `at`. Where it meets none, the cutter comes down beside it to 1 mm
-        // above the level, feeds the rest and cuts on from the side: false
-        // then, with the cutter at `at` on the level.
-        auto entryThroughMaterial = [&](const Pt2& at, const Pt2& a, const Pt2& b, double radius, double& startZ,
+        // swept along a to b (widened by the helix radius about a helix's
+        // centre) can meet material no higher than 1 mm below the entry's
+        // start, it starts 1 mm above that material instead, coming down to
+        // it by rapid at `at`. Where it meets none, the cutter comes down
+        // there to 1 mm above the level, feeds the rest and cuts on from the
+        // side: false then, with the cutter at `at` on the level.
+        auto entryThroughMaterial = [&](const Pt2& at, const Pt2& a, const Pt2& b, double widen, double& startZ,
                                         double& downTo) {
             const double lowest = startZ - kEntryClearance;
-            const double met = entryMaterial.topUnder(moves, a, b, radius, z, lowest);
+            const double met = entryMaterial.topUnder(moves, a, b, widen, z, lowest);
             if (met >= lowest)
                 return true;
             if (met > z) {
@@ -570,7 +570,7 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
             const EntryStart start = entryStartHeight(c, c, true);
             double startZ = start.z;
             double downTo = descentHeight(s, start);
-            if (!entryThroughMaterial(s, c, c, helixRadius + r, startZ, downTo))
+            if (!entryThroughMaterial(s, c, c, helixRadius, startZ, downTo))
                 return;
             const double turns = std::max(1.0, std::ceil((startZ - z) / helixPitch));
             if (moves.size() + 4 + 32.0 * turns > static_cast<double>(kMaxGenerationMoves))
@@ -589,7 +589,7 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
             const EntryStart start = entryStartHeight(ra, rb, false);
             double startZ = start.z;
             double downTo = descentHeight(ra, start);
-            if (!entryThroughMaterial(ra, ra, rb, r, startZ, downTo))
+            if (!entryThroughMaterial(ra, ra, rb, 0.0, startZ, downTo))
                 return;
             if (std::abs(approach(ra.x, ra.y, false, downTo) - startZ) > 1e-9)
                 moves.push_back(moveTo(ra.x, ra.y, startZ));
