@@ -20,6 +20,22 @@ using cam::ToolpathMove;
 
 namespace {
 
+// A rest mill of the part from the top of stock at 0 down to -9.8, walls
+// 0.6, floors 0.2, in steps of 2.
+std::shared_ptr<cam::RestMillOperation> restOp(const TopoDS_Shape& part, const QString& toolId)
+{
+    auto rest = std::make_shared<cam::RestMillOperation>();
+    rest->toolId = toolId;
+    rest->targetShape = part;
+    rest->topOfStock = 0.0;
+    rest->depth = -9.8;
+    rest->stockToLeaveWalls = 0.6;
+    rest->stockToLeaveFloors = 0.2;
+    rest->maxRoughingStepDown = 2.0;
+    rest->useDepthCuts = true;
+    return rest;
+}
+
 // The block with a centred 60 x 40 x 10 pocket, roughed by a 10 mm cavity
 // mill and then rest milled with a 4 mm end mill; both cutters are project
 // tools of the library.
@@ -40,15 +56,7 @@ protected:
         ASSERT_EQ(cavity->errorMessage, "");
         cavity->isDirty = false; // as the toolpath worker leaves a success
 
-        rest = std::make_shared<cam::RestMillOperation>();
-        rest->toolId = small->id;
-        rest->targetShape = part;
-        rest->topOfStock = 0.0;
-        rest->depth = -9.8;
-        rest->stockToLeaveWalls = 0.6;
-        rest->stockToLeaveFloors = 0.2;
-        rest->maxRoughingStepDown = 2.0;
-        rest->useDepthCuts = true;
+        rest = restOp(part, small->id);
         operations = {cavity, rest};
     }
 
@@ -309,15 +317,7 @@ TEST(RestMillGenerator, EntriesTurnOnlyThroughMaterial)
     ASSERT_EQ(cavity->errorMessage, "");
     cavity->isDirty = false;
 
-    auto rest = std::make_shared<cam::RestMillOperation>();
-    rest->toolId = small->id;
-    rest->targetShape = part;
-    rest->topOfStock = 0.0;
-    rest->depth = -9.8;
-    rest->stockToLeaveWalls = 0.6;
-    rest->stockToLeaveFloors = 0.2;
-    rest->maxRoughingStepDown = 2.0;
-    rest->useDepthCuts = true;
+    auto rest = restOp(part, small->id);
     cam::IPWEngine ipw;
     std::string error;
     ASSERT_TRUE(RestMillGenerator::rebuildInputStock(ipw, stock, TopoDS_Shape(), {cavity, rest}, rest.get(), error, {}))
