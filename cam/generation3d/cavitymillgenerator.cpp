@@ -634,8 +634,7 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
             bool linked = toolDown && rotateLoopToSafeLink(loop, current, zone);
             if (!linked && op.useHelixEntry && !op.useManualEntryPoint) {
                 Pt2 beside;
-                const bool sideFound = findSideEntry(loop, beside);
-                if (sideFound) {
+                if (findSideEntry(loop, beside)) {
                     enterFromTheSide(beside);
                     linked = true;
                 }
