@@ -8,6 +8,9 @@ namespace cam {
 
 namespace {
 
+// How closely the height of the material is told.
+constexpr double kStep = 0.02;
+
 // The check's cutter of the operation; a shape it cannot sweep cuts nothing.
 vortak::model::Tool checkedCutter(const Tool& tool)
 {
@@ -84,18 +87,18 @@ CavityEntryMaterial::CavityEntryMaterial(double xmin, double ymin, double xmax, 
 
 CavityEntryMaterial::~CavityEntryMaterial() = default;
 
-bool CavityEntryMaterial::meets(const Pt2& a, const Pt2& b, double widen, double h)
+bool CavityEntryMaterial::meets(const Pt2& a, const Pt2& b, double widen, double h, bool disc)
 {
     // The cutter widened by a flat ring: a ball becomes a bull nose of its
     // radius, which holds everything a ball turning on the helix touches.
     vortak::model::Tool sweeper = m_cutter;
     const double radius = 0.5 * m_cutter.diameter + widen;
     sweeper.diameter = 2.0 * radius;
-    if (sweeper.type == 1 && widen > 0.0) {
+    if (disc || (sweeper.type != 1 && sweeper.type != 2)) {
+        sweeper.type = 0;
+    } else if (sweeper.type == 1 && widen > 0.0) {
         sweeper.type = 2;
         sweeper.cornerRadius = 0.5 * m_cutter.diameter;
-    } else if (sweeper.type != 1 && sweeper.type != 2) {
-        sweeper.type = 0;
     }
     // Cut material is a height field: a cutter meets what stands above h at
     // a just as the plunge from over the block down to h does.
@@ -107,25 +110,25 @@ bool CavityEntryMaterial::meets(const Pt2& a, const Pt2& b, double widen, double
 }
 
 bool CavityEntryMaterial::meetsAbove(const std::vector<ToolpathMove>& moves, const Pt2& a, const Pt2& b,
-                                     double widen, double h)
+                                     double widen, double h, bool disc)
 {
     std::vector<vortak::toolpath::Move>& own = m_program.back().moves;
     for (std::size_t i = own.size(); i < moves.size(); ++i)
         own.push_back(checkedMove(moves[i]));
-    return meets(a, b, widen, h);
+    return meets(a, b, widen, h, disc);
 }
 
 double CavityEntryMaterial::topUnder(const std::vector<ToolpathMove>& moves, const Pt2& a, const Pt2& b,
-                                     double widen, double low, double high, double step)
+                                     double widen, double low, double high, bool disc)
 {
-    if (!meetsAbove(moves, a, b, widen, low))
+    if (!meetsAbove(moves, a, b, widen, low, disc))
         return kNone;
-    if (high <= low || meets(a, b, widen, high))
+    if (high <= low || meets(a, b, widen, high, disc))
         return std::max(low, high);
     double below = low, above = high; // meets at `below`, not at `above`
-    while (above - below > step) {
+    while (above - below > kStep) {
         const double mid = 0.5 * (below + above);
-        (meets(a, b, widen, mid) ? below : above) = mid;
+        (meets(a, b, widen, mid, disc) ? below : above) = mid;
     }
     return above;
 }

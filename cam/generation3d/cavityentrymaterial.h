@@ -38,16 +38,18 @@ public:
     // Whether material stands more than a hundredth above h under the
     // operation's cutter, its flat end widened by `widen` (the helix radius
     // of a helix), swept from a to b or come down at a when they meet, once
-    // `moves` are cut; the moves only grow between calls.
-    bool meetsAbove(const std::vector<ToolpathMove>& moves, const Pt2& a, const Pt2& b, double widen, double h);
+    // `moves` are cut; the moves only grow between calls. With `disc`, under
+    // the flat cylinder that holds the cutter instead.
+    bool meetsAbove(const std::vector<ToolpathMove>& moves, const Pt2& a, const Pt2& b, double widen, double h,
+                    bool disc = false);
     // How high material may stand there: kNone when none stands above
     // `low`, `high` when some stands above `high`, else a height at most
-    // `step` above the material.
+    // 0.02 mm above the material.
     double topUnder(const std::vector<ToolpathMove>& moves, const Pt2& a, const Pt2& b, double widen, double low,
-                    double high, double step = 0.02);
+                    double high, bool disc = false);
 
 private:
-    bool meets(const Pt2& a, const Pt2& b, double widen, double h);
+    bool meets(const Pt2& a, const Pt2& b, double widen, double h, bool disc);
 
     double m_top;
     vortak::model::Tool m_cutter;

@@ -510,7 +510,9 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
                     const Pt2 w = toMm(loop[(i + 1) % n]);
                     const double len = v.dist(w);
                     const Pt2 normal = len > 1e-9 ? Pt2(-(w.y - v.y) / len, (w.x - v.x) / len) : Pt2(0.0, 0.0);
-                    for (const double o : {0.0, 0.25 * D, -0.25 * D, 0.5 * D, -0.5 * D}) {
+                    // One stepover aside lies on the ring cut before, where a
+                    // rounded cutter meets no cusp either.
+                    for (const double o : {0.0, stepover, -stepover, 0.5 * D, -0.5 * D}) {
                         if (o != 0.0 && len <= 1e-9)
                             continue;
                         const Pt2 p(v.x + o * normal.x, v.y + o * normal.y);
@@ -531,12 +533,21 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
             }
             return false;
         };
+        // Where a rapid down at `at` may end when nothing stands under the
+        // cutter above `low`: 1 mm above that, or above the material under
+        // the disc of a cutter with a rounded end.
+        auto rapidEnd = [&](const Pt2& at, double low) {
+            if (residual && *residual == 0.0)
+                return low + kRapidClearance;
+            const double top = entryMaterial.topUnder(moves, at, at, 0.0, low, materialCeiling, true);
+            return std::max(low, top) + kRapidClearance;
+        };
         // Down by rapid to 1 mm above the level where nothing stands under
         // the cutter, and fed the rest.
         auto enterFromTheSide = [&](const Pt2& at) {
             if (moves.size() + 4 > kMaxGenerationMoves)
                 refuse(kMoveLimit);
-            if (approach(at.x, at.y, true, z + kRapidClearance) > z + 1e-9) {
+            if (approach(at.x, at.y, true, rapidEnd(at, z)) > z + 1e-9) {
                 ToolpathMove plunge = moveTo(at.x, at.y, z);
                 plunge.isPlunge = true;
                 moves.push_back(plunge);
@@ -559,7 +570,7 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
                 return true;
             if (met > z) {
                 startZ = met + kEntryClearance;
-                downTo = startZ;
+                downTo = std::max(startZ, rapidEnd(at, met));
                 return true;
             }
             enterFromTheSide(at);

@@ -754,11 +754,11 @@ TEST(CavityMillGenerator, IndexedEntrySearchKeepsTheMovesOfTheFullScan)
     ASSERT_EQ(op->errorMessage, "");
 
     EXPECT_EQ(op->toolpath.size(), 5244u);
-    EXPECT_NEAR(feedLength(op->toolpath), 2975.237534668, 1e-6);
+    EXPECT_NEAR(feedLength(op->toolpath), 2966.837534668, 1e-6);
     double sum = 0.0;
     for (const ToolpathMove& m : op->toolpath)
         sum += m.position.x + 2.0 * m.position.y + 3.0 * m.position.z;
-    EXPECT_NEAR(sum, 80008.046765331, 1e-6);
+    EXPECT_NEAR(sum, 80018.978931443, 1e-6);
     // Where each helix comes down, and its start height: the hole's, in
     // solid material, and two round the boss; the other loops are entered
     // from the side.
