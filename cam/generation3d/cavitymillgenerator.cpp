@@ -535,12 +535,17 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
         };
         // Where a rapid down at `at` may end when nothing stands under the
         // cutter above `low`: 1 mm above that, or above the material under
-        // the disc of a cutter with a rounded end.
+        // the disc of a cutter with a rounded end, which stands no higher
+        // than its corner above `low`.
         auto rapidEnd = [&](const Pt2& at, double low) {
-            if (residual && *residual == 0.0)
+            const double corner = residual ? *residual : r;
+            if (corner == 0.0)
                 return low + kRapidClearance;
-            const double top = entryMaterial.topUnder(moves, at, at, 0.0, low, materialCeiling, true);
-            return std::max(low, top) + kRapidClearance;
+            for (const double h : {low, low + 0.5 * corner}) {
+                if (h < materialCeiling && !entryMaterial.meetsAbove(moves, at, at, 0.0, h, true))
+                    return h + kRapidClearance;
+            }
+            return std::max(low, std::min(low + corner, materialCeiling)) + kRapidClearance;
         };
         // Down by rapid to 1 mm above the level where nothing stands under
         // the cutter, and fed the rest.
@@ -556,12 +561,12 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
             toolDown = true;
         };
         // An entry turns or ramps only through material: where the cutter
-        // swept along a to b (widened by the helix radius about a helix's
-        // centre) can meet material no higher than 1 mm below the entry's
-        // start, it starts 1 mm above that material instead, coming down to
-        // it by rapid at `at`. Where it meets none, the cutter comes down
-        // there to 1 mm above the level, feeds the rest and cuts on from the
-        // side: false then, with the cutter at `at` on the level.
+        // swept along a to b, widened by `widen` (about a helix's centre by
+        // the helix radius), can meet material no higher than 1 mm below the
+        // entry's start, it starts 1 mm above that material instead, coming
+        // down to it by rapid at `at`. Where it meets none, the cutter comes
+        // down there to 1 mm above the level, feeds the rest and cuts on from
+        // the side: false then, with the cutter at `at` on the level.
         auto entryThroughMaterial = [&](const Pt2& at, const Pt2& a, const Pt2& b, double widen, double& startZ,
                                         double& downTo) {
             const double lowest = startZ - kEntryClearance;
@@ -600,7 +605,9 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
             const EntryStart start = entryStartHeight(ra, rb, false);
             double startZ = start.z;
             double downTo = descentHeight(ra, start);
-            if (!entryThroughMaterial(ra, ra, rb, 0.0, startZ, downTo))
+            // Judged as the cutter widened to hold the ramp about its middle.
+            const Pt2 middle(0.5 * (ra.x + rb.x), 0.5 * (ra.y + rb.y));
+            if (!entryThroughMaterial(ra, middle, middle, 0.5 * ra.dist(rb), startZ, downTo))
                 return;
             if (std::abs(approach(ra.x, ra.y, false, downTo) - startZ) > 1e-9)
                 moves.push_back(moveTo(ra.x, ra.y, startZ));
