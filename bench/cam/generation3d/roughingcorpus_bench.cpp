@@ -573,20 +573,18 @@ void printTable(const std::vector<Running>& done, const Settings& settings)
                 "median: the largest and the median share of the feed time in straight descents; air and air-med:\n"
                 "the largest and the median share in feed moves going down that meet no material; rapid-in: runs\n"
                 "with a rapid into material they had not cut.\n");
-    std::printf("\nLargest share of the feed time in descents:\n");
-    for (const std::string& strategy : settings.strategies)
-        for (const std::string& kind : settings.cutters) {
-            const auto it = rows.find({strategy, kind});
-            if (it != rows.end() && !it->second.shares.empty())
-                std::printf("  %s %s: %s\n", strategy.c_str(), kind.c_str(), it->second.largestShareBody.c_str());
-        }
-    std::printf("\nLargest share of the feed time in descents through air:\n");
-    for (const std::string& strategy : settings.strategies)
-        for (const std::string& kind : settings.cutters) {
-            const auto it = rows.find({strategy, kind});
-            if (it != rows.end() && !it->second.airShares.empty())
-                std::printf("  %s %s: %s\n", strategy.c_str(), kind.c_str(), it->second.largestAirBody.c_str());
-        }
+    // The body of each row's largest share.
+    auto printLargest = [&](const char* title, std::vector<double> Row::*shares, std::string Row::*body) {
+        std::printf("\nLargest share of the feed time in %s:\n", title);
+        for (const std::string& strategy : settings.strategies)
+            for (const std::string& kind : settings.cutters) {
+                const auto it = rows.find({strategy, kind});
+                if (it != rows.end() && !(it->second.*shares).empty())
+                    std::printf("  %s %s: %s\n", strategy.c_str(), kind.c_str(), (it->second.*body).c_str());
+            }
+    };
+    printLargest("descents", &Row::shares, &Row::largestShareBody);
+    printLargest("descents through air", &Row::airShares, &Row::largestAirBody);
     std::printf("\nMost frequent refusals:\n");
     for (const std::string& strategy : settings.strategies) {
         for (const std::string& kind : settings.cutters) {
