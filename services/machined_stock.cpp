@@ -141,6 +141,8 @@ bool MachinedStock::rapidMeetsMaterial(const core::Vec3& from, const core::Vec3&
                                        double radius, std::size_t pathIndex, std::size_t moveIndex)
 {
     const double top = stock_.maxZ();
+    if (!program_.empty())
+        moveCount_ = firstId_.back() + program_.back().moves.size();
     if (!finite(from) || !finite(to) || !std::isfinite(radius) || pathIndex >= program_.size()
         || moveCount_ > std::numeric_limits<std::uint32_t>::max())
         return true;

@@ -29,6 +29,8 @@ constexpr std::int32_t kOtherCutterType = 3;
 // Nothing is computed until a rapid goes below the stock top; the feed moves
 // before it are then indexed once, and only those near it are looked at.
 // The program is held by reference and must outlive this; one thread only.
+// Its last toolpath may grow at its end between calls (a generator asking
+// about the moves it has made so far): a later call takes the new moves in.
 class MachinedStock {
 public:
     static constexpr double kTolerance = 0.01;

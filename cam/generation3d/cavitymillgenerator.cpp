@@ -15,6 +15,7 @@
 #include <TopExp_Explorer.hxx>
 
 #include "cam/generation2d/generationlimits.h"
+#include "cam/generation3d/cavityentrymaterial.h"
 #include "cam/generation3d/cavitymillareas.h"
 #include "cam/generation3d/cavitymilltoolbox.h"
 #include "cam/generation3d/modelslicer.h"
@@ -37,6 +38,10 @@ constexpr double kEntryClearance = 1.0;
 // may stand under the cutter, and feeds only from there.
 constexpr double kRapidClearance = 1.0;
 constexpr double kNoMaterial = -std::numeric_limits<double>::infinity();
+// A side entry is looked for beside about this many vertices of a loop, and
+// the material judged at no more than this many points of them.
+constexpr std::size_t kSideEntryVertices = 24;
+constexpr int kSideEntryJudgements = 48;
 
 const char* const kMoveLimit = "Cavity Mill exceeds the move limit; increase the stepover or step-down, or reduce "
                                "the area. No partial toolpath was retained.";
@@ -303,6 +308,8 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
     };
 
     std::vector<ToolpathMove>& moves = run.moves;
+    CavityEntryMaterial entryMaterial(blankBox.xmin, blankBox.ymin, blankBox.xmax, blankBox.ymax, materialCeiling,
+                                      tool, input);
     double prevCutZ = kNaN;
     clip::Paths prevCleared, prevCentreZone;
     bool residualFound = false;
@@ -483,20 +490,145 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
             }
             return at;
         };
+        // A point in the zone where the cutter comes down to the level
+        // without meeting material, beside a vertex of the loop that it links
+        // to inside the zone; the loop is turned to start there. Points
+        // whose cutter stays off the blank's box are taken before any that
+        // needs the material judged.
+        auto findSideEntry = [&](clip::Path& loop, Pt2& beside) {
+            const std::size_t n = loop.size();
+            const std::size_t stride = std::max<std::size_t>(1, n / kSideEntryVertices);
+            auto offBlank = [&](const Pt2& p) {
+                const double dx = std::max({blankBox.xmin - p.x, 0.0, p.x - blankBox.xmax});
+                const double dy = std::max({blankBox.ymin - p.y, 0.0, p.y - blankBox.ymax});
+                return std::hypot(dx, dy) > r + 0.02;
+            };
+            int judged = 0;
+            for (const bool judge : {false, true}) {
+                for (std::size_t i = 0; i < n; i += stride) {
+                    const Pt2 v = toMm(loop[i]);
+                    const Pt2 w = toMm(loop[(i + 1) % n]);
+                    const double len = v.dist(w);
+                    const Pt2 normal = len > 1e-9 ? Pt2(-(w.y - v.y) / len, (w.x - v.x) / len) : Pt2(0.0, 0.0);
+                    // One stepover aside lies on the ring cut before, where a
+                    // rounded cutter meets no cusp either.
+                    for (const double o : {0.0, stepover, -stepover, 0.5 * D, -0.5 * D}) {
+                        if (o != 0.0 && len <= 1e-9)
+                            continue;
+                        const Pt2 p(v.x + o * normal.x, v.y + o * normal.y);
+                        if (o != 0.0 && !(inCentreZone(p, zone) && linkStaysInCutZone(p, v, zone)))
+                            continue;
+                        bool clear = false;
+                        if (!judge)
+                            clear = offBlank(p);
+                        else if (!offBlank(p) && judged++ < kSideEntryJudgements)
+                            clear = !entryMaterial.meetsAbove(moves, p, p, 0.0, z);
+                        if (clear) {
+                            std::rotate(loop.begin(), loop.begin() + static_cast<std::ptrdiff_t>(i), loop.end());
+                            beside = p;
+                            return true;
+                        }
+                    }
+                }
+            }
+            return false;
+        };
+        // Where a rapid down at `at` may end when nothing stands under the
+        // cutter above `low`: 1 mm above that, or above the material under
+        // the disc of a cutter with a rounded end, which stands no higher
+        // than its corner above `low`.
+        auto rapidEnd = [&](const Pt2& at, double low) {
+            const double corner = residual ? *residual : r;
+            if (corner == 0.0)
+                return low + kRapidClearance;
+            for (const double h : {low, low + 0.5 * corner}) {
+                if (h < materialCeiling && !entryMaterial.meetsAbove(moves, at, at, 0.0, h, true))
+                    return h + kRapidClearance;
+            }
+            return std::max(low, std::min(low + corner, materialCeiling)) + kRapidClearance;
+        };
+        // Down by rapid to 1 mm above the level where nothing stands under
+        // the cutter, and fed the rest.
+        auto enterFromTheSide = [&](const Pt2& at) {
+            if (moves.size() + 4 > kMaxGenerationMoves)
+                refuse(kMoveLimit);
+            if (approach(at.x, at.y, true, rapidEnd(at, z)) > z + 1e-9) {
+                ToolpathMove plunge = moveTo(at.x, at.y, z);
+                plunge.isPlunge = true;
+                moves.push_back(plunge);
+            }
+            current = at;
+            toolDown = true;
+        };
+        // An entry turns or ramps only through material: where the cutter
+        // swept along a to b, widened by `widen` (about a helix's centre by
+        // the helix radius), can meet material no higher than 1 mm below the
+        // entry's start, it starts 1 mm above that material instead, coming
+        // down to it by rapid at `at`. Where it meets none, the cutter comes
+        // down there to 1 mm above the level, feeds the rest and cuts on from
+        // the side: false then, with the cutter at `at` on the level.
+        auto entryThroughMaterial = [&](const Pt2& at, const Pt2& a, const Pt2& b, double widen, double& startZ,
+                                        double& downTo) {
+            const double lowest = startZ - kEntryClearance;
+            const double met = entryMaterial.topUnder(moves, a, b, widen, z, lowest);
+            if (met >= lowest)
+                return true;
+            if (met > z) {
+                startZ = met + kEntryClearance;
+                downTo = std::max(startZ, rapidEnd(at, met));
+                return true;
+            }
+            enterFromTheSide(at);
+            return false;
+        };
         auto emitHelixEntry = [&](const Pt2& c) {
             const Pt2 s(c.x + helixRadius, c.y);
             const EntryStart start = entryStartHeight(c, c, true);
-            const double startZ = start.z;
+            double startZ = start.z;
+            double downTo = descentHeight(s, start);
+            if (!entryThroughMaterial(s, c, c, helixRadius, startZ, downTo))
+                return;
             const double turns = std::max(1.0, std::ceil((startZ - z) / helixPitch));
             if (moves.size() + 4 + 32.0 * turns > static_cast<double>(kMaxGenerationMoves))
                 refuse(kMoveLimit);
-            if (std::abs(approach(s.x, s.y, true, descentHeight(s, start)) - startZ) > 1e-9) {
+            if (std::abs(approach(s.x, s.y, true, downTo) - startZ) > 1e-9) {
                 ToolpathMove plunge = moveTo(s.x, s.y, startZ);
                 plunge.isPlunge = true;
                 moves.push_back(plunge);
             }
             appendHelicalEntry(moves, c, startZ, z, helixRadius, helixPitch);
             current = s;
+            toolDown = true;
+        };
+        // A zig-zag ramp between a and b.
+        auto emitRampEntry = [&](const Pt2& ra, const Pt2& rb) {
+            const EntryStart start = entryStartHeight(ra, rb, false);
+            double startZ = start.z;
+            double downTo = descentHeight(ra, start);
+            // Judged as the cutter widened to hold the ramp about its middle.
+            const Pt2 middle(0.5 * (ra.x + rb.x), 0.5 * (ra.y + rb.y));
+            if (!entryThroughMaterial(ra, middle, middle, 0.5 * ra.dist(rb), startZ, downTo))
+                return;
+            if (std::abs(approach(ra.x, ra.y, false, downTo) - startZ) > 1e-9)
+                moves.push_back(moveTo(ra.x, ra.y, startZ));
+            const double drop = std::tan(std::clamp(op.rampAngle, 0.1, 45.0) * kPi / 180.0) * ra.dist(rb);
+            if (!std::isfinite(drop) || !(drop > 0.0) || std::ceil((startZ - z) / drop) > kMaxRampPasses)
+                refuse("Linear ramp exceeds the move budget; increase ramp angle or use a longer entry "
+                       "corridor.");
+            if (moves.size() + std::ceil((startZ - z) / drop) > static_cast<double>(kMaxGenerationMoves))
+                refuse(kMoveLimit);
+            double cz = startZ;
+            Pt2 aim = rb, other = ra;
+            while (z + 1e-8 < cz) {
+                cz = std::max(z, cz - drop);
+                ToolpathMove m = moveTo(aim.x, aim.y, cz);
+                m.isHelix = true;
+                moves.push_back(m);
+                current = aim;
+                std::swap(aim, other);
+            }
+            if (startZ <= z + 1e-8)
+                current = ra;
             toolDown = true;
         };
 
@@ -518,6 +650,13 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
                 std::reverse(loop.begin(), loop.end());
 
             bool linked = toolDown && rotateLoopToSafeLink(loop, current, zone);
+            if (!linked && op.useHelixEntry && !op.useManualEntryPoint) {
+                Pt2 beside;
+                if (findSideEntry(loop, beside)) {
+                    enterFromTheSide(beside);
+                    linked = true;
+                }
+            }
             if (!linked) {
                 bool haveHelix = false;
                 Pt2 centre;
@@ -573,29 +712,7 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
                 if (haveHelix) {
                     emitHelixEntry(centre);
                 } else if (haveRamp) {
-                    const EntryStart start = entryStartHeight(ra, rb, false);
-                    const double startZ = start.z;
-                    if (std::abs(approach(ra.x, ra.y, false, descentHeight(ra, start)) - startZ) > 1e-9)
-                        moves.push_back(moveTo(ra.x, ra.y, startZ));
-                    const double drop = std::tan(std::clamp(op.rampAngle, 0.1, 45.0) * kPi / 180.0) * ra.dist(rb);
-                    if (!std::isfinite(drop) || !(drop > 0.0) || std::ceil((startZ - z) / drop) > kMaxRampPasses)
-                        refuse("Linear ramp exceeds the move budget; increase ramp angle or use a longer entry "
-                               "corridor.");
-                    if (moves.size() + std::ceil((startZ - z) / drop) > static_cast<double>(kMaxGenerationMoves))
-                        refuse(kMoveLimit);
-                    double cz = startZ;
-                    Pt2 aim = rb, other = ra;
-                    while (z + 1e-8 < cz) {
-                        cz = std::max(z, cz - drop);
-                        ToolpathMove m = moveTo(aim.x, aim.y, cz);
-                        m.isHelix = true;
-                        moves.push_back(m);
-                        current = aim;
-                        std::swap(aim, other);
-                    }
-                    if (startZ <= z + 1e-8)
-                        current = ra;
-                    toolDown = true;
+                    emitRampEntry(ra, rb);
                 } else {
                     refuse("A contour at Z=" + fixed6(z)
                            + (op.useRampFallback ? " has no verified helical or linear-ramp entry."

@@ -32,6 +32,7 @@ void IPWEngine::initialize(const Stock& stock, double zTop, double zBottom, doub
     m_blankShape = blank;
     m_layers.clear();
     m_sweptCuts.clear();
+    m_replayedPaths.clear();
     m_replayed = false;
     if (m_topZ < m_bottomZ)
         std::swap(m_topZ, m_bottomZ);
@@ -58,6 +59,7 @@ void IPWEngine::reset()
     // for a real workpiece.
     if (!isInitialized()) {
         m_sweptCuts.clear();
+        m_replayedPaths.clear();
         m_replayed = false;
         return;
     }
@@ -195,6 +197,8 @@ bool IPWEngine::replayFlatEndMill(const std::vector<ToolpathMove>& toolpath, dou
         m_sweptCuts.push_back(std::move(cut));
         added = true;
     }
+    if (added)
+        m_replayedPaths.push_back({toolpath, cutterDiameter});
     m_replayed = m_replayed || added;
     return added;
 }

@@ -31,6 +31,11 @@ public:
         double z = 0.0;
         clip::Paths region;
     };
+    // A toolpath a replay took in, as given, and its cutter.
+    struct ReplayedPath {
+        std::vector<ToolpathMove> moves;
+        double cutterDiameter = 0.0;
+    };
 
     IPWEngine();
     ~IPWEngine();
@@ -53,7 +58,8 @@ public:
     clip::Paths getStockAtZ(double z) const;
     // Whether the swept cuts at or below z cover the whole region.
     bool isClearedByReplayAtZ(const clip::Paths& region, double z) const;
-    // Adds the swept cuts of the toolpath's horizontal feed moves. Refuses
+    // Adds the swept cuts of the toolpath's horizontal feed moves, and keeps
+    // the toolpath among the replayed paths when it added any. Refuses
     // (false, nothing changes) toolpaths with arcs or non-finite moves and
     // cutters of 0.04 mm or less. The callback returns false to stop.
     bool replayFlatEndMill(const std::vector<ToolpathMove>& toolpath, double cutterDiameter,
@@ -68,6 +74,8 @@ public:
     const TopoDS_Shape& blankShape() const { return m_blankShape; }
     const std::vector<IPWLayer>& layers() const { return m_layers; }
     const std::vector<SweptCut>& sweptCuts() const { return m_sweptCuts; }
+    // In the order they were replayed.
+    const std::vector<ReplayedPath>& replayedPaths() const { return m_replayedPaths; }
 
 private:
     // Index of the layer nearest to z; layers must not be empty.
@@ -80,6 +88,7 @@ private:
     TopoDS_Shape m_blankShape;
     std::vector<IPWLayer> m_layers;
     std::vector<SweptCut> m_sweptCuts;
+    std::vector<ReplayedPath> m_replayedPaths;
     bool m_replayed = false;
 };
 

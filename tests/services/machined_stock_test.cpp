@@ -143,6 +143,24 @@ TEST(MachinedStockTest, FlatSlotClearsRapidsOnlyWhereItCut)
                           });
 }
 
+TEST(MachinedStockTest, TakesInTheMovesALastToolpathGrowsBy)
+{
+    // A generator asks while it adds to its toolpath: the slot cut after
+    // the first answer clears the drop into it from then on, and the grid
+    // built before it still finds the moves that came later.
+    vortak::model::Stock stock;
+    stock.origin = {0, 0, 0};
+    std::vector<Toolpath> program{path("Slot", kFlat6, {rapid(10, 50, 10)})};
+    MachinedStock material(stock, program);
+    const Vec3 above{30, 50, 10}, into{30, 50, -2};
+    EXPECT_TRUE(material.rapidMeetsMaterial(above, into, kFlat6, 3.0, 0, program[0].moves.size()));
+    for (const Move& m : slot().moves)
+        program[0].moves.push_back(m);
+    EXPECT_FALSE(material.rapidMeetsMaterial(above, into, kFlat6, 3.0, 0, program[0].moves.size()));
+    EXPECT_TRUE(material.rapidMeetsMaterial(above, into, kFlat6, 3.0, 0, 1));
+    EXPECT_TRUE(material.rapidMeetsMaterial({30, 20, 10}, {30, 20, -2}, kFlat6, 3.0, 0, program[0].moves.size()));
+}
+
 TEST(MachinedStockTest, BallGrooveKeepsItsRoundedEdges)
 {
     // The ball's groove is round: 1 mm above its bottom a ball fits, a flat

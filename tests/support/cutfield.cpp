@@ -1,6 +1,7 @@
 #include "tests/support/cutfield.h"
 
 #include "services/verification_model.h"
+#include "tests/support/feeddescents.h"
 
 #include <cmath>
 #include <limits>
@@ -79,6 +80,16 @@ double ballUnderside(const cam::MovePoint& a, const cam::MovePoint& b, double r,
     if (t >= 0.0 && t <= 1.0)
         lowest = std::min(lowest, a.z + r + g);
     return lowest;
+}
+
+void addFeed(AirDescents& air, const cam::MovePoint& from, const cam::ToolpathMove& move, bool throughAir)
+{
+    const double seconds = feeddescents::feedSeconds(from, move);
+    air.feedSeconds += seconds;
+    if (throughAir) {
+        ++air.moves;
+        air.seconds += seconds;
+    }
 }
 
 } // namespace
@@ -177,9 +188,19 @@ double Field::intrusion(const cam::MovePoint& from, const cam::MovePoint& to) co
     return deepest;
 }
 
-Rapids Field::walk(const cam::Toolpath& toolpath)
+Rapids Field::walk(const cam::Toolpath& toolpath, AirDescents* air)
 {
     Rapids found;
+    // Whether a feed move down meets material, asked before it cuts.
+    bool meets = false;
+    auto meetsMaterial = [&](const cam::MovePoint& from, const cam::MovePoint& to) {
+        if (!meets) {
+            double deepest = -kNone;
+            sweep(from, to, cutter.radius, -kNone,
+                  [&](std::size_t index, double z) { deepest = std::max(deepest, heights[index] - z); });
+            meets = deepest > options.zTolerance;
+        }
+    };
     for (std::size_t i = 0; i < toolpath.size(); ++i) {
         const cam::ToolpathMove& move = toolpath[i];
         const cam::MovePoint& to = move.position;
@@ -200,8 +221,14 @@ Rapids Field::walk(const cam::Toolpath& toolpath)
             }
             continue;
         }
+        const bool descends = air && i > 0 && to.z < from.z - 1e-6;
+        meets = false;
         if (!move.isArc || i == 0) {
+            if (descends)
+                meetsMaterial(from, to);
             cut(from, to);
+            if (air && i > 0)
+                addFeed(*air, from, move, descends && !meets);
             continue;
         }
         vortak::toolpath::Move arc;
@@ -220,9 +247,13 @@ Rapids Field::walk(const cam::Toolpath& toolpath)
             const vortak::core::Vec3 p =
                 k == n ? arc.position : vortak::toolpath::arcPoint(start, arc, sweepAngle, static_cast<double>(k) / n);
             const cam::MovePoint next(p.x, p.y, p.z);
+            if (descends)
+                meetsMaterial(previous, next);
             cut(previous, next);
             previous = next;
         }
+        if (air)
+            addFeed(*air, from, move, descends && !meets);
     }
     return found;
 }

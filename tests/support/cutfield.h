@@ -46,9 +46,23 @@ struct Rapids {
     cam::MovePoint worstEnd;            // and where it ended
 };
 
+// What one walk found among its feed moves going down (straight, helix or
+// ramp): those whose cutter meets no material anywhere on the way, timed as
+// feeddescents times feed moves.
+struct AirDescents {
+    std::size_t moves = 0;
+    double seconds = 0.0;
+    double feedSeconds = 0.0;           // all feed moves
+
+    double share() const { return feedSeconds > 0.0 ? seconds / feedSeconds : 0.0; }
+};
+
 class Field {
 public:
     Field(const Block& block, const Cutter& cutter, const Options& options = {});
+
+    // The cutter of the walks from now on, as when a program changes tools.
+    void useCutter(const Cutter& next) { cutter = next; }
 
     // The larger side of a cell, mm.
     double cell() const { return std::max(hx, hy); }
@@ -57,8 +71,9 @@ public:
     // Walks a toolpath in order: every rapid is checked along its straight
     // line against the material as the moves before left it, every feed
     // move is cut. Rapids are not cuts. The toolpath's first move has no
-    // start: it is taken as the cutter standing at its end point.
-    Rapids walk(const cam::Toolpath& toolpath);
+    // start: it is taken as the cutter standing at its end point. With
+    // `air`, the feed moves are timed and the descents through air added up.
+    Rapids walk(const cam::Toolpath& toolpath, AirDescents* air = nullptr);
 
     // The material's top at the sample nearest (x, y); minus infinity
     // outside the block.

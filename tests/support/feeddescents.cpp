@@ -7,6 +7,18 @@
 
 namespace feeddescents {
 
+double feedSeconds(const cam::MovePoint& from, const cam::ToolpathMove& move, const Options& options)
+{
+    const cam::MovePoint& to = move.position;
+    vortak::toolpath::Move timed;
+    timed.type = move.isArc ? (move.isCW ? 2 : 3) : 1;
+    timed.position = {to.x, to.y, to.z};
+    timed.center = {move.center.x, move.center.y, move.center.z};
+    const double length = vortak::toolpath::moveLength({from.x, from.y, from.z}, timed);
+    const double rate = move.isPlunge || move.isHelix ? options.plungeRate : options.cuttingRate;
+    return length / (rate / 60.0);
+}
+
 Figures measure(const cam::Toolpath& toolpath, double topOfStock, const Options& options)
 {
     Figures figures;
@@ -19,13 +31,7 @@ Figures measure(const cam::Toolpath& toolpath, double topOfStock, const Options&
         }
         const cam::MovePoint& from = toolpath[i - 1].position;
         const cam::MovePoint& to = move.position;
-        vortak::toolpath::Move timed;
-        timed.type = move.isArc ? (move.isCW ? 2 : 3) : 1;
-        timed.position = {to.x, to.y, to.z};
-        timed.center = {move.center.x, move.center.y, move.center.z};
-        const double length = vortak::toolpath::moveLength({from.x, from.y, from.z}, timed);
-        const double rate = move.isPlunge || move.isHelix ? options.plungeRate : options.cuttingRate;
-        const double seconds = length / (rate / 60.0);
+        const double seconds = feedSeconds(from, move, options);
         figures.feedSeconds += seconds;
 
         const bool straightDown = !move.isArc && to.z < from.z - 1e-6

@@ -31,4 +31,7 @@ struct Figures {
 
 Figures measure(const cam::Toolpath& toolpath, double topOfStock, const Options& options = {});
 
+// The time of one feed move from `from`, as `measure` times it.
+double feedSeconds(const cam::MovePoint& from, const cam::ToolpathMove& move, const Options& options = {});
+
 } // namespace feeddescents

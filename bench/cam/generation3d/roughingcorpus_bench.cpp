@@ -19,6 +19,8 @@
 // material the run has not cut, walked in program order over a height field
 // of the stock block less the run's own feed moves (Rest Mill's after the
 // Cavity Mill it follows), sampled every 0.1 mm or coarser on large bodies.
+// Over the same height field it reports the share of the feed time in feed
+// moves going down (straight, helix or ramp) whose cutter meets no material.
 //
 //   roughingcorpus_bench [--timeout S] [--check-timeout S] [--jobs N]
 //                        [--memory-mb M] [--deflection D] [--only TEXT]
@@ -110,6 +112,7 @@ struct Outcome {
     feeddescents::Figures motion;
     bool walked = false;
     cutfield::Rapids rapids;
+    cutfield::AirDescents air;
     double cell = 0.0;
     double walkSeconds = 0.0;
     partcheck::Verdict part;
@@ -299,7 +302,8 @@ std::string oneLine(std::string text)
 
 // The child: prints "G status moves seconds\tmessage" once generated, then
 // "M descents above highest descentSeconds feedSeconds" for its descents,
-// "H rapids into deepest x y z index cell seconds" for its rapids, and
+// "H rapids into deepest x y z index cell seconds" for its rapids,
+// "A moves seconds feedSeconds" for its feed descents through air, and
 // "C samples gouging nick depth x y z seconds" once checked.
 [[noreturn]] void runChild(const Case& c, const Settings& settings, int out)
 {
@@ -344,9 +348,11 @@ std::string oneLine(std::string text)
                                stock.yOrigin + stock.yLength, setup.top},
                               {0.5 * tool->diameter, c.cutter == "ball"});
         field.walk(upstream);
-        const cutfield::Rapids r = field.walk(toolpath);
+        cutfield::AirDescents air;
+        const cutfield::Rapids r = field.walk(toolpath, &air);
         std::fprintf(pipe, "H %zu %zu %.4f %.4f %.4f %.4f %zu %.4f %.3f\n", r.rapids, r.intoMaterial, r.deepest,
                      r.worstEnd.x, r.worstEnd.y, r.worstEnd.z, r.worstIndex, field.cell(), since(walkStart));
+        std::fprintf(pipe, "A %zu %.3f %.3f\n", air.moves, air.seconds, air.feedSeconds);
         std::fflush(pipe);
 
         const Clock::time_point checkStart = Clock::now();
@@ -396,6 +402,8 @@ void parseLine(const std::string& line, Running& r)
         in >> h.rapids >> h.intoMaterial >> h.deepest >> h.worstEnd.x >> h.worstEnd.y >> h.worstEnd.z >> h.worstIndex
             >> r.outcome.cell >> r.outcome.walkSeconds;
         r.outcome.walked = true;
+    } else if (tag == "A") {
+        in >> r.outcome.air.moves >> r.outcome.air.seconds >> r.outcome.air.feedSeconds;
     } else if (tag == "C") {
         gougecheck::Summary& g = r.outcome.gouge;
         in >> g.samples >> g.gougingPoints >> g.widestNick >> g.deepestCut >> g.worst.x >> g.worst.y >> g.worst.z
@@ -440,6 +448,8 @@ void printOutcome(const Running& r)
             std::printf(" (deepest %.3f, move %zu to (%.3f, %.3f, %.3f))", o.rapids.deepest, o.rapids.worstIndex,
                         o.rapids.worstEnd.x, o.rapids.worstEnd.y, o.rapids.worstEnd.z);
         std::printf(" [%.2f mm cells, %.1fs]", o.cell, o.walkSeconds);
+        std::printf("  through air %.1f%% of feed (%zu descending moves, %.0f of %.0f s)", 100.0 * o.air.share(),
+                    o.air.moves, o.air.seconds, o.air.feedSeconds);
     }
     if (o.checked)
         std::printf("  check %.1fs: %zu of %zu points gouge, nick %.3f (depth %.3f) at (%.4f, %.4f, %.4f)",
@@ -472,6 +482,8 @@ struct Row {
     int unwalked = 0;         // ok runs whose rapids were not walked
     std::vector<double> shares; // of the feed time in descents, per measured run
     std::string largestShareBody;
+    std::vector<double> airShares; // of the feed time in descents through air, per walked run
+    std::string largestAirBody;
 };
 
 double median(std::vector<double> values)
@@ -505,6 +517,11 @@ void printTable(const std::vector<Running>& done, const Settings& settings)
             }
             if (o.walked && o.rapids.intoMaterial > 0)
                 ++row.rapidsIn;
+            if (o.walked) {
+                if (row.airShares.empty() || o.air.share() > *std::max_element(row.airShares.begin(), row.airShares.end()))
+                    row.largestAirBody = r.c.file;
+                row.airShares.push_back(o.air.share());
+            }
             if (o.moves > 0 && !o.walked)
                 ++row.unwalked;
             if (o.checked && o.gouge.gougingPoints > 0) {
@@ -525,9 +542,9 @@ void printTable(const std::vector<Running>& done, const Settings& settings)
     }
     std::printf("\nCorpus: %s; timeout %.0f s per run, gouge check on a %.4f mm triangulation\n",
                 settings.data.c_str(), settings.timeout, settings.deflection);
-    std::printf("%-12s %-5s %5s %5s %8s %8s %6s %9s %9s %8s %8s %9s %10s  %s\n", "strategy", "tool", "runs", "ok",
-                "refused", "timeout", "crash", "gouging", "air-desc", "share", "median", "rapid-in", "widest",
-                "(body)");
+    std::printf("%-12s %-5s %5s %5s %8s %8s %6s %9s %9s %8s %8s %8s %8s %9s %10s  %s\n", "strategy", "tool", "runs",
+                "ok", "refused", "timeout", "crash", "gouging", "air-desc", "share", "median", "air", "air-med",
+                "rapid-in", "widest", "(body)");
     for (const std::string& strategy : settings.strategies) {
         for (const std::string& kind : settings.cutters) {
             const auto it = rows.find({strategy, kind});
@@ -535,33 +552,44 @@ void printTable(const std::vector<Running>& done, const Settings& settings)
                 continue;
             const Row& row = it->second;
             // A share is a percentage, or "-" without a measured run.
-            auto percent = [&row](double share) {
+            auto percent = [](const std::vector<double>& shares, double share) {
                 char text[16];
                 std::snprintf(text, sizeof text, "%.1f%%", 100.0 * share);
-                return row.shares.empty() ? std::string("-") : std::string(text);
+                return shares.empty() ? std::string("-") : std::string(text);
             };
-            const double largest = row.shares.empty() ? 0.0 : *std::max_element(row.shares.begin(), row.shares.end());
+            auto largestOf = [](const std::vector<double>& shares) {
+                return shares.empty() ? 0.0 : *std::max_element(shares.begin(), shares.end());
+            };
             std::string notes;
             if (row.unchecked)
                 notes += " (" + std::to_string(row.unchecked) + " ok runs unchecked)";
             if (row.unwalked)
                 notes += " (" + std::to_string(row.unwalked) + " ok runs' rapids not walked)";
-            std::printf("%-12s %-5s %5d %5d %8d %8d %6d %9d %9d %8s %8s %9d %10.3f  %s%s\n", strategy.c_str(),
+            std::printf("%-12s %-5s %5d %5d %8d %8d %6d %9d %9d %8s %8s %8s %8s %9d %10.3f  %s%s\n", strategy.c_str(),
                         kind.c_str(), row.runs, row.ok, row.refused, row.timeout, row.crashed, row.gouging,
-                        row.fedThroughAir, percent(largest).c_str(), percent(median(row.shares)).c_str(),
-                        row.rapidsIn, row.widestNick, row.widestBody.c_str(), notes.c_str());
+                        row.fedThroughAir, percent(row.shares, largestOf(row.shares)).c_str(),
+                        percent(row.shares, median(row.shares)).c_str(),
+                        percent(row.airShares, largestOf(row.airShares)).c_str(),
+                        percent(row.airShares, median(row.airShares)).c_str(), row.rapidsIn, row.widestNick,
+                        row.widestBody.c_str(), notes.c_str());
         }
     }
     std::printf("air-desc: runs with a straight feed descent from more than 1 mm over the top of stock; share and\n"
-                "median: the largest and the median share of the feed time in straight descents; rapid-in: runs\n"
+                "median: the largest and the median share of the feed time in straight descents; air and air-med:\n"
+                "the largest and the median share in feed moves going down that meet no material; rapid-in: runs\n"
                 "with a rapid into material they had not cut.\n");
-    std::printf("\nLargest share of the feed time in descents:\n");
-    for (const std::string& strategy : settings.strategies)
-        for (const std::string& kind : settings.cutters) {
-            const auto it = rows.find({strategy, kind});
-            if (it != rows.end() && !it->second.shares.empty())
-                std::printf("  %s %s: %s\n", strategy.c_str(), kind.c_str(), it->second.largestShareBody.c_str());
-        }
+    // The body of each row's largest share.
+    auto printLargest = [&](const char* title, std::vector<double> Row::*shares, std::string Row::*body) {
+        std::printf("\nLargest share of the feed time in %s:\n", title);
+        for (const std::string& strategy : settings.strategies)
+            for (const std::string& kind : settings.cutters) {
+                const auto it = rows.find({strategy, kind});
+                if (it != rows.end() && !(it->second.*shares).empty())
+                    std::printf("  %s %s: %s\n", strategy.c_str(), kind.c_str(), (it->second.*body).c_str());
+            }
+    };
+    printLargest("descents", &Row::shares, &Row::largestShareBody);
+    printLargest("descents through air", &Row::airShares, &Row::largestAirBody);
     partcheck::Table partTable;
     for (const Running& r : done)
         partTable.add(r.c.strategy, r.c.cutter, r.c.file, r.outcome.checked, r.outcome.gouge.gougingPoints == 0,

@@ -542,11 +542,15 @@ TEST(CavityMillGenerator, RefusesBadParameters)
         EXPECT_TRUE(op->isDirty);
     }
 
-    // A 200 m drop on a 0.01 mm helix pitch would need billions of moves.
+    // A 200 m drop on a 0.01 mm helix pitch would need billions of moves;
+    // the window keeps the entry in the stock.
     auto tall = cavityOp(TopoDS_Shape());
     tall->topOfStock = 200000.0;
     tall->useDepthCuts = false;
     tall->helixPitch = 0.0;
+    tall->useMachiningWindow = true;
+    tall->windowXMin = tall->windowYMin = 10.0;
+    tall->windowXMax = tall->windowYMax = 40.0;
     run(tall, 10.0, blockStock(0, 0, 0, 50, 50, 200000.0));
     EXPECT_EQ(tall->errorMessage, "Cavity Mill exceeds the move limit; increase the stepover or step-down, or reduce "
                                   "the area. No partial toolpath was retained.");
@@ -643,16 +647,20 @@ TEST(CavityMillGenerator, EntriesStartJustAboveTheMaterialOfTheirLevel)
         bool ball;
         bool helix;
         double share; // of the feed time in straight descents, at most
+        std::vector<int> entered; // the levels entered by a helix or ramp
     };
     const std::vector<Case> cases{
-        {"boss beside a clamp", boss, {box(20, -5, 0, 35, 5, 10)}, false, true, 0.01},
-        {"boss, ball", boss, {}, true, true, 0.01},
-        {"closed pocket", pocket, {}, false, true, 0.01},
-        {"closed pocket, ball", pocket, {}, true, true, 0.03},
-        {"ramped slot", cut(box(-30, -30, -6, 30, 30, 0), box(-20, -4, -6, 20, 4, 0)), {}, false, false, 0.02},
+        // The clamp leaves the first loop past the stock, entered from the side.
+        {"boss beside a clamp", boss, {box(20, -5, 0, 35, 5, 10)}, false, true, 0.01, {}},
+        {"boss, ball", boss, {}, true, true, 0.01, {0, 1, 2}},
+        {"closed pocket", pocket, {}, false, true, 0.01, {0, 1, 2}},
+        {"closed pocket, ball", pocket, {}, true, true, 0.03, {0, 1, 2}},
+        {"ramped slot", cut(box(-30, -30, -6, 30, 30, 0), box(-20, -4, -6, 20, 4, 0)), {}, false, false, 0.02,
+         {0, 1, 2}},
         // Just wide enough for the helix, which then sweeps the wall
         // allowance the levels above left: those entries feed from the top.
-        {"narrow slot", cut(box(-30, -30, -6, 30, 30, 0), box(-6.6, -20, -6, 6.6, 20, 0)), {}, false, true, 0.03},
+        {"narrow slot", cut(box(-30, -30, -6, 30, 30, 0), box(-6.6, -20, -6, 6.6, 20, 0)), {}, false, true, 0.03,
+         {0, 1, 2}},
     };
     const CutBlock block{-30, -30, 30, 30, 0.0};
     for (const Case& c : cases) {
@@ -661,14 +669,64 @@ TEST(CavityMillGenerator, EntriesStartJustAboveTheMaterialOfTheirLevel)
         CavityMillGenerator::generate(op, c.ball ? ballMill(6.0) : endMill(6.0), stock, nullptr, {}, c.checks, 3.0,
                                       TopoDS_Shape(), nullptr);
         ASSERT_EQ(op->errorMessage, "");
-        EXPECT_EQ(expectEntriesJustAboveTheMaterial(op->toolpath, 0.0, levels), (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(expectEntriesJustAboveTheMaterial(op->toolpath, 0.0, levels), c.entered);
         const auto runs = entryRuns(op->toolpath);
-        ASSERT_FALSE(runs.empty());
-        // Helices turn round their centre; ramps run straight back and forth.
-        const bool turns = std::abs(op->toolpath[runs[0].first].position.y
-                                    - op->toolpath[runs[0].first + 1].position.y) > 1e-9;
-        EXPECT_EQ(turns, c.helix);
+        ASSERT_EQ(runs.empty(), c.entered.empty());
+        if (!runs.empty()) {
+            // Helices turn round their centre; ramps run straight back and forth.
+            const bool turns = std::abs(op->toolpath[runs[0].first].position.y
+                                        - op->toolpath[runs[0].first + 1].position.y) > 1e-9;
+            EXPECT_EQ(turns, c.helix);
+        }
         EXPECT_LE(feeddescents::measure(op->toolpath, op->topOfStock).share(), c.share);
+        const double corner = c.ball ? 3.0 : 0.0;
+        expectDescentsFromJustAboveTheMaterial(block, {}, op->toolpath, 3.0, corner);
+        expectRapidsClearOfMaterial(block, {}, op->toolpath, 3.0, corner);
+    }
+}
+
+TEST(CavityMillGenerator, EntriesTurnOnlyThroughMaterial)
+{
+    // A 60 x 60 x 6 stock from Z -6 roughed with a 6 mm cutter in levels -2,
+    // -4 and -5.8. Beside a shoulder every level's region reaches past the
+    // stock; round a boss the corners left after the loops round it lie
+    // over a floor the level has opened; a closed pocket is solid. A helix
+    // or ramp only turns through material, judged here over the block as
+    // the moves before it cut it; elsewhere the cutter comes down beside the
+    // loop and enters from the side. Every level is still entered.
+    const cam::Stock stock = blockStock(-30, -30, -6, 60, 60, 6);
+    const std::vector<double> levels{-2.0, -4.0, -5.8};
+    const TopoDS_Shape shoulder = box(-30, -30, -6, 18, 30, 0);
+    const TopoDS_Shape boss = box(-10, -10, -6, 10, 10, 0);
+    const TopoDS_Shape pocket = cut(box(-30, -30, -6, 30, 30, 0), box(-15, -12, -6, 15, 12, 0));
+    struct Case {
+        const char* name;
+        TopoDS_Shape part;
+        bool ball;
+        std::size_t entries; // helices and ramps
+        double share;        // of the feed time in descents through air, at most
+    };
+    const std::vector<Case> cases{
+        {"shoulder", shoulder, false, 0, 0.01},        {"shoulder, ball", shoulder, true, 0, 0.02},
+        {"boss", boss, false, 3, 0.01},                {"closed pocket", pocket, false, 3, 0.01},
+        {"closed pocket, ball", pocket, true, 3, 0.03},
+    };
+    const CutBlock block{-30, -30, 30, 30, 0.0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto op = cavityOp(c.part);
+        CavityMillGenerator::generate(op, c.ball ? ballMill(6.0) : endMill(6.0), stock, nullptr, {}, {}, 3.0,
+                                      TopoDS_Shape(), nullptr);
+        ASSERT_EQ(op->errorMessage, "");
+        EXPECT_EQ(entryRuns(op->toolpath).size(), c.entries);
+        EXPECT_LE(expectEntriesOnlyThroughMaterial(block, {}, op->toolpath, 3.0, c.ball), c.share);
+        std::set<double> reached;
+        for (std::size_t i = 1; i < op->toolpath.size(); ++i) {
+            if (!op->toolpath[i].rapid && op->toolpath[i].position.z < op->toolpath[i - 1].position.z - 1e-9)
+                reached.insert(op->toolpath[i].position.z);
+        }
+        for (double z : levels)
+            EXPECT_EQ(reached.count(z), 1u) << "level " << z << " is never entered";
         const double corner = c.ball ? 3.0 : 0.0;
         expectDescentsFromJustAboveTheMaterial(block, {}, op->toolpath, 3.0, corner);
         expectRapidsClearOfMaterial(block, {}, op->toolpath, 3.0, corner);
@@ -681,7 +739,8 @@ TEST(CavityMillGenerator, IndexedEntrySearchKeepsTheMovesOfTheFullScan)
     // through the other, in a stock 2 mm larger all round; a 6 mm cutter from
     // Z 12 in steps of 2. The figures are those of the entry search that
     // scanned every outline edge and clipped every footprint, on the same
-    // part shadow, with the rapids down to the entries.
+    // part shadow, with the rapids down to the entries and the side entries
+    // of the loops that need no helix.
     TopoDS_Shape crank = box(-25, -8, 0, 25, 8, 6);
     for (double x : {-25.0, 25.0})
         crank = BRepAlgoAPI_Fuse(crank, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, 0, 0), gp_Dir(0, 0, 1)), 8, 6).Shape())
@@ -694,24 +753,18 @@ TEST(CavityMillGenerator, IndexedEntrySearchKeepsTheMovesOfTheFullScan)
     run(op, 6.0, blockStock(-35, -10, -2, 70, 20, 14));
     ASSERT_EQ(op->errorMessage, "");
 
-    EXPECT_EQ(op->toolpath.size(), 8155u);
-    EXPECT_NEAR(feedLength(op->toolpath), 4752.589947259, 1e-6);
+    EXPECT_EQ(op->toolpath.size(), 5244u);
+    EXPECT_NEAR(feedLength(op->toolpath), 2966.837534668, 1e-6);
     double sum = 0.0;
     for (const ToolpathMove& m : op->toolpath)
         sum += m.position.x + 2.0 * m.position.y + 3.0 * m.position.z;
-    EXPECT_NEAR(sum, 103076.952171359, 1e-6);
-    // Where each entry comes down, and its start height.
+    EXPECT_NEAR(sum, 80018.978931443, 1e-6);
+    // Where each helix comes down, and its start height: the hole's, in
+    // solid material, and two round the boss; the other loops are entered
+    // from the side.
     const double expected[][3] = {
-        {-21.831390, -12.707953, 12.0}, {-36.290000, 7.148519, 12.0}, {10.151802, -14.290000, 12.0},
-        {-21.820681, -12.707907, 10.0}, {-36.290000, 7.148522, 10.0}, {10.151838, -14.290000, 10.0},
-        {28.198214, -14.707491, 8.0}, {24.991532, -0.288367, 8.0}, {-36.290000, 9.179827, 8.0},
-        {41.609843, 10.367842, 8.0}, {37.181951, -14.290000, 8.0}, {-31.179304, -14.290000, 8.0},
-        {28.198214, -14.707491, 6.0}, {24.991530, -0.288366, 7.0}, {-36.290000, 9.179827, 6.0},
-        {41.609843, 10.367842, 6.0}, {37.181951, -14.290000, 6.0}, {-31.179304, -14.290000, 6.0},
-        {28.198214, -14.707491, 4.0}, {24.991533, -0.288366, 5.0}, {-36.290000, 9.179827, 4.0},
-        {41.609843, 10.367842, 4.0}, {37.181951, -14.290000, 4.0}, {-31.179304, -14.290000, 4.0},
-        {28.198214, -14.707491, 2.0}, {24.991532, -0.288366, 3.0}, {-36.290000, 9.179827, 2.0},
-        {41.609843, 10.367842, 2.0}, {37.181951, -14.290000, 2.0}, {-31.179304, -14.290000, 2.0},
+        {-21.831390, -12.707953, 12.0}, {-21.820681, -12.707907, 10.0}, {24.991532, -0.288367, 8.0},
+        {24.991530, -0.288366, 7.0},    {24.991533, -0.288366, 5.0},    {24.991532, -0.288366, 3.0},
     };
     const auto runs = entryRuns(op->toolpath);
     ASSERT_EQ(runs.size(), std::size(expected));

@@ -34,6 +34,7 @@
 #include "cam/model/stock.h"
 #include "cam/model/tool.h"
 #include "cam/model/toolpath.h"
+#include "tests/support/cutfield.h"
 
 namespace cavity_test {
 
@@ -391,6 +392,73 @@ inline void expectDescentsFromJustAboveTheMaterial(const CutBlock& block, const 
         EXPECT_LE(from.z, std::max(moves[i].position.z, top) + 1.0 + corner + 1e-6)
             << "descent " << i << " at " << from.x << " " << from.y << " over material at " << top;
     }
+}
+
+// Every helix or ramp turns only through material: over a cut field of the
+// block (the earlier passes, then the moves before the entry), the cutter
+// swept along the entry meets material standing above the level it ends
+// on, and the entry starts no more than 1 mm (and a cell) above the highest
+// of it. Returns the share of the feed time in feed moves going down that
+// meet no material.
+inline double expectEntriesOnlyThroughMaterial(const CutBlock& block, const std::vector<CutterPass>& earlier,
+                                               const std::vector<cam::ToolpathMove>& moves, double radius, bool ball)
+{
+    cutfield::Options options;
+    options.cell = 0.05;
+    cutfield::Field field({block.x0, block.y0, block.x1, block.y1, block.top}, {radius, ball}, options);
+    for (const CutterPass& pass : earlier) {
+        field.useCutter({pass.radius, pass.corner > 0.0});
+        field.walk(*pass.moves);
+    }
+    field.useCutter({radius, ball});
+    cutfield::AirDescents air;
+    // The moves from `from` up to `to`, after the one before `from`.
+    std::size_t walked = 0;
+    auto walkTo = [&](std::size_t to) {
+        if (to <= walked + 1)
+            return;
+        field.walk(cam::Toolpath(moves.begin() + static_cast<std::ptrdiff_t>(walked ? walked - 1 : 0),
+                                 moves.begin() + static_cast<std::ptrdiff_t>(to)),
+                   &air);
+        walked = to;
+    };
+    for (const EntryRun& run : entryRuns(moves)) {
+        walkTo(run.first);
+        std::size_t last = run.first;
+        while (last + 1 < moves.size() && moves[last + 1].isHelix)
+            ++last;
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (std::size_t i = run.first - 1; i <= last; ++i) {
+            x0 = std::min(x0, moves[i].position.x);
+            y0 = std::min(y0, moves[i].position.y);
+            x1 = std::max(x1, moves[i].position.x);
+            y1 = std::max(y1, moves[i].position.y);
+        }
+        double highest = -1e300;
+        const double step = field.cell();
+        for (double y = y0 - radius; y <= y1 + radius; y += step) {
+            for (double x = x0 - radius; x <= x1 + radius; x += step) {
+                bool under = false;
+                for (std::size_t i = run.first; i <= last && !under; ++i) {
+                    const geom::Point& a = moves[i - 1].position;
+                    const geom::Point& b = moves[i].position;
+                    const double ex = b.x - a.x, ey = b.y - a.y;
+                    const double len2 = ex * ex + ey * ey;
+                    const double t =
+                        len2 > 0.0 ? std::clamp(((x - a.x) * ex + (y - a.y) * ey) / len2, 0.0, 1.0) : 0.0;
+                    under = std::hypot(x - (a.x + t * ex), y - (a.y + t * ey)) <= radius;
+                }
+                if (under)
+                    highest = std::max(highest, field.heightAt(x, y));
+            }
+        }
+        EXPECT_GT(highest, run.endZ + 0.01) << "the entry at move " << run.first << " down to " << run.endZ
+                                            << " turns over no material";
+        EXPECT_LE(run.startZ, highest + 1.0 + field.cell() + 1e-6)
+            << "the entry at move " << run.first << " starts at " << run.startZ << " over material at " << highest;
+    }
+    walkTo(moves.size());
+    return air.share();
 }
 
 } // namespace cavity_test

@@ -206,6 +206,15 @@ TEST(IPWEngine, ReplayGroupsHeightsAndChainsSegments)
     const clip::Paths at10 = e.getStockAtZ(10.0);
     EXPECT_TRUE(inside(50, 10, at10));
     EXPECT_FALSE(inside(50, 90, at10));
+    // The toolpath is kept as replayed, until the engine starts again.
+    ASSERT_EQ(e.replayedPaths().size(), 1u);
+    EXPECT_EQ(e.replayedPaths()[0].moves.size(), path.size());
+    EXPECT_EQ(e.replayedPaths()[0].moves[2].position.x, 90.0);
+    EXPECT_EQ(e.replayedPaths()[0].cutterDiameter, 6.0);
+    EXPECT_FALSE(e.replayFlatEndMill({move(0, 0, 10)}, 10.0, {}));
+    EXPECT_EQ(e.replayedPaths().size(), 1u);
+    e.reset();
+    EXPECT_TRUE(e.replayedPaths().empty());
 }
 
 TEST(IPWEngine, RestMaterialKeepsAPostInAPocket)

@@ -108,6 +108,25 @@ TEST(CutField, ALargeBlockTakesCoarserCellsAndStillSeesTheSlot)
     EXPECT_EQ(uncut.worstIndex, 1u);
 }
 
+TEST(CutField, TimesTheFeedDescentsThatMeetNoMaterial)
+{
+    // After the slot: fed down into its end (air), a ramp down along its
+    // floor's line from above the floor (air) and on below it (material),
+    // down outside the block (air), and into uncut stock (material).
+    const cam::Toolpath after{rapid(10, 20, 25),  rapid(10, 20, -4), plunge(10, 20, -5), rapid(20, 21, -4),
+                              feed(25, 21, -4.9), feed(30, 21, -6),  rapid(30, 21, 25),  rapid(70, 20, 25),
+                              plunge(70, 20, -5), rapid(70, 20, 25), rapid(45, 20, 1),   plunge(45, 20, -1)};
+    cutfield::Field field(kBlock, {3.0, false});
+    cutfield::AirDescents air;
+    field.walk(joined(kSlot, after), &air);
+    const double airSeconds = (1.0 + 30.0) / 460.0 * 60.0 + std::hypot(5.0, 0.9) / 915.0 * 60.0;
+    EXPECT_EQ(air.moves, 3u);
+    EXPECT_NEAR(air.seconds, airSeconds, 1e-6);
+    const feeddescents::Figures all = feeddescents::measure(joined(kSlot, after), 0.0);
+    EXPECT_NEAR(air.feedSeconds, all.feedSeconds, 1e-6);
+    EXPECT_NEAR(air.share(), airSeconds / all.feedSeconds, 1e-9);
+}
+
 TEST(FeedDescents, CountsStraightDescentsAndTimesThemAsThePostsDo)
 {
     // Top of stock 0: plunged from 25, cut along, fed down in two pieces,

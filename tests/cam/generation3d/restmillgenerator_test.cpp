@@ -2,6 +2,7 @@
 
 #include <Standard_Failure.hxx>
 
+#include <set>
 #include <stdexcept>
 
 #include "cam/generation3d/cavitymillgenerator.h"
@@ -18,6 +19,22 @@ using cam::RestMillGenerator;
 using cam::ToolpathMove;
 
 namespace {
+
+// A rest mill of the part from the top of stock at 0 down to -9.8, walls
+// 0.6, floors 0.2, in steps of 2.
+std::shared_ptr<cam::RestMillOperation> restOp(const TopoDS_Shape& part, const QString& toolId)
+{
+    auto rest = std::make_shared<cam::RestMillOperation>();
+    rest->toolId = toolId;
+    rest->targetShape = part;
+    rest->topOfStock = 0.0;
+    rest->depth = -9.8;
+    rest->stockToLeaveWalls = 0.6;
+    rest->stockToLeaveFloors = 0.2;
+    rest->maxRoughingStepDown = 2.0;
+    rest->useDepthCuts = true;
+    return rest;
+}
 
 // The block with a centred 60 x 40 x 10 pocket, roughed by a 10 mm cavity
 // mill and then rest milled with a 4 mm end mill; both cutters are project
@@ -39,15 +56,7 @@ protected:
         ASSERT_EQ(cavity->errorMessage, "");
         cavity->isDirty = false; // as the toolpath worker leaves a success
 
-        rest = std::make_shared<cam::RestMillOperation>();
-        rest->toolId = small->id;
-        rest->targetShape = part;
-        rest->topOfStock = 0.0;
-        rest->depth = -9.8;
-        rest->stockToLeaveWalls = 0.6;
-        rest->stockToLeaveFloors = 0.2;
-        rest->maxRoughingStepDown = 2.0;
-        rest->useDepthCuts = true;
+        rest = restOp(part, small->id);
         operations = {cavity, rest};
     }
 
@@ -267,7 +276,8 @@ TEST_F(RestMillTest, EntriesStartJustAboveTheMaterialOfTheirLevel)
     // entries from trusting the level above. With the default heights, the
     // cutter comes down by rapid to 1 mm above the top of stock, or lower
     // where the cavity mill or the rest mill's own levels cleared its disc,
-    // and feeds from there.
+    // and feeds from there. The cavity mill opened the floors of every
+    // level, so the corners are all entered from the side, without a helix.
     const CutBlock block{-50, -50, 50, 50, 0.0};
     for (const std::vector<TopoDS_Shape>& checks :
          {std::vector<TopoDS_Shape>{}, std::vector<TopoDS_Shape>{box(35, -10, 0, 45, 10, 12)}}) {
@@ -276,11 +286,69 @@ TEST_F(RestMillTest, EntriesStartJustAboveTheMaterialOfTheirLevel)
         generate(ipw, checks);
         ASSERT_EQ(rest->errorMessage, "");
         const std::vector<int> entered = expectEntriesJustAboveTheMaterial(rest->toolpath, 0.0, levels, &ipw, 2.0);
-        EXPECT_GE(entered.size(), 3u);
+        EXPECT_TRUE(entered.empty());
         EXPECT_LE(feeddescents::measure(rest->toolpath, rest->topOfStock).share(), 0.02);
         expectDescentsFromJustAboveTheMaterial(block, {{&cavity->toolpath, 5.0, 0.0}}, rest->toolpath, 2.0, 0.0);
         expectRapidsClearOfMaterial(block, {{&cavity->toolpath, 5.0, 0.0}}, rest->toolpath, 2.0, 0.0);
     }
+}
+
+TEST(RestMillGenerator, EntriesTurnOnlyThroughMaterial)
+{
+    // An L-shaped boss with a closed 10 x 10 pocket in the 100 x 100 x 20
+    // block, roughed by a 10 mm cavity mill down to Z -4 (walls 0.5, floors
+    // 0.2), then rest milled with a 4 mm end mill down to -9.8. Above -4 the
+    // rest lies in the boss's inner corner, over the floors the cavity mill
+    // opened, and in the pocket the cavity mill could not enter, which is
+    // solid; below it the levels' regions reach past the stock. A helix or
+    // ramp only turns through material, judged over the block as the cavity
+    // mill and the moves before it cut it.
+    const TopoDS_Shape part =
+        cut(fuse(box(-20, -20, -20, 20, 20, 0), box(-20, 20, -20, 0, 35, 0)), box(-5, -5, -6, 5, 5, 0));
+    const cam::Stock stock = bossStock();
+    auto big = endMill(10.0, "rest-entry-10");
+    auto small = endMill(4.0, "rest-entry-4");
+    cam::ToolLibrary::instance().registerActiveTool(big);
+    cam::ToolLibrary::instance().registerActiveTool(small);
+    auto cavity = cavityOp(part);
+    cavity->depth = -4.0;
+    cavity->toolId = big->id;
+    cam::CavityMillGenerator::generate(cavity, big, stock, nullptr, {}, {}, 3.0, TopoDS_Shape(), nullptr);
+    ASSERT_EQ(cavity->errorMessage, "");
+    cavity->isDirty = false;
+
+    auto rest = restOp(part, small->id);
+    cam::IPWEngine ipw;
+    std::string error;
+    ASSERT_TRUE(RestMillGenerator::rebuildInputStock(ipw, stock, TopoDS_Shape(), {cavity, rest}, rest.get(), error, {}))
+        << error;
+    RestMillGenerator::generate(rest, small, TopoDS_Shape(), stock, ipw, {}, 3.0, TopoDS_Shape(), {});
+    cam::ToolLibrary::instance().unregisterActiveTool(big->id);
+    cam::ToolLibrary::instance().unregisterActiveTool(small->id);
+    ASSERT_EQ(rest->errorMessage, "");
+
+    const CutBlock block{-50, -50, 50, 50, 0.0};
+    const std::vector<CutterPass> earlier{{&cavity->toolpath, 5.0, 0.0}};
+    const auto runs = entryRuns(rest->toolpath);
+    // The pocket is entered by a helix at each of its levels, and nothing else.
+    std::set<double> spiralled;
+    for (const EntryRun& run : runs) {
+        const ToolpathMove& down = rest->toolpath[run.first - 1];
+        EXPECT_LT(std::hypot(down.position.x, down.position.y), 5.0) << "an entry at " << run.first;
+        spiralled.insert(run.endZ);
+    }
+    EXPECT_EQ(spiralled, (std::set<double>{-2.0, -4.0}));
+    EXPECT_LE(expectEntriesOnlyThroughMaterial(block, earlier, rest->toolpath, 2.0, false), 0.02);
+    // Every level is entered.
+    std::set<double> reached;
+    for (std::size_t i = 1; i < rest->toolpath.size(); ++i) {
+        if (!rest->toolpath[i].rapid && rest->toolpath[i].position.z < rest->toolpath[i - 1].position.z - 1e-9)
+            reached.insert(rest->toolpath[i].position.z);
+    }
+    for (double z : {-2.0, -4.0, -6.0, -8.0, -9.8})
+        EXPECT_EQ(reached.count(z), 1u) << "level " << z << " is never entered";
+    expectDescentsFromJustAboveTheMaterial(block, earlier, rest->toolpath, 2.0, 0.0);
+    expectRapidsClearOfMaterial(block, earlier, rest->toolpath, 2.0, 0.0);
 }
 
 // After a cavity that left walls 0.5 and floors 0.2, a rest mill with no
