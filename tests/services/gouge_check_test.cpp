@@ -29,6 +29,14 @@ vortak::model::Tool cutter(int type, double diameter = 6.0, double corner = 0.0)
     return tool;
 }
 
+vortak::model::Tool cone(double angle, double tip = 0.0)
+{
+    vortak::model::Tool tool = cutter(vortak::model::kConeCutterType);
+    tool.coneAngle = angle;
+    tool.tipDiameter = tip;
+    return tool;
+}
+
 GougeCheckResult checked(const Toolpath& path, const Mesh3D& mesh, const vortak::model::Tool& tool,
                          double chordError = 0.0)
 {
@@ -79,6 +87,24 @@ TEST(GougeCheckTest, FeedMovesBelowTheSurfaceAreCountedAndTheFirstIsNamed)
     EXPECT_TRUE(clear.message.empty());
 }
 
+// Where a later move cuts deeper than the first, both are named: a ramp
+// down into the box, then a cut along its bottom.
+TEST(GougeCheckTest, TheDeepestGougeIsNamedBesideTheFirst)
+{
+    const Mesh3D box = Mesh3D::createBox(0, 100, 0, 100, 0, 20);
+    const Toolpath path = pathOf({rapid(10, 10, 30), feed(10, 10, 20), feed(30, 10, 19.5), feed(50, 10, 18),
+                                  feed(90, 10, 18), feed(90, 50, 19)});
+    const GougeCheckResult r = checked(path, box, cutter(0));
+    EXPECT_EQ(r.gougingMoves, 4);
+    EXPECT_EQ(r.firstGougeMove, 2);
+    EXPECT_NEAR(r.firstGougeDepth, 0.5, 1e-9);
+    EXPECT_EQ(r.deepestGougeMove, 3);
+    EXPECT_NEAR(r.deepestGouge, 2.0, 1e-9);
+    EXPECT_NEAR(r.deepestGougePoint.x, 50.0, 1e-9) << "the first point as deep";
+    EXPECT_EQ(r.message, "Gouge: the cutter runs below the part's surface first at move #2 (30.000, 10.000, 19.500); "
+                         "deepest 2.000 mm at move #3 (50.000, 10.000, 18.000); 4 moves cut into the part.");
+}
+
 TEST(GougeCheckTest, TheToleranceIsTheMeshesChordErrorAndALittleMore)
 {
     const Mesh3D box = Mesh3D::createBox(0, 100, 0, 100, 0, 20);
@@ -104,9 +130,14 @@ TEST(GougeCheckTest, EachCutterShapeMeetsAnEdgeAsItIsShaped)
         vortak::model::Tool tool;
         bool gouges;
     };
+    // A 90° cone's flank stands 2.5 above its tip there, a 140° drill
+    // point's 0.91.
     const Case cases[] = {{"flat", cutter(0), true},
                           {"ball", cutter(1), false},
                           {"bull nose r1", cutter(2, 6.0, 1.0), true},
+                          {"90° cone", cone(90.0), false},
+                          {"140° drill point", cone(140.0), true},
+                          {"a cone of no usable angle, as its cylinder", cone(180.0), true},
                           {"another shape, as its cylinder", cutter(3), true},
                           {"a thinner flat", cutter(0, 4.0), false}};
     for (const Case& c : cases)
