@@ -204,10 +204,11 @@ std::shared_ptr<Op> heights(std::shared_ptr<Op> op, const char* name, const std:
     return op;
 }
 
-// The top faced at Z 0, `deeper` below it.
+// The top faced at Z 0 over the outline, `deeper` below it.
 inline std::shared_ptr<cam::Operation> facing(const std::shared_ptr<cam::Tool>& tool, double deeper = 0.0)
 {
     auto op = heights(std::make_shared<cam::FacingOperation>(), "Facing", tool, 0.5, -deeper);
+    op->chains = {closedChain(rectangle(0, 0, 80, 60, 0.0))};
     cam::FacingGenerator::generate(op, tool, plateStock());
     return op;
 }
