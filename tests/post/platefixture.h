@@ -14,6 +14,7 @@
 #include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRep_Tool.hxx>
+#include <Geom_Curve.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
@@ -43,6 +44,21 @@ inline double pointHeight(double diameter, double angle)
     return diameter / 2.0 / std::tan(angle / 2.0 * kPi / 180.0);
 }
 
+// The edges of `shape` whose two ends `keep` takes.
+template <typename Keep>
+std::vector<TopoDS_Edge> edgesWhere(const TopoDS_Shape& shape, Keep keep)
+{
+    std::vector<TopoDS_Edge> edges;
+    for (TopExp_Explorer ex(shape, TopAbs_EDGE); ex.More(); ex.Next()) {
+        const TopoDS_Edge& edge = TopoDS::Edge(ex.Current());
+        Standard_Real first = 0.0, last = 0.0;
+        const Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
+        if (!curve.IsNull() && keep(curve->Value(first), curve->Value(last)))
+            edges.push_back(edge);
+    }
+    return edges;
+}
+
 // X 0..80, Y 0..60, Z -20..0; the top's outer edges chamfered 1 x 45°; a
 // through hole D10 at (15, 45); a blind hole D6.8 at (15, 15), full to
 // Z -10, then a 118° drill point; a pocket X 35..65, Y 30..50, 5 deep,
@@ -51,14 +67,10 @@ inline TopoDS_Shape plate()
 {
     const TopoDS_Shape box = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, -20), gp_Pnt(80, 60, 0)).Shape();
     BRepFilletAPI_MakeChamfer chamfer(box);
-    for (TopExp_Explorer ex(box, TopAbs_EDGE); ex.More(); ex.Next()) {
-        const TopoDS_Edge& edge = TopoDS::Edge(ex.Current());
-        Standard_Real first = 0.0, last = 0.0;
-        const gp_Pnt a = BRep_Tool::Curve(edge, first, last)->Value(first);
-        const gp_Pnt b = BRep_Tool::Curve(edge, first, last)->Value(last);
-        if (std::abs(a.Z()) < 1e-9 && std::abs(b.Z()) < 1e-9)
-            chamfer.Add(1.0, edge);
-    }
+    for (const TopoDS_Edge& top : edgesWhere(box, [](const gp_Pnt& a, const gp_Pnt& b) {
+             return std::abs(a.Z()) < 1e-9 && std::abs(b.Z()) < 1e-9;
+         }))
+        chamfer.Add(1.0, top);
     TopoDS_Shape part = chamfer.Shape();
 
     const TopoDS_Shape through =
@@ -72,14 +84,10 @@ inline TopoDS_Shape plate()
 
     const TopoDS_Shape pocketBox = BRepPrimAPI_MakeBox(gp_Pnt(35, 30, -5), gp_Pnt(65, 50, 5)).Shape();
     BRepFilletAPI_MakeFillet rounded(pocketBox);
-    for (TopExp_Explorer ex(pocketBox, TopAbs_EDGE); ex.More(); ex.Next()) {
-        const TopoDS_Edge& edge = TopoDS::Edge(ex.Current());
-        Standard_Real first = 0.0, last = 0.0;
-        const gp_Pnt a = BRep_Tool::Curve(edge, first, last)->Value(first);
-        const gp_Pnt b = BRep_Tool::Curve(edge, first, last)->Value(last);
-        if (std::abs(a.X() - b.X()) < 1e-9 && std::abs(a.Y() - b.Y()) < 1e-9)
-            rounded.Add(5.0, edge);
-    }
+    for (const TopoDS_Edge& upright : edgesWhere(pocketBox, [](const gp_Pnt& a, const gp_Pnt& b) {
+             return std::abs(a.X() - b.X()) < 1e-9 && std::abs(a.Y() - b.Y()) < 1e-9;
+         }))
+        rounded.Add(5.0, upright);
     for (const TopoDS_Shape& cut : {through, blind, rounded.Shape()})
         part = BRepAlgoAPI_Cut(part, cut).Shape();
     return part;

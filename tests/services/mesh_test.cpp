@@ -353,7 +353,8 @@ TEST(MeshTest, ExactContactsMatchADenseSearchOnRandomTriangles)
             // Never below any point of the triangle, and no higher than the
             // lattice spacing allows.
             ASSERT_GE(exact, sampled - 1e-7) << "trial " << trial << " type " << tool.type;
-            ASSERT_LE(exact, sampled + 0.05 * (1.0 + profileOf(tool).rise)) << "trial " << trial << " type " << tool.type;
+            ASSERT_LE(exact, sampled + 0.05 * (1.0 + profileOf(tool).rise))
+                << "trial " << trial << " type " << tool.type;
         }
     }
     EXPECT_GT(contacts, 600);
