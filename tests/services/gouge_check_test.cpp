@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace vortak::toolpath;
 using vortak::core::Vec3;
 using svctest::arc;
@@ -142,6 +144,29 @@ TEST(GougeCheckTest, EachCutterShapeMeetsAnEdgeAsItIsShaped)
                           {"a thinner flat", cutter(0, 4.0), false}};
     for (const Case& c : cases)
         EXPECT_EQ(checked(path, box, c.tool).gougingMoves > 0, c.gouges) << c.name;
+}
+
+// A 30° engraver's flank rises 3.73 mm per mm: on a face as steep, a mesh
+// 0.01 mm outside the true face stands 0.039 mm higher, which the check
+// allows; 0.1 mm more is a gouge.
+TEST(GougeCheckTest, OnASteepFlankTheChordErrorCountsAsHighAsItStands)
+{
+    const double rise = 1.0 / std::tan(15.0 * M_PI / 180.0);
+    auto flank = [rise](double lift) {
+        // The face the cone's flank lies on along -X from a tip at the origin.
+        auto z = [&](double x) { return -rise * x + lift; };
+        Mesh3D mesh;
+        mesh.addTriangle(Triangle3D(Vec3(-0.2, -2, z(-0.2)), Vec3(-2, -2, z(-2)), Vec3(-2, 2, z(-2))));
+        mesh.addTriangle(Triangle3D(Vec3(-0.2, -2, z(-0.2)), Vec3(-2, 2, z(-2)), Vec3(-0.2, 2, z(-0.2))));
+        mesh.buildIndex();
+        return mesh;
+    };
+    const double outside = 0.01 * std::sqrt(1.0 + rise * rise);
+    const Toolpath along = pathOf({rapid(0, -0.5, 10), feed(0, -0.5, 0), feed(0, 0.5, 0)});
+    EXPECT_EQ(checked(along, flank(outside), cone(30.0), 0.01).gougingMoves, 0);
+    const GougeCheckResult into = checked(along, flank(outside + 0.1), cone(30.0), 0.01);
+    EXPECT_EQ(into.gougingMoves, 2);
+    EXPECT_NEAR(into.deepestGouge, outside + 0.1, 1e-6);
 }
 
 TEST(GougeCheckTest, ANickBetweenTheEndsOfALongMoveIsFound)
