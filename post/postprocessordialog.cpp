@@ -552,7 +552,10 @@ void PostProcessorDialog::onPostClicked()
 std::optional<vortak::simulation::VerificationResult>
 PostProcessorDialog::verifyProgram(const PostConfig& config, const vortak::model::MachineDefinition& machine)
 {
-    std::vector<vortak::toolpath::Toolpath> toolpaths = verificationToolpaths(operations, documentTools, config, &machine);
+    // Operations are named by their number in the project's list, also when
+    // posted alone.
+    std::vector<vortak::toolpath::Toolpath> toolpaths = verificationToolpaths(
+        operations, documentTools, config, &machine, document ? &document->getOperations() : nullptr);
     const std::optional<vortak::model::Stock> stock =
         document ? verificationStock(document->getWorkpiece()) : std::nullopt;
     const vortak::model::Setup setup = verificationSetup(toolpaths, config.fixtureSafeZ, stock, &machine);

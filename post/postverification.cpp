@@ -1,11 +1,14 @@
 #include "post/postverification.h"
 
+#include "cam/model/chainoperations.h"
+#include "cam/model/surfaceoperations.h"
 #include "cam/model/toollibrary.h"
 #include "post/postedmotion.h"
 #include "services/machine_library.h"
 #include "services/machined_stock.h"
 #include "services/work_offset.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace cam {
@@ -31,6 +34,64 @@ vortak::core::Vec3 vec(const MovePoint& p)
     return {p.x, p.y, p.z};
 }
 
+// The point of a drill, chamfer mill or engraving tool of its standard
+// outline: its included angle and the flat at its tip. A custom outline is
+// not a cone.
+bool conicalPoint(const Tool& tool, double& angle, double& tipDiameter)
+{
+    if (!tool.cuttingProfile.isEmpty())
+        return false;
+    if (const auto* drill = dynamic_cast<const Drill*>(&tool)) {
+        angle = drill->tipAngle;
+        tipDiameter = 0.0;
+        return true;
+    }
+    if (const auto* engraver = dynamic_cast<const EngravingTool*>(&tool)) {
+        angle = engraver->includedAngle;
+        tipDiameter = engraver->tipDiameter;
+        return true;
+    }
+    if (const auto* chamfer = dynamic_cast<const ChamferMill*>(&tool)) {
+        angle = chamfer->includedAngle;
+        tipDiameter = chamfer->tipDiameter;
+        return true;
+    }
+    return false;
+}
+
+// Why an operation cuts into the modelled part on purpose; empty when it
+// must not.
+std::string cutsPartByDesign(const Operation& op, const Tool* tool)
+{
+    if (op.type == OperationType::Engraving)
+        return "an engraving cuts the part's surface by design.";
+    if (op.type == OperationType::Thread)
+        return "thread milling cuts threads the model does not hold.";
+    const auto* drill = dynamic_cast<const DrillOperation*>(&op);
+    if (dynamic_cast<const Tap*>(tool) || (op.type == OperationType::Drill && drill && drill->cycleType == 4))
+        return "tapping cuts threads the model does not hold.";
+    return {};
+}
+
+// The operation's number in the list: its own place, or that of the
+// transform whose copy it is; 0 when the list does not hold it.
+std::int32_t numberInList(const std::shared_ptr<Operation>& op,
+                          const std::vector<std::shared_ptr<Operation>>* list)
+{
+    if (!list)
+        return 0;
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        const std::shared_ptr<Operation>& listed = (*list)[i];
+        bool found = listed == op;
+        if (const auto* transform = dynamic_cast<const TransformOperation*>(listed.get()); transform && !found)
+            found = std::find(transform->generatedOperations.begin(), transform->generatedOperations.end(), op)
+                != transform->generatedOperations.end();
+        if (found)
+            return static_cast<std::int32_t>(i + 1);
+    }
+    return 0;
+}
+
 } // namespace
 
 vortak::model::Tool verificationCutter(const Tool* tool)
@@ -50,6 +111,16 @@ vortak::model::Tool verificationCutter(const Tool* tool)
     default: break;
     }
     cutter.diameter = tool->diameter;
+    double angle = 0.0;
+    double tip = 0.0;
+    if (conicalPoint(*tool, angle, tip)) {
+        cutter.type = vortak::model::kConeCutterType;
+        cutter.coneAngle = angle;
+        cutter.tipDiameter = tip;
+        // A point the checks cannot follow is held as its cylinder.
+        if (!cutter.hasCone())
+            cutter.type = vortak::simulation::kOtherCutterType;
+    }
     if (const auto* bull = dynamic_cast<const BullNoseMill*>(tool))
         cutter.cornerRadius = bull->cornerRadius;
     else
@@ -68,7 +139,8 @@ vortak::model::Tool verificationCutter(const Tool* tool)
 
 std::vector<vortak::toolpath::Toolpath> verificationToolpaths(
     const std::vector<std::shared_ptr<Operation>>& operations, const QList<std::shared_ptr<Tool>>& documentTools,
-    const PostConfig& post, const vortak::model::MachineDefinition* machine)
+    const PostConfig& post, const vortak::model::MachineDefinition* machine,
+    const std::vector<std::shared_ptr<Operation>>* list)
 {
     using vortak::toolpath::Move;
     std::vector<vortak::toolpath::Toolpath> toolpaths;
@@ -82,6 +154,8 @@ std::vector<vortak::toolpath::Toolpath> verificationToolpaths(
         const std::shared_ptr<Tool> tool = resolveCutter(op->toolId, documentTools);
         path.tool = verificationCutter(tool.get());
         path.operationType = static_cast<std::int32_t>(op->type);
+        path.listNumber = numberInList(op, list);
+        path.cutsPartByDesign = cutsPartByDesign(*op, tool.get());
         path.feedRate = path.tool.feedRate;
         path.plungeRate = path.tool.plungeRate;
         path.topOfStock = op->topOfStock;

@@ -18,18 +18,24 @@ namespace cam {
 
 // What the pre-post safety checks see of the operations to post: one
 // toolpath per clean operation with moves, carrying its cutter, feeds, type
-// and heights. Cutters are found as the post finds them: the project's
-// tools first, the library only when the project has none; an operation
-// without one is checked with the default cutter. The estimated time of
-// each is that of its body as `post` writes it, rapids at the machine's
-// rates when one is given (PostedMotion).
+// and heights, and, for engravings, thread milling and tapping, that they
+// cut into the modelled part by design. Cutters are found as the post finds
+// them: the project's tools first, the library only when the project has
+// none; an operation without one is checked with the default cutter. The
+// estimated time of each is that of its body as `post` writes it, rapids at
+// the machine's rates when one is given (PostedMotion). With `list`, the
+// operations of the Toolpaths list, each toolpath carries its operation's
+// number there (a transform's copies that of the transform).
 std::vector<vortak::toolpath::Toolpath> verificationToolpaths(
     const std::vector<std::shared_ptr<Operation>>& operations, const QList<std::shared_ptr<Tool>>& documentTools,
-    const PostConfig& post = PostConfig(), const vortak::model::MachineDefinition* machine = nullptr);
+    const PostConfig& post = PostConfig(), const vortak::model::MachineDefinition* machine = nullptr,
+    const std::vector<std::shared_ptr<Operation>>* list = nullptr);
 
 // The cutter record of the checks for a tool of ours, its holder starting
-// at its overall length; the default record for none. Only end mills, ball and bull nose mills keep a type the checks
-// can cut with; any other tool, and none, is kOtherCutterType.
+// at its overall length; the default record for none. End mills, ball and
+// bull nose mills keep their shape; drills, chamfer mills and engraving
+// tools of their standard outline are cones (kConeCutterType); any other
+// tool, and none, is kOtherCutterType.
 vortak::model::Tool verificationCutter(const Tool* tool);
 
 // The machine a controller family is checked against.

@@ -45,7 +45,7 @@ public:
         : mesh(mesh), bound(bound), cutter(cutter), tolerance(tolerance)
     {
         reach = 0.5 * cutter.diameter + tolerance;
-        step = GougeChecker::sampleStep(0.5 * cutter.diameter, tolerance);
+        step = GougeChecker::sampleStep(cutter, tolerance);
     }
 
     std::uint64_t samples = 0;
@@ -106,13 +106,22 @@ private:
 
 bool finite(const core::Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
+std::string pointText(const core::Vec3& p)
+{
+    return "(" + core::formatFixed(p.x, 3) + ", " + core::formatFixed(p.y, 3) + ", " + core::formatFixed(p.z, 3) + ")";
+}
+
 std::string gougeMessage(const GougeCheckResult& r)
 {
-    const core::Vec3& p = r.firstGougePoint;
-    return "Gouge at move #" + std::to_string(r.firstGougeMove) + ": the cutter runs "
-        + core::formatFixed(r.firstGougeDepth, 3) + " mm below the part's surface at (" + core::formatFixed(p.x, 3)
-        + ", " + core::formatFixed(p.y, 3) + ", " + core::formatFixed(p.z, 3) + "); "
-        + std::to_string(r.gougingMoves) + (r.gougingMoves == 1 ? " move cuts" : " moves cut") + " into the part.";
+    const std::string count =
+        std::to_string(r.gougingMoves) + (r.gougingMoves == 1 ? " move cuts" : " moves cut") + " into the part.";
+    if (r.deepestGougeMove == r.firstGougeMove)
+        return "Gouge at move #" + std::to_string(r.firstGougeMove) + ": the cutter runs "
+            + core::formatFixed(r.deepestGouge, 3) + " mm below the part's surface at " + pointText(r.deepestGougePoint)
+            + "; " + count;
+    return "Gouge: the cutter runs below the part's surface first at move #" + std::to_string(r.firstGougeMove) + " "
+        + pointText(r.firstGougePoint) + "; deepest " + core::formatFixed(r.deepestGouge, 3) + " mm at move #"
+        + std::to_string(r.deepestGougeMove) + " " + pointText(r.deepestGougePoint) + "; " + count;
 }
 
 } // namespace
@@ -120,20 +129,43 @@ std::string gougeMessage(const GougeCheckResult& r)
 model::Tool GougeChecker::droppedCutter(const model::Tool& tool)
 {
     model::Tool cutter = tool;
-    if (cutter.type != 1 && cutter.type != 2) {
+    if (cutter.type != 1 && cutter.type != 2 && !cutter.hasCone()) {
         cutter.type = 0;
         cutter.cornerRadius = 0.0;
     }
     return cutter;
 }
 
-double GougeChecker::sampleStep(double cutterRadius, double tolerance)
+model::Tool GougeChecker::wornCutter(const model::Tool& tool, double tolerance)
+{
+    model::Tool cutter = droppedCutter(tool);
+    cutter.diameter = std::max(0.0, tool.diameter - 2.0 * tolerance);
+    cutter.cornerRadius = std::min(cutter.cornerRadius, 0.5 * cutter.diameter);
+    cutter.tipDiameter = std::min(cutter.tipDiameter, cutter.diameter);
+    return cutter;
+}
+
+double GougeChecker::toleranceFor(const model::Tool& tool, double chordError)
+{
+    const double chord = std::isfinite(chordError) ? std::max(0.0, chordError) : 0.0;
+    // A cone rests on faces as steep as its flank, where the mesh's chord
+    // error stands 1 / sin(half angle) as high.
+    const model::Tool cutter = droppedCutter(tool);
+    if (cutter.hasCone())
+        return chord / std::sin(cutter.coneAngle * kPi / 360.0) + kGougeTolerance;
+    return chord + kGougeTolerance;
+}
+
+double GougeChecker::sampleStep(const model::Tool& cutter, double tolerance)
 {
     // A cutter of radius r passing a point of the part at a distance g
-    // inside its reach overlaps it by more than t along 2 sqrt(2 r (g - t)).
+    // inside its reach overlaps it by more than t along 2 sqrt(2 r (g - t));
+    // a cone's flank rising k mm per mm over it, along at least 2 (g - t) / k.
     const double margin = std::max(kSmallestGouge - tolerance, 0.25 * kSmallestGouge);
-    const double r = std::max(0.0, cutterRadius);
-    const double window = 2.0 * std::sqrt(2.0 * r * margin);
+    const double r = std::max(0.0, 0.5 * cutter.diameter);
+    double window = 2.0 * std::sqrt(2.0 * r * margin);
+    if (cutter.hasCone())
+        window = std::min(window, 2.0 * margin * std::tan(cutter.coneAngle * kPi / 360.0));
     return std::clamp(0.8 * window, kSmallestGouge, 2.0);
 }
 
@@ -142,17 +174,13 @@ core::Result<GougeCheckResult> GougeChecker::check(const Toolpath& toolpath, con
                                                    const std::function<bool()>& keepGoing)
 {
     GougeCheckResult result;
-    const double chord = std::isfinite(options.chordError) ? std::max(0.0, options.chordError) : 0.0;
-    const double tolerance = chord + kGougeTolerance;
+    const double tolerance = GougeChecker::toleranceFor(tool, options.chordError);
     if (mesh.triangles.empty() || toolpath.moves.empty())
         return result;
     if (!(tool.diameter > 0.0) || !std::isfinite(tool.diameter))
         return core::MakeError("gouge-check-cutter", "The cutter has no usable diameter.", "GougeChecker");
 
-    // Dropped a little thinner, so a cut along a wall is not taken for one into it.
-    model::Tool cutter = droppedCutter(tool);
-    cutter.diameter = std::max(0.0, tool.diameter - 2.0 * tolerance);
-    cutter.cornerRadius = std::min(cutter.cornerRadius, 0.5 * cutter.diameter);
+    const model::Tool cutter = wornCutter(tool, tolerance);
     const HeightBound bound(mesh);
 
     const std::vector<Move>& moves = toolpath.moves;
@@ -223,7 +251,12 @@ core::Result<GougeCheckResult> GougeChecker::check(const Toolpath& toolpath, con
                 result.firstGougeDepth = g.depth;
             }
             ++result.gougingMoves;
-            result.deepestGouge = std::max(result.deepestGouge, g.depth);
+            // The first of the deepest.
+            if (g.depth > result.deepestGouge) {
+                result.deepestGouge = g.depth;
+                result.deepestGougeMove = static_cast<std::int32_t>(g.move);
+                result.deepestGougePoint = g.point;
+            }
         }
     if (result.gougingMoves > 0)
         result.message = gougeMessage(result);

@@ -14,7 +14,7 @@ namespace vortak::toolpath {
 struct GougeCheckOptions {
     // How far the part's mesh may lie outside its true surface (its chord
     // error), mm: a cut may run this far, and kGougeTolerance more, below
-    // the mesh's surface and that far into its walls.
+    // the mesh's surface and that far into its walls (GougeChecker::toleranceFor).
     double chordError = 0.0;
     // Worker threads; 0 one per core.
     int threads = 0;
@@ -32,16 +32,22 @@ struct GougeCheckResult {
     std::int32_t firstGougeMove = -1;
     core::Vec3 firstGougePoint;
     double firstGougeDepth = 0.0;
+    // The move that cuts deepest (the first of them), its deepest point and
+    // how far that lies below the surface.
+    std::int32_t deepestGougeMove = -1;
+    core::Vec3 deepestGougePoint;
     double deepestGouge = 0.0;
     std::uint64_t samples = 0; // points dropped onto the part
-    std::string message;       // empty without a gouge
+    // Names the first gouge and, when another move cuts deeper, the
+    // deepest; empty without a gouge.
+    std::string message;
 };
 
 // Whether the feed moves of a toolpath cut into the part given as a mesh:
 // along every feed move, lines and arcs alike, the operation's cutter is
 // dropped onto the mesh, and a point that runs below the dropped height
-// gouges. A cutter of another shape than flat, ball or bull nose is checked
-// as the cylinder that holds it.
+// gouges. A cutter of another shape than flat, ball, bull nose or cone is
+// checked as the cylinder that holds it.
 class GougeChecker {
 public:
     // Fails ("gouge-check-cancelled") when `keepGoing` returned false: it is
@@ -54,10 +60,20 @@ public:
     // one the drop knows, else a flat cylinder as wide.
     static model::Tool droppedCutter(const model::Tool& tool);
 
-    // Along-move distance between checked points for a cutter of this
-    // radius: a gouge of kSmallestGouge over a tolerance `tolerance` is
-    // deeper than the tolerance over at least this length.
-    static double sampleStep(double cutterRadius, double tolerance);
+    // That cutter made `tolerance` thinner on every side, its tip, corner
+    // and point as they were: a cut along a wall is not taken for one into
+    // it, and a depth below a floor or a cone's flank is the cutter's own.
+    static model::Tool wornCutter(const model::Tool& tool, double tolerance);
+
+    // How far a cut may run below the mesh of a part whose chord error is
+    // `chordError` (mm): that error as high as it stands under the cutter,
+    // and kGougeTolerance more.
+    static double toleranceFor(const model::Tool& tool, double chordError);
+
+    // Along-move distance between checked points for this cutter: a gouge
+    // of kSmallestGouge over a tolerance `tolerance` is deeper than the
+    // tolerance over at least this length.
+    static double sampleStep(const model::Tool& cutter, double tolerance);
 };
 
 } // namespace vortak::toolpath

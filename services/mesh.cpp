@@ -27,12 +27,14 @@ std::int64_t packedKey(int ix, int iy)
 }
 
 // The cutter's profile: a flat disc of radius rf ringed by a quarter circle
-// of radius rc, reaching out to r = rf + rc.
+// of radius rc, reaching out to r = rf + rc; or, for a cone, ringed by its
+// flank rising `slope` mm per mm out to r.
 struct Cutter {
     double r;
     double rc;
     double rf;
-    int shape; // 0 flat, 1 ball, 2 bull nose
+    int shape; // 0 flat, 1 ball, 2 bull nose, 3 cone
+    double slope = 0.0;
 
     // Height of the cutter surface above its tip at radial distance d <= r.
     double lift(double d) const
@@ -40,6 +42,8 @@ struct Cutter {
         if (shape == 0 || d <= rf)
             return 0.0;
         const double e = d - rf;
+        if (shape == 3)
+            return e * slope;
         return rc - std::sqrt(std::max(0.0, rc * rc - e * e));
     }
 
@@ -66,6 +70,15 @@ Cutter cutterFor(const model::Tool& tool, double allowance)
         // A corner radius beyond the cutter radius is no torus; cap it.
         c.rc = std::clamp(tool.cornerRadius + allowance, 0.0, std::max(0.0, c.r));
         c.rf = std::max(0.0, c.r - c.rc);
+    } else if (tool.hasCone()) {
+        // A cone of no usable angle or tip is held as the cylinder below.
+        c.shape = 3;
+        c.rc = 0.0;
+        c.slope = 1.0 / std::tan(tool.coneAngle * kPi / 360.0);
+        c.rf = std::clamp(tool.tipDiameter / 2.0 + allowance, 0.0, std::max(0.0, c.r));
+        // A cone taller than the flutes ends where they do.
+        if (tool.fluteLength > 0.0 && std::isfinite(tool.fluteLength))
+            c.r = std::min(c.r, c.rf + tool.fluteLength / c.slope);
     } else {
         c.shape = 0;
         c.rc = 0.0;
@@ -161,6 +174,31 @@ double edgeDrop(const Cutter& c, const core::Vec3& p, const core::Vec3& q, doubl
         return c.shape == 0 ? highest : kNoContact;
 
     switch (c.shape) {
+    case 3: {
+        // The height along the edge is concave: its peak is at an end of the
+        // reach, where the edge leaves the flat tip, or where the edge rises
+        // as steeply as the flank.
+        auto height = [&](double t) {
+            const double dx = p.x + ex * t - x;
+            const double dy = p.y + ey * t - y;
+            return p.z + ez * t - c.lift(std::min(c.r, std::sqrt(dx * dx + dy * dy)));
+        };
+        double best = std::max(height(ta), height(tb));
+        auto consider = [&](double t) {
+            if (t > ta && t < tb)
+                best = std::max(best, height(t));
+        };
+        if (perp2 < c.rf * c.rf) {
+            const double off = std::sqrt((c.rf * c.rf - perp2) / l2);
+            consider(t0 - off);
+            consider(t0 + off);
+        }
+        const double length = std::sqrt(l2);
+        const double ratio = ez / length / c.slope;
+        if (std::fabs(ratio) < 1.0)
+            consider(t0 + ratio * std::sqrt(perp2 / (1.0 - ratio * ratio)) / length);
+        return best;
+    }
     case 1: {
         const double length = std::sqrt(l2);
         const double slope = ez / length;
@@ -218,6 +256,17 @@ double dropOnTriangle(const Triangle3D& triangle, const Cutter& c, double x, dou
             const double zc = (d + c.r - n.x * x - n.y * y) / n.z;
             tip = zc - c.r;
             contact = core::Vec3(x, y, zc) - n * c.r;
+        } else if (c.shape == 3) {
+            // Uphill the plane rises faster or slower than the flank: the
+            // cone rests on its rim or on the edge of its flat tip.
+            const double nh = std::hypot(n.x, n.y);
+            const double ux = nh > 1e-12 ? n.x / nh : 0.0;
+            const double uy = nh > 1e-12 ? n.y / nh : 0.0;
+            const double rise = nh / n.z;
+            const double s = rise > c.slope ? c.r : c.rf;
+            const double z = (d - n.x * x - n.y * y) / n.z + rise * s;
+            tip = z - c.lift(s);
+            contact = core::Vec3(x - s * ux, y - s * uy, z);
         } else {
             const double nh = std::hypot(n.x, n.y);
             const double ux = nh > 1e-12 ? n.x / nh : 0.0;

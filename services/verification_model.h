@@ -10,13 +10,21 @@
 
 namespace vortak::model {
 
+// The cutter type of a cutter with a conical point (drills, chamfer mills,
+// engraving tools): a cone of coneAngle from a flat of tipDiameter out to
+// its diameter, or to where its flutes end when the cone is taller.
+constexpr std::int32_t kConeCutterType = 4;
+
 // The cutter as the pre-post checks see it.
 struct Tool {
     std::string id;
     std::string name = "End Mill";
-    std::int32_t type = 0; // 1 ball nose, 2 bull nose, anything else flat
+    // 1 ball nose, 2 bull nose, kConeCutterType a cone, anything else flat
+    std::int32_t type = 0;
     double diameter = 10.0;
     double cornerRadius = 0.0;
+    double coneAngle = 0.0;   // a cone's included angle, degrees
+    double tipDiameter = 0.0; // the flat at a cone's tip
     double fluteLength = 30.0; // the shank begins this far above the tip
     double gaugeLength = 75.0; // the holder begins this far above the tip
     double shankDiameter = 10.0;
@@ -25,6 +33,13 @@ struct Tool {
     double spindleRpm = 2500.0;
     double feedRate = 400.0;
     double plungeRate = 200.0;
+
+    // A cone the checks can follow: a cone cutter of a usable angle and tip.
+    bool hasCone() const
+    {
+        return type == kConeCutterType && coneAngle > 1.0 && coneAngle < 179.0 && tipDiameter >= 0.0
+            && tipDiameter <= diameter;
+    }
 };
 
 // The raw material as a box; its origin is the minimum X and Y and the top Z.
@@ -103,6 +118,12 @@ struct Toolpath {
 
     model::Tool tool;                  // the operation's real cutter
     std::int32_t operationType = -1;   // the operation type number; -1 unknown
+    // The operation's number in the list the user sees; 0 unknown, and the
+    // checks then number it by its place among the toolpaths.
+    std::int32_t listNumber = 0;
+    // Why its feed moves cut into the modelled part on purpose (an engraving,
+    // threads the model does not hold); empty when they must not.
+    std::string cutsPartByDesign;
     double feedRate = 0.0;             // cutting feed, mm/min; 0 not given
     double plungeRate = 0.0;           // plunge feed, mm/min; 0 not given
     std::optional<double> topOfStock;  // the operation's top-of-stock height

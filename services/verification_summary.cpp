@@ -116,7 +116,8 @@ VerificationResult VerificationSummaryEngine::verify(const std::vector<toolpath:
     MachinedStock material(setup.stock, toolpaths);
     for (std::size_t i = 0; i < toolpaths.size(); ++i) {
         const toolpath::Toolpath& path = toolpaths[i];
-        const std::string op = "Op #" + std::to_string(i + 1) + " [" + path.name + "]: ";
+        const std::int32_t number = path.listNumber > 0 ? path.listNumber : static_cast<std::int32_t>(i + 1);
+        const std::string op = "Op #" + std::to_string(number) + " [" + path.name + "]: ";
         result.estimatedCycleTime += path.stats.estimatedTime;
 
         const model::Tool cutter = checkedCutter(path);
@@ -141,6 +142,10 @@ VerificationResult VerificationSummaryEngine::verify(const std::vector<toolpath:
 
         if (!result.gougesChecked)
             continue;
+        if (!path.cutsPartByDesign.empty()) {
+            result.warnings.push_back(op + "gouges not checked: " + path.cutsPartByDesign);
+            continue;
+        }
         // The programmed path is not where such a cutter runs.
         if (controllerOffsetsCutter(path)) {
             result.warnings.push_back(op + "gouges not checked: the controller offsets the cutter (G41/G42).");

@@ -117,7 +117,7 @@ protected:
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<cam::ToolManagerDialog*>(QApplication::activeModalWidget());
             if (dialog) {
-                QTest::qWaitForWindowExposed(dialog);
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
                 drive(dialog);
                 driven = true;
                 dialog->done(QDialog::Rejected);

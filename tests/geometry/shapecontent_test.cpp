@@ -85,10 +85,11 @@ TEST(ShapeContent, ReloadingAgainAndAgainKeepsTheText)
     for (int reload = 1; reload <= 4; ++reload) {
         SCOPED_TRACE(reload);
         const TopoDS_Shape back = reloaded(shape);
-        if (reload == 1)
+        if (reload == 1) {
             EXPECT_NE(geom::shapeContentText(back, geom::GeometryDigits::Exact),
                       geom::shapeContentText(shape, geom::GeometryDigits::Exact))
                 << "every bit of the axes is not kept";
+        }
         EXPECT_EQ(geom::shapeContentText(back), text);
         shape = back;
     }

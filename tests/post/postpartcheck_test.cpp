@@ -2,6 +2,7 @@
 // are gouges, a holder that reaches it is a collision, and the summary says
 // what was found, or that there was no part to check.
 #include "custompostfixtures.h"
+#include "platefixture.h"
 #include "postfixtures.h"
 #include "promptrecorder.h"
 
@@ -80,10 +81,11 @@ protected:
     }
 
     // Posts with Yes to the warning and returns the summary's text.
-    QString post(const OperationList& operations)
+    QString post(const OperationList& operations, const std::vector<std::shared_ptr<cam::Tool>>& tools = {})
     {
         cam::PostProcessorDialog dialog(operations);
-        dialog.setDocumentTools({flatTool(), shortTool()});
+        dialog.setDocumentTools(tools.empty() ? std::vector<std::shared_ptr<cam::Tool>>{flatTool(), shortTool()}
+                                              : tools);
         dialog.setDocument(document);
         auto* path = dialog.findChild<QLineEdit*>(QStringLiteral("outputPathEdit"));
         path->setText(out.filePath("part.nc"));
@@ -177,4 +179,42 @@ TEST_F(PostPartCheck, ALongCheckShowsItsProgressAndCancelWritesNothing)
     button->click();
     EXPECT_TRUE(held.dialogSeen);
     EXPECT_EQ(prompts.titles(), QStringList{"Safety Verification Warning"});
+}
+
+// The plate machined as modelled by its seven operations: no gouge, the
+// engraving left out with a line saying why; each operation named by its
+// number in the project's list, also when posted alone, and the pocket run
+// 2 mm deep named by its deepest point.
+TEST_F(PostPartCheck, ThePlateAsModelledPostsWithoutGougesAndEachOperationIsNamedByItsNumber)
+{
+    using namespace platetest;
+    addBody(plate());
+    const std::vector<std::shared_ptr<cam::Tool>> tools = {
+        endMill("End Mill D16", 1, 16.0), endMill("End Mill D10", 2, 10.0), endMill("End Mill D8", 3, 8.0),
+        drill("Drill D10 140", 4, 10.0, 140.0), drill("Drill D6.8 118", 5, 6.8, 118.0),
+        chamferMill("Chamfer Mill D10 90", 6, 10.0, 90.0, 0.5), engraver("Engraving D3 60", 7, 3.0, 60.0, 0.2)};
+    OperationList program = {facing(tools[0]),      outline(tools[1]),   pocket(tools[2]),   throughHole(tools[3]),
+                             blindHole(tools[4]), chamfer(tools[5]), engraving(tools[6])};
+    for (const auto& op : program) {
+        ASSERT_FALSE(op->toolpath.empty()) << op->name.toStdString();
+        op->isDirty = false;
+    }
+    document->setOperations(program);
+
+    const QString summary = post(program, tools);
+    EXPECT_FALSE(prompts.titles().contains("Safety Verification Warning")) << warning().toStdString();
+    EXPECT_TRUE(summary.contains("• Collisions: 0<br>• Gouges: 0<br>")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(
+        "<p>Op #7 [Engraving]: gouges not checked: an engraving cuts the part's surface by design.</p>"))
+        << summary.toStdString();
+
+    auto deep = pocket(tools[2], 2.0);
+    deep->isDirty = false;
+    program[2] = deep;
+    document->setOperations(program);
+    post({deep}, tools);
+    EXPECT_TRUE(warning().contains("<li><b>Op #3 [Pocket]: Gouge: the cutter runs below the part's surface "
+                                   "first at move #"))
+        << warning().toStdString();
+    EXPECT_TRUE(warning().contains("; deepest 2.000 mm at move #")) << warning().toStdString();
 }

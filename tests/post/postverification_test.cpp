@@ -9,6 +9,9 @@
 #include "services/machined_stock.h"
 #include "services/verification_summary.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+
 using namespace posttest;
 
 namespace {
@@ -111,25 +114,44 @@ TEST(PostVerification, CuttersAreResolvedAsThePostResolvesThem)
     cam::ToolLibrary::instance().removeTool("library-ball");
 }
 
-// Only cutters whose end the checks can follow credit what they cut: a
+// Drills, chamfer mills and engraving tools are checked by their cone;
+// only cutters whose end the checks can follow credit what they cut: a
 // second pass that rapids down into the first pass's slot passes with an end
 // mill, not with a drill or a cutter the project does not hold.
 TEST(PostVerification, OnlyEndMillShapesCreditTheirCuts)
 {
     const std::int32_t other = vortak::simulation::kOtherCutterType;
+    const std::int32_t cone = vortak::model::kConeCutterType;
+    auto profiled = std::make_shared<cam::ChamferMill>();
+    profiled->cuttingProfile = QJsonArray{QJsonObject{{"z", 0.0}, {"radius", 1.0}},
+                                          QJsonObject{{"z", 10.0}, {"radius", 5.0}}};
+    auto flatPoint = std::make_shared<cam::Drill>();
+    flatPoint->tipAngle = 180.0;
+    auto engraver = std::make_shared<cam::EngravingTool>();
+    engraver->diameter = 3.0;
     const struct {
         std::shared_ptr<cam::Tool> tool;
         std::int32_t type;
-    } cutters[] = {{flatTool(), 0},
-                   {std::make_shared<cam::BallMill>(), 1},
-                   {bullNose(), 2},
-                   {drillTool(), other},
-                   {std::make_shared<cam::EngravingTool>(), other},
-                   {std::make_shared<cam::FaceMill>(), other},
-                   {std::make_shared<cam::ChamferMill>(), other},
-                   {std::make_shared<cam::SlotMill>(), other}};
-    for (const auto& c : cutters)
-        EXPECT_EQ(cam::verificationCutter(c.tool.get()).type, c.type) << c.tool->name.toStdString();
+        double angle;
+        double tip;
+    } cutters[] = {{flatTool(), 0, 0.0, 0.0},
+                   {std::make_shared<cam::BallMill>(), 1, 0.0, 0.0},
+                   {bullNose(), 2, 0.0, 0.0},
+                   {drillTool(), cone, 118.0, 0.0},
+                   {std::make_shared<cam::SpotDrill>(), cone, 90.0, 0.0},
+                   {engraver, cone, 60.0, 0.2},
+                   {std::make_shared<cam::ChamferMill>(), cone, 90.0, 0.0},
+                   {profiled, other, 0.0, 0.0},
+                   {flatPoint, other, 180.0, 0.0},
+                   {std::make_shared<cam::FaceMill>(), other, 0.0, 0.0},
+                   {std::make_shared<cam::Tap>(), other, 0.0, 0.0},
+                   {std::make_shared<cam::SlotMill>(), other, 0.0, 0.0}};
+    for (const auto& c : cutters) {
+        const vortak::model::Tool checked = cam::verificationCutter(c.tool.get());
+        EXPECT_EQ(checked.type, c.type) << c.tool->name.toStdString();
+        EXPECT_EQ(checked.coneAngle, c.angle) << c.tool->name.toStdString();
+        EXPECT_EQ(checked.tipDiameter, c.tip) << c.tool->name.toStdString();
+    }
     EXPECT_EQ(cam::verificationCutter(nullptr).type, other);
 
     auto slot = contourOperation();
@@ -296,4 +318,48 @@ TEST(PostVerification, NewOperationsPassEveryPostsMachine)
     EXPECT_NE(breach.blockingErrors[0].find("Z position (-"), std::string::npos) << breach.blockingErrors[0];
     EXPECT_NE(breach.reportText.find("Collisions Detected:    0\n"), std::string::npos);
     EXPECT_NE(breach.reportText.find("Machine Travel Limits:  EXCEEDED\n"), std::string::npos);
+}
+
+// Each toolpath carries its operation's number in the list, also when it is
+// posted alone (a transform's copy that of the transform), and whether its
+// operation cuts into the modelled part by design.
+TEST(PostVerification, ToolpathsKnowTheirNumberInTheListAndWhichCutThePartByDesign)
+{
+    auto tap = std::make_shared<cam::Tap>();
+    tap->id = QStringLiteral("tool-tap");
+    const QList<std::shared_ptr<cam::Tool>> tools = {flatTool(), tap};
+    auto made = [](std::shared_ptr<cam::Operation> op, const QString& toolId = "tool-flat-10") {
+        op->toolId = toolId;
+        op->toolpath = {rapid(10, 10, 50), feed(10, 10, -1), feed(20, 10, -1)};
+        op->isDirty = false;
+        return op;
+    };
+    auto tapped = std::make_shared<cam::DrillOperation>();
+    tapped->cycleType = 4;
+    auto copy = made(std::make_shared<cam::PocketOperation>());
+    auto transform = std::make_shared<cam::TransformOperation>();
+    transform->generatedOperations = {copy};
+    const std::vector<std::shared_ptr<cam::Operation>> list = {
+        made(std::make_shared<cam::PocketOperation>()),    made(std::make_shared<cam::EngravingOperation>()),
+        made(std::make_shared<cam::ThreadOperation>()),    made(tapped),
+        made(std::make_shared<cam::DrillOperation>(), "tool-tap"), made(std::make_shared<cam::DrillOperation>()),
+        transform};
+    const char* const reasons[] = {"",
+                                   "an engraving cuts the part's surface by design.",
+                                   "thread milling cuts threads the model does not hold.",
+                                   "tapping cuts threads the model does not hold.",
+                                   "tapping cuts threads the model does not hold.",
+                                   ""};
+    const auto paths = cam::verificationToolpaths({list.begin(), list.end() - 1}, tools, {}, nullptr, &list);
+    ASSERT_EQ(paths.size(), 6u);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(paths[i].listNumber, static_cast<int>(i + 1));
+        EXPECT_EQ(paths[i].cutsPartByDesign, reasons[i]) << i;
+    }
+
+    const auto alone = cam::verificationToolpaths({list[4], copy}, tools, {}, nullptr, &list);
+    ASSERT_EQ(alone.size(), 2u);
+    EXPECT_EQ(alone[0].listNumber, 5);
+    EXPECT_EQ(alone[1].listNumber, 7) << "the transform's number";
+    EXPECT_EQ(cam::verificationToolpaths({list[4]}, tools)[0].listNumber, 0) << "no list, no number";
 }

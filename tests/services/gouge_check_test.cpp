@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace vortak::toolpath;
 using vortak::core::Vec3;
 using svctest::arc;
@@ -26,6 +28,14 @@ vortak::model::Tool cutter(int type, double diameter = 6.0, double corner = 0.0)
     tool.type = type;
     tool.diameter = diameter;
     tool.cornerRadius = corner;
+    return tool;
+}
+
+vortak::model::Tool cone(double angle, double tip = 0.0)
+{
+    vortak::model::Tool tool = cutter(vortak::model::kConeCutterType);
+    tool.coneAngle = angle;
+    tool.tipDiameter = tip;
     return tool;
 }
 
@@ -79,6 +89,24 @@ TEST(GougeCheckTest, FeedMovesBelowTheSurfaceAreCountedAndTheFirstIsNamed)
     EXPECT_TRUE(clear.message.empty());
 }
 
+// Where a later move cuts deeper than the first, both are named: a ramp
+// down into the box, then a cut along its bottom.
+TEST(GougeCheckTest, TheDeepestGougeIsNamedBesideTheFirst)
+{
+    const Mesh3D box = Mesh3D::createBox(0, 100, 0, 100, 0, 20);
+    const Toolpath path = pathOf({rapid(10, 10, 30), feed(10, 10, 20), feed(30, 10, 19.5), feed(50, 10, 18),
+                                  feed(90, 10, 18), feed(90, 50, 19)});
+    const GougeCheckResult r = checked(path, box, cutter(0));
+    EXPECT_EQ(r.gougingMoves, 4);
+    EXPECT_EQ(r.firstGougeMove, 2);
+    EXPECT_NEAR(r.firstGougeDepth, 0.5, 1e-9);
+    EXPECT_EQ(r.deepestGougeMove, 3);
+    EXPECT_NEAR(r.deepestGouge, 2.0, 1e-9);
+    EXPECT_NEAR(r.deepestGougePoint.x, 50.0, 1e-9) << "the first point as deep";
+    EXPECT_EQ(r.message, "Gouge: the cutter runs below the part's surface first at move #2 (30.000, 10.000, 19.500); "
+                         "deepest 2.000 mm at move #3 (50.000, 10.000, 18.000); 4 moves cut into the part.");
+}
+
 TEST(GougeCheckTest, TheToleranceIsTheMeshesChordErrorAndALittleMore)
 {
     const Mesh3D box = Mesh3D::createBox(0, 100, 0, 100, 0, 20);
@@ -104,13 +132,41 @@ TEST(GougeCheckTest, EachCutterShapeMeetsAnEdgeAsItIsShaped)
         vortak::model::Tool tool;
         bool gouges;
     };
+    // A 90° cone's flank stands 2.5 above its tip there, a 140° drill
+    // point's 0.91.
     const Case cases[] = {{"flat", cutter(0), true},
                           {"ball", cutter(1), false},
                           {"bull nose r1", cutter(2, 6.0, 1.0), true},
+                          {"90° cone", cone(90.0), false},
+                          {"140° drill point", cone(140.0), true},
+                          {"a cone of no usable angle, as its cylinder", cone(180.0), true},
                           {"another shape, as its cylinder", cutter(3), true},
                           {"a thinner flat", cutter(0, 4.0), false}};
     for (const Case& c : cases)
         EXPECT_EQ(checked(path, box, c.tool).gougingMoves > 0, c.gouges) << c.name;
+}
+
+// A 30° engraver's flank rises 3.73 mm per mm: on a face as steep, a mesh
+// 0.01 mm outside the true face stands 0.039 mm higher, which the check
+// allows; 0.1 mm more is a gouge.
+TEST(GougeCheckTest, OnASteepFlankTheChordErrorCountsAsHighAsItStands)
+{
+    const double rise = 1.0 / std::tan(15.0 * M_PI / 180.0);
+    auto flank = [rise](double lift) {
+        // The face the cone's flank lies on along -X from a tip at the origin.
+        auto z = [&](double x) { return -rise * x + lift; };
+        Mesh3D mesh;
+        mesh.addTriangle(Triangle3D(Vec3(-0.2, -2, z(-0.2)), Vec3(-2, -2, z(-2)), Vec3(-2, 2, z(-2))));
+        mesh.addTriangle(Triangle3D(Vec3(-0.2, -2, z(-0.2)), Vec3(-2, 2, z(-2)), Vec3(-0.2, 2, z(-0.2))));
+        mesh.buildIndex();
+        return mesh;
+    };
+    const double outside = 0.01 * std::sqrt(1.0 + rise * rise);
+    const Toolpath along = pathOf({rapid(0, -0.5, 10), feed(0, -0.5, 0), feed(0, 0.5, 0)});
+    EXPECT_EQ(checked(along, flank(outside), cone(30.0), 0.01).gougingMoves, 0);
+    const GougeCheckResult into = checked(along, flank(outside + 0.1), cone(30.0), 0.01);
+    EXPECT_EQ(into.gougingMoves, 2);
+    EXPECT_NEAR(into.deepestGouge, outside + 0.1, 1e-6);
 }
 
 TEST(GougeCheckTest, ANickBetweenTheEndsOfALongMoveIsFound)

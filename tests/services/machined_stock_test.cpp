@@ -339,9 +339,10 @@ TEST(MachinedStockTest, RapidFloorIsWhereTheCheckStopsRefusing)
         EXPECT_GE(floor, c.floor - MachinedStock::kTolerance);
         EXPECT_LE(floor, c.floor + MachinedStock::kTolerance);
         EXPECT_FALSE(material.rapidMeetsMaterial({c.x, c.y, 10}, {c.x, c.y, floor}, c.tool, r, c.path, 0));
-        if (floor > c.low + MachinedStock::kTolerance)
+        if (floor > c.low + MachinedStock::kTolerance) {
             EXPECT_TRUE(material.rapidMeetsMaterial({c.x, c.y, 10}, {c.x, c.y, floor - MachinedStock::kTolerance},
                                                     c.tool, r, c.path, 0));
+        }
     }
     EXPECT_TRUE(errorsOf({slot(), path("Drop", kFlat6, dropTo(30, 50, -2.99))}).empty());
 }

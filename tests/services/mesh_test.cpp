@@ -23,29 +23,79 @@ Tool cutter(int type, double diameter, double cornerRadius = 0.0)
     return tool;
 }
 
+// A pointed cutter: a cone of `angle` (included, degrees) from a flat of
+// `tip` diameter.
+Tool cone(double diameter, double angle, double tip = 0.0)
+{
+    Tool tool = cutter(vortak::model::kConeCutterType, diameter);
+    tool.coneAngle = angle;
+    tool.tipDiameter = tip;
+    return tool;
+}
+
 const Tool kFlat = cutter(0, 10);
 const Tool kBall = cutter(1, 10);
 const Tool kBull = cutter(2, 10, 2);
+const Tool kVee = cone(10, 90);        // a chamfer mill: the flank rises 1 mm per mm
+const Tool kDrill = cone(10, 118);     // rises 0.6 mm per mm
+const Tool kBlunt = cone(10, 90, 1.0); // a 1 mm flat at the tip
+
+// How far the cutter's surface lies above its tip at a distance d from its
+// axis, and how far out it reaches, from the tool's own figures.
+struct Profile {
+    double reach;
+    double rc = 0.0;  // corner radius
+    double tip = 0.0; // flat radius of a cone
+    double rise = 0.0;
+
+    double lift(double d) const
+    {
+        if (rise > 0.0)
+            return std::max(0.0, d - tip) * rise;
+        const double e = std::max(0.0, d - (reach - rc));
+        return rc - std::sqrt(std::max(0.0, rc * rc - e * e));
+    }
+};
+
+Profile profileOf(const Tool& tool)
+{
+    Profile p{tool.diameter / 2.0};
+    if (tool.type == 1)
+        p.rc = p.reach;
+    else if (tool.type == 2)
+        p.rc = tool.cornerRadius;
+    else if (tool.type == vortak::model::kConeCutterType) {
+        p.tip = tool.tipDiameter / 2.0;
+        p.rise = 1.0 / std::tan(tool.coneAngle / 2.0 * M_PI / 180.0);
+        p.reach = std::min(p.reach, p.tip + tool.fluteLength / p.rise);
+    }
+    return p;
+}
 
 // The cutter's rest height found the slow way: over a dense lattice of points
 // of the triangle, each lifting the cutter by its own profile.
 double sampledDrop(const Triangle3D& t, double x, double y, const Tool& tool, int n)
 {
-    const double r = tool.diameter / 2.0;
-    const double rc = tool.type == 1 ? r : tool.type == 2 ? tool.cornerRadius : 0.0;
-    const double rf = r - rc;
+    const Profile profile = profileOf(tool);
     double best = kNone;
     for (int i = 0; i <= n; ++i) {
         for (int j = 0; i + j <= n; ++j) {
             const double u = double(i) / n, v = double(j) / n;
             const Vec3 p = t.a + (t.b - t.a) * u + (t.c - t.a) * v;
             const double d = std::hypot(p.x - x, p.y - y);
-            if (d > r)
+            if (d > profile.reach)
                 continue;
-            const double e = std::max(0.0, d - rf);
-            best = std::max(best, p.z - (rc - std::sqrt(std::max(0.0, rc * rc - e * e))));
+            best = std::max(best, p.z - profile.lift(d));
         }
     }
+    return best;
+}
+
+double sampledDrop(const Mesh3D& mesh, double x, double y, const Tool& tool, int n)
+{
+    double best = kNone;
+    for (const Triangle3D& t : mesh.triangles)
+        best = std::max(best, sampledDrop(t, x, y, tool, n));
     return best;
 }
 
@@ -104,6 +154,103 @@ TEST(MeshTest, SlopedFacesCarryTheCutterOnItsUphillSide)
     EXPECT_NEAR(ramp.dropCutter(50, 50, kFlat, 0.0), 27.5, 1e-9);                    // rim at x = 55
     EXPECT_NEAR(ramp.dropCutter(50, 50, kBall, 0.0), 25.0 + 5.0 * root - 5.0, 1e-9);
     EXPECT_NEAR(ramp.dropCutter(50, 50, kBull, 0.0), 25.0 + 1.5 + 2.0 * root - 2.0, 1e-9);
+}
+
+TEST(MeshTest, ConesRestByTheirFlankOnFlatsEdgesCornersAndSlopes)
+{
+    const Mesh3D box = Mesh3D::createBox(0, 100, 0, 100, 0, 20);
+    const Mesh3D ramp = Mesh3D::createRamp(0, 100, 0, 100, 0, 50);   // z = x / 2
+    const Mesh3D steep = Mesh3D::createRamp(0, 100, 0, 100, 0, 200); // z = 2 x
+    const double drillRise = 1.0 / std::tan(59.0 * M_PI / 180.0);
+    Tool shortFlutes = cone(10, 60);
+    shortFlutes.fluteLength = 2.0; // the cone ends 1.155 mm out
+    const struct {
+        const char* name;
+        const Mesh3D* mesh;
+        Tool tool;
+        double x, y;
+        double z;
+    } rows[] = {
+        {"on the top", &box, kVee, 50, 50, 20.0},
+        {"flank on the edge", &box, kVee, 103, 50, 17.0},
+        {"between the points an edge was once sampled at", &box, kVee, 104.99, 53.125, 15.01},
+        {"rim on the edge", &box, kVee, 105, 50, 15.0},
+        {"beyond the rim", &box, kVee, 105.1, 50, kNone},
+        {"flank on the corner", &box, kVee, 103, 104, 15.0},
+        {"drill flank on the edge", &box, kDrill, 103, 50, 20.0 - 3.0 * drillRise},
+        {"flat tip still on the edge", &box, kBlunt, 100.5, 50, 20.0},
+        {"blunt flank on the edge", &box, kBlunt, 103, 50, 17.5},
+        {"cone ending with its flutes", &box, shortFlutes, 101, 50, 20.0 - std::sqrt(3.0)},
+        {"past the end of its flutes", &box, shortFlutes, 101.2, 50, kNone},
+        {"shallow slope: on the point", &ramp, kVee, 50, 50, 25.0},
+        {"shallow slope: on the flat tip's edge", &ramp, kBlunt, 50, 50, 25.25},
+        {"slope under the drill's flank", &ramp, kDrill, 50, 50, 25.0},
+        {"steep slope: on the rim uphill", &steep, kVee, 50, 50, 105.0},
+        {"steep slope under the drill", &steep, kDrill, 50, 50, 110.0 - 5.0 * drillRise},
+        {"steep slope under the blunt cone", &steep, kBlunt, 50, 50, 105.5},
+    };
+    for (const auto& row : rows) {
+        if (row.z == kNone)
+            EXPECT_EQ(row.mesh->dropCutter(row.x, row.y, row.tool, 0.0), kNone) << row.name;
+        else
+            EXPECT_NEAR(row.mesh->dropCutter(row.x, row.y, row.tool, 0.0), row.z, 1e-9) << row.name;
+    }
+    // A cone of no usable angle is held as the cylinder as wide.
+    EXPECT_DOUBLE_EQ(box.dropCutter(103, 50, cone(10, 180), 0.0), 20.0);
+    EXPECT_DOUBLE_EQ(box.dropCutter(103, 50, cone(10, 90, 12), 0.0), 20.0);
+}
+
+// A coarse drill point and a bore through a plate: each with its own
+// triangles, every cone against the lattice search at points over the
+// point, its rim and the plate.
+TEST(MeshTest, ConesMatchADenseSearchInAPointedHoleAndOnABoresRim)
+{
+    const int n = 8;
+    auto ring = [n](double radius, int i, double z) {
+        const double a = 2.0 * M_PI * i / n;
+        return Vec3(radius * std::cos(a), radius * std::sin(a), z);
+    };
+    // A drill point 3.4 mm in radius, 2.043 deep, in a plate at Z 0.
+    Mesh3D point;
+    for (int i = 0; i < n; ++i) {
+        point.addTriangle(Triangle3D(Vec3(0, 0, -2.043), ring(3.4, i, 0), ring(3.4, i + 1, 0)));
+        point.addTriangle(Triangle3D(ring(3.4, i, 0), ring(8, i, 0), ring(8, i + 1, 0)));
+        point.addTriangle(Triangle3D(ring(3.4, i, 0), ring(8, i + 1, 0), ring(3.4, i + 1, 0)));
+    }
+    // A bore of radius 3 through it, with its wall.
+    Mesh3D bore;
+    for (int i = 0; i < n; ++i) {
+        bore.addTriangle(Triangle3D(ring(3, i, 0), ring(8, i, 0), ring(8, i + 1, 0)));
+        bore.addTriangle(Triangle3D(ring(3, i, 0), ring(8, i + 1, 0), ring(3, i + 1, 0)));
+        bore.addTriangle(Triangle3D(ring(3, i, 0), ring(3, i + 1, 0), ring(3, i, -5)));
+        bore.addTriangle(Triangle3D(ring(3, i + 1, 0), ring(3, i + 1, -5), ring(3, i, -5)));
+    }
+    for (Mesh3D* mesh : {&point, &bore})
+        mesh->buildIndex();
+    const Tool tools[] = {cone(6.8, 118), kVee, kBlunt, cone(3, 60, 0.2)};
+    const double spots[][2] = {{0, 0}, {0.7, -0.4}, {2.5, 1.0}, {-3.3, 0.2}, {4.2, 2.9}, {0, 6.5}};
+    for (const Mesh3D* mesh : {&point, &bore}) {
+        for (const Tool& tool : tools) {
+            for (const auto& spot : spots) {
+                const double exact = mesh->dropCutter(spot[0], spot[1], tool, 0.0);
+                const double sampled = sampledDrop(*mesh, spot[0], spot[1], tool, 300);
+                if (sampled == kNone) {
+                    EXPECT_EQ(exact, kNone); // a small cone over the bore
+                    continue;
+                }
+                EXPECT_GE(exact, sampled - 1e-7) << tool.coneAngle << " at " << spot[0] << ", " << spot[1];
+                EXPECT_LE(exact, sampled + 0.03 * (1.0 + profileOf(tool).rise))
+                    << tool.coneAngle << " at " << spot[0] << ", " << spot[1];
+            }
+        }
+    }
+    // The drill of the point's own angle would sit on its apex, but the
+    // octagon's rim stands 3.4 cos 22.5° from the axis, inside its flank.
+    EXPECT_NEAR(point.dropCutter(0, 0, cone(6.8, 118), 0.0), -3.4 * std::cos(M_PI / n) / std::tan(59.0 * M_PI / 180.0),
+                1e-9);
+    // Over the bore the 90° cone hangs on its rim: its flank meets the
+    // octagon's sides 3 cos 22.5° from the axis.
+    EXPECT_NEAR(bore.dropCutter(0, 0, kVee, 0.0), -3.0 * std::cos(M_PI / n), 1e-9);
 }
 
 TEST(MeshTest, FacesAreMetFromAboveWhateverTheirWinding)
@@ -185,7 +332,7 @@ TEST(MeshTest, ExactContactsMatchADenseSearchOnRandomTriangles)
     std::mt19937 random(7);
     std::uniform_real_distribution<double> coord(-12.0, 12.0);
     std::uniform_real_distribution<double> height(-6.0, 6.0);
-    const Tool tools[] = {kFlat, kBall, kBull, cutter(2, 8, 3.5), cutter(1, 3)};
+    const Tool tools[] = {kFlat, kBall, kBull, cutter(2, 8, 3.5), cutter(1, 3), kVee, kDrill, kBlunt, cone(6, 60, 0.2)};
     int contacts = 0;
     for (int trial = 0; trial < 150; ++trial) {
         Triangle3D t(Vec3(coord(random), coord(random), height(random)),
@@ -206,10 +353,11 @@ TEST(MeshTest, ExactContactsMatchADenseSearchOnRandomTriangles)
             // Never below any point of the triangle, and no higher than the
             // lattice spacing allows.
             ASSERT_GE(exact, sampled - 1e-7) << "trial " << trial << " type " << tool.type;
-            ASSERT_LE(exact, sampled + 0.05) << "trial " << trial << " type " << tool.type;
+            ASSERT_LE(exact, sampled + 0.05 * (1.0 + profileOf(tool).rise))
+                << "trial " << trial << " type " << tool.type;
         }
     }
-    EXPECT_GT(contacts, 300);
+    EXPECT_GT(contacts, 600);
 }
 
 TEST(MeshTest, GridQueriesEqualAFullScan)
@@ -235,7 +383,7 @@ TEST(MeshTest, GridQueriesEqualAFullScan)
     std::uniform_real_distribution<double> coord(-60.0, 60.0);
     for (int q = 0; q < 300; ++q) {
         const double x = coord(random), y = coord(random);
-        for (const Tool& tool : {kFlat, kBall, kBull, cutter(0, 44)})
+        for (const Tool& tool : {kFlat, kBall, kBull, cutter(0, 44), kVee, kBlunt})
             ASSERT_EQ(indexed.dropCutter(x, y, tool, 0.5), scanned.dropCutter(x, y, tool, 0.5)) << x << " " << y;
     }
 }
@@ -263,7 +411,8 @@ TEST(MeshTest, PerCutterIndexGivesTheSameZAsAFixedOne)
 
     std::mt19937 random(5);
     std::uniform_real_distribution<double> coord(-3.0, 43.0);
-    const Tool tools[] = {cutter(1, 3), cutter(0, 3), cutter(2, 4, 1), kBall, cutter(0, 44), cutter(1, 0.5)};
+    const Tool tools[] = {cutter(1, 3), cutter(0, 3), cutter(2, 4, 1), kBall, cutter(0, 44), cutter(1, 0.5),
+                          kDrill, cone(3, 60, 0.2)};
     for (int q = 0; q < 400; ++q) {
         const double x = coord(random), y = coord(random);
         for (const Tool& tool : tools) {

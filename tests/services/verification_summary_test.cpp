@@ -236,3 +236,33 @@ TEST(VerificationSummaryTest, GougesAreCountedPerMoveAndLeftOutWhereTheControlle
     ASSERT_EQ(offset.warnings.size(), 1u);
     EXPECT_EQ(offset.warnings[0], "Op #1 [Pocket]: gouges not checked: the controller offsets the cutter (G41/G42).");
 }
+
+// An operation that cuts into the model by design is left out of the gouge
+// check with one line saying why; its shank and holder are still checked.
+// Operations are named by their number in the list when it is known.
+TEST(VerificationSummaryTest, CutsMadeByDesignAreLeftOutAndOperationsGoByTheirNumberInTheList)
+{
+    const Mesh3D box = Mesh3D::createBox(0, 100, 0, 100, 0, 20);
+    MachineSetup setup;
+    setup.stock.origin = {0, 0, 20};
+    Toolpath engraving = named("Engraving", {rapid(10, 10, 30), feed(10, 10, 19.8), feed(60, 10, 19.8)});
+    engraving.cutsPartByDesign = "an engraving cuts the part's surface by design.";
+    engraving.listNumber = 7;
+    engraving.tool.gaugeLength = 500.0;
+    const VerificationResult r = VerificationSummaryEngine::verify({engraving}, setup, MachineDefinition(), &box);
+    EXPECT_TRUE(r.passed) << r.reportText;
+    EXPECT_EQ(r.gougeCount, 0);
+    EXPECT_EQ(r.warnings, std::vector<std::string>{"Op #7 [Engraving]: gouges not checked: an engraving cuts the "
+                                                   "part's surface by design."});
+
+    // 30 mm deep with 30 mm of flutes and the holder 40 mm up: the shank
+    // meets the top, the gouge goes unchecked.
+    engraving.moves = {rapid(10, 10, 30), feed(10, 10, -15), feed(60, 10, -15)};
+    engraving.tool.fluteLength = 30.0;
+    const VerificationResult deep = VerificationSummaryEngine::verify({engraving}, setup, MachineDefinition(), &box);
+    EXPECT_EQ(deep.gougeCount, 0);
+    ASSERT_EQ(deep.blockingErrors.size(), 1u);
+    EXPECT_EQ(deep.blockingErrors[0].rfind("Op #7 [Engraving]: Collision detected at move #1 (Shank collision)", 0),
+              0u)
+        << deep.blockingErrors[0];
+}
