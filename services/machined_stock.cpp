@@ -174,6 +174,16 @@ bool MachinedStock::rapidMeetsMaterial(const core::Vec3& from, const core::Vec3&
     const double underside = (plunge ? std::min(a.z, b.z) : std::max(a.z, b.z)) + shape.lift + shape.corner;
     if (!gatherCuts(region, before, std::min(top, underside)))
         return true;
+    // Straight down where one cut took all of it: the region search would
+    // have to halve the regions down to the tolerance along a cutter that
+    // fits the cut's own surface, as a ball's does.
+    if (plunge) {
+        const CutterShape whole = CutterShape::of(cutter, radius);
+        for (const SweptCut& cut : near_) {
+            if (cut.coversPlunge(a.x, a.y, std::min(a.z, b.z), whole, kTolerance))
+                return false;
+        }
+    }
     return RegionSearch(rapid, near_, top).meets(region);
 }
 
