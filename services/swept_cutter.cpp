@@ -186,6 +186,23 @@ bool SweptCut::coversPlunge(double x, double y, double z, const CutterShape& cut
     return from_.z + cutter_.bottomAt(shrunk.radius + apart) <= z + shrunk.lift;
 }
 
+double SweptCut::floorAt(double x, double y) const
+{
+    if (arc_) {
+        const double off = std::fabs(std::hypot(x - cx_, y - cy_) - radius_) - slack_;
+        if (off > cutter_.radius)
+            return kInf;
+        // No part of the underside stands lower than the tip's lowest.
+        return std::min(from_.z, to_.z) + cutter_.lift;
+    }
+    const LineView v(from_, to_, x, y);
+    double ta, tb, tc;
+    if (!window(v.wx, v.wy, v.dx, v.dy, cutter_.radius, ta, tb, tc))
+        return kInf;
+    const double low = std::min(from_.z + ta * v.dz, from_.z + tb * v.dz);
+    return low + cutter_.bottomAt(std::min(cutter_.radius, spanDistance(v.wx, v.wy, v.dx, v.dy, ta, tb)));
+}
+
 double SweptCut::lineTop(double x, double y, double h) const
 {
     const LineView v(from_, to_, x, y);

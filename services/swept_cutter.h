@@ -51,6 +51,10 @@ public:
     // end of a flat one.
     bool coversPlunge(double x, double y, double z, const CutterShape& cutter, double by) const;
 
+    // A lower bound of the underside over (x, y) along the move, so of the
+    // material the point keeps once this move is cut; +inf beyond reach.
+    double floorAt(double x, double y) const;
+
     double lowZ() const { return std::min(from_.z, to_.z); }
     const Reach& reach() const { return reach_; }
 

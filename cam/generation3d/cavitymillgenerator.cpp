@@ -701,10 +701,12 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
                     continue;
             }
             // A ring shrunk to a point where the rings round it swept all it
-            // would cut is no loop, and needs no entry of its own.
+            // would cut is no loop, and needs no entry of its own; only a
+            // flat end leaves nothing where it swept (a ball leaves the cusp
+            // in the middle that the point takes off).
             const LoopBox box = boxOf(loop);
-            if (std::max(box.x1 - box.x0, box.y1 - box.y0) <= toCavityUnits(kPointLoop)
-                && sweptBefore(loop, cutLoops, r))
+            const bool point = std::max(box.x1 - box.x0, box.y1 - box.y0) <= toCavityUnits(kPointLoop);
+            if (point && residual && *residual == 0.0 && sweptBefore(loop, cutLoops, r))
                 continue;
             if (op.climbMilling)
                 std::reverse(loop.begin(), loop.end());

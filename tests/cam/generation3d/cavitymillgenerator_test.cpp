@@ -785,8 +785,9 @@ TEST(CavityMillGenerator, ABoreIsEnteredOverWhatTheLevelsAboveCleared)
     // 2.5, too small for the 3 mm helix. Each level of the bore comes down
     // by rapid to 1 mm over the level above, which cleared it (a rounded
     // end to 1 mm over what stands under its disc), and ramps across the
-    // room the bore has; its innermost ring, a point in the middle of the
-    // ring round it, is no loop and has no entry of its own.
+    // room the bore has. With a flat end its innermost ring, a point in the
+    // middle of the ring round it, is no loop and has no entry of its own;
+    // a ball takes off the cusp left there.
     const TopoDS_Shape tube =
         cut(BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, -8), gp_Dir(0, 0, 1)), 10, 8).Shape(),
             BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, -9), gp_Dir(0, 0, 1)), 6, 10).Shape());
@@ -803,7 +804,7 @@ TEST(CavityMillGenerator, ABoreIsEnteredOverWhatTheLevelsAboveCleared)
         cutfield::Field field({-12, -12, 12, 12, op->topOfStock}, {3.0, ball}, options);
         cutfield::AirDescents air;
         EXPECT_EQ(field.walk(moves, &air).intoMaterial, 0u);
-        EXPECT_LE(air.longestFall, ball ? 3.0 + 1e-6 : 1.0 + 1e-6);
+        EXPECT_LE(air.longestFall, ball ? 4.0 + 1e-6 : 1.0 + 1e-6);
 
         std::set<double> entered;
         for (const EntryRun& run : entryRuns(moves)) {
@@ -818,7 +819,7 @@ TEST(CavityMillGenerator, ABoreIsEnteredOverWhatTheLevelsAboveCleared)
         }
         EXPECT_EQ(entered.size(), 5u);
         for (const ToolpathMove& m : moves) {
-            if (plainFeed(m)) {
+            if (!ball && plainFeed(m)) {
                 EXPECT_GT(std::hypot(m.position.x, m.position.y), 0.1)
                     << "a loop at the bore's axis, Z " << m.position.z;
             }
