@@ -174,6 +174,20 @@ bool MachinedStock::rapidMeetsMaterial(const core::Vec3& from, const core::Vec3&
     const double underside = (plunge ? std::min(a.z, b.z) : std::max(a.z, b.z)) + shape.lift + shape.corner;
     if (!gatherCuts(region, before, std::min(top, underside)))
         return true;
+    // Straight down where one cut took all of it: the region search would
+    // have to halve the regions down to the tolerance along a cutter that
+    // fits the cut's own surface, as a ball's does.
+    if (plunge) {
+        const CutterShape whole = CutterShape::of(cutter, radius);
+        for (const SweptCut& cut : near_) {
+            if (cut.coversPlunge(a.x, a.y, std::min(a.z, b.z), whole, kTolerance))
+                return false;
+        }
+        // Where it plainly comes down into material, the search would
+        // have to halve its way to the one spot it takes to show it.
+        if (standsAbove(a.x, a.y, std::min(a.z, b.z), shape, region))
+            return true;
+    }
     return RegionSearch(rapid, near_, top).meets(region);
 }
 
@@ -198,6 +212,33 @@ double MachinedStock::rapidFloor(double x, double y, double low, const model::To
         (meets(middle) ? blocked : clear) = middle;
     }
     return clear;
+}
+
+bool MachinedStock::standsAbove(double x, double y, double z, const CutterShape& shape, const Reach& region) const
+{
+    // Points about 1/8 of the radius apart over the cutter's end.
+    const double step = std::max(shape.radius / 8.0, 0.05);
+    const int n = static_cast<int>(std::ceil(shape.radius / step));
+    for (int j = -n; j <= n; ++j) {
+        for (int i = -n; i <= n; ++i) {
+            const double px = x + i * step, py = y + j * step;
+            const double d = std::hypot(px - x, py - y);
+            if (d > shape.radius || px < region.minX || px > region.maxX || py < region.minY || py > region.maxY)
+                continue;
+            const double underside = z + shape.bottomAt(d);
+            double material = stock_.maxZ();
+            for (const SweptCut& cut : near_) {
+                if (cut.lowZ() + 1e-9 >= material)
+                    break; // deepest first: none of the rest is lower
+                material = std::min(material, cut.floorAt(px, py));
+                if (material <= underside)
+                    break;
+            }
+            if (underside < material - 1e-9)
+                return true;
+        }
+    }
+    return false;
 }
 
 void MachinedStock::buildGrid()

@@ -70,6 +70,10 @@ private:
     // The cuts before `before` that reach the area and go below `below`,
     // deepest first; false when there are too many to hold.
     bool gatherCuts(const Reach& area, std::uint64_t before, double below);
+    // Whether, straight down at (x, y) to a tip at z, `shape` dips below
+    // the material at one of a few points, the material there bounded from
+    // below by the gathered cuts: an answer the region search gives too.
+    bool standsAbove(double x, double y, double z, const CutterShape& shape, const Reach& region) const;
     int binX(double x) const;
     int binY(double y) const;
 

@@ -169,6 +169,40 @@ double SweptCut::coverTop(double x, double y, double h) const
     return arc_ ? arcTop(x, y, h) : lineTop(x, y, h);
 }
 
+bool SweptCut::coversPlunge(double x, double y, double z, const CutterShape& cutter, double by) const
+{
+    if (arc_ || std::fabs(to_.z - from_.z) > 1e-12 || from_.z > z || !(by >= 0.0))
+        return false;
+    const LineView v(from_, to_, x, y);
+    const double apart = spanDistance(v.wx, v.wy, v.dx, v.dy, 0.0, 1.0);
+    // The same cutter shrunk by `by` and moved by no more than that lies
+    // inside it; above its end the cut took everything too.
+    if (cutter.radius == cutter_.radius && cutter.corner == cutter_.corner && cutter.lift == cutter_.lift)
+        return apart <= by;
+    // A flat end, shrunk: its rim stands lowest over the cut's underside.
+    if (cutter.corner > 0.0)
+        return false;
+    const CutterShape shrunk = cutter.eroded(by);
+    return from_.z + cutter_.bottomAt(shrunk.radius + apart) <= z + shrunk.lift;
+}
+
+double SweptCut::floorAt(double x, double y) const
+{
+    if (arc_) {
+        const double off = std::fabs(std::hypot(x - cx_, y - cy_) - radius_) - slack_;
+        if (off > cutter_.radius)
+            return kInf;
+        // No part of the underside stands lower than the tip's lowest.
+        return std::min(from_.z, to_.z) + cutter_.lift;
+    }
+    const LineView v(from_, to_, x, y);
+    double ta, tb, tc;
+    if (!window(v.wx, v.wy, v.dx, v.dy, cutter_.radius, ta, tb, tc))
+        return kInf;
+    const double low = std::min(from_.z + ta * v.dz, from_.z + tb * v.dz);
+    return low + cutter_.bottomAt(std::min(cutter_.radius, spanDistance(v.wx, v.wy, v.dx, v.dy, ta, tb)));
+}
+
 double SweptCut::lineTop(double x, double y, double h) const
 {
     const LineView v(from_, to_, x, y);

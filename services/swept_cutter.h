@@ -44,6 +44,17 @@ public:
     // one point of the move; +inf when it never covers the disc at once.
     double coverTop(double x, double y, double h) const;
 
+    // Whether this move alone took away all that `cutter`, shrunk by `by`
+    // on every side, sweeps coming straight down at (x, y) to a tip at z:
+    // a level straight cut no higher than z that passes within `by` of
+    // (x, y) with the same cutter, or one whose cutter lies under the whole
+    // end of a flat one.
+    bool coversPlunge(double x, double y, double z, const CutterShape& cutter, double by) const;
+
+    // A lower bound of the underside over (x, y) along the move, so of the
+    // material the point keeps once this move is cut; +inf beyond reach.
+    double floorAt(double x, double y) const;
+
     double lowZ() const { return std::min(from_.z, to_.z); }
     const Reach& reach() const { return reach_; }
 

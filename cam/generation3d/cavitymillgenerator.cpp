@@ -18,6 +18,7 @@
 #include "cam/generation3d/cavityentrymaterial.h"
 #include "cam/generation3d/cavitymillareas.h"
 #include "cam/generation3d/cavitymilltoolbox.h"
+#include "cam/generation3d/cavityramp.h"
 #include "cam/generation3d/modelslicer.h"
 #include "cam/generation3d/shapehelpers.h"
 #include "cam/generation3d/sheetprotection.h"
@@ -42,6 +43,9 @@ constexpr double kNoMaterial = -std::numeric_limits<double>::infinity();
 // the material judged at no more than this many points of them.
 constexpr std::size_t kSideEntryVertices = 24;
 constexpr int kSideEntryJudgements = 48;
+// A loop that fits in a square this wide (mm) cuts no more than the cutter
+// standing at one point of it.
+constexpr double kPointLoop = 0.1;
 
 const char* const kMoveLimit = "Cavity Mill exceeds the move limit; increase the stepover or step-down, or reduce "
                                "the area. No partial toolpath was retained.";
@@ -103,6 +107,42 @@ clip::Paths loopBand(const clip::Paths& loops, double r, double arcTolerance)
     clip::Paths band;
     offset.Execute(band, r * kScale, r);
     return band;
+}
+
+struct LoopBox {
+    long long x0, y0, x1, y1;
+};
+
+LoopBox boxOf(const clip::Path& loop)
+{
+    LoopBox b{loop.front().X, loop.front().Y, loop.front().X, loop.front().Y};
+    for (const clip::IntPoint& p : loop) {
+        b.x0 = std::min(b.x0, p.X);
+        b.y0 = std::min(b.y0, p.Y);
+        b.x1 = std::max(b.x1, p.X);
+        b.y1 = std::max(b.y1, p.Y);
+    }
+    return b;
+}
+
+// Whether the band a cutter of radius r sweeps along `loop` lies within
+// what it swept along `cut`, the loops cut before it.
+bool sweptBefore(const clip::Path& loop, const clip::Paths& cut, double r)
+{
+    const LoopBox box = boxOf(loop);
+    const long long reach = toCavityUnits(2.0 * r) + (box.x1 - box.x0) + (box.y1 - box.y0);
+    clip::Paths near;
+    for (const clip::Path& other : cut) {
+        const LoopBox b = boxOf(other);
+        if (b.x0 <= box.x1 + reach && box.x0 <= b.x1 + reach && b.y0 <= box.y1 + reach && box.y0 <= b.y1 + reach)
+            near.push_back(other);
+    }
+    if (near.empty())
+        return false;
+    double area = 0.0;
+    for (const clip::Path& p : clip::Clipper::Difference(loopBand({loop}, r, 1000.0), loopBand(near, r, 1000.0)))
+        area += clip::Clipper::Area(p);
+    return std::abs(area / 1e12) < 1e-5;
 }
 
 // How high above its tip a cutter may leave material inside the area its
@@ -461,6 +501,11 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
                     return ownTop;
                 if (replay && replayZ > ownTop && byReplay())
                     return replayZ;
+                // The regions keep margins that the stock as cut does not
+                // need: a disc within a cutter's width of the walls the
+                // levels above left, as down a bore, is proved clear there.
+                if (!entryMaterial.meetsAbove(moves, d, d, 0.0, ownTop, true))
+                    return ownTop;
             }
             return materialCeiling;
         };
@@ -601,10 +646,19 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
             toolDown = true;
         };
         // A zig-zag ramp between a and b.
-        auto emitRampEntry = [&](const Pt2& ra, const Pt2& rb) {
+        auto emitRampEntry = [&](Pt2 ra, Pt2 rb) {
             const EntryStart start = entryStartHeight(ra, rb, false);
             double startZ = start.z;
             double downTo = descentHeight(ra, start);
+            // Either end links to the loop: the ramp starts where the rapid
+            // comes down nearer its start.
+            if (downTo > startZ + 1e-9) {
+                const double other = descentHeight(rb, start);
+                if (other < downTo) {
+                    std::swap(ra, rb);
+                    downTo = other;
+                }
+            }
             // Judged as the cutter widened to hold the ramp about its middle.
             const Pt2 middle(0.5 * (ra.x + rb.x), 0.5 * (ra.y + rb.y));
             if (!entryThroughMaterial(ra, middle, middle, 0.5 * ra.dist(rb), startZ, downTo))
@@ -646,6 +700,14 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
                 if (std::abs(area / 1e12) < 1e-5)
                     continue;
             }
+            // A ring shrunk to a point where the rings round it swept all it
+            // would cut is no loop, and needs no entry of its own; only a
+            // flat end leaves nothing where it swept (a ball leaves the cusp
+            // in the middle that the point takes off).
+            const LoopBox box = boxOf(loop);
+            const bool point = std::max(box.x1 - box.x0, box.y1 - box.y0) <= toCavityUnits(kPointLoop);
+            if (point && residual && *residual == 0.0 && sweptBefore(loop, cutLoops, r))
+                continue;
             if (op.climbMilling)
                 std::reverse(loop.begin(), loop.end());
 
@@ -671,44 +733,8 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
                 }
                 bool haveRamp = false;
                 Pt2 ra, rb;
-                if (!haveHelix && op.useHelixEntry && op.useRampFallback && !op.useManualEntryPoint) {
-                    const double limit = std::max(0.1, 0.05 * D);
-                    const std::size_t n = loop.size();
-                    const std::size_t stride = std::max<std::size_t>(1, n / 64);
-                    for (std::size_t i = 0; i < n && !haveRamp; i += stride) {
-                        const Pt2 p = toMm(loop[i]);
-                        const Pt2 q = toMm(loop[(i + 1) % n]);
-                        const double len = p.dist(q);
-                        if (len < 1e-9)
-                            continue;
-                        const Pt2 u((q.x - p.x) / len, (q.y - p.y) / len);
-                        for (double o : {0.0, 0.01 * D, 0.025 * D, 0.05 * D}) {
-                            for (double s : {-1.0, 1.0}) {
-                                if (haveRamp)
-                                    break;
-                                const Pt2 a(p.x + s * o * -u.y, p.y + s * o * u.x);
-                                if (!linkStaysInCutZone(a, p, zone))
-                                    continue;
-                                for (double f : {1.0, 0.5, 0.25, 0.1, 0.05}) {
-                                    if (haveRamp)
-                                        break;
-                                    const double L = std::max(D * f, limit);
-                                    for (double d : {1.0, -1.0}) {
-                                        const Pt2 b(a.x + d * L * u.x, a.y + d * L * u.y);
-                                        if (linkStaysInCutZone(a, b, zone) && linkStaysInCutZone(b, p, zone)) {
-                                            ra = a;
-                                            rb = b;
-                                            haveRamp = true;
-                                            std::rotate(loop.begin(), loop.begin() + static_cast<std::ptrdiff_t>(i),
-                                                        loop.end());
-                                            break;
-                                        }
-                                    }
-                                }
-                            }
-                        }
-                    }
-                }
+                if (!haveHelix && op.useHelixEntry && op.useRampFallback && !op.useManualEntryPoint)
+                    haveRamp = findRampEntry(loop, zone, D, ra, rb);
                 if (haveHelix) {
                     emitHelixEntry(centre);
                 } else if (haveRamp) {

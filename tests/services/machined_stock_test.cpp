@@ -176,6 +176,39 @@ TEST(MachinedStockTest, BallGrooveKeepsItsRoundedEdges)
                               });
 }
 
+TEST(MachinedStockTest, ACutterComesDownWhereItsOwnRingCut)
+{
+    // Three rings 2.4 apart and 5 deep, the outer of radius 12.4, in short
+    // cuts, the way a roughing level goes round: the same cutter comes
+    // straight down onto the outer ring where it went, whatever its end,
+    // and is refused a little outside it or below it; a small flat end
+    // fits inside a ball's groove.
+    for (const Tool& tool : {kFlat6, kBall6, cutter(6.0, 2, 1.0)}) {
+        SCOPED_TRACE(tool.type);
+        std::vector<Move> ring{rapid(60, 50, 10), feed(60, 50, -5)};
+        for (double radius : {12.4, 10.0, 7.6}) {
+            for (int k = 0; k <= 720; ++k)
+                ring.push_back(feed(50 + radius * std::cos(k * M_PI / 360), 50 + radius * std::sin(k * M_PI / 360), -5));
+        }
+        ring.push_back(rapid(60, 50, 10));
+        const Toolpath cut = path("Slot", tool, ring);
+        const double px = 50 + 12.4 * std::cos(124 * M_PI / 360), py = 50 + 12.4 * std::sin(124 * M_PI / 360);
+        const double mx = 50 + 12.4 * std::cos(124.5 * M_PI / 360) * std::cos(M_PI / 720);
+        const double my = 50 + 12.4 * std::sin(124.5 * M_PI / 360) * std::cos(M_PI / 720);
+        const double out = 12.42 / 12.4;
+        std::vector<Drop> drops{
+            {"onto a corner of the ring", px, py, -5, tool, false},
+            {"onto the middle of a cut", mx, my, -5, tool, false},
+            {"1 mm above it", px, py, -4, tool, false},
+            {"0.02 mm outside it", 50 + (px - 50) * out, 50 + (py - 50) * out, -5, tool, true},
+            {"0.02 mm below it", px, py, -5.02, tool, true},
+        };
+        if (tool.type == 1)
+            drops.push_back({"a 2 mm flat end in the groove", px, py, -4.8, cutter(2.0), false});
+        expectDrops(cut, drops);
+    }
+}
+
 TEST(MachinedStockTest, BallFloorScallopsAndBullNoseCorners)
 {
     // A ball raster at Z -3, 2 mm between passes: cusps stand 0.172 mm high.

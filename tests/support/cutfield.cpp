@@ -82,6 +82,15 @@ double ballUnderside(const cam::MovePoint& a, const cam::MovePoint& b, double r,
     return lowest;
 }
 
+void addFall(AirDescents& air, double length)
+{
+    air.longestFall = std::max(air.longestFall, length);
+    if (length > air.longFall + 1e-9) {
+        ++air.longFalls;
+        air.longFallLength += length;
+    }
+}
+
 void addFeed(AirDescents& air, const cam::MovePoint& from, const cam::ToolpathMove& move, bool throughAir)
 {
     const double seconds = feeddescents::feedSeconds(from, move);
@@ -188,6 +197,17 @@ double Field::intrusion(const cam::MovePoint& from, const cam::MovePoint& to) co
     return deepest;
 }
 
+double Field::touchHeight(double x, double y) const
+{
+    // The lowest the underside comes over each sample with the tip at 0.
+    double highest = -kNone;
+    const cam::MovePoint at(x, y, 0.0);
+    sweep(at, at, cutter.radius, -kNone, [&](std::size_t index, double z) {
+        highest = std::max(highest, heights[index] - z - options.zTolerance);
+    });
+    return highest;
+}
+
 Rapids Field::walk(const cam::Toolpath& toolpath, AirDescents* air)
 {
     Rapids found;
@@ -224,6 +244,8 @@ Rapids Field::walk(const cam::Toolpath& toolpath, AirDescents* air)
         const bool descends = air && i > 0 && to.z < from.z - 1e-6;
         meets = false;
         if (!move.isArc || i == 0) {
+            if (descends && std::hypot(to.x - from.x, to.y - from.y) < 1e-6)
+                addFall(*air, from.z - std::max(to.z, touchHeight(to.x, to.y)));
             if (descends)
                 meetsMaterial(from, to);
             cut(from, to);

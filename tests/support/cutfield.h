@@ -48,11 +48,17 @@ struct Rapids {
 
 // What one walk found among its feed moves going down (straight, helix or
 // ramp): those whose cutter meets no material anywhere on the way, timed as
-// feeddescents times feed moves.
+// feeddescents times feed moves; and of the straight feeds down, how far
+// each went before its cutter could meet material.
 struct AirDescents {
     std::size_t moves = 0;
     double seconds = 0.0;
     double feedSeconds = 0.0;           // all feed moves
+
+    double longFall = 2.0;              // a straight feed down farther than this through air is long
+    std::size_t longFalls = 0;
+    double longFallLength = 0.0;        // mm, their air parts added up
+    double longestFall = 0.0;           // mm, the longest air part of any straight feed down
 
     double share() const { return feedSeconds > 0.0 ? seconds / feedSeconds : 0.0; }
 };
@@ -88,6 +94,8 @@ private:
                Visit&& visit) const;
     void cut(const cam::MovePoint& from, const cam::MovePoint& to);
     double intrusion(const cam::MovePoint& from, const cam::MovePoint& to) const;
+    // The highest tip at (x, y) whose cutter meets material.
+    double touchHeight(double x, double y) const;
 
     Block block;
     Cutter cutter;

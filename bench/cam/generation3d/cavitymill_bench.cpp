@@ -262,11 +262,13 @@ BENCHMARK(BM_CavityScrew)->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif
 
 #ifdef LUMORA_OCCT_DATA
-// Sample bodies of Debian's occt-misc, roughed as a shop would: a 6 mm flat,
-// 2 mm step-down, the stock the body's box grown by 2 mm. With
+// Sample bodies of Debian's occt-misc, roughed as a shop would: a 6 mm flat
+// (or ball), 2 mm step-down, the stock the body's box grown by 2 mm. A ball
+// judges its entries against the stock as cut at least as often as a flat
+// and should take no more than about half as long again. With
 // LUMORA_CAVITY_FEEDS set, the feed moves are written there (x y z a line)
 // to compare two builds.
-void BM_CavitySample(benchmark::State& state, const char* file)
+void BM_CavitySample(benchmark::State& state, const char* file, bool ball = false)
 {
     Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
     const std::string path = std::string(LUMORA_OCCT_DATA) + "/" + file;
@@ -292,7 +294,13 @@ void BM_CavitySample(benchmark::State& state, const char* file)
     double x0, y0, z0, x1, y1, z1;
     bounds.Get(x0, y0, z0, x1, y1, z1);
     const cam::Stock stock = block(x0 - 2, y0 - 2, z0 - 2, x1 - x0 + 4, y1 - y0 + 4, z1 - z0 + 4);
-    auto tool = endMill(6.0, "bench-6");
+    std::shared_ptr<cam::Tool> tool = endMill(6.0, "bench-6");
+    if (ball) {
+        tool = std::make_shared<cam::BallMill>();
+        tool->diameter = 6.0;
+        tool->fluteLength = 50.0;
+        tool->id = "bench-ball-6";
+    }
     std::shared_ptr<cam::CavityMillOperation> op;
     for (auto _ : state) {
         op = roughing(part, z1 + 2, tool->id);
@@ -310,6 +318,9 @@ void BM_CavitySample(benchmark::State& state, const char* file)
     }
 }
 BENCHMARK_CAPTURE(BM_CavitySample, CrankArm, "occ/CrankArm.brep")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_CavitySample, CrankArmBall, "occ/CrankArm.brep", true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_CavitySample, PumpNut, "occ/Pump_Nut.brep")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_CavitySample, Screw, "step/screw.step")->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif

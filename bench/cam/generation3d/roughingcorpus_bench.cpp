@@ -20,7 +20,9 @@
 // of the stock block less the run's own feed moves (Rest Mill's after the
 // Cavity Mill it follows), sampled every 0.1 mm or coarser on large bodies.
 // Over the same height field it reports the share of the feed time in feed
-// moves going down (straight, helix or ramp) whose cutter meets no material.
+// moves going down (straight, helix or ramp) whose cutter meets no material,
+// and the straight feeds down that go more than 2 mm through air before
+// their cutter can meet material.
 //
 //   roughingcorpus_bench [--timeout S] [--check-timeout S] [--jobs N]
 //                        [--memory-mb M] [--deflection D] [--only TEXT]
@@ -303,7 +305,9 @@ std::string oneLine(std::string text)
 // The child: prints "G status moves seconds\tmessage" once generated, then
 // "M descents above highest descentSeconds feedSeconds" for its descents,
 // "H rapids into deepest x y z index cell seconds" for its rapids,
-// "A moves seconds feedSeconds" for its feed descents through air, and
+// "A moves seconds feedSeconds falls fallLength longestFall" for its feed
+// descents through air and its straight feeds down more than 2 mm through
+// air, and
 // "C samples gouging nick depth x y z seconds" once checked.
 [[noreturn]] void runChild(const Case& c, const Settings& settings, int out)
 {
@@ -352,7 +356,8 @@ std::string oneLine(std::string text)
         const cutfield::Rapids r = field.walk(toolpath, &air);
         std::fprintf(pipe, "H %zu %zu %.4f %.4f %.4f %.4f %zu %.4f %.3f\n", r.rapids, r.intoMaterial, r.deepest,
                      r.worstEnd.x, r.worstEnd.y, r.worstEnd.z, r.worstIndex, field.cell(), since(walkStart));
-        std::fprintf(pipe, "A %zu %.3f %.3f\n", air.moves, air.seconds, air.feedSeconds);
+        std::fprintf(pipe, "A %zu %.3f %.3f %zu %.3f %.3f\n", air.moves, air.seconds, air.feedSeconds, air.longFalls,
+                     air.longFallLength, air.longestFall);
         std::fflush(pipe);
 
         const Clock::time_point checkStart = Clock::now();
@@ -403,7 +408,8 @@ void parseLine(const std::string& line, Running& r)
             >> r.outcome.cell >> r.outcome.walkSeconds;
         r.outcome.walked = true;
     } else if (tag == "A") {
-        in >> r.outcome.air.moves >> r.outcome.air.seconds >> r.outcome.air.feedSeconds;
+        cutfield::AirDescents& a = r.outcome.air;
+        in >> a.moves >> a.seconds >> a.feedSeconds >> a.longFalls >> a.longFallLength >> a.longestFall;
     } else if (tag == "C") {
         gougecheck::Summary& g = r.outcome.gouge;
         in >> g.samples >> g.gougingPoints >> g.widestNick >> g.deepestCut >> g.worst.x >> g.worst.y >> g.worst.z
@@ -450,6 +456,8 @@ void printOutcome(const Running& r)
         std::printf(" [%.2f mm cells, %.1fs]", o.cell, o.walkSeconds);
         std::printf("  through air %.1f%% of feed (%zu descending moves, %.0f of %.0f s)", 100.0 * o.air.share(),
                     o.air.moves, o.air.seconds, o.air.feedSeconds);
+        std::printf("  straight feeds down >%.0f mm through air %zu (%.0f mm, longest %.1f)", o.air.longFall,
+                    o.air.longFalls, o.air.longFallLength, o.air.longestFall);
     }
     if (o.checked)
         std::printf("  check %.1fs: %zu of %zu points gouge, nick %.3f (depth %.3f) at (%.4f, %.4f, %.4f)",
@@ -479,6 +487,7 @@ struct Row {
     std::map<std::string, int> refusals;
     int fedThroughAir = 0;    // runs with a descent from over top + 1
     int rapidsIn = 0;         // runs with a rapid into material
+    int longFalls = 0;        // runs with a straight feed down more than 2 mm through air
     int unwalked = 0;         // ok runs whose rapids were not walked
     std::vector<double> shares; // of the feed time in descents, per measured run
     std::string largestShareBody;
@@ -517,6 +526,8 @@ void printTable(const std::vector<Running>& done, const Settings& settings)
             }
             if (o.walked && o.rapids.intoMaterial > 0)
                 ++row.rapidsIn;
+            if (o.walked && o.air.longFalls > 0)
+                ++row.longFalls;
             if (o.walked) {
                 if (row.airShares.empty() || o.air.share() > *std::max_element(row.airShares.begin(), row.airShares.end()))
                     row.largestAirBody = r.c.file;
@@ -542,9 +553,9 @@ void printTable(const std::vector<Running>& done, const Settings& settings)
     }
     std::printf("\nCorpus: %s; timeout %.0f s per run, gouge check on a %.4f mm triangulation\n",
                 settings.data.c_str(), settings.timeout, settings.deflection);
-    std::printf("%-12s %-5s %5s %5s %8s %8s %6s %9s %9s %8s %8s %8s %8s %9s %10s  %s\n", "strategy", "tool", "runs",
-                "ok", "refused", "timeout", "crash", "gouging", "air-desc", "share", "median", "air", "air-med",
-                "rapid-in", "widest", "(body)");
+    std::printf("%-12s %-5s %5s %5s %8s %8s %6s %9s %9s %8s %8s %8s %8s %9s %6s %10s  %s\n", "strategy", "tool",
+                "runs", "ok", "refused", "timeout", "crash", "gouging", "air-desc", "share", "median", "air", "air-med",
+                "rapid-in", "falls", "widest", "(body)");
     for (const std::string& strategy : settings.strategies) {
         for (const std::string& kind : settings.cutters) {
             const auto it = rows.find({strategy, kind});
@@ -565,19 +576,21 @@ void printTable(const std::vector<Running>& done, const Settings& settings)
                 notes += " (" + std::to_string(row.unchecked) + " ok runs unchecked)";
             if (row.unwalked)
                 notes += " (" + std::to_string(row.unwalked) + " ok runs' rapids not walked)";
-            std::printf("%-12s %-5s %5d %5d %8d %8d %6d %9d %9d %8s %8s %8s %8s %9d %10.3f  %s%s\n", strategy.c_str(),
+            std::printf("%-12s %-5s %5d %5d %8d %8d %6d %9d %9d %8s %8s %8s %8s %9d %6d %10.3f  %s%s\n", strategy.c_str(),
                         kind.c_str(), row.runs, row.ok, row.refused, row.timeout, row.crashed, row.gouging,
                         row.fedThroughAir, percent(row.shares, largestOf(row.shares)).c_str(),
                         percent(row.shares, median(row.shares)).c_str(),
                         percent(row.airShares, largestOf(row.airShares)).c_str(),
-                        percent(row.airShares, median(row.airShares)).c_str(), row.rapidsIn, row.widestNick,
+                        percent(row.airShares, median(row.airShares)).c_str(), row.rapidsIn, row.longFalls,
+                        row.widestNick,
                         row.widestBody.c_str(), notes.c_str());
         }
     }
     std::printf("air-desc: runs with a straight feed descent from more than 1 mm over the top of stock; share and\n"
                 "median: the largest and the median share of the feed time in straight descents; air and air-med:\n"
                 "the largest and the median share in feed moves going down that meet no material; rapid-in: runs\n"
-                "with a rapid into material they had not cut.\n");
+                "with a rapid into material they had not cut; falls: runs with a straight feed down more than 2 mm\n"
+                "through air.\n");
     // The body of each row's largest share.
     auto printLargest = [&](const char* title, std::vector<double> Row::*shares, std::string Row::*body) {
         std::printf("\nLargest share of the feed time in %s:\n", title);

@@ -739,8 +739,9 @@ TEST(CavityMillGenerator, IndexedEntrySearchKeepsTheMovesOfTheFullScan)
     // through the other, in a stock 2 mm larger all round; a 6 mm cutter from
     // Z 12 in steps of 2. The figures are those of the entry search that
     // scanned every outline edge and clipped every footprint, on the same
-    // part shadow, with the rapids down to the entries and the side entries
-    // of the loops that need no helix.
+    // part shadow, with the rapids down to the entries, the side entries of
+    // the loops that need no helix, and the ramps across the room in the
+    // hole, which no helix fits.
     TopoDS_Shape crank = box(-25, -8, 0, 25, 8, 6);
     for (double x : {-25.0, 25.0})
         crank = BRepAlgoAPI_Fuse(crank, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, 0, 0), gp_Dir(0, 0, 1)), 8, 6).Shape())
@@ -753,18 +754,18 @@ TEST(CavityMillGenerator, IndexedEntrySearchKeepsTheMovesOfTheFullScan)
     run(op, 6.0, blockStock(-35, -10, -2, 70, 20, 14));
     ASSERT_EQ(op->errorMessage, "");
 
-    EXPECT_EQ(op->toolpath.size(), 5244u);
-    EXPECT_NEAR(feedLength(op->toolpath), 2966.837534668, 1e-6);
+    EXPECT_EQ(op->toolpath.size(), 4725u);
+    EXPECT_NEAR(feedLength(op->toolpath), 2966.581304078, 1e-6);
     double sum = 0.0;
     for (const ToolpathMove& m : op->toolpath)
         sum += m.position.x + 2.0 * m.position.y + 3.0 * m.position.z;
-    EXPECT_NEAR(sum, 80018.978931443, 1e-6);
+    EXPECT_NEAR(sum, 61092.176276444, 1e-6);
     // Where each helix comes down, and its start height: the hole's, in
     // solid material, and two round the boss; the other loops are entered
     // from the side.
     const double expected[][3] = {
-        {-21.831390, -12.707953, 12.0}, {-21.820681, -12.707907, 10.0}, {24.991532, -0.288367, 8.0},
-        {24.991530, -0.288366, 7.0},    {24.991533, -0.288366, 5.0},    {24.991532, -0.288366, 3.0},
+        {-21.831390, -12.707953, 12.0}, {-21.820681, -12.707907, 10.0}, {24.975046, -0.437458, 8.0},
+        {24.975046, -0.437458, 7.0},    {24.975051, -0.437458, 5.0},    {24.975050, -0.437458, 3.0},
     };
     const auto runs = entryRuns(op->toolpath);
     ASSERT_EQ(runs.size(), std::size(expected));
@@ -773,5 +774,55 @@ TEST(CavityMillGenerator, IndexedEntrySearchKeepsTheMovesOfTheFullScan)
         EXPECT_NEAR(down.position.x, expected[i][0], 1e-6) << i;
         EXPECT_NEAR(down.position.y, expected[i][1], 1e-6) << i;
         EXPECT_NEAR(runs[i].startZ, expected[i][2], 1e-9) << i;
+    }
+}
+
+TEST(CavityMillGenerator, ABoreIsEnteredOverWhatTheLevelsAboveCleared)
+{
+    // A tube of bore 6 and outside 10 about the origin, Z -8 to 0, in a
+    // stock 2 mm larger all round, roughed by a 6 mm cutter in levels of 2
+    // with walls 0.5: the bore leaves the cutter's centre a disc of radius
+    // 2.5, too small for the 3 mm helix. Each level of the bore comes down
+    // by rapid to 1 mm over the level above, which cleared it (a rounded
+    // end to 1 mm over what stands under its disc), and ramps across the
+    // room the bore has. With a flat end its innermost ring, a point in the
+    // middle of the ring round it, is no loop and has no entry of its own;
+    // a ball takes off the cusp left there.
+    const TopoDS_Shape tube =
+        cut(BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, -8), gp_Dir(0, 0, 1)), 10, 8).Shape(),
+            BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, -9), gp_Dir(0, 0, 1)), 6, 10).Shape());
+    for (const bool ball : {false, true}) {
+        SCOPED_TRACE(ball ? "ball" : "flat");
+        cam::Stock stock;
+        auto op = roughBody(tube, 0.5, 0.2, stock);
+        CavityMillGenerator::generate(op, ball ? ballMill(6.0) : endMill(6.0), stock, nullptr, {}, {}, 3.0,
+                                      TopoDS_Shape(), nullptr);
+        ASSERT_EQ(op->errorMessage, "");
+        const std::vector<ToolpathMove>& moves = op->toolpath;
+        cutfield::Options options;
+        options.cell = 0.05;
+        cutfield::Field field({-12, -12, 12, 12, op->topOfStock}, {3.0, ball}, options);
+        cutfield::AirDescents air;
+        EXPECT_EQ(field.walk(moves, &air).intoMaterial, 0u);
+        EXPECT_LE(air.longestFall, ball ? 4.0 + 1e-6 : 1.0 + 1e-6);
+
+        std::set<double> entered;
+        for (const EntryRun& run : entryRuns(moves)) {
+            const geom::Point& down = moves[run.first - 1].position;
+            if (std::hypot(down.x, down.y) > 6.0)
+                continue;
+            entered.insert(run.endZ);
+            double reach = 0.0;
+            for (std::size_t i = run.first; i < moves.size() && moves[i].isHelix; ++i)
+                reach = std::max(reach, std::hypot(moves[i].position.x - down.x, moves[i].position.y - down.y));
+            EXPECT_GE(reach, 2.0) << "the entry to " << run.endZ;
+        }
+        EXPECT_EQ(entered.size(), 5u);
+        for (const ToolpathMove& m : moves) {
+            if (!ball && plainFeed(m)) {
+                EXPECT_GT(std::hypot(m.position.x, m.position.y), 0.1)
+                    << "a loop at the bore's axis, Z " << m.position.z;
+            }
+        }
     }
 }

@@ -349,8 +349,9 @@ private:
 
 // Every rapid that ends below 1 mm over the block's top, and no higher than
 // it starts, keeps the tip at least 1 mm above the material under the
-// cutter's disc at its end, as the earlier passes and the toolpath's own
-// feed moves before it leave the block. Returns the smallest clearance.
+// cutter's disc at its end, thinner by the check before posting's 0.01 mm,
+// as the earlier passes and the toolpath's own feed moves before it leave
+// the block. Returns the smallest clearance.
 inline double expectRapidsClearOfMaterial(const CutBlock& block, const std::vector<CutterPass>& earlier,
                                           const std::vector<cam::ToolpathMove>& moves, double radius, double corner)
 {
@@ -359,7 +360,7 @@ inline double expectRapidsClearOfMaterial(const CutBlock& block, const std::vect
         const geom::Point& b = moves[i].position;
         if (!moves[i].rapid || b.z > moves[i - 1].position.z + 1e-9 || b.z >= block.top + 1.0)
             continue;
-        DiscMaterial material(block, b.x, b.y, radius);
+        DiscMaterial material(block, b.x, b.y, radius - 0.01);
         for (const CutterPass& pass : earlier)
             material.cut(*pass.moves, pass.radius, pass.corner);
         material.cut(moves, radius, corner, 1, i);

@@ -127,6 +127,34 @@ TEST(CutField, TimesTheFeedDescentsThatMeetNoMaterial)
     EXPECT_NEAR(air.share(), airSeconds / all.feedSeconds, 1e-9);
 }
 
+TEST(CutField, MeasuresHowFarAStraightFeedDownGoesThroughAir)
+{
+    // After the slot, fed straight down from Z 0 to -5 (or from 25): the
+    // part above the highest tip at which its cutter meets material.
+    struct Case {
+        const char* name;
+        bool ball;
+        double x, y, from;
+        double fall;
+    };
+    const Case cases[] = {
+        {"a flat end down the middle of the slot", false, 20, 21, 0, 5.0},
+        {"a flat end over its wall", false, 20, 23, 0, 0.0},
+        {"a ball onto the cusp between the passes", true, 20, 21, 0, 5.0 - (3.0 - std::sqrt(8.0))},
+        {"beside the block from 25", false, 70, 20, 25, 30.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cutfield::Field field(kBlock, {3.0, c.ball});
+        field.walk(kSlot);
+        cutfield::AirDescents air;
+        field.walk({rapid(c.x, c.y, c.from), plunge(c.x, c.y, -5)}, &air);
+        EXPECT_NEAR(air.longestFall, c.fall, 0.02);
+        EXPECT_EQ(air.longFalls, c.fall > 2.0 ? 1u : 0u);
+        EXPECT_NEAR(air.longFallLength, c.fall > 2.0 ? c.fall : 0.0, 0.02);
+    }
+}
+
 TEST(FeedDescents, CountsStraightDescentsAndTimesThemAsThePostsDo)
 {
     // Top of stock 0: plunged from 25, cut along, fed down in two pieces,
