@@ -103,6 +103,25 @@ protected:
         return found;
     }
 
+    // Drill from the ribbon: its hole manager is up and lists one diameter.
+    QPointer<DrillTool> startDrill(MainWindow& window, const QString& diameter, const QString& count)
+    {
+        EXPECT_TRUE(ribbon::clickButton(window, "Machining", "Drill"));
+        QPointer<DrillTool> tool = dynamic_cast<DrillTool*>(window.canvas()->getActiveTool());
+        if (!tool) {
+            ADD_FAILURE() << "no drill tool";
+            return tool;
+        }
+        cam::DrillHoleSelectionDialog* manager = tool->holeDialog();
+        EXPECT_TRUE(manager->isVisible());
+        EXPECT_EQ(manager->diameterTable()->rowCount(), 1);
+        if (manager->diameterTable()->rowCount() > 0) {
+            EXPECT_EQ(manager->diameterTable()->item(0, 1)->text(), QString(QChar(0x00D8)) + " " + diameter);
+            EXPECT_EQ(manager->diameterTable()->item(0, 2)->text(), count);
+        }
+        return tool;
+    }
+
     void expectFinished(MainWindow& window, const QPointer<QObject>& tool)
     {
         QTest::qWait(100);
@@ -198,14 +217,10 @@ TEST_F(CamTools2dTest, DrillFromItsRibbonButton)
     const std::vector<Hole> holes = {{10, 10, 6.8}, {30, 20, 6.8}, {50, 30, 6.8}};
     ASSERT_NO_FATAL_FAILURE(importPlate(window, holes, "drillplate.step"));
 
-    ASSERT_TRUE(ribbon::clickButton(window, "Machining", "Drill"));
-    QPointer<DrillTool> tool = dynamic_cast<DrillTool*>(canvas->getActiveTool());
+    QPointer<DrillTool> tool = startDrill(window, "6.80 mm", "3 holes");
     ASSERT_TRUE(tool);
     cam::DrillHoleSelectionDialog* manager = tool->holeDialog();
-    ASSERT_TRUE(manager->isVisible());
     ASSERT_EQ(manager->diameterTable()->rowCount(), 1);
-    EXPECT_EQ(manager->diameterTable()->item(0, 1)->text(), QString(QChar(0x00D8)) + " 6.80 mm");
-    EXPECT_EQ(manager->diameterTable()->item(0, 2)->text(), "3 holes");
 
     manager->diameterTable()->item(0, 0)->setCheckState(Qt::Checked);
     const auto& objects = tool->markers().objects();
@@ -314,14 +329,10 @@ TEST_F(CamTools2dTest, TheDrillsHoleListLeavesOutRoundedPocketCorners)
     CanvasWidget* canvas = window.canvas();
     ASSERT_NO_FATAL_FAILURE(importShape(window, holetest::pocketedPlate(), "pocketedplate.step"));
 
-    ASSERT_TRUE(ribbon::clickButton(window, "Machining", "Drill"));
-    QPointer<DrillTool> tool = dynamic_cast<DrillTool*>(canvas->getActiveTool());
+    QPointer<DrillTool> tool = startDrill(window, "10.00 mm", "1 holes");
     ASSERT_TRUE(tool);
     cam::DrillHoleSelectionDialog* manager = tool->holeDialog();
-    ASSERT_TRUE(manager->isVisible());
     ASSERT_EQ(manager->diameterTable()->rowCount(), 1);
-    EXPECT_EQ(manager->diameterTable()->item(0, 1)->text(), QString(QChar(0x00D8)) + " 10.00 mm");
-    EXPECT_EQ(manager->diameterTable()->item(0, 2)->text(), "1 holes");
 
     manager->diameterTable()->item(0, 0)->setCheckState(Qt::Checked);
     EXPECT_EQ(tool->markers().objects().size(), 2u) << "one circle and its label";

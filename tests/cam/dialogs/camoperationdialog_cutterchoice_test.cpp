@@ -3,10 +3,7 @@
 // a cutter opens with that cutter shown; Generate refuses a drill for milling.
 #include "dialogfixture.h"
 
-#include <QMenu>
 #include <QSignalSpy>
-#include <QTest>
-#include <QTimer>
 
 #include "ui/calculatorspinbox.h"
 
@@ -129,18 +126,8 @@ TEST_F(CutterChoiceTest, DeletingTheOperationsCutterPassesOverHoleToolsToo)
     const auto second = addProjectTool(ToolType::EndMill, 3, "End Mill D4");
     auto pocket = makeOperation(OperationType::Pocket);
     cam::CamOperationDialog dialog(pocket, &canvas);
-    QTableWidget* tools = table(dialog, 6);
-    ASSERT_EQ(tools->currentRow(), 0);
-    QTimer::singleShot(0, [] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
-        for (QAction* action : menu->actions()) {
-            if (action->text() == "Delete tool from active list...")
-                menu->setActiveAction(action);
-        }
-        QTest::keyClick(menu, Qt::Key_Return);
-    });
-    dialog.showToolManagerContext(tools->visualItemRect(tools->item(0, 0)).center());
+    ASSERT_EQ(table(dialog, 6)->currentRow(), 0);
+    deleteToolRow(dialog, 0);
     EXPECT_EQ(pocket->toolId, second->id);
 }
 
