@@ -26,13 +26,7 @@ bool contourAreaStillValid(const cam::ContourAreaOperation& op, const std::vecto
     try {
         cam::ContourAreaOperation copy(op);
         cam::rebindContourAreaGeometry(copy, bodies);
-        for (const TopoDS_Shape& shape : checkShapes) {
-            bool present = false;
-            for (const TopoDS_Shape& other : copy.nonTargetShapes)
-                present = present || other.IsSame(shape);
-            if (!present)
-                copy.nonTargetShapes.push_back(shape);
-        }
+        cam::appendCheckBodies(copy, checkShapes);
         const std::shared_ptr<cam::Tool> tool = cam::ToolLibrary::instance().getTool(op.toolId);
         return tool && cam::contourAreaSignatureMatches(copy, *tool);
     } catch (const std::exception&) {

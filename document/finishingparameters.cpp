@@ -8,6 +8,8 @@
 #include "cam/generation3d/contourareasignature.h"
 #include "cam/generation3d/zlevelgenerator.h"
 #include "cam/model/surfaceoperations.h"
+#include "cam/model/toollibrary.h"
+#include "document/operationparameters.h"
 #include "document/recordfields.h"
 
 namespace core::records {
@@ -43,6 +45,7 @@ const Field<cam::ContourAreaOperation> kContourAreaFields[] = {
     {"tolerance", &cam::ContourAreaOperation::tolerance, R::IfPresent},
     {"minShallowAngle", &cam::ContourAreaOperation::minShallowAngle, R::IfPresent},
     {"contourAreaEngineVersion", &cam::ContourAreaOperation::contourAreaEngineVersion, R::Always},
+    {"areaSignatureFormat", &cam::ContourAreaOperation::areaSignatureFormat, R::Always},
     {"areaSelectionCleared", &cam::ContourAreaOperation::areaSelectionCleared, R::Always},
     {"areaMethod", &cam::ContourAreaOperation::areaMethod, R::Always},
     {"areaShallowPattern", &cam::ContourAreaOperation::areaShallowPattern, R::Always},
@@ -184,6 +187,38 @@ void readFinishingKeys(cam::Operation& op, const QJsonObject& o, const std::vect
         if (auto* flowcut = dynamic_cast<cam::FlowcutOperation*>(&op)) {
             readFields(*flowcut, kFlowcutFields, o);
             readFaceSelection(*flowcut, o, solids);
+        }
+    }
+}
+
+void refreshEarlierContourAreaSignatures(const std::vector<std::shared_ptr<cam::Operation>>& operations,
+                                         const std::vector<std::shared_ptr<cam::Tool>>& tools,
+                                         const std::vector<TopoDS_Shape>& checkShapes)
+{
+    for (const std::shared_ptr<cam::Operation>& op : operations) {
+        auto* area = dynamic_cast<cam::ContourAreaOperation*>(op.get());
+        if (!area || area->isDirty || area->areaGeneratedSignature.isEmpty()
+            || area->areaSignatureFormat == cam::kContourAreaSignatureFormat)
+            continue;
+        // The cutter the geometry check will find: the project's (the last
+        // of an id, as registering them leaves it), else the library's.
+        std::shared_ptr<cam::Tool> tool;
+        for (const std::shared_ptr<cam::Tool>& candidate : tools)
+            if (candidate && candidate->id == area->toolId)
+                tool = candidate;
+        if (!tool)
+            tool = cam::ToolLibrary::instance().getLibraryTool(area->toolId);
+        // Without a cutter, or where the fingerprint cannot be made, the
+        // check ends the result as it ends any other.
+        if (!tool)
+            continue;
+        try {
+            cam::ContourAreaOperation hashed(*area);
+            cam::appendCheckBodies(hashed, checkShapes);
+            area->areaGeneratedSignature = cam::contourAreaSignature(hashed, *tool);
+            area->areaSignatureFormat = cam::kContourAreaSignatureFormat;
+        } catch (const std::exception&) {
+        } catch (const Standard_Failure&) {
         }
     }
 }

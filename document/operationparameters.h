@@ -1,8 +1,14 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include <QJsonObject>
 
+#include <TopoDS_Shape.hxx>
+
 #include "cam/model/operation.h"
+#include "cam/model/tool.h"
 #include "document/operationrecords.h"
 
 // The keys of each operation type in its "cam" record and the load-time rules
@@ -27,5 +33,15 @@ void readOperationParameters(cam::Operation& operation, const QJsonObject& recor
 // contour-area staleness rules, then the protected-sheet step.
 void applyOperationLoadRules(cam::Operation& operation, const QJsonObject& record,
                              const OperationReadContext& context);
+
+// Run once the project's tools and workpiece are read. A contour-area result
+// that an earlier build saved as current stays current: its fingerprint,
+// made as that build made them, cannot be checked against the bodies read
+// back, so it is taken as the file says (the file's bodies are those it was
+// made from) and made again as this build makes it, with the cutter and the
+// check shapes the geometry check uses.
+void refreshEarlierContourAreaSignatures(const std::vector<std::shared_ptr<cam::Operation>>& operations,
+                                         const std::vector<std::shared_ptr<cam::Tool>>& tools,
+                                         const std::vector<TopoDS_Shape>& checkShapes);
 
 } // namespace core::records

@@ -16,6 +16,7 @@
 #include "document/document.h"
 #include "document/jsonvalues.h"
 #include "document/levelsmanager.h"
+#include "document/operationparameters.h"
 #include "document/operationrecords.h"
 #include "document/projectfiletext.h"
 #include "document/projectvalidation.h"
@@ -224,6 +225,8 @@ LoadedProject readProject(const QJsonObject& root, ProjectFileValues& values, co
         tool->fromJson(record);
         p.tools.push_back(std::move(tool));
     }
+
+    records::refreshEarlierContourAreaSignatures(p.operations, p.tools, p.workpiece.getCheckShapes());
 
     p.stock = p.workpiece.getStock();
     return p;

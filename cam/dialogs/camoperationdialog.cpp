@@ -946,6 +946,11 @@ void CamOperationDialog::applySettingsToOperation()
     applyEntrySettings(*work);
     applyZLevelSettings(*work);
     applyHeights(*work);
+    if (const std::shared_ptr<Tool> cutter = getActiveOrLibraryTool(work->toolId)) {
+        const QString unsuited = unsuitedCutterMessage(*work, *cutter);
+        if (!unsuited.isEmpty())
+            throw std::runtime_error(unsuited.toStdString());
+    }
 
     if (!assignOperation(*operation, *work))
         throw std::runtime_error("The operation could not be updated.");

@@ -255,10 +255,20 @@ void CamOperationDialog::setupToolPage()
         return;
     if (!operation->toolId.isEmpty())
         loadToolToLocalList(operation->toolId);
-    if (toolTable->currentRow() < 0 && operation->type != OperationType::ZLevelProfile &&
-        operation->type != OperationType::ContourArea) {
-        toolTable->selectRow(0);
-        updateToolSettingsArea(0);
+    if (toolTable->currentRow() >= 0 || operation->type == OperationType::ZLevelProfile ||
+        operation->type == OperationType::ContourArea)
+        return;
+    // The first listed cutter that can do the work: a drill heading the list
+    // is never handed to a pocket.
+    for (int row = 0; row < toolTable->rowCount(); ++row) {
+        const QTableWidgetItem* item = toolTable->item(row, 0);
+        const std::shared_ptr<Tool> tool =
+            item ? getActiveOrLibraryTool(item->data(Qt::UserRole).toString()) : nullptr;
+        if (tool && cutterSuitsOperation(*operation, *tool)) {
+            toolTable->selectRow(row);
+            updateToolSettingsArea(row);
+            return;
+        }
     }
 }
 
@@ -809,7 +819,7 @@ void CamOperationDialog::deleteToolFromActiveList(int row)
         QString replacement;
         if (operation->type != OperationType::ContourArea) {
             for (const std::shared_ptr<Tool>& tool : toolSource()) {
-                if (tool && tool->id != id) {
+                if (tool && tool->id != id && cutterSuitsOperation(*operation, *tool)) {
                     replacement = tool->id;
                     break;
                 }

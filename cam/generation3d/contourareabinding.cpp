@@ -1,5 +1,6 @@
 #include "cam/generation3d/contourareabinding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <stdexcept>
@@ -79,6 +80,16 @@ void rebindContourAreaGeometry(ContourAreaOperation& op, const std::vector<Impor
     }
     op.targetShape = compound;
     op.nonTargetShapes = std::move(others);
+}
+
+void appendCheckBodies(ContourAreaOperation& op, const std::vector<TopoDS_Shape>& checkShapes)
+{
+    for (const TopoDS_Shape& shape : checkShapes) {
+        const bool present = std::any_of(op.nonTargetShapes.begin(), op.nonTargetShapes.end(),
+                                         [&shape](const TopoDS_Shape& other) { return other.IsSame(shape); });
+        if (!present)
+            op.nonTargetShapes.push_back(shape);
+    }
 }
 
 void invalidateContourArea(ContourAreaOperation& op)

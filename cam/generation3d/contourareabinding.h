@@ -16,6 +16,11 @@ TopoDS_Face faceAtPosition(const TopoDS_Shape& shape, int index);
 // std::runtime_error with a user message; the caller clears or invalidates.
 void rebindContourAreaGeometry(ContourAreaOperation& operation, const std::vector<ImportedSolidBody>& bodies);
 
+// Appends each check shape that is not already among the other bodies (the
+// same shape in the same place), as the generator does before it
+// fingerprints its result.
+void appendCheckBodies(ContourAreaOperation& operation, const std::vector<TopoDS_Shape>& checkShapes);
+
 // Ends the generated result: it must be generated again.
 void invalidateContourArea(ContourAreaOperation& operation);
 

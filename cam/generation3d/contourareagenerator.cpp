@@ -398,6 +398,7 @@ void run(Context& ctx, const std::vector<TopoDS_Shape>& checkShapes)
     op.toolpath = std::move(ctx.moves);
     op.nonTargetShapes = ctx.checkBodies;
     op.areaGeneratedSignature = contourAreaSignature(op, ctx.tool);
+    op.areaSignatureFormat = kContourAreaSignatureFormat;
     op.isDirty = false;
     op.contourAreaEngineVersion = kContourAreaEngineVersion;
 }

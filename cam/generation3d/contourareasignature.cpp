@@ -145,11 +145,13 @@ bool contourAreaSignatureMatches(const ContourAreaOperation& op, const Tool& too
 {
     if (op.areaGeneratedSignature.isEmpty())
         return false;
-    // A result saved by an earlier build carries the fingerprint of its
-    // time; it is still current when the bodies write the text it was made
-    // from.
-    return contourAreaSignature(op, tool) == op.areaGeneratedSignature
-           || signatureOf(op, tool, Format::Exact) == op.areaGeneratedSignature
+    if (contourAreaSignature(op, tool) == op.areaGeneratedSignature)
+        return true;
+    if (op.areaSignatureFormat == kContourAreaSignatureFormat)
+        return false;
+    // A fingerprint of an earlier build's making: still current when the
+    // bodies write the text it was made from.
+    return signatureOf(op, tool, Format::Exact) == op.areaGeneratedSignature
            || signatureOf(op, tool, Format::Earlier) == op.areaGeneratedSignature;
 }
 

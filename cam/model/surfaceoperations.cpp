@@ -187,6 +187,7 @@ ContourAreaOperation& ContourAreaOperation::operator=(ContourAreaOperation&& oth
     LUMORA_MOVE_FIELD(areaHolderDiameter);
     LUMORA_MOVE_FIELD(areaHolderLength);
     LUMORA_MOVE_FIELD(areaGeneratedSignature);
+    LUMORA_MOVE_FIELD(areaSignatureFormat);
     LUMORA_MOVE_FIELD(stepover);
     LUMORA_MOVE_FIELD(cuttingAngle);
     LUMORA_MOVE_FIELD(tolerance);

@@ -215,6 +215,7 @@ public:
     double areaHolderDiameter = 0.0;
     double areaHolderLength = 0.0;
     QString areaGeneratedSignature;
+    int areaSignatureFormat = 0; // how the signature was made; 0 by an earlier build
     double stepover = 0.5; // mm
     double cuttingAngle = 0.0;
     double tolerance = 0.01;

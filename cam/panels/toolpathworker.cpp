@@ -408,6 +408,10 @@ void ToolpathWorker::run()
             fail(missingToolMessage(op->toolId));
             continue;
         }
+        if (const QString unsuited = unsuitedCutterMessage(*op, *entry.cutter); !unsuited.isEmpty()) {
+            fail(unsuited);
+            continue;
+        }
 
         QString error;
         bool ok = false;

@@ -39,6 +39,10 @@ constexpr double kPi = 3.14159265358979323846;
 const double kVertical = std::cos(kPi / 180.0);
 // Detections closer than this (and of nearly one diameter) are one hole.
 constexpr double kMergeDistance = 0.35;
+// A hole is at least half round, whether a drawing arc or a body's edge or
+// wall shows it: a pocket's rounded corner or a fillet is no hole, while a
+// hole built of two half walls still is.
+constexpr double kHalfRound = kPi - 0.001;
 
 double deviceRatio(const CanvasWidget& canvas)
 {
@@ -149,7 +153,8 @@ void scanShape(const TopoDS_Shape& shape, Collector& collector)
             Precision::IsInfinite(last))
             continue;
         const BRepAdaptor_Curve curve(edge);
-        if (curve.GetType() != GeomAbs_Circle)
+        if (curve.GetType() != GeomAbs_Circle
+            || std::abs(curve.LastParameter() - curve.FirstParameter()) < kHalfRound)
             continue;
         const gp_Circ circle = curve.Circle();
         if (std::abs(circle.Axis().Direction().Z()) < kVertical)
@@ -162,7 +167,9 @@ void scanShape(const TopoDS_Shape& shape, Collector& collector)
         if (face.IsNull())
             continue;
         const BRepAdaptor_Surface surface(face, true);
-        if (surface.GetType() != GeomAbs_Cylinder)
+        // Restricted to the face, U runs round the axis as far as the wall goes.
+        if (surface.GetType() != GeomAbs_Cylinder
+            || surface.LastUParameter() - surface.FirstUParameter() < kHalfRound)
             continue;
         const gp_Cylinder cylinder = surface.Cylinder();
         const gp_Dir axis = cylinder.Axis().Direction();
@@ -203,7 +210,7 @@ std::vector<HoleCandidate> scanAllHoles(const CanvasWidget& canvas, const QRect*
         if (const auto* circle = std::get_if<geom::Circle>(&entity)) {
             collector.add(circle->center, 2 * circle->radius, circle->center.z, circle->center.z);
         } else if (const auto* arc = std::get_if<geom::Arc>(&entity)) {
-            if (arcSweep(*arc) >= kPi - 0.001)
+            if (arcSweep(*arc) >= kHalfRound)
                 collector.add(arc->center, 2 * arc->radius, arc->center.z, arc->center.z);
         }
     }

@@ -17,7 +17,8 @@ namespace cam {
 
 // Every vertical hole of the model in scan order: drawing circles and arcs of
 // a half turn or more, then the circular edges and cylinder walls of the
-// imported bodies, merged where they describe one hole. With a window (logical
+// imported bodies that run half round or more, merged where they describe
+// one hole. With a window (logical
 // widget pixels) only holes whose centre shows inside it are kept.
 std::vector<HoleCandidate> scanAllHoles(const CanvasWidget& canvas, const QRect* window);
 

@@ -30,6 +30,7 @@
 #include "cam/tools/threadtool.h"
 #include "canvas/canvaswidget.h"
 #include "tests/app/contourroad.h"
+#include "tests/cam/tools/drilledplate.h"
 #include "tests/support/ribbon.h"
 #include "tools/sketch/selecttool.h"
 
@@ -51,6 +52,11 @@ protected:
                                                                      h.diameter / 2, 30)
                                                .Shape())
                         .Shape();
+        importShape(window, plate, file);
+    }
+
+    void importShape(MainWindow& window, const TopoDS_Shape& plate, const QString& file)
+    {
         openPath = folder.filePath(file);
         STEPControl_Writer writer;
         ASSERT_EQ(writer.Transfer(plate, STEPControl_AsIs), IFSelect_RetDone);
@@ -95,6 +101,25 @@ protected:
             found += hit ? 1 : 0;
         }
         return found;
+    }
+
+    // Drill from the ribbon: its hole manager is up and lists one diameter.
+    QPointer<DrillTool> startDrill(MainWindow& window, const QString& diameter, const QString& count)
+    {
+        EXPECT_TRUE(ribbon::clickButton(window, "Machining", "Drill"));
+        QPointer<DrillTool> tool = dynamic_cast<DrillTool*>(window.canvas()->getActiveTool());
+        if (!tool) {
+            ADD_FAILURE() << "no drill tool";
+            return tool;
+        }
+        cam::DrillHoleSelectionDialog* manager = tool->holeDialog();
+        EXPECT_TRUE(manager->isVisible());
+        EXPECT_EQ(manager->diameterTable()->rowCount(), 1);
+        if (manager->diameterTable()->rowCount() > 0) {
+            EXPECT_EQ(manager->diameterTable()->item(0, 1)->text(), QString(QChar(0x00D8)) + " " + diameter);
+            EXPECT_EQ(manager->diameterTable()->item(0, 2)->text(), count);
+        }
+        return tool;
     }
 
     void expectFinished(MainWindow& window, const QPointer<QObject>& tool)
@@ -192,14 +217,10 @@ TEST_F(CamTools2dTest, DrillFromItsRibbonButton)
     const std::vector<Hole> holes = {{10, 10, 6.8}, {30, 20, 6.8}, {50, 30, 6.8}};
     ASSERT_NO_FATAL_FAILURE(importPlate(window, holes, "drillplate.step"));
 
-    ASSERT_TRUE(ribbon::clickButton(window, "Machining", "Drill"));
-    QPointer<DrillTool> tool = dynamic_cast<DrillTool*>(canvas->getActiveTool());
+    QPointer<DrillTool> tool = startDrill(window, "6.80 mm", "3 holes");
     ASSERT_TRUE(tool);
     cam::DrillHoleSelectionDialog* manager = tool->holeDialog();
-    ASSERT_TRUE(manager->isVisible());
     ASSERT_EQ(manager->diameterTable()->rowCount(), 1);
-    EXPECT_EQ(manager->diameterTable()->item(0, 1)->text(), QString(QChar(0x00D8)) + " 6.80 mm");
-    EXPECT_EQ(manager->diameterTable()->item(0, 2)->text(), "3 holes");
 
     manager->diameterTable()->item(0, 0)->setCheckState(Qt::Checked);
     const auto& objects = tool->markers().objects();
@@ -239,6 +260,96 @@ TEST_F(CamTools2dTest, DrillFromItsRibbonButton)
             ++at;
     EXPECT_EQ(at, expected.size()) << gcode.toStdString();
     EXPECT_EQ(gcode.count("G81"), 1);
+}
+
+// The project's first cutter is a drill: the pocket passes over it, and
+// when the user picks it all the same, Generate refuses and cuts nothing.
+TEST_F(CamTools2dTest, APocketRefusesTheDrillHeadingTheToolList)
+{
+    MainWindow window;
+    ASSERT_NO_FATAL_FAILURE(showWindow(window));
+    CanvasWidget* canvas = window.canvas();
+    const auto libraryDrill = libraryTool("Drill D6");
+    ASSERT_NE(libraryDrill, nullptr);
+    std::shared_ptr<cam::Tool> drill = cam::createTool(libraryDrill->type);
+    drill->fromJson(libraryDrill->toJson());
+    drill->id = QStringLiteral("project-drill-d6");
+    static_cast<cam::Drill&>(*drill).tipAngle = 140;
+    canvas->getDocument()->addDocumentTool(drill);
+    ASSERT_TRUE(ribbon::clickButton(window, "Draw", "Line"));
+    ASSERT_NO_FATAL_FAILURE(drawRectangle(window));
+
+    ASSERT_TRUE(ribbon::clickButton(window, "Machining", "Pocket"));
+    QPointer<PocketTool> tool = dynamic_cast<PocketTool*>(canvas->getActiveTool());
+    ASSERT_TRUE(tool);
+    const double view = std::max(canvas->getWorldUnitsPerPixel(), 1e-3);
+    clickAt(canvas, 10, 0.3 * view);
+    tool->chainingDialog()->okButton()->click();
+    cam::CamOperationDialog* dialog = tool->operationDialog();
+    ASSERT_TRUE(dialog->isVisible());
+    auto* tools = dialog->findChild<QTableWidget*>();
+    ASSERT_NE(tools, nullptr);
+    ASSERT_EQ(tools->rowCount(), 1);
+    EXPECT_TRUE(tools->selectedItems().isEmpty()) << "the drill is not offered";
+    EXPECT_TRUE(tool->operation()->toolId.isEmpty());
+
+    // Picked by hand on the Tool page, the drill is refused at Generate.
+    dialog->findChild<QListWidget*>()->setCurrentRow(1);
+    QTest::qWait(50);
+    QTest::mouseClick(tools->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      tools->visualItemRect(tools->item(0, 1)).center());
+    ASSERT_EQ(tool->operation()->toolId, drill->id);
+    const std::size_t before = requests.size();
+    road::childWithText<QPushButton>(dialog, "Generate Toolpath")->click();
+    ASSERT_EQ(requests.size(), before + 1);
+    EXPECT_EQ(requests.back().title, "Invalid machining parameters");
+    EXPECT_EQ(requests.back().text, "Drill D6 is a drill, spot drill or tap and cannot mill; choose an end mill or "
+                                    "another milling cutter on the Tool page.");
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(canvas->getCamOperations().empty());
+    EXPECT_EQ(cyanInsideRectangle(canvas, "camtools2d_pocket_drill_refused"), 0);
+
+    // With an end mill it cuts.
+    const auto mill = libraryTool("End Mill D6 4F");
+    ASSERT_NE(mill, nullptr);
+    ASSERT_NO_FATAL_FAILURE(nameChooseAndGenerate(dialog, "Pocket", mill->id, "-5"));
+    ASSERT_NO_FATAL_FAILURE(expectOneRow(window, "[1] 📐 [2D Pocket] Pocket"));
+    EXPECT_GE(cyanInsideRectangle(canvas, "camtools2d_pocket_end_mill"), 200);
+    const QString gcode = postWithFanuc(window, folder.filePath("pocket.nc"));
+    EXPECT_TRUE(gcode.contains("End Mill D6 4F"));
+    EXPECT_FALSE(gcode.contains("Drill D6"));
+}
+
+// A plate with a through hole and a pocket with rounded corners: the drill's
+// hole list holds the hole only, and only it is marked and drilled.
+TEST_F(CamTools2dTest, TheDrillsHoleListLeavesOutRoundedPocketCorners)
+{
+    MainWindow window;
+    ASSERT_NO_FATAL_FAILURE(showWindow(window));
+    CanvasWidget* canvas = window.canvas();
+    ASSERT_NO_FATAL_FAILURE(importShape(window, holetest::pocketedPlate(), "pocketedplate.step"));
+
+    QPointer<DrillTool> tool = startDrill(window, "10.00 mm", "1 holes");
+    ASSERT_TRUE(tool);
+    cam::DrillHoleSelectionDialog* manager = tool->holeDialog();
+    ASSERT_EQ(manager->diameterTable()->rowCount(), 1);
+
+    manager->diameterTable()->item(0, 0)->setCheckState(Qt::Checked);
+    EXPECT_EQ(tool->markers().objects().size(), 2u) << "one circle and its label";
+    QTest::qWait(100);
+    const QImage marked = dump(*canvas, "camtools2d_drill_pocketed_plate");
+    EXPECT_GE(yellowRimSamples(marked, *canvas, 15, 45), 2);
+    for (const double x : {40.0, 60.0})
+        for (const double y : {35.0, 45.0})
+            EXPECT_EQ(yellowRimSamples(marked, *canvas, x, y), 0) << "corner centre " << x << ", " << y;
+
+    manager->okButton()->click();
+    ASSERT_NO_FATAL_FAILURE(
+        nameChooseAndGenerate(tool->operationDialog(), "Drill", libraryTool("Drill D10")->id, ""));
+    const QString gcode = postWithFanuc(window, folder.filePath("plate.nc"));
+    EXPECT_TRUE(gcode.contains("X15.000 Y45.000"));
+    for (const char* corner : {"X40.000", "X60.000"})
+        EXPECT_FALSE(gcode.contains(corner)) << corner;
 }
 
 TEST_F(CamTools2dTest, ThreadMillingFromItsRibbonButton)

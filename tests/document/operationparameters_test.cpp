@@ -552,6 +552,7 @@ std::vector<TypeCase> typeCases()
                          a.areaHolderDiameter = 32;
                          a.areaHolderLength = 40;
                          a.areaGeneratedSignature = QStringLiteral("abc");
+                         a.areaSignatureFormat = 1;
                          a.checkClearance = 0.2;
                          a.useMachiningBoundary = true;
                          a.machiningBoundary.isClosed = true;
@@ -584,6 +585,7 @@ std::vector<TypeCase> typeCases()
                       always("areaHolderDiameter", 0),
                       always("areaHolderLength", 0),
                       always("areaGeneratedSignature", ""),
+                      always("areaSignatureFormat", 0), // made by an earlier build
                       ifPresent("checkClearance", 0),
                       always("useMachiningBoundary", false),
                       {"machiningBoundary", kKeep, kKeep},

@@ -527,19 +527,7 @@ TEST_F(DialogTest, DeletingAToolOthersUseAsksFirst)
     cam::CamOperationDialog dialog(op, &canvas);
     QTableWidget* tools = table(dialog, 6);
 
-    auto deleteRow = [&](int row) {
-        const QPoint pos = tools->visualItemRect(tools->item(row, 0)).center();
-        QTimer::singleShot(0, [] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            ASSERT_NE(menu, nullptr);
-            for (QAction* action : menu->actions()) {
-                if (action->text() == "Delete tool from active list...")
-                    menu->setActiveAction(action);
-            }
-            QTest::keyClick(menu, Qt::Key_Return);
-        });
-        dialog.showToolManagerContext(pos);
-    };
+    auto deleteRow = [&](int row) { deleteToolRow(dialog, row); };
 
     op->isDirty = false;
     pocket->isDirty = false;

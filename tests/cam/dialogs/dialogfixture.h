@@ -8,6 +8,9 @@
 #include <QAbstractSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -89,6 +92,24 @@ protected:
     static std::shared_ptr<cam::Operation> makeOperation(cam::OperationType type)
     {
         return core::createOperation(static_cast<int>(type));
+    }
+
+    // "Delete tool from active list..." of the tool table's context menu on `row`.
+    static void deleteToolRow(cam::CamOperationDialog& dialog, int row)
+    {
+        QTableWidget* tools = table(dialog, 6);
+        ASSERT_NE(tools, nullptr);
+        const QPoint pos = tools->visualItemRect(tools->item(row, 0)).center();
+        QTimer::singleShot(0, [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction* action : menu->actions()) {
+                if (action->text() == "Delete tool from active list...")
+                    menu->setActiveAction(action);
+            }
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        dialog.showToolManagerContext(pos);
     }
 
     // The table with the given number of columns: 4 for chains, 6 for tools.

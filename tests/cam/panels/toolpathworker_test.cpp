@@ -93,6 +93,35 @@ TEST_F(ToolpathWorkerTest, RunReportsEveryOperationInOrderAndWorksOnClones)
     EXPECT_EQ(x->toolpath.size(), 1u);
 }
 
+// A drill cuts only along its axis: milling with it is refused before any
+// move is made, while its point may still cut a 2D chamfer.
+TEST_F(ToolpathWorkerTest, MillingWithADrillIsRefusedAndChamferingIsNot)
+{
+    auto milled = contour("Milled");
+    milled->toolId = kDrillId;
+    auto chamfered = contour("Chamfered");
+    chamfered->toolId = kDrillId;
+    chamfered->method = 2;
+    auto pocket = std::make_shared<cam::PocketOperation>();
+    pocket->name = "Pocket";
+    pocket->toolId = kDrillId;
+    pocket->toolpath.push_back({});
+
+    ToolpathWorker worker({milled, chamfered, pocket}, cam::Stock(), {});
+    SignalLog log(worker);
+    runToEnd(worker);
+
+    const QString refusal = QStringLiteral("Drill is a drill, spot drill or tap and cannot mill; choose an end mill "
+                                           "or another milling cutter on the Tool page.");
+    ASSERT_EQ(log.messages.size(), 3);
+    EXPECT_EQ(log.messages[0], refusal);
+    EXPECT_NE(log.messages[1], refusal) << "a chamfer is the drill's work";
+    EXPECT_EQ(log.messages[2], refusal);
+    EXPECT_TRUE(log.results[0]->toolpath.empty());
+    EXPECT_TRUE(log.results[2]->toolpath.empty());
+    EXPECT_TRUE(log.results[2]->isDirty);
+}
+
 TEST_F(ToolpathWorkerTest, EmptyRunAndCancelBeforeStart)
 {
     {

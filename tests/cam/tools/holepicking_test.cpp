@@ -9,7 +9,15 @@
 #include <cmath>
 #include <memory>
 
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <gp_Ax2.hxx>
 
 #include "canvas/canvaswidget.h"
 #include "canvas/viewprojection.h"
@@ -20,6 +28,36 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 using holetest::drilledPlate;
+
+// The plate (0,0,-15)-(60,40,0) with an Ø6.8 hole at (30, 20) whose wall is
+// two half cylinders, as many STEP files bring a hole.
+TopoDS_Shape halfWalledPlate()
+{
+    TopoDS_Shape plate = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, -15), gp_Pnt(60, 40, 0)).Shape();
+    for (const double x : {1.0, -1.0})
+        plate = BRepAlgoAPI_Cut(plate, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(30, 20, -20), gp_Dir(0, 0, 1),
+                                                                        gp_Dir(x, 0, 0)),
+                                                                 3.4, 30, kPi)
+                                           .Shape())
+                    .Shape();
+    return plate;
+}
+
+// The plate (0,0,-15)-(60,40,0) with an Ø12 boss 5 mm high at (30, 20).
+TopoDS_Shape bossPlate()
+{
+    return BRepAlgoAPI_Fuse(BRepPrimAPI_MakeBox(gp_Pnt(0, 0, -15), gp_Pnt(60, 40, 0)).Shape(),
+                            BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(30, 20, 0), gp_Dir(0, 0, 1)), 6, 5).Shape())
+        .Shape();
+}
+
+int cylinderWalls(const TopoDS_Shape& shape)
+{
+    int walls = 0;
+    for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next())
+        walls += BRepAdaptor_Surface(TopoDS::Face(it.Current())).GetType() == GeomAbs_Cylinder ? 1 : 0;
+    return walls;
+}
 
 class HolePickingTest : public ::testing::Test {
 protected:
@@ -90,6 +128,36 @@ TEST_F(HolePickingTest, ABodysThroughHoleIsOneCandidateWithItsExactDepth)
     canvas.getImportedSolids().clear();
     addBody(drilledPlate(5));
     EXPECT_TRUE(cam::scanAllHoles(canvas, nullptr).empty()) << "a tilted hole is not drilled vertically";
+}
+
+// A body's circular edge or cylinder wall that runs less than half round is
+// no hole (a rounded pocket corner); half walls and a boss still are.
+TEST_F(HolePickingTest, OnlyEdgesAndWallsHalfRoundOrMoreAreHoles)
+{
+    struct Case {
+        const char* body;
+        TopoDS_Shape shape;
+        int walls;
+        double x, y, diameter, top, bottom;
+    };
+    const Case cases[] = {
+        {"plate with a pocket of rounded corners", holetest::pocketedPlate(), 5, 15, 45, 10, 0, -20},
+        {"hole of two half walls", halfWalledPlate(), 2, 30, 20, 6.8, 0, -15},
+        {"boss", bossPlate(), 1, 30, 20, 12, 5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        ASSERT_EQ(cylinderWalls(c.shape), c.walls) << "the fixture is the body meant";
+        canvas.getImportedSolids().clear();
+        addBody(c.shape);
+        const std::vector<cam::HoleCandidate> holes = cam::scanAllHoles(canvas, nullptr);
+        ASSERT_EQ(holes.size(), 1u);
+        EXPECT_NEAR(holes[0].center.x, c.x, 1e-6);
+        EXPECT_NEAR(holes[0].center.y, c.y, 1e-6);
+        EXPECT_NEAR(holes[0].diameter, c.diameter, 1e-6);
+        EXPECT_NEAR(holes[0].topZ, c.top, 1e-6);
+        EXPECT_NEAR(holes[0].bottomZ, c.bottom, 1e-6);
+    }
 }
 
 TEST_F(HolePickingTest, WindowsAndPicksGoByTheProjectedCentreAndRim)
