@@ -439,6 +439,9 @@ signals:
     void camOperationAdded(std::shared_ptr<cam::Operation> op);
     void camOperationsLoaded(const std::vector<std::shared_ptr<cam::Operation>>& ops);
     void viewChanged();
+    // A short word for the status bar: what a click did or why it did
+    // nothing.
+    void statusMessage(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
