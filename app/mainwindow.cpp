@@ -119,6 +119,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     connect(m_canvas, &CanvasWidget::activeDrawingPlaneChanged, this,
             [this](const QString& plane) { m_planeLabel->setText(tr("CPLANE: %1").arg(plane)); });
     connect(m_canvas, &CanvasWidget::undoRedoStateChanged, this, &MainWindow::updateUndoActions);
+    connect(m_canvas, &CanvasWidget::statusMessage, this, [this](const QString& text) {
+        statusBar()->showMessage(text, 8000);
+    });
     connect(m_document->getUndoStack(), &QUndoStack::indexChanged, this, &MainWindow::updateUndoActions);
     updateUndoActions();
 

@@ -7,9 +7,21 @@
 #include "canvas/entitypresentation.h"
 #include "document/levelsmanager.h"
 
+namespace {
+
+std::uint64_t nextSerial()
+{
+    // GUI thread only, like every undo step.
+    static std::uint64_t last = 0;
+    return ++last;
+}
+
+} // namespace
+
 CanvasSnapshotCommand::CanvasSnapshotCommand(CanvasWidget* canvas_, CanvasWidget::UndoState state_)
     : QUndoCommand(QCoreApplication::translate("CanvasWidget", "Drawing Edit")), canvas(canvas_),
-      document(canvas_ ? canvas_->getDocument().get() : nullptr), state(std::move(state_))
+      document(canvas_ ? canvas_->getDocument().get() : nullptr), state(std::move(state_)),
+      serialNumber(nextSerial())
 {
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QUndoCommand>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,9 @@ public:
     void undo() override;
     void redo() override;
 
+    // Unique for the run: names the step while the stack holds it.
+    std::uint64_t serial() const { return serialNumber; }
+
     // Levels (id, name) the edit made: undo takes away those no entity or
     // body is left on, redo brings them back.
     void setAddedLevels(std::vector<std::pair<int, QString>> levels);
@@ -37,4 +41,5 @@ private:
     CanvasWidget::UndoState state;
     std::vector<std::pair<int, QString>> addedLevels;
     bool firstRedoPending = true;
+    std::uint64_t serialNumber;
 };

@@ -122,9 +122,10 @@ bool CanvasWidget::clearToolSelection()
 void CanvasWidget::setToolAside()
 {
     if (m_activeTool && m_activeToolType != Tool_Select) {
-        m_activeTool->onDeactivate();
+        // Aside before it is deactivated: it may ask whether it goes for good.
         m_toolAside = std::move(m_activeTool);
         m_toolAsideType = m_activeToolType;
+        m_toolAside->onDeactivate();
     }
     setTool(Tool_Select);
 }

@@ -6,6 +6,7 @@
 
 #include "canvas/canvassnapshotcommand.h"
 #include "canvas/entitypresentation.h"
+#include "geometry/chain.h"
 
 CanvasWidget::UndoState CanvasWidget::captureUndoState() const
 {
@@ -20,11 +21,78 @@ CanvasWidget::UndoState CanvasWidget::captureUndoState() const
 
 void CanvasWidget::pushUndoState()
 {
+    pushSnapshotStep();
+}
+
+std::uint64_t CanvasWidget::pushSnapshotStep()
+{
     UndoState state = captureUndoState();
     validateCamOperationsGeometry();
+    auto* command = new CanvasSnapshotCommand(this, std::move(state));
+    const std::uint64_t serial = command->serial();
     // Pushing makes the stack unclean, which marks the document modified;
     // undoRedoStateChanged follows the stack's index.
-    m_document->pushCommand(new CanvasSnapshotCommand(this, std::move(state)));
+    m_document->pushCommand(command);
+    return serial;
+}
+
+CanvasWidget::AppendedStep CanvasWidget::appendModelEntitiesAsStep(std::vector<geom::Entity> entities)
+{
+    AppendedStep step;
+    step.step = pushSnapshotStep();
+    step.first = getEntities().size();
+    addModelEntities(std::move(entities));
+    step.entities.assign(getEntities().begin() + static_cast<std::ptrdiff_t>(step.first), getEntities().end());
+    return step;
+}
+
+void CanvasWidget::takeBackAppended(const std::vector<AppendedStep>& steps)
+{
+    QUndoStack* stack = m_document->getUndoStack();
+    if (!stack || steps.empty())
+        return;
+    std::set<std::uint64_t> serials;
+    for (const AppendedStep& step : steps)
+        serials.insert(step.step);
+    const auto serialAt = [stack](int i) -> std::uint64_t {
+        const auto* command = dynamic_cast<const CanvasSnapshotCommand*>(stack->command(i));
+        return command ? command->serial() : 0;
+    };
+    std::set<std::uint64_t> inEffect;
+    for (int i = 0; i < stack->index(); ++i)
+        if (serials.count(serialAt(i)))
+            inEffect.insert(serialAt(i));
+
+    // Only a step still in effect has its entities in the drawing, and only
+    // where it put them: anything else there is not its own.
+    const std::vector<geom::Entity>& entities = getEntities();
+    std::vector<std::size_t> erase;
+    for (const AppendedStep& step : steps) {
+        if (!inEffect.count(step.step) || step.first + step.entities.size() > entities.size())
+            continue;
+        bool same = true;
+        for (std::size_t k = 0; k < step.entities.size() && same; ++k)
+            same = geom::areEntitiesEqual(entities[step.first + k], step.entities[k]);
+        for (std::size_t k = 0; same && k < step.entities.size(); ++k)
+            erase.push_back(step.first + k);
+    }
+    if (!erase.empty()) {
+        eraseEntities(erase);
+        validateCamOperationsGeometry();
+        updateLevelCounts();
+        triggerUpdate();
+    }
+
+    // An obsolete step leaves the stack on the next undo or redo without
+    // being run; the clean state and with it the modified flag come back.
+    while (stack->index() < stack->count() && serials.count(serialAt(stack->index()))) {
+        const_cast<QUndoCommand*>(stack->command(stack->index()))->setObsolete(true);
+        stack->redo();
+    }
+    while (stack->index() > 0 && serials.count(serialAt(stack->index() - 1))) {
+        const_cast<QUndoCommand*>(stack->command(stack->index() - 1))->setObsolete(true);
+        stack->undo();
+    }
 }
 
 void CanvasWidget::pushCommand(QUndoCommand* command)

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -78,6 +79,13 @@ public:
         std::vector<geom::Entity> entities;
         std::vector<SolidBodyState> solids;
     };
+    // Entities a tool appended as one undo step of its own, which it may
+    // take back unseen (takeBackAppended).
+    struct AppendedStep {
+        std::uint64_t step = 0; // the snapshot's serial
+        std::size_t first = 0;  // where the entities went in the list
+        std::vector<geom::Entity> entities;
+    };
 
     // The direction arrows of one chain.
     struct ChainingArrowInfo {
@@ -128,6 +136,9 @@ public:
     void setToolAside();
     // The tool set aside back in use, activated again; false without one.
     bool resumeToolSetAside();
+    // Whether this tool is the one set aside; true already while it is
+    // deactivated on the way there.
+    bool isToolSetAside(const ToolBase* tool) const { return tool && m_toolAside.get() == tool; }
     // Escape's cancel: clears the selection flags the active tool set (those
     // not set when it started); true when any changed.
     bool clearToolSelection();
@@ -311,6 +322,15 @@ public:
     // Undo: canvas snapshots are commands on the document's stack, beside
     // the document's own snapshot commands.
     void pushUndoState();
+    // pushUndoState, then the entities appended in model coordinates as
+    // addModelEntities does; the result names the step and the entities.
+    AppendedStep appendModelEntitiesAsStep(std::vector<geom::Entity> entities);
+    // Takes such steps back as if they had never been made: the entities of
+    // those still in effect leave the drawing (no snapshot), and the steps
+    // standing at the current point of the history leave it without being
+    // run, so undo, redo and the modified flag are as before them. Entities
+    // no longer where a step put them stay.
+    void takeBackAppended(const std::vector<AppendedStep>& steps);
     void pushCommand(QUndoCommand* command);
     bool canUndo() const;
     bool canRedo() const;
@@ -439,6 +459,9 @@ signals:
     void camOperationAdded(std::shared_ptr<cam::Operation> op);
     void camOperationsLoaded(const std::vector<std::shared_ptr<cam::Operation>>& ops);
     void viewChanged();
+    // A short word for the status bar: what a click did or why it did
+    // nothing.
+    void statusMessage(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -483,6 +506,8 @@ private:
     void deleteSelection();
     void presentRestoredBody(ImportedSolidBody& body);
     void refreshAfterUndo();
+    // The snapshot of pushUndoState; returns the step's serial.
+    std::uint64_t pushSnapshotStep();
     void showContextMenu(const QPoint& globalPos);
     void updateSnapMarker(const geom::SnapResult& snap);
     void updateZPickReadout(const QPoint& position);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <type_traits>
 
 #include <BRepAdaptor_Curve.hxx>
@@ -21,6 +22,11 @@ constexpr double kPi = 3.14159265358979323846;
 // The snapper offers the frame origin first; the screen copy is moved this
 // far away so that the widget's top-left pixel never takes part.
 constexpr double kShift = 1.0e7;
+// Snap points closer than this on the screen (device pixels) show as one:
+// the one nearest the eye is the one the user sees.
+constexpr double kMeeting = 1.5;
+// Depths closer than this (mm) are a tie: the earlier candidate stays.
+constexpr double kDepthTie = 1e-6;
 
 struct Frame {
     geom::Point u;
@@ -200,6 +206,44 @@ std::vector<geom::Point> candidates(const geom::Entity& entity, const std::strin
     return out;
 }
 
+// Distance from the eye along the view's pick ray through a pixel; smaller
+// is nearer the viewer.
+class EyeDepth {
+public:
+    EyeDepth(const ViewProjection& projection, const geom::Point& screenPoint)
+    {
+        projection.convertWithProj(static_cast<int>(std::lround(screenPoint.x)),
+                                   static_cast<int>(std::lround(screenPoint.y)), eye, direction);
+    }
+    double operator()(const geom::Point& p) const
+    {
+        return (p.x - eye.X()) * direction.X() + (p.y - eye.Y()) * direction.Y() + (p.z - eye.Z()) * direction.Z();
+    }
+
+private:
+    gp_Pnt eye;
+    gp_Dir direction{0.0, 0.0, -1.0};
+};
+
+// The one entity's snap candidate that shows within kMeeting of `at` (device
+// pixels, shifted as the screen copies are), if any.
+geom::SnapResult snapAt(const geom::Entity& screenEntity, const geom::Point& at, const geom::Point* reference,
+                        bool circleTangentSnap)
+{
+    if (const auto* p = std::get_if<geom::Point>(&screenEntity)) {
+        // Most candidates are the bodies' points: no copy needed.
+        geom::SnapResult result;
+        if (std::hypot(p->x - at.x, p->y - at.y) < kMeeting) {
+            result.point = *p;
+            result.type = "point";
+            result.snapped = true;
+        }
+        return result;
+    }
+    int hit = -1;
+    return geom::snap2D(at, std::vector<geom::Entity>{screenEntity}, kMeeting, reference, circleTangentSnap, hit);
+}
+
 void addPoint(std::vector<geom::Entity>& out, const gp_Pnt& p)
 {
     geom::Point point(p.X(), p.Y(), p.Z());
@@ -276,9 +320,37 @@ geom::SnapResult screenSnap(const ViewProjection& projection, const std::vector<
         shift(movedReference, kShift);
     }
     int hit = -1;
-    geom::SnapResult result = geom::snap2D(movedCursor, screen, tolerance, reference ? &movedReference : nullptr,
-                                           circleTangentSnap, hit);
+    const geom::Point* movedReferencePoint = reference ? &movedReference : nullptr;
+    geom::SnapResult result =
+        geom::snap2D(movedCursor, screen, tolerance, movedReferencePoint, circleTangentSnap, hit);
     result.index = hit >= 0 && hit < static_cast<int>(source.size()) ? source[hit] : -1;
+    if (result.snapped && result.index >= 0) {
+        // Where other candidates show on the winner's pixel (a body's top
+        // and bottom corner in a view straight down), the one nearest the
+        // eye wins; equal depths keep the snapper's choice.
+        geom::Point winnerPixel = result.point;
+        shift(winnerPixel, -kShift);
+        winnerPixel.z = 0.0;
+        const EyeDepth depth(projection, winnerPixel);
+        double nearest = depth(get3DSnapPoint(*candidates[result.index], result.type, winnerPixel, &projection));
+        for (std::size_t k = 0; k < screen.size(); ++k) {
+            if (static_cast<int>(k) == hit)
+                continue;
+            geom::SnapResult rival = snapAt(screen[k], result.point, movedReferencePoint, circleTangentSnap);
+            if (!rival.snapped)
+                continue;
+            geom::Point rivalPixel = rival.point;
+            shift(rivalPixel, -kShift);
+            rivalPixel.z = 0.0;
+            const double d = depth(get3DSnapPoint(*candidates[source[k]], rival.type, rivalPixel, &projection));
+            if (d < nearest - kDepthTie) {
+                nearest = d;
+                result.point = rival.point;
+                result.type = rival.type;
+                result.index = source[k];
+            }
+        }
+    }
     double best = 1e9;
     if (result.snapped) {
         shift(result.point, -kShift);
@@ -307,6 +379,10 @@ geom::Point get3DSnapPoint(const geom::Entity& entity, const std::string& snapTy
         return liftByRay(entity, screenPoint, *projection);
     geom::Point best = points.front();
     double bestDistance = 1e9;
+    // Candidates on one pixel (a line seen end on, the far side of a circle
+    // seen edge on): the one nearest the eye, the earliest on equal depths.
+    std::optional<EyeDepth> depth;
+    double bestDepth = 0.0;
     for (const geom::Point& p : points) {
         const geom::Point s = pixel(*projection, p);
         const double dx = s.x - screenPoint.x;
@@ -315,6 +391,18 @@ geom::Point get3DSnapPoint(const geom::Entity& entity, const std::string& snapTy
         if (d2 < bestDistance) {
             bestDistance = d2;
             best = p;
+            if (depth)
+                bestDepth = (*depth)(p);
+        } else if (d2 == bestDistance) {
+            if (!depth) {
+                depth.emplace(*projection, screenPoint);
+                bestDepth = (*depth)(best);
+            }
+            const double d = (*depth)(p);
+            if (d < bestDepth - kDepthTie) {
+                bestDepth = d;
+                best = p;
+            }
         }
     }
     return best;

@@ -31,6 +31,7 @@
 #include "cam/generation3d/ipwengine.h"
 #include "cam/generation3d/restmillgenerator.h"
 #include "cam/generation3d/zlevelgenerator.h"
+#include "cam/model/chaincheck.h"
 #include "cam/model/testrelease.h"
 #include "cam/model/toollibrary.h"
 #include "cam/model/toolusage.h"
@@ -447,6 +448,22 @@ void ToolpathWorker::generateOne(RunEntry& entry)
     const std::shared_ptr<Operation>& op = entry.clone;
     const std::shared_ptr<Tool>& cutter = entry.cutter;
     const auto keepGoing = [this] { return !isCancelled(); };
+
+    // Every chain-machining road comes here first, from its tool and from
+    // this panel alike: a chain over one curve twice never becomes a path.
+    switch (op->type) {
+    case OperationType::Facing:
+    case OperationType::Contour:
+    case OperationType::Pocket:
+    case OperationType::TaperContour:
+    case OperationType::Engraving:
+    case OperationType::Contour3D:
+        if (const std::string repeated = repeatedCurveMessage(*op); !repeated.empty())
+            throw std::runtime_error(repeated);
+        break;
+    default:
+        break;
+    }
 
     switch (op->type) {
     case OperationType::Facing:

@@ -194,4 +194,5 @@ bool ChainOperationTool::generate(const QPointer<ChainOperationTool>& self)
 void ChainOperationTool::commit()
 {
     cam::handOverOperation(canvas, m_stored, m_operation);
+    committed();
 }

@@ -64,6 +64,8 @@ protected:
     virtual QString refusal() const { return {}; }
     // Called once the dialogs exist, at every activation.
     virtual void activated() {}
+    // Called once the generated operation is handed to the canvas.
+    virtual void committed() {}
 
     void showOperationDialog();
     void showChainingDialog();

@@ -14,6 +14,7 @@
 #include <StdSelect_BRepOwner.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Vertex.hxx>
 #include <TopoDS_Wire.hxx>
@@ -50,8 +51,26 @@ bool edgeIsClosed(const TopoDS_Edge& edge)
     return !first.IsNull() && first.IsSame(last);
 }
 
+// Whether the wire runs over one of its edges twice: the seam of a
+// cylinder's side, met once each way. Its chain would cut down the seam and
+// round the other rim as well.
+bool runsOverAnEdgeTwice(const TopoDS_Shape& wire)
+{
+    // Same edge whatever its orientation, as IsSame.
+    TopTools_IndexedMapOfShape met;
+    for (TopExp_Explorer edges(wire, TopAbs_EDGE); edges.More(); edges.Next()) {
+        const int before = met.Extent();
+        met.Add(edges.Current());
+        if (met.Extent() == before)
+            return true;
+    }
+    return false;
+}
+
 // The wire of the first body holding the edge, with its closed flag; the
-// edge alone when no wire holds it.
+// edge alone when no wire holds it. A wire that runs over an edge twice is
+// passed over for the next one holding the edge (a rim picked on a
+// cylinder comes with its flat face's wire, not the side's).
 std::vector<TopoDS_Edge> wireEdges(std::vector<ImportedSolidBody>& bodies, const TopoDS_Edge& edge, bool& closed)
 {
     for (const ImportedSolidBody& body : bodies) {
@@ -64,7 +83,7 @@ std::vector<TopoDS_Edge> wireEdges(std::vector<ImportedSolidBody>& bodies, const
             bool holds = false;
             for (TopExp_Explorer edges(wires.Current(), TopAbs_EDGE); edges.More() && !holds; edges.Next())
                 holds = edges.Current().IsSame(edge);
-            if (!holds)
+            if (!holds || runsOverAnEdgeTwice(wires.Current()))
                 continue;
             // Stored order, not a walk by connectivity: the generator turns
             // neighbouring elements to meet.
@@ -229,10 +248,26 @@ bool Contour3DTool::addSolidEdgeChain(const TopoDS_Edge& edge)
     chain.isClosed = closed || start.distanceTo3D(end) < kCloseTolerance;
 
     // One snapshot per pick, so one Undo takes its lines out of the drawing.
-    canvas->pushUndoState();
-    canvas->addModelEntities(lines);
+    m_madeLines.push_back(canvas->appendModelEntitiesAsStep(lines));
     picker().addPickedChain(std::move(chain), lines);
     return true;
+}
+
+void Contour3DTool::onDeactivate()
+{
+    ChainOperationTool::onDeactivate();
+    // Set aside for a stock pick, the tool comes back with its chains.
+    if (canvas->isToolSetAside(this))
+        return;
+    // Ended without an operation (Cancel, Escape, another tool): the lines
+    // its picks made go, and with them their undo steps.
+    canvas->takeBackAppended(m_madeLines);
+    m_madeLines.clear();
+}
+
+void Contour3DTool::committed()
+{
+    m_madeLines.clear();
 }
 
 void Contour3DTool::onReselectGeometry()

@@ -7,6 +7,7 @@
 
 #include "cam/model/chainoperations.h"
 #include "cam/tools/chainoperationtool.h"
+#include "canvas/canvaswidget.h"
 
 // Creates or edits a 3D wireframe chamfer operation (value 48). A click on an
 // edge of an imported solid brings in the boundary wire of a face holding it
@@ -23,6 +24,7 @@ public:
     void mousePressEvent(const geom::Point& point, QMouseEvent* event) override;
     void mouseMoveEvent(const geom::Point& point, QMouseEvent* event) override;
     void mouseReleaseEvent(const geom::Point& point, QMouseEvent* event) override;
+    void onDeactivate() override;
     std::vector<int> solidSelectionModes() const override;
 
     // The operation being built, or the working copy of the edited one.
@@ -32,7 +34,8 @@ public:
 
     // Turns the clicked edge (its face's wire outside Point mode) into
     // drawing lines and one new chain, after one undo snapshot. False when
-    // nothing could be made.
+    // nothing could be made. The lines stay with a generated operation; a
+    // tool that ends without one takes them back (and their undo steps).
     bool addSolidEdgeChain(const TopoDS_Edge& edge);
 
 public slots:
@@ -44,6 +47,7 @@ protected:
     QString failureTitle() const override;
     QString refusal() const override;
     void activated() override;
+    void committed() override;
 
 private:
     Contour3DTool(CanvasWidget* canvas, std::shared_ptr<cam::Contour3DOperation> working,
@@ -54,4 +58,7 @@ private:
 
     std::shared_ptr<cam::Contour3DOperation> m_contour;
     bool m_pendingReversed = false;
+    // The lines each solid-edge pick put into the drawing, until the
+    // operation is handed over.
+    std::vector<CanvasWidget::AppendedStep> m_madeLines;
 };

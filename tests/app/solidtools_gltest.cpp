@@ -1,8 +1,10 @@
 // The solid tools in the real main window: a sketch extruded, seen in the
-// iso view, boxed and copied back into the drawing; a sheet and a ring made
+// iso view, copied back into the drawing and boxed; a sheet and a ring made
 // from line-tool rectangles. Every tool starts from its ribbon button.
 #include "tests/app/solidtools.h"
 #include "tests/tools/sketch/heldrun.h"
+
+#include <QStatusBar>
 
 #include <BRepBndLib.hxx>
 #include <Bnd_Box.hxx>
@@ -35,17 +37,10 @@ TEST_F(SolidToolsTest, ExtrudeSeeBoxCopyThenSheetAndRevolve)
     const QPoint topFace = project(*canvas, 15, 3, 10);
     EXPECT_GT(offBackground(iso.pixel(topFace)), 40);
 
-    // Its 3D box: twelve lines, one undo step.
-    ASSERT_NO_FATAL_FAILURE(start("Draw", "Bounding Box", Tool_BoundingBox));
-    std::size_t before = canvas->getEntities().size();
-    int stepsBefore = steps();
-    clickAt(15, 3, 10);
-    EXPECT_EQ(canvas->getEntities().size(), before + 12);
-    EXPECT_EQ(steps(), stepsBefore + 1);
-
-    // An edge, then a face's boundary, copied into the drawing.
+    // An edge, then a face's boundary, copied into the drawing; the box
+    // comes after, as its lines would lie on the edges already.
     ASSERT_NO_FATAL_FAILURE(start("Modify", "Curve on Edge", Tool_CurveOnEdge));
-    before = canvas->getEntities().size();
+    std::size_t before = canvas->getEntities().size();
     clickAt(10, 0, 10);
     ASSERT_EQ(canvas->getEntities().size(), before + 1);
     const auto* edge = std::get_if<geom::Line>(&canvas->getEntities().back());
@@ -58,12 +53,16 @@ TEST_F(SolidToolsTest, ExtrudeSeeBoxCopyThenSheetAndRevolve)
     EXPECT_NEAR(edge->start.z, 10.0, 1e-9);
     EXPECT_NEAR(edge->end.z, 10.0, 1e-9);
 
+    // The face's top edge was just copied and its foot is the sketch's
+    // bottom side: only the two upright edges are new.
     shown<QRadioButton>("Curve on Surface (All Edges)")->click();
     before = canvas->getEntities().size();
-    stepsBefore = steps();
+    int stepsBefore = steps();
     clickAt(10, 0, 5);
-    EXPECT_EQ(canvas->getEntities().size(), before + 4);
+    EXPECT_EQ(canvas->getEntities().size(), before + 2);
     EXPECT_EQ(steps(), stepsBefore + 1);
+    EXPECT_EQ(window->statusBar()->currentMessage().toStdString(),
+              "2 edge(s) copied; 2 already in the drawing left out.");
     for (std::size_t i = before; i < canvas->getEntities().size(); ++i) {
         const auto& line = std::get<geom::Line>(canvas->getEntities()[i]);
         EXPECT_NEAR(line.start.y, 0.0, 1e-9) << i;
@@ -71,6 +70,14 @@ TEST_F(SolidToolsTest, ExtrudeSeeBoxCopyThenSheetAndRevolve)
     }
     QTest::keyClick(canvas, Qt::Key_Escape);
     QCoreApplication::processEvents();
+
+    // Its 3D box: twelve lines, one undo step.
+    ASSERT_NO_FATAL_FAILURE(start("Draw", "Bounding Box", Tool_BoundingBox));
+    before = canvas->getEntities().size();
+    stepsBefore = steps();
+    clickAt(15, 3, 10);
+    EXPECT_EQ(canvas->getEntities().size(), before + 12);
+    EXPECT_EQ(steps(), stepsBefore + 1);
 
     // A sheet from a second rectangle.
     ASSERT_NO_FATAL_FAILURE(topView());

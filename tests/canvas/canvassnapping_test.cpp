@@ -224,6 +224,73 @@ TEST_F(CanvasSnapping, DrawingToolsGetPlanePointsSnappedOnPressRawOnRelease)
     EXPECT_DOUBLE_EQ(tool->released.z, 0.0);
 }
 
+// A plate, top Z 0, bottom Z -20: where two of its snap points show on one
+// pixel the one nearest the eye wins, in every view.
+TEST_F(CanvasSnapping, WherePointsMeetOnScreenTheOneNearestTheEyeWins)
+{
+    ImportedSolidBody plate;
+    plate.shape = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, -20), 80, 60, 20).Shape();
+    canvas.getImportedSolids().push_back(plate);
+    canvas.rebuildSolidSnapEntities();
+
+    // Along the diagonal from (80, 0, 0) to (0, 60, -20) the two corners meet.
+    const gp_Dir diagonal(-80, 60, -20);
+    const gp_Dir across = diagonal.Crossed(gp_Dir(0, 0, 1));
+    struct Case {
+        const char* view;
+        gp_Dir look, right;
+        gp_Pnt expected;
+    };
+    const Case cases[] = {
+        {"top", gp_Dir(0, 0, -1), gp_Dir(1, 0, 0), gp_Pnt(80, 0, 0)},
+        {"bottom", gp_Dir(0, 0, 1), gp_Dir(1, 0, 0), gp_Pnt(80, 0, -20)},
+        {"front", gp_Dir(0, 1, 0), gp_Dir(1, 0, 0), gp_Pnt(80, 0, 0)},
+        {"back", gp_Dir(0, -1, 0), gp_Dir(-1, 0, 0), gp_Pnt(80, 60, 0)},
+        {"along the diagonal", diagonal, across, gp_Pnt(80, 0, 0)},
+        {"along it the other way", diagonal.Reversed(), across, gp_Pnt(0, 60, -20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.view);
+        auto view = std::make_unique<FixedProjection>(1.5, 400, 300);
+        view->setAxes(c.look, c.right, c.look.Crossed(c.right).Reversed());
+        int x = 0, y = 0;
+        view->convert(c.expected, x, y);
+        ASSERT_TRUE(QRect(0, 0, 400, 300).contains(x, y));
+        canvas.setViewProjection(std::move(view));
+        moveTo(canvas, x + 1, y);
+        const geom::SnapResult snap = canvas.getCurrentSnap();
+        ASSERT_TRUE(snap.snapped);
+        EXPECT_EQ(snap.type, "point");
+        EXPECT_NEAR(snap.point.distanceTo3D(geom::Point(c.expected.X(), c.expected.Y(), c.expected.Z())), 0.0,
+                    1e-9);
+    }
+}
+
+// A line seen end on lifts to its end nearest the eye, whichever way it
+// runs; one point twice keeps the first.
+TEST_F(CanvasSnapping, AnEndOnLineLiftsToItsNearEndAndTiesKeepTheFirst)
+{
+    for (const double startZ : {-20.0, 0.0}) {
+        SCOPED_TRACE(startZ);
+        canvas.getEntities().clear();
+        geom::Line post(geom::Point(5, 5, startZ), geom::Point(5, 5, -20.0 - startZ));
+        post.plane = "3D";
+        canvas.getEntities().push_back(post);
+        moveTo(canvas, 252, 100);
+        const geom::SnapResult snap = canvas.getCurrentSnap();
+        ASSERT_TRUE(snap.snapped);
+        EXPECT_EQ(snap.type, "endpoint");
+        EXPECT_DOUBLE_EQ(snap.point.z, 0.0);
+    }
+    canvas.getEntities().clear();
+    geom::Point twice(5, 5, 0);
+    twice.plane = "3D";
+    canvas.getEntities().push_back(twice);
+    canvas.getEntities().push_back(twice);
+    moveTo(canvas, 252, 100);
+    EXPECT_EQ(canvas.getCurrentSnap().index, 0);
+}
+
 TEST_F(CanvasSnapping, SolidsOfferCornersAndEdgePoints)
 {
     std::vector<geom::Entity> points;

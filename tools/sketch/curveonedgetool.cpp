@@ -1,5 +1,6 @@
 #include "tools/sketch/curveonedgetool.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QMouseEvent>
@@ -18,6 +19,7 @@
 
 #include "canvas/canvaswidget.h"
 #include "geometry/faceedges.h"
+#include "geometry/repeatedcurves.h"
 #include "tools/sketch/sketchpanel.h"
 #include "tools/sketch/solidpick.h"
 
@@ -129,6 +131,17 @@ std::optional<geom::Entity> splineEntity(const Handle(Geom_Curve)& curve, double
     return geom::Entity(spline);
 }
 
+QString alreadyCopiedText(int copiedBefore, int copiedNow)
+{
+    if (copiedNow == 0)
+        return copiedBefore == 1
+            ? CurveOnEdgeTool::tr("This edge is already in the drawing: nothing copied.")
+            : CurveOnEdgeTool::tr("These %1 edges are already in the drawing: nothing copied.").arg(copiedBefore);
+    return CurveOnEdgeTool::tr("%1 edge(s) copied; %2 already in the drawing left out.")
+        .arg(copiedNow)
+        .arg(copiedBefore);
+}
+
 } // namespace
 
 CurveOnEdgeTool::CurveOnEdgeTool(CanvasWidget* canvas) : ToolBase(canvas) {}
@@ -176,10 +189,26 @@ std::optional<geom::Entity> CurveOnEdgeTool::edgeEntity(const TopoDS_Edge& edge)
 
 bool CurveOnEdgeTool::addEdges(const std::vector<TopoDS_Edge>& edges)
 {
+    // An edge copied before is left out: a second copy on top of the first
+    // shows nothing new and chains there and back.
+    const std::vector<geom::Entity>& drawing = canvas->getEntities();
+    const auto present = [](const std::vector<geom::Entity>& list, const geom::Entity& entity) {
+        return std::any_of(list.begin(), list.end(),
+                           [&entity](const geom::Entity& e) { return geom::sameCurve(e, entity); });
+    };
     std::vector<geom::Entity> entities;
-    for (const TopoDS_Edge& edge : edges)
-        if (std::optional<geom::Entity> entity = edgeEntity(edge))
+    int copiedBefore = 0;
+    for (const TopoDS_Edge& edge : edges) {
+        std::optional<geom::Entity> entity = edgeEntity(edge);
+        if (!entity)
+            continue;
+        if (present(drawing, *entity) || present(entities, *entity))
+            ++copiedBefore;
+        else
             entities.push_back(std::move(*entity));
+    }
+    if (copiedBefore > 0)
+        emit canvas->statusMessage(alreadyCopiedText(copiedBefore, static_cast<int>(entities.size())));
     if (entities.empty())
         return false;
     canvas->pushUndoState();

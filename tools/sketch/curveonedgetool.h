@@ -30,8 +30,9 @@ public:
     // The drawing entity of one edge in model coordinates, or none when the
     // edge has no 3D curve or the kernel cannot read it.
     static std::optional<geom::Entity> edgeEntity(const TopoDS_Edge& edge);
-    // Adds the entities of these edges as one undo step; false when none
-    // gave an entity.
+    // Adds the entities of these edges as one undo step, leaving out those
+    // the drawing holds already (the status bar says so); false when none
+    // was added.
     bool addEdges(const std::vector<TopoDS_Edge>& edges);
     // What a click on `part` of the body `whole` copies in the current mode:
     // an edge that is no seam or degenerated one, or a face's boundary.

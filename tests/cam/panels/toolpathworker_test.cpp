@@ -18,6 +18,7 @@
 #include <TopoDS_Compound.hxx>
 #include <gp_Trsf.hxx>
 
+#include "cam/model/chainoperations.h"
 #include "cam/model/testrelease.h"
 #include "cam/model/toolusage.h"
 #include "cam/panels/toolpathworker.h"
@@ -229,6 +230,46 @@ TEST_F(ToolpathWorkerTest, SurfaceFinishesReachTheirGeneratorsAndFailWithTheirOw
     SignalLog log(worker);
     runToEnd(worker);
     EXPECT_EQ(log.messages.value(0), "Invalid operation data for its type.");
+}
+
+// An edge copied twice and chained there and back: every chain-machining
+// type refuses it by name before a path is made; once over is generated.
+TEST_F(ToolpathWorkerTest, AChainOverOneCurveTwiceIsRefusedBeforeAnyPath)
+{
+    const geom::Line out(geom::Point(0, 0, 0), geom::Point(50, 0, 0));
+    const geom::Line back(geom::Point(50, 0, 0), geom::Point(0, 0, 0));
+    const geom::Line up(geom::Point(0, 0, 0), geom::Point(0, 30, 0));
+    const std::string refusal = "Chain 1 runs over the same curve twice, the line from (0.000, 0.000, 0.000) to "
+                                "(50.000, 0.000, 0.000) (elements 1 and 2). Delete the copy from the drawing and "
+                                "pick the chain again.";
+    const std::vector<std::shared_ptr<cam::Operation>> ops{
+        std::make_shared<cam::FacingOperation>(),      std::make_shared<cam::ContourOperation>(),
+        std::make_shared<cam::PocketOperation>(),      std::make_shared<cam::TaperContourOperation>(),
+        std::make_shared<cam::EngravingOperation>(),   std::make_shared<cam::Contour3DOperation>(),
+    };
+    for (const std::shared_ptr<cam::Operation>& op : ops) {
+        SCOPED_TRACE(op->name.toStdString());
+        op->toolId = kEndMillId;
+        geom::GeometryChain doubled;
+        for (const geom::Line& line : {out, back, up})
+            doubled.elements.push_back({line, false});
+        op->chains = {doubled};
+        op->toolpath.push_back({});
+        ToolpathWorker worker({op}, cam::Stock(), {});
+        SignalLog log(worker);
+        runToEnd(worker);
+        ASSERT_EQ(log.messages.size(), 1);
+        EXPECT_EQ(log.messages[0].toStdString(), refusal);
+        EXPECT_TRUE(log.results[0]->toolpath.empty());
+    }
+
+    // The same chain without the copy is no refusal.
+    auto once = contour("Once");
+    once->chains[0].elements.push_back({geom::Line(geom::Point(50, 0, 0), geom::Point(50, 30, 0)), false});
+    ToolpathWorker worker({once}, cam::Stock(), {});
+    SignalLog log(worker);
+    runToEnd(worker);
+    EXPECT_EQ(log.lines.value(2).toStdString(), "finished Once ok") << log.messages.value(0).toStdString();
 }
 
 TEST_F(ToolpathWorkerTest, CavityMillRunsOnCopiesOfItsShapesAndReportsACancel)

@@ -6,14 +6,18 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QUndoStack>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRep_Tool.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -31,6 +35,7 @@
 #include "canvas/canvaswidget.h"
 #include "canvas/viewprojection.h"
 #include "document/levelsmanager.h"
+#include "geometry/repeatedcurves.h"
 #include "tests/cam/tools/cam3dparts.h"
 #include "tests/cam/tools/cam3dtoolfixture.h"
 #include "tools/sketch/sketchtools.h"
@@ -167,6 +172,42 @@ TEST_F(Contour3DToolTest, RimEdgeBringsInItsFaceWireOrAloneInPointMode)
         // One pick, one snapshot: one Undo takes all its lines away.
         canvas.undo();
         EXPECT_EQ(canvas.getEntities().size(), before);
+        canvas.setTool(Tool_Select);
+    }
+}
+
+// A cylinder's side runs over its seam once each way: a rim picked there
+// brings in its flat face's circle, never the seam and the other rim.
+TEST_F(Contour3DToolTest, ACylinderRimBringsInItsFlatFacesCircle)
+{
+    const TopoDS_Shape cylinder = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(100, 0, -25), gp::DZ()), 10, 25).Shape();
+    addBody(cylinder);
+    struct Case {
+        const char* what;
+        bool seam;
+        std::size_t lines;
+    };
+    for (const Case& c : {Case{"top rim", false, 32u}, Case{"seam", true, 2u}}) {
+        SCOPED_TRACE(c.what);
+        TopoDS_Edge picked;
+        for (TopExp_Explorer ex(cylinder, TopAbs_EDGE); ex.More() && picked.IsNull(); ex.Next()) {
+            const TopoDS_Edge edge = TopoDS::Edge(ex.Current());
+            const bool straight = BRepAdaptor_Curve(edge).GetType() == GeomAbs_Line;
+            if (straight == c.seam && (c.seam || BRepAdaptor_Curve(edge).Value(0).Z() > -1e-9))
+                picked = edge;
+        }
+        ASSERT_FALSE(picked.IsNull());
+        Contour3DTool* tool = start();
+        ASSERT_NE(tool, nullptr);
+        ASSERT_TRUE(tool->addSolidEdgeChain(picked));
+        const geom::GeometryChain& chain = tool->operation()->chains.at(0);
+        EXPECT_EQ(chain.elements.size(), c.lines);
+        EXPECT_FALSE(geom::findRepeatedCurve(chain));
+        if (!c.seam) {
+            EXPECT_TRUE(chain.isClosed);
+            for (const geom::ChainElement& element : chain.elements)
+                EXPECT_NEAR(std::get<geom::Line>(element.entity).start.z, 0.0, 1e-9);
+        }
         canvas.setTool(Tool_Select);
     }
 }
@@ -334,6 +375,73 @@ TEST_F(Contour3DToolTest, FailuresWarnKeepTheToolAndAddNothing)
         EXPECT_EQ(canvas.getActiveTool(), tool) << "the tool stays";
         canvas.setTool(Tool_Select);
     }
+}
+
+// The lines a solid-edge pick puts into the drawing stay only with a
+// generated operation: a tool that ends without one takes them back, with
+// their undo steps and the modified flag, however it ends.
+TEST_F(Contour3DToolTest, AToolEndedWithoutAnOperationLeavesNoLinesAndNoUndoStep)
+{
+    const std::function<void(Contour3DTool*)> ends[] = {
+        [](Contour3DTool* tool) {
+            // Cancel goes back to the operation dialog while there is a
+            // chain; Cancel there ends the tool.
+            tool->chainingDialog()->cancelButton()->click();
+            ASSERT_TRUE(tool->operationDialog()->isVisible());
+            tool->operationDialog()->reject();
+        },
+        [this](Contour3DTool*) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(&canvas, &escape);
+        },
+        [this](Contour3DTool*) { canvas.setTool(Tool_Line); },
+    };
+    const QUndoStack* stack = canvas.getDocument()->getUndoStack();
+    for (const auto& end : ends) {
+        canvas.setTool(Tool_Select);
+        canvas.getDocument()->setModified(false);
+        const std::size_t before = canvas.getEntities().size();
+        const int steps = stack->count();
+        Contour3DTool* tool = start();
+        ASSERT_NE(tool, nullptr);
+        ASSERT_TRUE(tool->addSolidEdgeChain(rim));
+        ASSERT_EQ(linesOn3D(), 8u);
+        // Set aside for a stock pick and back, it keeps them.
+        canvas.setToolAside();
+        ASSERT_TRUE(canvas.resumeToolSetAside());
+        EXPECT_EQ(linesOn3D(), 8u);
+        ASSERT_NO_FATAL_FAILURE(end(tool));
+        QCoreApplication::processEvents();
+        EXPECT_NE(dynamic_cast<Contour3DTool*>(canvas.getActiveTool()), tool);
+        EXPECT_EQ(canvas.getEntities().size(), before);
+        EXPECT_EQ(linesOn3D(), 0u);
+        EXPECT_EQ(stack->count(), steps) << "no undo step left to bring them back";
+        EXPECT_FALSE(canvas.getDocument()->isModified());
+        EXPECT_TRUE(canvas.getCamOperations().empty());
+    }
+
+    // A pick undone while the tool runs is not brought back by a redo.
+    Contour3DTool* tool = start();
+    ASSERT_NE(tool, nullptr);
+    const int steps = stack->count();
+    ASSERT_TRUE(tool->addSolidEdgeChain(rim));
+    canvas.undo();
+    canvas.setTool(Tool_Select);
+    EXPECT_FALSE(canvas.canRedo());
+    EXPECT_EQ(stack->count(), steps);
+    EXPECT_EQ(linesOn3D(), 0u);
+
+    // Generated, the operation keeps its lines, one undo step per pick.
+    tool = start();
+    ASSERT_NE(tool, nullptr);
+    ASSERT_TRUE(tool->addSolidEdgeChain(rim));
+    tool->chainingDialog()->okButton()->click();
+    tool->operation()->toolId = chamfer->id;
+    tool->onGenerateToolpath();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(canvas.getCamOperations().size(), 1u);
+    EXPECT_EQ(linesOn3D(), 8u);
+    EXPECT_EQ(stack->count(), steps + 1);
 }
 
 TEST_F(Contour3DToolTest, AnEditWorksOnACopyUntilItGenerates)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include <algorithm>
 #include <cmath>
 
@@ -181,6 +183,46 @@ TEST_F(CurveOnEdgeToolTest, LinesTiltedCirclesAndEllipses)
     EXPECT_TRUE(std::any_of(s.weights.begin(), s.weights.end(), [](double w) { return std::abs(w - 1.0) > 1e-6; }))
         << "an ellipse is rational";
     EXPECT_EQ(s.knots.size(), s.multiplicities.size());
+}
+
+// An edge already in the drawing, copied before or drawn over it the other
+// way round, is left out, and the status bar says so.
+TEST_F(CurveOnEdgeToolTest, AnEdgeAlreadyInTheDrawingIsNotCopiedAgain)
+{
+    QSignalSpy said(&canvas, &CanvasWidget::statusMessage);
+    const auto lastWord = [&said] { return said.isEmpty() ? QString() : said.last().at(0).toString(); };
+    ASSERT_TRUE(tool->addPicked(circleAt(25), cylinder));
+    EXPECT_TRUE(said.isEmpty());
+    EXPECT_FALSE(tool->addPicked(circleAt(25), cylinder));
+    EXPECT_EQ(entities().size(), 1u);
+    EXPECT_EQ(steps(), 1);
+    EXPECT_EQ(lastWord().toStdString(), "This edge is already in the drawing: nothing copied.");
+
+    // The lateral face's boundary: only the circle at the foot is new.
+    tool->setSelectionMode(CurveOnEdgeTool::FaceMode);
+    TopoDS_Face lateral;
+    for (TopExp_Explorer it(cylinder, TopAbs_FACE); it.More() && lateral.IsNull(); it.Next())
+        if (BRepAdaptor_Surface(TopoDS::Face(it.Current())).GetType() == GeomAbs_Cylinder)
+            lateral = TopoDS::Face(it.Current());
+    ASSERT_TRUE(tool->addPicked(lateral, cylinder));
+    EXPECT_EQ(entities().size(), 2u);
+    EXPECT_EQ(steps(), 2);
+    EXPECT_EQ(lastWord().toStdString(), "1 edge(s) copied; 1 already in the drawing left out.");
+    EXPECT_FALSE(tool->addPicked(lateral, cylinder));
+    EXPECT_EQ(steps(), 2);
+    EXPECT_EQ(lastWord().toStdString(), "These 2 edges are already in the drawing: nothing copied.");
+
+    tool->setSelectionMode(CurveOnEdgeTool::EdgeMode);
+    const TopoDS_Shape box = BRepPrimAPI_MakeBox(10, 10, 10).Shape();
+    TopoDS_Edge edge;
+    for (TopExp_Explorer it(box, TopAbs_EDGE); it.More() && edge.IsNull(); it.Next())
+        edge = TopoDS::Edge(it.Current());
+    const geom::Line copy = std::get<geom::Line>(*CurveOnEdgeTool::edgeEntity(edge));
+    geom::Line drawn(copy.end, copy.start);
+    drawn.plane = "3D";
+    canvas.addModelEntity(drawn);
+    EXPECT_FALSE(tool->addPicked(edge, box));
+    EXPECT_EQ(entities().size(), 3u);
 }
 
 TEST_F(CurveOnEdgeToolTest, ClickOnNothingAddsNoStep)
