@@ -365,9 +365,13 @@ void MainWindow::onWorkpieceSpecifyCheckRequested()
     if (m_workpieceDialog)
         m_workpieceDialog->hide();
     auto* tool = new cam::WorkpieceSelectionTool(m_canvas, cam::WorkpieceSelectionTool::CheckSolids);
-    if (m_workpieceDialog)
+    if (m_workpieceDialog) {
+        // From the dialog's selection, so that a click on a held check
+        // solid takes it away.
+        tool->setCheckSolids(m_workpieceDialog->getWorkpiece().getCheckSolidIndices());
         connect(tool, &cam::WorkpieceSelectionTool::checkSolidToggled, m_workpieceDialog,
                 &cam::WorkpieceDialog::onCheckSolidToggled);
+    }
     installPickTool(tool, m_workpieceDialog);
 }
 

@@ -237,10 +237,15 @@ void WorkpieceDialog::onPartSelectionChanged(const std::vector<TopoDS_Shape>& sh
 
 void WorkpieceDialog::onCheckSolidToggled(const TopoDS_Shape& shape, int solidIndex, const QString&, bool isSelected)
 {
-    if (isSelected)
-        m_workpiece.addCheckShape(shape, solidIndex);
-    else
-        m_workpiece.removeCheckShape(solidIndex);
+    // A solid is held once, so one toggle always takes it away again, also
+    // where an older project lists it twice.
+    if (isSelected) {
+        if (!m_workpiece.isCheckSolid(solidIndex))
+            m_workpiece.addCheckShape(shape, solidIndex);
+    } else {
+        while (m_workpiece.isCheckSolid(solidIndex))
+            m_workpiece.removeCheckShape(solidIndex);
+    }
     updateUIFromWorkpiece();
 }
 

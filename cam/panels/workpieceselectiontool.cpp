@@ -43,6 +43,15 @@ WorkpieceSelectionTool::~WorkpieceSelectionTool()
         m_panel->deleteLater();
 }
 
+void WorkpieceSelectionTool::setCheckSolids(const std::vector<int>& indices)
+{
+    // Once each: a solid listed twice by an older project goes with one click.
+    m_checkIndices.clear();
+    for (int index : indices)
+        if (std::find(m_checkIndices.begin(), m_checkIndices.end(), index) == m_checkIndices.end())
+            m_checkIndices.push_back(index);
+}
+
 std::vector<int> WorkpieceSelectionTool::solidSelectionModes() const
 {
     return {AIS_Shape::SelectionMode(TopAbs_SOLID), 0};
@@ -132,8 +141,33 @@ void WorkpieceSelectionTool::onActivate()
     const opencascade::handle<AIS_InteractiveContext> context = canvas->getAISContext();
     if (!context.IsNull()) {
         context->ClearSelected(false);
+        if (m_target == CheckSolids) {
+            // The view shows the selection the pick starts from, not only
+            // what was stored before the dialog opened.
+            const std::vector<ImportedSolidBody>& bodies = canvas->getImportedSolids();
+            for (std::size_t i = 0; i < bodies.size(); ++i) {
+                const int index = int(i);
+                const bool selected =
+                    std::find(m_checkIndices.begin(), m_checkIndices.end(), index) != m_checkIndices.end();
+                if (selected || canvas->getWorkpiece().isCheckSolid(index))
+                    showCheck(index, selected);
+            }
+        }
         canvas->update();
     }
+}
+
+void WorkpieceSelectionTool::showCheck(int index, bool selected)
+{
+    const opencascade::handle<AIS_Shape> shape = bodyPresentation(index);
+    const opencascade::handle<AIS_InteractiveContext> context = canvas->getAISContext();
+    if (shape.IsNull() || context.IsNull())
+        return;
+    // A removed check solid takes the colour of a body that is none, even
+    // while the stored workpiece still lists it.
+    context->SetColor(shape, selected ? Quantity_Color(Quantity_NOC_ORANGE) : canvas->workpieceBodyColor(index, false),
+                      true);
+    canvas->update();
 }
 
 void WorkpieceSelectionTool::onDeactivate()
@@ -227,13 +261,11 @@ void WorkpieceSelectionTool::mousePressEvent(const geom::Point&, QMouseEvent* ev
     } else if (m_target == CheckSolids) {
         const auto it = std::find(m_checkIndices.begin(), m_checkIndices.end(), index);
         const bool added = it == m_checkIndices.end();
-        if (added) {
+        if (added)
             m_checkIndices.push_back(index);
-            applyHighlight(picked, Quantity_NOC_ORANGE);
-        } else {
+        else
             m_checkIndices.erase(it);
-            restoreHighlight(picked);
-        }
+        showCheck(index, added);
         updatePanelText();
         emit checkSolidToggled(shape, index, name, added);
     } else {

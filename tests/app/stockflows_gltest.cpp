@@ -822,3 +822,73 @@ TEST_F(StockFlowsOnScreen, AutoRectangleOkDrawsTheStockAndTheEyeShowsIt)
     EXPECT_FALSE(canvas->getStock().isVisible) << "hidden with the eye, it stays hidden";
     EXPECT_FALSE(eye->isChecked());
 }
+
+// A check solid stored with the workpiece: the picker starts from it, one
+// click takes it away (the view shows it in no orange any more), and the
+// dialog and the stored workpiece agree after Done and OK.
+TEST_F(StockFlowsOnScreen, AStoredCheckSolidGoesWithOneClick)
+{
+    addBoxes();
+    const QPoint onB = widgetPoint(60, 5, 25);
+    const QPoint deviceB = project(*canvas, 60, 5, 25);
+    const auto orangeB = [&](const char* name) {
+        const QRgb p = dump(*canvas, name).pixel(deviceB);
+        return qRed(p) - qBlue(p) > 80 && qGreen(p) > qBlue(p) + 30;
+    };
+    const auto checkStatus = [](cam::WorkpieceDialog* dialog) {
+        return dialog->findChild<QLabel*>("checkStatus")->text();
+    };
+    const auto pickChecks = [&](cam::WorkpieceDialog* dialog) {
+        pressDialogButton(dialog, "🛡️ Select Check");
+        return dynamic_cast<cam::WorkpieceSelectionTool*>(canvas->getActiveTool());
+    };
+    ASSERT_NO_FATAL_FAILURE(openWorkpieceFromRibbon());
+    cam::WorkpieceDialog* dialog = window->workpieceDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(pickChecks(dialog), nullptr);
+    clickAt(onB);
+    key(Qt::Key_Return);
+    waitShown(dialog);
+    pressDialogButton(dialog, "OK");
+    ASSERT_EQ(canvas->getWorkpiece().getCheckSolidIndices(), std::vector<int>{1});
+    EXPECT_TRUE(orangeB("check_stored"));
+
+    ASSERT_NO_FATAL_FAILURE(openWorkpieceFromRibbon());
+    EXPECT_EQ(checkStatus(dialog), "✅ 1 Fixtures / Clamps selected");
+    cam::WorkpieceSelectionTool* tool = pickChecks(dialog);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_TRUE(tool->messageLabel()->text().contains("\n1 fixtures currently selected."))
+        << tool->messageLabel()->text().toStdString();
+    EXPECT_TRUE(orangeB("check_picker_opened"));
+    clickAt(onB);
+    EXPECT_TRUE(tool->messageLabel()->text().contains("\n0 fixtures currently selected."));
+    EXPECT_FALSE(orangeB("check_removed"));
+    clickAt(onB);
+    EXPECT_TRUE(tool->messageLabel()->text().contains("\n1 fixtures currently selected."));
+    EXPECT_TRUE(orangeB("check_added_again"));
+    clickAt(onB);
+    EXPECT_TRUE(tool->messageLabel()->text().contains("\n0 fixtures currently selected."));
+    key(Qt::Key_Return);
+    waitShown(dialog);
+    EXPECT_EQ(checkStatus(dialog), "0 Fixtures / Clamps selected");
+    EXPECT_TRUE(dialog->getWorkpiece().getCheckSolidIndices().empty());
+    EXPECT_FALSE(orangeB("check_removed_done"));
+    pressDialogButton(dialog, "OK");
+    EXPECT_TRUE(canvas->getWorkpiece().getCheckSolidIndices().empty());
+    EXPECT_TRUE(canvas->getWorkpiece().getCheckShapes().empty());
+    EXPECT_FALSE(orangeB("check_removed_ok"));
+
+    // Reopened: nothing held; one click holds it again.
+    ASSERT_NO_FATAL_FAILURE(openWorkpieceFromRibbon());
+    EXPECT_EQ(checkStatus(dialog), "0 Fixtures / Clamps selected");
+    tool = pickChecks(dialog);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_TRUE(tool->messageLabel()->text().contains("\n0 fixtures currently selected."));
+    clickAt(onB);
+    key(Qt::Key_Return);
+    waitShown(dialog);
+    EXPECT_EQ(checkStatus(dialog), "✅ 1 Fixtures / Clamps selected");
+    pressDialogButton(dialog, "OK");
+    EXPECT_EQ(canvas->getWorkpiece().getCheckSolidIndices(), std::vector<int>{1});
+    EXPECT_TRUE(orangeB("check_held_again"));
+}

@@ -23,6 +23,7 @@
 #include "cam/panels/stocksetupdialog.h"
 #include "cam/panels/toolpathmanagerwidget.h"
 #include "cam/panels/workpiecedialog.h"
+#include "cam/panels/workpieceselectiontool.h"
 #include "canvas/canvaswidget.h"
 #include "document/document.h"
 #include "tests/app/promptlog.h"
@@ -255,6 +256,30 @@ TEST_F(StockFlows, WorkpieceCancelRestoresAndOkIsOneStep)
     EXPECT_EQ(document->getUndoStack()->undoText(), "Workpiece Setup");
     document->getUndoStack()->undo();
     EXPECT_TRUE(canvas->getWorkpiece().getCheckSolidIndices().empty());
+}
+
+// The check pick starts from the dialog's check solids, those stored and
+// those picked since it opened, each once, also where an earlier build
+// stored one twice.
+TEST_F(StockFlows, TheCheckPickStartsFromTheDialogsCheckSolids)
+{
+    addBoxes();
+    const std::vector<ImportedSolidBody>& bodies = canvas->getImportedSolids();
+    cam::WorkpieceManager stored;
+    stored.addCheckShape(bodies[1].shape, 1);
+    stored.addCheckShape(bodies[1].shape, 1);
+    canvas->setWorkpiece(stored);
+    window->onWorkpieceRequested();
+    cam::WorkpieceDialog* dialog = window->workpieceDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->onCheckSolidToggled(bodies[0].shape, 0, "A", true);
+    window->onWorkpieceSpecifyCheckRequested();
+    auto* tool = dynamic_cast<cam::WorkpieceSelectionTool*>(canvas->getActiveTool());
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->checkSolids(), (std::vector<int>{1, 0}));
+    ASSERT_NE(tool->messageLabel(), nullptr);
+    EXPECT_TRUE(tool->messageLabel()->text().contains("\n2 fixtures currently selected."));
+    canvas->setTool(Tool_Select);
 }
 
 TEST_F(StockFlows, GenerationUsesTheOpenedProjectsStock)

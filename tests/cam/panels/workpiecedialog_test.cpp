@@ -69,8 +69,20 @@ TEST(WorkpieceDialog, PicksAndCylinderStatus)
     EXPECT_EQ(label(dialog, "blankStatus"), "Block: 70.0 x 40.0 x 25.0 mm");
     dialog.onCheckSolidToggled(a, 0, "A", true);
     EXPECT_EQ(label(dialog, "checkStatus"), "✅ 1 Fixtures / Clamps selected");
+    // Reported again, a held check solid is still held once: one toggle
+    // takes it away.
+    dialog.onCheckSolidToggled(a, 0, "A", true);
+    EXPECT_EQ(dialog.getWorkpiece().getCheckSolidIndices(), std::vector<int>{0});
     dialog.onCheckSolidToggled(a, 0, "A", false);
     EXPECT_EQ(label(dialog, "checkStatus"), "0 Fixtures / Clamps selected");
+    EXPECT_TRUE(dialog.getWorkpiece().getCheckShapes().empty());
+    // So also where an earlier build stored it twice.
+    cam::WorkpieceManager twice;
+    twice.addCheckShape(a, 0);
+    twice.addCheckShape(a, 0);
+    dialog.setWorkpiece(twice);
+    dialog.onCheckSolidToggled(a, 0, "A", false);
+    EXPECT_TRUE(dialog.getWorkpiece().getCheckSolidIndices().empty());
 }
 
 TEST(WorkpieceDialog, OkTrimsTheNameAndKeepsAnUnlistedMaterial)
