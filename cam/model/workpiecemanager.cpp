@@ -1,6 +1,7 @@
 #include "cam/model/workpiecemanager.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <BRepBndLib.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -168,6 +169,25 @@ void WorkpieceManager::clearCheckShapes()
 void WorkpieceManager::setMaterial(const QString& material) { m_material = material; }
 void WorkpieceManager::setPartOffset(double offset) { m_partOffset = offset; }
 void WorkpieceManager::setName(const QString& name) { m_name = name; }
+
+bool WorkpieceManager::stockFollowsPart() const
+{
+    if (!m_blankShape.IsNull())
+        return false;
+    if (sameStockSetup(m_stock, Stock()) || sameStockSetup(m_stock, storedStockDefaults()))
+        return true;
+    if (m_stock.method != 1)
+        return false;
+    const Bnd_Box box = getPartBounds();
+    if (box.IsVoid())
+        return false;
+    double xmin, ymin, zmin, xmax, ymax, zmax;
+    box.Get(xmin, ymin, zmin, xmax, ymax, zmax);
+    const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-6; };
+    return near(m_stock.xLength, xmax - xmin) && near(m_stock.yLength, ymax - ymin)
+           && near(m_stock.zLength, zmax - zmin) && near(m_stock.xOrigin, xmin) && near(m_stock.yOrigin, ymin)
+           && near(m_stock.zOrigin, zmin);
+}
 
 bool WorkpieceManager::hasPart() const { return !m_partShape.IsNull(); }
 bool WorkpieceManager::isValid() const { return hasPart(); }

@@ -56,6 +56,12 @@ public:
     QString getPartName() const { return m_partName; }
     QString getName() const { return m_name; }
 
+    // The stock is still the automatic blank: the untouched default block
+    // or, as an Auto Rectangle, the exact box of the current part. A caller
+    // that refits the stock to a new part keeps any other stock, which the
+    // user set up.
+    bool stockFollowsPart() const;
+
     bool hasPart() const;
     bool isValid() const;
     bool isPartSolid(int solidIndex) const;

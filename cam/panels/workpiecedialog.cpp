@@ -227,10 +227,17 @@ void WorkpieceDialog::setWorkpieceStock(const Stock& stock)
 void WorkpieceDialog::onPartSelectionChanged(const std::vector<TopoDS_Shape>& shapes, const std::vector<int>& indices,
                                              const QList<QString>& names)
 {
+    // Only the automatic blank follows the part; a stock set up in Stock
+    // Setup stays, whatever the part's box is.
+    const bool follows = m_workpiece.stockFollowsPart();
+    const Stock stock = m_workpiece.getStock();
     m_workpiece.setPartShapes(shapes, indices, names);
+    if (!follows)
+        m_workpiece.setStock(stock);
     updateUIFromWorkpiece();
     if (m_canvas) {
-        m_canvas->setStock(m_workpiece.getStock());
+        if (follows)
+            m_canvas->setStock(m_workpiece.getStock());
         m_canvas->setWorkpiecePartPreview(m_previewPart, m_workpiece.getPartSolidIndices());
     }
 }

@@ -121,6 +121,22 @@ protected:
         canvas->setCameraView(2);
         QTest::qWait(100);
     }
+    void addBody(const TopoDS_Shape& shape, const char* name)
+    {
+        ImportedSolidBody body;
+        body.shape = shape;
+        body.name = name;
+        canvas->getImportedSolids() = {body};
+        canvas->syncVisualsFromDocument();
+    }
+    // The top view, with room round the model (zoom below 1).
+    void lookFromTop(double zoom)
+    {
+        canvas->setCameraView(0);
+        canvas->zoomToFit();
+        canvas->getAISView()->SetZoom(zoom);
+        QTest::qWait(100);
+    }
     // The widget point where the view shows a model point.
     QPoint widgetPoint(double x, double y, double z) const
     {
@@ -503,16 +519,9 @@ TEST_F(StockFlowsOnScreen, WorkpiecePartAndCheckPicks)
 // covers the body and no more.
 TEST_F(StockFlowsOnScreen, BoxPickOnTheAxisOverABodyTakesTheBody)
 {
-    ImportedSolidBody body;
-    body.shape = BRepPrimAPI_MakeBox(gp_Pnt(-40, -30, -20), gp_Pnt(40, 30, 0)).Shape();
-    body.name = "Part";
-    canvas->getImportedSolids() = {body};
-    canvas->syncVisualsFromDocument();
-    canvas->setCameraView(0);
-    canvas->zoomToFit();
+    addBody(BRepPrimAPI_MakeBox(gp_Pnt(-40, -30, -20), gp_Pnt(40, 30, 0)).Shape(), "Part");
     // Room round the body to see where the block ends.
-    canvas->getAISView()->SetZoom(0.5);
-    QTest::qWait(100);
+    lookFromTop(0.5);
     ASSERT_TRUE(canvas->axesVisible());
 
     // Workpiece, Define Blank: the stock dialog.
@@ -891,4 +900,48 @@ TEST_F(StockFlowsOnScreen, AStoredCheckSolidGoesWithOneClick)
     pressDialogButton(dialog, "OK");
     EXPECT_EQ(canvas->getWorkpiece().getCheckSolidIndices(), std::vector<int>{1});
     EXPECT_TRUE(orangeB("check_held_again"));
+}
+
+// A block typed in Stock Setup round both bodies stays drawn when a part is
+// picked in the Workpiece dialog: the part's box does not replace it.
+TEST_F(StockFlowsOnScreen, APartPickKeepsTheBlockOfStockSetup)
+{
+    addBoxes();
+    lookFromTop(0.6);
+    // On the block's top, beside both bodies as the top view shows them.
+    const QPoint beside = project(*canvas, 45, 35, 5);
+    const auto redMinusBlue = [](QRgb p) { return qRed(p) - qBlue(p); };
+    const QImage bare = dump(*canvas, "kept_block_bare");
+    ASSERT_TRUE(bare.rect().contains(beside));
+
+    cam::StockSetupDialog* stockDialog = openStockFromMenu();
+    ASSERT_NE(stockDialog, nullptr);
+    const struct {
+        const char* name;
+        double value;
+    } block[] = {{"xLength", 90},  {"yLength", 60},  {"zLength", 10},
+                 {"xOrigin", -10}, {"yOrigin", -20}, {"zOrigin", -5}};
+    for (const auto& f : block)
+        setField(stockDialog, f.name, f.value);
+    pressDialogButton(stockDialog, "OK");
+    ASSERT_TRUE(canvas->getStock().isVisible);
+    ASSERT_EQ(stockLine(), "Stock: 90.0 x 60.0 x 10.0");
+    const QImage drawn = dump(*canvas, "kept_block_drawn");
+    ASSERT_GE(redMinusBlue(drawn.pixel(beside)) - redMinusBlue(bare.pixel(beside)), 15);
+
+    ASSERT_NO_FATAL_FAILURE(openWorkpieceFromRibbon());
+    cam::WorkpieceDialog* dialog = window->workpieceDialog();
+    ASSERT_NE(dialog, nullptr);
+    pressDialogButton(dialog, "🧊 Select Part");
+    clickAt(widgetPoint(20, 15, 10));
+    EXPECT_EQ(stockLine(), "Stock: 90.0 x 60.0 x 10.0");
+    key(Qt::Key_Return);
+    waitShown(dialog);
+    EXPECT_EQ(dialog->findChild<QLabel*>("partStatus")->text(), "✅ Selected: A");
+    EXPECT_EQ(dialog->findChild<QLabel*>("blankStatus")->text(), "Block: 90.0 x 60.0 x 10.0 mm");
+    pressDialogButton(dialog, "OK");
+    EXPECT_EQ(canvas->getWorkpiece().getPartSolidIndices(), std::vector<int>{0});
+    EXPECT_EQ(stockLine(), "Stock: 90.0 x 60.0 x 10.0");
+    const QImage picked = dump(*canvas, "kept_block_after_ok");
+    EXPECT_LE(std::abs(redMinusBlue(picked.pixel(beside)) - redMinusBlue(drawn.pixel(beside))), 4);
 }

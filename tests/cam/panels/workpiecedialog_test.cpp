@@ -65,8 +65,8 @@ TEST(WorkpieceDialog, PicksAndCylinderStatus)
     const TopoDS_Shape b = BRepPrimAPI_MakeBox(gp_Pnt(50, -10, 0), gp_Pnt(70, 20, 25)).Shape();
     dialog.onPartSelectionChanged({a, b}, {0, 1}, {"A", "B"});
     EXPECT_EQ(label(dialog, "partStatus"), "✅ Selected: 2 parts");
-    // The stock follows the part's box at once.
-    EXPECT_EQ(label(dialog, "blankStatus"), "Block: 70.0 x 40.0 x 25.0 mm");
+    // A cylinder is no automatic blank: it stays round the new part.
+    EXPECT_EQ(label(dialog, "blankStatus"), "Cylinder: ⌀52.0 x 35.0 mm");
     dialog.onCheckSolidToggled(a, 0, "A", true);
     EXPECT_EQ(label(dialog, "checkStatus"), "✅ 1 Fixtures / Clamps selected");
     // Reported again, a held check solid is still held once: one toggle
@@ -83,6 +83,63 @@ TEST(WorkpieceDialog, PicksAndCylinderStatus)
     dialog.setWorkpiece(twice);
     dialog.onCheckSolidToggled(a, 0, "A", false);
     EXPECT_TRUE(dialog.getWorkpiece().getCheckSolidIndices().empty());
+}
+
+// A part pick fits the automatic blank to the part's box; a stock set up in
+// Stock Setup is never replaced by it.
+TEST(WorkpieceDialog, APartPickRefitsOnlyTheAutomaticBlank)
+{
+    const TopoDS_Shape a = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(40, 30, 10)).Shape();
+    const TopoDS_Shape b = BRepPrimAPI_MakeBox(gp_Pnt(50, -10, 0), gp_Pnt(70, 20, 25)).Shape();
+    // An Auto Rectangle of this size and minimum corner.
+    const auto autoBox = [](double x, double y, double z, double x0, double y0, double z0) {
+        cam::Stock stock;
+        stock.method = 1;
+        stock.xLength = x;
+        stock.yLength = y;
+        stock.zLength = z;
+        stock.xOrigin = x0;
+        stock.yOrigin = y0;
+        stock.zOrigin = z0;
+        return stock;
+    };
+    const cam::Stock window = autoBox(70, 40, 25, 0, -10, 0); // a window round both boxes
+    cam::Stock fromB = autoBox(20, 30, 25, 50, -10, 0);        // the automatic blank of part B
+    fromB.offsetXPlus = 2;
+    cam::Stock typed; // typed in by hand, with extra material
+    typed.xLength = 120;
+    typed.offsetZPlus = 1;
+    const struct {
+        const char* name;
+        cam::Stock stock;
+        bool partB; // B is the part before the pick
+        double x, y, z, xMin; // the stock after picking A
+        const char* status;
+    } cases[] = {
+        {"a new stock", cam::Stock(), false, 40, 30, 10, 0, "Block: 40.0 x 30.0 x 10.0 mm"},
+        {"a stock of an older file", cam::storedStockDefaults(), false, 40, 30, 10, 0,
+         "Block: 40.0 x 30.0 x 10.0 mm"},
+        {"the blank of the part before", fromB, true, 40, 30, 10, 0, "Block: 42.0 x 30.0 x 10.0 mm"},
+        {"a window of Stock Setup", window, true, 70, 40, 25, 0, "Block: 70.0 x 40.0 x 25.0 mm"},
+        {"a window of Stock Setup, no part yet", window, false, 70, 40, 25, 0, "Block: 70.0 x 40.0 x 25.0 mm"},
+        {"a block typed in", typed, true, 120, 100, 20, 0, "Block: 120.0 x 100.0 x 21.0 mm"},
+    };
+    for (const auto& c : cases) {
+        cam::WorkpieceManager workpiece;
+        if (c.partB)
+            workpiece.setPartShape(b, 1, "B");
+        workpiece.setStock(c.stock);
+        cam::WorkpieceDialog dialog(nullptr, workpiece, nullptr);
+        dialog.onPartSelectionChanged({a}, {0}, {"A"});
+        const cam::Stock stock = dialog.getWorkpiece().getStock();
+        EXPECT_EQ(label(dialog, "partStatus"), "✅ Selected: A") << c.name;
+        EXPECT_DOUBLE_EQ(stock.xLength, c.x) << c.name;
+        EXPECT_DOUBLE_EQ(stock.yLength, c.y) << c.name;
+        EXPECT_DOUBLE_EQ(stock.zLength, c.z) << c.name;
+        EXPECT_DOUBLE_EQ(stock.xOrigin, c.xMin) << c.name;
+        EXPECT_EQ(label(dialog, "blankStatus"), c.status) << c.name;
+        EXPECT_EQ(stock.offsetXPlus, c.stock.offsetXPlus) << c.name << ": extra material stays";
+    }
 }
 
 TEST(WorkpieceDialog, OkTrimsTheNameAndKeepsAnUnlistedMaterial)
