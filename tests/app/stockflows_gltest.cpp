@@ -29,8 +29,10 @@
 
 #include <AIS_InteractiveContext.hxx>
 #include <AIS_Point.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <Bnd_Box.hxx>
 #include <Geom_CartesianPoint.hxx>
 
@@ -90,6 +92,15 @@ Bnd_Box boxOf(const TopoDS_Shape& shape)
     if (!shape.IsNull())
         BRepBndLib::AddOptimal(shape, box, false, false);
     return box;
+}
+
+// The box the origin markers of a pick span.
+Bnd_Box markerSpan(const cam::StockSelectionTool& tool)
+{
+    Bnd_Box span;
+    for (const auto& marker : tool.markers())
+        span.Add(marker->Component()->Pnt());
+    return span;
 }
 
 class StockFlowsOnScreen : public gltest::GlCanvasTest {
@@ -366,11 +377,8 @@ TEST_F(StockFlowsOnScreen, OriginMarkersOnTheEditedBlock)
     auto* tool = dynamic_cast<cam::StockSelectionTool*>(canvas->getActiveTool());
     ASSERT_NE(tool, nullptr);
     ASSERT_EQ(tool->markers().size(), 27u);
-    Bnd_Box span;
-    for (const auto& marker : tool->markers())
-        span.Add(marker->Component()->Pnt());
     double x0, y0, z0, x1, y1, z1;
-    span.Get(x0, y0, z0, x1, y1, z1);
+    markerSpan(*tool).Get(x0, y0, z0, x1, y1, z1);
     EXPECT_NEAR(x0, 8, 1e-9);
     EXPECT_NEAR(x1, 113, 1e-9);
     EXPECT_NEAR(y0, 19, 1e-9);
@@ -944,4 +952,53 @@ TEST_F(StockFlowsOnScreen, APartPickKeepsTheBlockOfStockSetup)
     EXPECT_EQ(stockLine(), "Stock: 90.0 x 60.0 x 10.0");
     const QImage picked = dump(*canvas, "kept_block_after_ok");
     EXPECT_LE(std::abs(redMinusBlue(picked.pixel(beside)) - redMinusBlue(drawn.pixel(beside))), 4);
+}
+
+// A plate exactly 20 thick with a round hole: its display mesh's box is
+// padded round the hole's wall, the stock fitted to it is not. The solid
+// method's origin markers stand on the same exact box.
+TEST_F(StockFlowsOnScreen, ABoxPickTakesTheExactBoxOfACurvedBody)
+{
+    const TopoDS_Shape plate = BRepPrimAPI_MakeBox(gp_Pnt(-40, -30, -20), gp_Pnt(40, 30, 0)).Shape();
+    const TopoDS_Shape hole = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(10, 5, -25), gp::DZ()), 5, 30).Shape();
+    addBody(BRepAlgoAPI_Cut(plate, hole).Shape(), "Plate");
+    lookFromTop(0.7);
+
+    cam::StockSetupDialog* dialog = openStockFromMenu();
+    ASSERT_NE(dialog, nullptr);
+    auto* method = dialog->findChild<QComboBox*>("stockMethod");
+    method->setCurrentIndex(method->findText("Auto Rectangle (Bounding Box)"));
+    const struct {
+        const char* name;
+        double value;
+    } exact[] = {{"xLength", 80}, {"yLength", 60}, {"zLength", 20},
+                 {"xOrigin", -40}, {"yOrigin", -30}, {"zOrigin", -20}};
+    // By a click on the body, then by a window round it.
+    pressDialogButton(dialog, "Select Geometries for Bounding Box");
+    clickAt(widgetPoint(-20, 15, 0));
+    waitShown(dialog);
+    for (const auto& e : exact)
+        EXPECT_NEAR(field(dialog, e.name), e.value, 1e-6) << e.name << " by a click";
+    for (const auto& e : exact)
+        setField(dialog, e.name, 1);
+    pressDialogButton(dialog, "Select Geometries for Bounding Box");
+    drag(widgetPoint(-50, 40, 0), widgetPoint(50, -40, 0));
+    waitShown(dialog);
+    for (const auto& e : exact)
+        EXPECT_NEAR(field(dialog, e.name), e.value, 1e-6) << e.name << " by a window";
+
+    method->setCurrentIndex(method->findText("Solid Model (From Level)"));
+    dialog->setSolidModelData(0);
+    pressDialogButton(dialog, "Select Origin on Stock");
+    auto* tool = dynamic_cast<cam::StockSelectionTool*>(canvas->getActiveTool());
+    ASSERT_NE(tool, nullptr);
+    ASSERT_EQ(tool->markers().size(), 27u);
+    double x0, y0, z0, x1, y1, z1;
+    markerSpan(*tool).Get(x0, y0, z0, x1, y1, z1);
+    EXPECT_NEAR(z0, -20, 1e-9);
+    EXPECT_NEAR(z1, 0, 1e-9);
+    EXPECT_NEAR(x1 - x0, 80, 1e-9);
+    key(Qt::Key_Escape);
+    waitShown(dialog);
+    pressDialogButton(dialog, "Cancel");
 }
