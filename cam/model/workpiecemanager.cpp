@@ -189,6 +189,20 @@ bool WorkpieceManager::stockFollowsPart() const
            && near(m_stock.zOrigin, zmin);
 }
 
+bool WorkpieceManager::stockEnclosesPart() const
+{
+    const Bnd_Box part = getPartBounds();
+    const Bnd_Box blank = getBlankBounds();
+    if (part.IsVoid() || blank.IsVoid())
+        return false;
+    double px0, py0, pz0, px1, py1, pz1, bx0, by0, bz0, bx1, by1, bz1;
+    part.Get(px0, py0, pz0, px1, py1, pz1);
+    blank.Get(bx0, by0, bz0, bx1, by1, bz1);
+    constexpr double tolerance = 1e-6;
+    return bx0 <= px0 + tolerance && by0 <= py0 + tolerance && bz0 <= pz0 + tolerance && bx1 >= px1 - tolerance
+           && by1 >= py1 - tolerance && bz1 >= pz1 - tolerance;
+}
+
 bool WorkpieceManager::hasPart() const { return !m_partShape.IsNull(); }
 bool WorkpieceManager::isValid() const { return hasPart(); }
 

@@ -57,10 +57,10 @@ public:
     QString getName() const { return m_name; }
 
     // The stock is still the automatic blank: the untouched default block
-    // or, as an Auto Rectangle, the exact box of the current part. A caller
-    // that refits the stock to a new part keeps any other stock, which the
-    // user set up.
+    // or, as an Auto Rectangle, the exact box of the current part.
     bool stockFollowsPart() const;
+    // The final stock's box holds the part's exact box.
+    bool stockEnclosesPart() const;
 
     bool hasPart() const;
     bool isValid() const;

@@ -227,16 +227,22 @@ void WorkpieceDialog::setWorkpieceStock(const Stock& stock)
 void WorkpieceDialog::onPartSelectionChanged(const std::vector<TopoDS_Shape>& shapes, const std::vector<int>& indices,
                                              const QList<QString>& names)
 {
-    // Only the automatic blank follows the part; a stock set up in Stock
-    // Setup stays, whatever the part's box is.
-    const bool follows = m_workpiece.stockFollowsPart();
-    const Stock stock = m_workpiece.getStock();
+    // The automatic blank follows the part. A stock set up round the new
+    // part in Stock Setup stays; one that does not hold it is fitted to it.
+    const bool automatic = m_workpiece.stockFollowsPart();
+    const Stock before = m_workpiece.getStock();
     m_workpiece.setPartShapes(shapes, indices, names);
-    if (!follows)
-        m_workpiece.setStock(stock);
+    bool refitted = !sameStockSetup(before, m_workpiece.getStock());
+    if (refitted && !automatic) {
+        const Stock fitted = m_workpiece.getStock();
+        m_workpiece.setStock(before);
+        refitted = !m_workpiece.stockEnclosesPart();
+        if (refitted)
+            m_workpiece.setStock(fitted);
+    }
     updateUIFromWorkpiece();
     if (m_canvas) {
-        if (follows)
+        if (refitted)
             m_canvas->setStock(m_workpiece.getStock());
         m_canvas->setWorkpiecePartPreview(m_previewPart, m_workpiece.getPartSolidIndices());
     }

@@ -65,8 +65,8 @@ TEST(WorkpieceDialog, PicksAndCylinderStatus)
     const TopoDS_Shape b = BRepPrimAPI_MakeBox(gp_Pnt(50, -10, 0), gp_Pnt(70, 20, 25)).Shape();
     dialog.onPartSelectionChanged({a, b}, {0, 1}, {"A", "B"});
     EXPECT_EQ(label(dialog, "partStatus"), "✅ Selected: 2 parts");
-    // A cylinder is no automatic blank: it stays round the new part.
-    EXPECT_EQ(label(dialog, "blankStatus"), "Cylinder: ⌀52.0 x 35.0 mm");
+    // The stock, which does not hold them, follows the part's box at once.
+    EXPECT_EQ(label(dialog, "blankStatus"), "Block: 70.0 x 40.0 x 25.0 mm");
     dialog.onCheckSolidToggled(a, 0, "A", true);
     EXPECT_EQ(label(dialog, "checkStatus"), "✅ 1 Fixtures / Clamps selected");
     // Reported again, a held check solid is still held once: one toggle
@@ -85,9 +85,9 @@ TEST(WorkpieceDialog, PicksAndCylinderStatus)
     EXPECT_TRUE(dialog.getWorkpiece().getCheckSolidIndices().empty());
 }
 
-// A part pick fits the automatic blank to the part's box; a stock set up in
-// Stock Setup is never replaced by it.
-TEST(WorkpieceDialog, APartPickRefitsOnlyTheAutomaticBlank)
+// A part pick fits the automatic blank to the part's box, and a stock that
+// cannot hold the part; a stock set up round the part in Stock Setup stays.
+TEST(WorkpieceDialog, APartPickKeepsAStockSetUpRoundIt)
 {
     const TopoDS_Shape a = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(40, 30, 10)).Shape();
     const TopoDS_Shape b = BRepPrimAPI_MakeBox(gp_Pnt(50, -10, 0), gp_Pnt(70, 20, 25)).Shape();
@@ -106,9 +106,19 @@ TEST(WorkpieceDialog, APartPickRefitsOnlyTheAutomaticBlank)
     const cam::Stock window = autoBox(70, 40, 25, 0, -10, 0); // a window round both boxes
     cam::Stock fromB = autoBox(20, 30, 25, 50, -10, 0);        // the automatic blank of part B
     fromB.offsetXPlus = 2;
-    cam::Stock typed; // typed in by hand, with extra material
+    cam::Stock typed; // typed in by hand round A, with extra material
     typed.xLength = 120;
+    typed.zOrigin = 0;
     typed.offsetZPlus = 1;
+    cam::Stock aside = typed; // typed in away from A
+    aside.xOrigin = 500;
+    cam::Stock bar; // a bar round A
+    bar.method = 2;
+    bar.diameter = 60;
+    bar.zLength = 10;
+    bar.xOrigin = 20;
+    bar.yOrigin = 15;
+    bar.zOrigin = 0;
     const struct {
         const char* name;
         cam::Stock stock;
@@ -122,7 +132,9 @@ TEST(WorkpieceDialog, APartPickRefitsOnlyTheAutomaticBlank)
         {"the blank of the part before", fromB, true, 40, 30, 10, 0, "Block: 42.0 x 30.0 x 10.0 mm"},
         {"a window of Stock Setup", window, true, 70, 40, 25, 0, "Block: 70.0 x 40.0 x 25.0 mm"},
         {"a window of Stock Setup, no part yet", window, false, 70, 40, 25, 0, "Block: 70.0 x 40.0 x 25.0 mm"},
-        {"a block typed in", typed, true, 120, 100, 20, 0, "Block: 120.0 x 100.0 x 21.0 mm"},
+        {"a block typed in round A", typed, true, 120, 100, 20, 0, "Block: 120.0 x 100.0 x 21.0 mm"},
+        {"a bar round A", bar, true, 100, 100, 10, 20, "Cylinder: ⌀60.0 x 10.0 mm"},
+        {"a block typed in away from A", aside, true, 40, 30, 10, 0, "Block: 40.0 x 30.0 x 11.0 mm"},
     };
     for (const auto& c : cases) {
         cam::WorkpieceManager workpiece;
