@@ -910,14 +910,15 @@ TEST_F(StockFlowsOnScreen, AStoredCheckSolidGoesWithOneClick)
     EXPECT_TRUE(orangeB("check_held_again"));
 }
 
-// A block typed in Stock Setup round both bodies stays drawn when a part is
-// picked in the Workpiece dialog: the part's box does not replace it.
+// A block typed in Stock Setup round a body stays drawn when that body is
+// picked as the part in the Workpiece dialog: the part's box does not
+// replace it.
 TEST_F(StockFlowsOnScreen, APartPickKeepsTheBlockOfStockSetup)
 {
     addBoxes();
     lookFromTop(0.6);
     // On the block's top, beside both bodies as the top view shows them.
-    const QPoint beside = project(*canvas, 45, 35, 5);
+    const QPoint beside = project(*canvas, 45, 35, 12);
     const auto redMinusBlue = [](QRgb p) { return qRed(p) - qBlue(p); };
     const QImage bare = dump(*canvas, "kept_block_bare");
     ASSERT_TRUE(bare.rect().contains(beside));
@@ -927,13 +928,13 @@ TEST_F(StockFlowsOnScreen, APartPickKeepsTheBlockOfStockSetup)
     const struct {
         const char* name;
         double value;
-    } block[] = {{"xLength", 90},  {"yLength", 60},  {"zLength", 10},
+    } block[] = {{"xLength", 90},  {"yLength", 60},  {"zLength", 17},
                  {"xOrigin", -10}, {"yOrigin", -20}, {"zOrigin", -5}};
     for (const auto& f : block)
         setField(stockDialog, f.name, f.value);
     pressDialogButton(stockDialog, "OK");
     ASSERT_TRUE(canvas->getStock().isVisible);
-    ASSERT_EQ(stockLine(), "Stock: 90.0 x 60.0 x 10.0");
+    ASSERT_EQ(stockLine(), "Stock: 90.0 x 60.0 x 17.0");
     const QImage drawn = dump(*canvas, "kept_block_drawn");
     ASSERT_GE(redMinusBlue(drawn.pixel(beside)) - redMinusBlue(bare.pixel(beside)), 15);
 
@@ -942,14 +943,14 @@ TEST_F(StockFlowsOnScreen, APartPickKeepsTheBlockOfStockSetup)
     ASSERT_NE(dialog, nullptr);
     pressDialogButton(dialog, "🧊 Select Part");
     clickAt(widgetPoint(20, 15, 10));
-    EXPECT_EQ(stockLine(), "Stock: 90.0 x 60.0 x 10.0");
+    EXPECT_EQ(stockLine(), "Stock: 90.0 x 60.0 x 17.0");
     key(Qt::Key_Return);
     waitShown(dialog);
     EXPECT_EQ(dialog->findChild<QLabel*>("partStatus")->text(), "✅ Selected: A");
-    EXPECT_EQ(dialog->findChild<QLabel*>("blankStatus")->text(), "Block: 90.0 x 60.0 x 10.0 mm");
+    EXPECT_EQ(dialog->findChild<QLabel*>("blankStatus")->text(), "Block: 90.0 x 60.0 x 17.0 mm");
     pressDialogButton(dialog, "OK");
     EXPECT_EQ(canvas->getWorkpiece().getPartSolidIndices(), std::vector<int>{0});
-    EXPECT_EQ(stockLine(), "Stock: 90.0 x 60.0 x 10.0");
+    EXPECT_EQ(stockLine(), "Stock: 90.0 x 60.0 x 17.0");
     const QImage picked = dump(*canvas, "kept_block_after_ok");
     EXPECT_LE(std::abs(redMinusBlue(picked.pixel(beside)) - redMinusBlue(drawn.pixel(beside))), 4);
 }
