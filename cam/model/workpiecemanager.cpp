@@ -55,6 +55,10 @@ void readIntArray(const QJsonObject& o, const char* key, int fallback, std::vect
         out.push_back(e.isDouble() ? e.toInt(fallback) : fallback);
 }
 
+// Stock Setup keeps lengths to the micrometre: a stock typed or fitted
+// there is within this of the box it was meant for.
+constexpr double kStockFieldResolution = 1e-3;
+
 } // namespace
 
 WorkpieceManager::WorkpieceManager() : m_name(QStringLiteral("WORKPIECE")), m_material(QStringLiteral("CARBON STEEL"))
@@ -183,7 +187,7 @@ bool WorkpieceManager::stockFollowsPart() const
         return false;
     double xmin, ymin, zmin, xmax, ymax, zmax;
     box.Get(xmin, ymin, zmin, xmax, ymax, zmax);
-    const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-6; };
+    const auto near = [](double a, double b) { return std::abs(a - b) <= kStockFieldResolution; };
     return near(m_stock.xLength, xmax - xmin) && near(m_stock.yLength, ymax - ymin)
            && near(m_stock.zLength, zmax - zmin) && near(m_stock.xOrigin, xmin) && near(m_stock.yOrigin, ymin)
            && near(m_stock.zOrigin, zmin);
@@ -198,7 +202,7 @@ bool WorkpieceManager::stockEnclosesPart() const
     double px0, py0, pz0, px1, py1, pz1, bx0, by0, bz0, bx1, by1, bz1;
     part.Get(px0, py0, pz0, px1, py1, pz1);
     blank.Get(bx0, by0, bz0, bx1, by1, bz1);
-    constexpr double tolerance = 1e-6;
+    constexpr double tolerance = kStockFieldResolution;
     return bx0 <= px0 + tolerance && by0 <= py0 + tolerance && bz0 <= pz0 + tolerance && bx1 >= px1 - tolerance
            && by1 >= py1 - tolerance && bz1 >= pz1 - tolerance;
 }

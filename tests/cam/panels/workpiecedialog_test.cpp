@@ -152,6 +152,16 @@ TEST(WorkpieceDialog, APartPickKeepsAStockSetUpRoundIt)
         EXPECT_EQ(label(dialog, "blankStatus"), c.status) << c.name;
         EXPECT_EQ(stock.offsetXPlus, c.stock.offsetXPlus) << c.name << ": extra material stays";
     }
+
+    // Stock Setup keeps a window round a body to the micrometre: it still
+    // holds that body.
+    const TopoDS_Shape odd = BRepPrimAPI_MakeBox(gp_Pnt(-0.0004, 0, 0), gp_Pnt(40.0004, 30, 10)).Shape();
+    cam::WorkpieceManager rounded;
+    rounded.setStock(autoBox(40, 30, 10, 0, 0, 0));
+    cam::WorkpieceDialog dialog(nullptr, rounded, nullptr);
+    dialog.onPartSelectionChanged({odd}, {0}, {"odd"});
+    EXPECT_DOUBLE_EQ(dialog.getWorkpiece().getStock().xLength, 40);
+    EXPECT_DOUBLE_EQ(dialog.getWorkpiece().getStock().xOrigin, 0);
 }
 
 TEST(WorkpieceDialog, OkTrimsTheNameAndKeepsAnUnlistedMaterial)
