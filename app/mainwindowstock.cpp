@@ -11,6 +11,7 @@
 #include <Bnd_Box.hxx>
 #include <Standard_Failure.hxx>
 
+#include "cam/model/stock.h"
 #include "cam/model/stockusage.h"
 #include "cam/model/workpiecemanager.h"
 #include "cam/panels/stockselectiontool.h"
@@ -24,17 +25,6 @@
 #include "tools/tooltype.h"
 
 namespace {
-
-// Every field but the display's visibility flag.
-bool sameStockSetup(const cam::Stock& a, const cam::Stock& b)
-{
-    return a.method == b.method && a.xLength == b.xLength && a.yLength == b.yLength && a.zLength == b.zLength
-           && a.diameter == b.diameter && a.offsetXPlus == b.offsetXPlus && a.offsetXMinus == b.offsetXMinus
-           && a.offsetYPlus == b.offsetYPlus && a.offsetYMinus == b.offsetYMinus && a.offsetZPlus == b.offsetZPlus
-           && a.offsetZMinus == b.offsetZMinus && a.offsetDiameter == b.offsetDiameter
-           && a.offsetLength == b.offsetLength && a.xOrigin == b.xOrigin && a.yOrigin == b.yOrigin
-           && a.zOrigin == b.zOrigin && a.solidLevelId == b.solidLevelId;
-}
 
 bool sameShapes(const std::vector<TopoDS_Shape>& a, const std::vector<TopoDS_Shape>& b)
 {
@@ -64,7 +54,7 @@ public:
         : m_canvas(canvas), m_before(std::move(before)), m_after(std::move(after))
     {
         setText(text);
-        m_stockChanged = !sameStockSetup(m_before.getStock(), m_after.getStock());
+        m_stockChanged = !cam::sameStockSetup(m_before.getStock(), m_after.getStock());
         m_solidsChanged = !sameSolids(m_before, m_after);
     }
 
@@ -112,7 +102,7 @@ void showDialog(QDialog* dialog)
 void MainWindow::pushWorkpieceChange(const cam::WorkpieceManager& before, const cam::WorkpieceManager& after,
                                      const QString& text)
 {
-    if (sameStockSetup(before.getStock(), after.getStock()) && sameSolids(before, after)
+    if (cam::sameStockSetup(before.getStock(), after.getStock()) && sameSolids(before, after)
         && before.toJson() == after.toJson()) {
         // Nothing to undo; the document still takes it over an early store.
         cam::WorkpieceManager same = after;
@@ -172,7 +162,7 @@ void MainWindow::onStockDialogAccepted()
     // The dialog knows nothing of the display: the stock stays as shown,
     // but the first stock set up is drawn; one hidden with the eye stays
     // hidden. The display's flag goes first, as the stored step keeps it.
-    if (!m_canvas->getStock().isVisible && sameStockSetup(m_canvas->getStock(), cam::Stock())) {
+    if (!m_canvas->getStock().isVisible && cam::sameStockSetup(m_canvas->getStock(), cam::Stock())) {
         cam::Stock shown = m_canvas->getStock();
         shown.isVisible = true;
         m_canvas->getDocument()->setStock(shown);
@@ -365,9 +355,13 @@ void MainWindow::onWorkpieceSpecifyCheckRequested()
     if (m_workpieceDialog)
         m_workpieceDialog->hide();
     auto* tool = new cam::WorkpieceSelectionTool(m_canvas, cam::WorkpieceSelectionTool::CheckSolids);
-    if (m_workpieceDialog)
+    if (m_workpieceDialog) {
+        // From the dialog's selection, so that a click on a held check
+        // solid takes it away.
+        tool->setCheckSolids(m_workpieceDialog->getWorkpiece().getCheckSolidIndices());
         connect(tool, &cam::WorkpieceSelectionTool::checkSolidToggled, m_workpieceDialog,
                 &cam::WorkpieceDialog::onCheckSolidToggled);
+    }
     installPickTool(tool, m_workpieceDialog);
 }
 

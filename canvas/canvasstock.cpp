@@ -126,21 +126,23 @@ void CanvasWidget::updateWorkpieceVisuals()
     const cam::WorkpieceManager& workpiece = getWorkpiece();
     const std::vector<ImportedSolidBody>& bodies = getImportedSolids();
     for (std::size_t i = 0; i < bodies.size(); ++i) {
-        if (bodies[i].aisShape.IsNull())
-            continue;
-        const int index = int(i);
-        const bool listed = m_workpiecePreviewSolids.empty()
-                                ? workpiece.isPartSolid(index)
-                                : std::find(m_workpiecePreviewSolids.begin(), m_workpiecePreviewSolids.end(), index)
-                                      != m_workpiecePreviewSolids.end();
-        Quantity_Color color(0.35, 0.38, 0.42, Quantity_TOC_RGB);
-        if (m_workpiecePartPreview && listed)
-            color = Quantity_Color(Quantity_NameOfColor(416));
-        else if (workpiece.isCheckSolid(index))
-            color = Quantity_Color(Quantity_NameOfColor(356));
-        m_context->SetColor(bodies[i].aisShape, color, false);
+        if (!bodies[i].aisShape.IsNull())
+            m_context->SetColor(bodies[i].aisShape, workpieceBodyColor(int(i), workpiece.isCheckSolid(int(i))), false);
     }
     m_context->UpdateCurrentViewer();
+}
+
+Quantity_Color CanvasWidget::workpieceBodyColor(int index, bool asCheck) const
+{
+    const bool listed = m_workpiecePreviewSolids.empty()
+                            ? getWorkpiece().isPartSolid(index)
+                            : std::find(m_workpiecePreviewSolids.begin(), m_workpiecePreviewSolids.end(), index)
+                                  != m_workpiecePreviewSolids.end();
+    if (m_workpiecePartPreview && listed)
+        return Quantity_Color(Quantity_NameOfColor(416));
+    if (asCheck)
+        return Quantity_Color(Quantity_NameOfColor(356));
+    return Quantity_Color(0.35, 0.38, 0.42, Quantity_TOC_RGB);
 }
 
 TopoDS_Shape CanvasWidget::buildToolShape(std::shared_ptr<cam::Tool> tool)

@@ -273,6 +273,9 @@ public:
     void setWorkpiece(const cam::WorkpieceManager& workpiece);
     void setWorkpiecePartPreview(bool on, const std::vector<int>& solids);
     void updateWorkpieceVisuals();
+    // The colour the workpiece colouring gives the body at this index, as
+    // a check solid or not; a pick tool shows its own selection with it.
+    Quantity_Color workpieceBodyColor(int index, bool asCheck) const;
     // The cutter solid, tip at the origin, axis +Z; a 1 by 10 cylinder
     // without a tool, null (and a log line) when the tool cannot be built.
     static TopoDS_Shape buildToolShape(std::shared_ptr<cam::Tool> tool);

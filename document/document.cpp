@@ -21,12 +21,7 @@ namespace {
 
 bool sameStock(const cam::Stock& a, const cam::Stock& b)
 {
-    return a.method == b.method && a.xLength == b.xLength && a.yLength == b.yLength && a.zLength == b.zLength
-           && a.diameter == b.diameter && a.offsetXPlus == b.offsetXPlus && a.offsetXMinus == b.offsetXMinus
-           && a.offsetYPlus == b.offsetYPlus && a.offsetYMinus == b.offsetYMinus && a.offsetZPlus == b.offsetZPlus
-           && a.offsetZMinus == b.offsetZMinus && a.offsetDiameter == b.offsetDiameter
-           && a.offsetLength == b.offsetLength && a.xOrigin == b.xOrigin && a.yOrigin == b.yOrigin
-           && a.zOrigin == b.zOrigin && a.solidLevelId == b.solidLevelId && a.isVisible == b.isVisible;
+    return cam::sameStockSetup(a, b) && a.isVisible == b.isVisible;
 }
 
 bool sameShapes(const std::vector<TopoDS_Shape>& a, const std::vector<TopoDS_Shape>& b)

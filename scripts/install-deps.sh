@@ -16,6 +16,8 @@ packages=(
   # A CJK fallback font as most desktops have: outline text must not borrow
   # glyphs from it.
   fonts-droid-fallback
+  # Driving the program under Xvfb by hand: pointer and keys, screenshots.
+  xdotool imagemagick
 )
 
 missing=()

@@ -23,4 +23,14 @@ Stock storedStockDefaults()
     return stock;
 }
 
+bool sameStockSetup(const Stock& a, const Stock& b)
+{
+    return a.method == b.method && a.xLength == b.xLength && a.yLength == b.yLength && a.zLength == b.zLength
+           && a.diameter == b.diameter && a.offsetXPlus == b.offsetXPlus && a.offsetXMinus == b.offsetXMinus
+           && a.offsetYPlus == b.offsetYPlus && a.offsetYMinus == b.offsetYMinus && a.offsetZPlus == b.offsetZPlus
+           && a.offsetZMinus == b.offsetZMinus && a.offsetDiameter == b.offsetDiameter
+           && a.offsetLength == b.offsetLength && a.xOrigin == b.xOrigin && a.yOrigin == b.yOrigin
+           && a.zOrigin == b.zOrigin && a.solidLevelId == b.solidLevelId;
+}
+
 } // namespace cam

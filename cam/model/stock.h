@@ -54,6 +54,9 @@ StockZRange stockZRange(const Stock& stock);
 // before a new stock's top was put at program zero.
 Stock storedStockDefaults();
 
+// Every field but the display's visibility flag.
+bool sameStockSetup(const Stock& a, const Stock& b);
+
 } // namespace cam
 
 Q_DECLARE_METATYPE(cam::Stock)

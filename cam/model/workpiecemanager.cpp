@@ -1,6 +1,7 @@
 #include "cam/model/workpiecemanager.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <BRepBndLib.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -53,6 +54,10 @@ void readIntArray(const QJsonObject& o, const char* key, int fallback, std::vect
     for (const QJsonValue& e : v.toArray())
         out.push_back(e.isDouble() ? e.toInt(fallback) : fallback);
 }
+
+// Stock Setup keeps lengths to the micrometre: a stock typed or fitted
+// there is within this of the box it was meant for.
+constexpr double kStockFieldResolution = 1e-3;
 
 } // namespace
 
@@ -168,6 +173,39 @@ void WorkpieceManager::clearCheckShapes()
 void WorkpieceManager::setMaterial(const QString& material) { m_material = material; }
 void WorkpieceManager::setPartOffset(double offset) { m_partOffset = offset; }
 void WorkpieceManager::setName(const QString& name) { m_name = name; }
+
+bool WorkpieceManager::stockFollowsPart() const
+{
+    if (!m_blankShape.IsNull())
+        return false;
+    if (sameStockSetup(m_stock, Stock()) || sameStockSetup(m_stock, storedStockDefaults()))
+        return true;
+    if (m_stock.method != 1)
+        return false;
+    const Bnd_Box box = getPartBounds();
+    if (box.IsVoid())
+        return false;
+    double xmin, ymin, zmin, xmax, ymax, zmax;
+    box.Get(xmin, ymin, zmin, xmax, ymax, zmax);
+    const auto near = [](double a, double b) { return std::abs(a - b) <= kStockFieldResolution; };
+    return near(m_stock.xLength, xmax - xmin) && near(m_stock.yLength, ymax - ymin)
+           && near(m_stock.zLength, zmax - zmin) && near(m_stock.xOrigin, xmin) && near(m_stock.yOrigin, ymin)
+           && near(m_stock.zOrigin, zmin);
+}
+
+bool WorkpieceManager::stockEnclosesPart() const
+{
+    const Bnd_Box part = getPartBounds();
+    const Bnd_Box blank = getBlankBounds();
+    if (part.IsVoid() || blank.IsVoid())
+        return false;
+    double px0, py0, pz0, px1, py1, pz1, bx0, by0, bz0, bx1, by1, bz1;
+    part.Get(px0, py0, pz0, px1, py1, pz1);
+    blank.Get(bx0, by0, bz0, bx1, by1, bz1);
+    constexpr double tolerance = kStockFieldResolution;
+    return bx0 <= px0 + tolerance && by0 <= py0 + tolerance && bz0 <= pz0 + tolerance && bx1 >= px1 - tolerance
+           && by1 >= py1 - tolerance && bz1 >= pz1 - tolerance;
+}
 
 bool WorkpieceManager::hasPart() const { return !m_partShape.IsNull(); }
 bool WorkpieceManager::isValid() const { return hasPart(); }

@@ -56,6 +56,12 @@ public:
     QString getPartName() const { return m_partName; }
     QString getName() const { return m_name; }
 
+    // The stock is still the automatic blank: the untouched default block
+    // or, as an Auto Rectangle, the exact box of the current part.
+    bool stockFollowsPart() const;
+    // The final stock's box holds the part's exact box.
+    bool stockEnclosesPart() const;
+
     bool hasPart() const;
     bool isValid() const;
     bool isPartSolid(int solidIndex) const;

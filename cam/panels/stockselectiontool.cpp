@@ -7,7 +7,6 @@
 #include <AIS_InteractiveContext.hxx>
 #include <AIS_ListOfInteractive.hxx>
 #include <AIS_Shape.hxx>
-#include <BRepBndLib.hxx>
 #include <Bnd_Box.hxx>
 #include <Geom_CartesianPoint.hxx>
 #include <Prs3d_Drawer.hxx>
@@ -23,6 +22,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "cam/generation3d/shapehelpers.h"
 #include "canvas/canvaswidget.h"
 #include "canvas/entitypresentation.h"
 #include "canvas/viewprojection.h"
@@ -271,14 +271,16 @@ void StockSelectionTool::showOriginMarkers()
         const std::vector<ImportedSolidBody>& bodies = canvas->getImportedSolids();
         if (stock.solidLevelId < 0 || stock.solidLevelId >= int(bodies.size()))
             return;
-        const TopoDS_Shape& shape = bodies[std::size_t(stock.solidLevelId)].shape;
-        if (shape.IsNull())
+        // The exact box, on which the canvas draws a solid stock.
+        const ShapeBox box = shapeBox(bodies[std::size_t(stock.solidLevelId)].shape, true);
+        if (!box.valid)
             return;
-        Bnd_Box box;
-        BRepBndLib::AddOptimal(shape, box, true, false);
-        if (box.IsVoid())
-            return;
-        box.Get(min[0], min[1], min[2], max[0], max[1], max[2]);
+        min[0] = box.xmin;
+        min[1] = box.ymin;
+        min[2] = box.zmin;
+        max[0] = box.xmax;
+        max[1] = box.ymax;
+        max[2] = box.zmax;
         min[0] -= stock.offsetXMinus;
         min[1] -= stock.offsetYMinus;
         min[2] -= stock.offsetZMinus;
@@ -484,8 +486,11 @@ void StockSelectionTool::computeBoundingBox()
             if (pickable.count(object.get()) == 0)
                 continue;
             if (const opencascade::handle<AIS_Shape> shape = opencascade::handle<AIS_Shape>::DownCast(object)) {
-                if (!shape->Shape().IsNull()) {
-                    BRepBndLib::AddOptimal(shape->Shape(), box, true, false);
+                // The exact box, as the automatic blank takes: the display
+                // mesh's box is padded by its deflection on curved faces.
+                const ShapeBox exact = shapeBox(shape->Shape(), true);
+                if (exact.valid) {
+                    box.Update(exact.xmin, exact.ymin, exact.zmin, exact.xmax, exact.ymax, exact.zmax);
                     added = true;
                 }
             } else if (!object.IsNull()) {

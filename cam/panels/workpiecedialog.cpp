@@ -227,20 +227,38 @@ void WorkpieceDialog::setWorkpieceStock(const Stock& stock)
 void WorkpieceDialog::onPartSelectionChanged(const std::vector<TopoDS_Shape>& shapes, const std::vector<int>& indices,
                                              const QList<QString>& names)
 {
+    // The automatic blank follows the part. A stock set up round the new
+    // part in Stock Setup stays; one that does not hold it is fitted to it.
+    const bool automatic = m_workpiece.stockFollowsPart();
+    const Stock before = m_workpiece.getStock();
     m_workpiece.setPartShapes(shapes, indices, names);
+    bool refitted = !sameStockSetup(before, m_workpiece.getStock());
+    if (refitted && !automatic) {
+        const Stock fitted = m_workpiece.getStock();
+        m_workpiece.setStock(before);
+        refitted = !m_workpiece.stockEnclosesPart();
+        if (refitted)
+            m_workpiece.setStock(fitted);
+    }
     updateUIFromWorkpiece();
     if (m_canvas) {
-        m_canvas->setStock(m_workpiece.getStock());
+        if (refitted)
+            m_canvas->setStock(m_workpiece.getStock());
         m_canvas->setWorkpiecePartPreview(m_previewPart, m_workpiece.getPartSolidIndices());
     }
 }
 
 void WorkpieceDialog::onCheckSolidToggled(const TopoDS_Shape& shape, int solidIndex, const QString&, bool isSelected)
 {
-    if (isSelected)
-        m_workpiece.addCheckShape(shape, solidIndex);
-    else
-        m_workpiece.removeCheckShape(solidIndex);
+    // A solid is held once, so one toggle always takes it away again, also
+    // where an older project lists it twice.
+    if (isSelected) {
+        if (!m_workpiece.isCheckSolid(solidIndex))
+            m_workpiece.addCheckShape(shape, solidIndex);
+    } else {
+        while (m_workpiece.isCheckSolid(solidIndex))
+            m_workpiece.removeCheckShape(solidIndex);
+    }
     updateUIFromWorkpiece();
 }
 

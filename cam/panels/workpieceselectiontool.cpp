@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "canvas/canvaswidget.h"
+#include "tools/sketch/solidpick.h"
 
 namespace cam {
 
@@ -41,6 +42,15 @@ WorkpieceSelectionTool::~WorkpieceSelectionTool()
 {
     if (m_panel)
         m_panel->deleteLater();
+}
+
+void WorkpieceSelectionTool::setCheckSolids(const std::vector<int>& indices)
+{
+    // Once each: a solid listed twice by an older project goes with one click.
+    m_checkIndices.clear();
+    for (int index : indices)
+        if (std::find(m_checkIndices.begin(), m_checkIndices.end(), index) == m_checkIndices.end())
+            m_checkIndices.push_back(index);
 }
 
 std::vector<int> WorkpieceSelectionTool::solidSelectionModes() const
@@ -132,8 +142,33 @@ void WorkpieceSelectionTool::onActivate()
     const opencascade::handle<AIS_InteractiveContext> context = canvas->getAISContext();
     if (!context.IsNull()) {
         context->ClearSelected(false);
+        if (m_target == CheckSolids) {
+            // The view shows the selection the pick starts from, not only
+            // what was stored before the dialog opened.
+            const std::vector<ImportedSolidBody>& bodies = canvas->getImportedSolids();
+            for (std::size_t i = 0; i < bodies.size(); ++i) {
+                const int index = int(i);
+                const bool selected =
+                    std::find(m_checkIndices.begin(), m_checkIndices.end(), index) != m_checkIndices.end();
+                if (selected || canvas->getWorkpiece().isCheckSolid(index))
+                    showCheck(index, selected);
+            }
+        }
         canvas->update();
     }
+}
+
+void WorkpieceSelectionTool::showCheck(int index, bool selected)
+{
+    const opencascade::handle<AIS_Shape> shape = bodyPresentation(index);
+    const opencascade::handle<AIS_InteractiveContext> context = canvas->getAISContext();
+    if (shape.IsNull() || context.IsNull())
+        return;
+    // A removed check solid takes the colour of a body that is none, even
+    // while the stored workpiece still lists it.
+    context->SetColor(shape, selected ? Quantity_Color(Quantity_NOC_ORANGE) : canvas->workpieceBodyColor(index, false),
+                      true);
+    canvas->update();
 }
 
 void WorkpieceSelectionTool::onDeactivate()
@@ -182,31 +217,20 @@ void WorkpieceSelectionTool::mousePressEvent(const geom::Point&, QMouseEvent* ev
     const opencascade::handle<AIS_InteractiveContext> context = canvas->getAISContext();
     if (context.IsNull())
         return;
+    // The nearest body under the pointer: a stock drawn over the part is
+    // looked through, and every body is shown on its own.
+    const solidpick::Hit hit = solidpick::pickBody(canvas, event->position().toPoint());
+    // Selected and dropped again, what lies under the pointer loses its
+    // hover highlight until the pointer moves: the new colour shows at once.
     context->SelectDetected(AIS_SelectionScheme_Replace);
-    context->InitSelected();
-    if (!context->MoreSelected())
-        return;
-    const opencascade::handle<AIS_Shape> picked = opencascade::handle<AIS_Shape>::DownCast(context->SelectedInteractive());
-    if (picked.IsNull())
-        return;
-    const TopoDS_Shape pickedShape = context->HasSelectedShape() ? context->SelectedShape() : picked->Shape();
-    int index = -1;
-    QString name = tr("3D Solid");
-    TopoDS_Shape shape = pickedShape;
-    const std::vector<ImportedSolidBody>& bodies = canvas->getImportedSolids();
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
-        if (bodies[i].aisShape == picked || (!pickedShape.IsNull() && bodies[i].shape.IsSame(pickedShape))) {
-            index = int(i);
-            name = QString::fromStdString(bodies[i].name);
-            shape = bodies[i].shape;
-            break;
-        }
-    }
-    // Every body is shown on its own, so the compound is never picked: a
-    // shape found among no body names nothing.
     context->ClearSelected(false);
-    if (index < 0)
+    if (!hit.found())
         return;
+    const int index = hit.body;
+    const ImportedSolidBody& body = canvas->getImportedSolids()[std::size_t(index)];
+    const opencascade::handle<AIS_Shape> picked = body.aisShape;
+    const TopoDS_Shape shape = body.shape;
+    const QString name = QString::fromStdString(body.name);
 
     if (m_target == PartSolids) {
         const auto it = std::find(m_partIndices.begin(), m_partIndices.end(), index);
@@ -227,13 +251,11 @@ void WorkpieceSelectionTool::mousePressEvent(const geom::Point&, QMouseEvent* ev
     } else if (m_target == CheckSolids) {
         const auto it = std::find(m_checkIndices.begin(), m_checkIndices.end(), index);
         const bool added = it == m_checkIndices.end();
-        if (added) {
+        if (added)
             m_checkIndices.push_back(index);
-            applyHighlight(picked, Quantity_NOC_ORANGE);
-        } else {
+        else
             m_checkIndices.erase(it);
-            restoreHighlight(picked);
-        }
+        showCheck(index, added);
         updatePanelText();
         emit checkSolidToggled(shape, index, name, added);
     } else {

@@ -35,6 +35,10 @@ public:
     ~WorkpieceSelectionTool() override;
 
     SelectionTarget target() const { return m_target; }
+    // The check solids the workpiece holds before the pick: check picking
+    // starts from them, so that a click on one of them removes it.
+    void setCheckSolids(const std::vector<int>& indices);
+    const std::vector<int>& checkSolids() const { return m_checkIndices; }
     // The guidance panel; null before the first activation.
     QDialog* guidancePanel() const { return m_panel; }
     QLabel* messageLabel() const { return m_message; }
@@ -62,6 +66,7 @@ private:
     void buildPanel();
     void updatePanelText();
     opencascade::handle<AIS_Shape> bodyPresentation(int index) const;
+    void showCheck(int index, bool selected);
 
     SelectionTarget m_target;
     QPointer<QDialog> m_panel;

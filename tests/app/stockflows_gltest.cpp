@@ -29,8 +29,10 @@
 
 #include <AIS_InteractiveContext.hxx>
 #include <AIS_Point.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <Bnd_Box.hxx>
 #include <Geom_CartesianPoint.hxx>
 
@@ -92,6 +94,15 @@ Bnd_Box boxOf(const TopoDS_Shape& shape)
     return box;
 }
 
+// The box the origin markers of a pick span.
+Bnd_Box markerSpan(const cam::StockSelectionTool& tool)
+{
+    Bnd_Box span;
+    for (const auto& marker : tool.markers())
+        span.Add(marker->Component()->Pnt());
+    return span;
+}
+
 class StockFlowsOnScreen : public gltest::GlCanvasTest {
 protected:
     void SetUp() override
@@ -119,6 +130,22 @@ protected:
         canvas->getImportedSolids() = stocktest::twoBoxes();
         canvas->syncVisualsFromDocument();
         canvas->setCameraView(2);
+        QTest::qWait(100);
+    }
+    void addBody(const TopoDS_Shape& shape, const char* name)
+    {
+        ImportedSolidBody body;
+        body.shape = shape;
+        body.name = name;
+        canvas->getImportedSolids() = {body};
+        canvas->syncVisualsFromDocument();
+    }
+    // The top view, with room round the model (zoom below 1).
+    void lookFromTop(double zoom)
+    {
+        canvas->setCameraView(0);
+        canvas->zoomToFit();
+        canvas->getAISView()->SetZoom(zoom);
         QTest::qWait(100);
     }
     // The widget point where the view shows a model point.
@@ -350,11 +377,8 @@ TEST_F(StockFlowsOnScreen, OriginMarkersOnTheEditedBlock)
     auto* tool = dynamic_cast<cam::StockSelectionTool*>(canvas->getActiveTool());
     ASSERT_NE(tool, nullptr);
     ASSERT_EQ(tool->markers().size(), 27u);
-    Bnd_Box span;
-    for (const auto& marker : tool->markers())
-        span.Add(marker->Component()->Pnt());
     double x0, y0, z0, x1, y1, z1;
-    span.Get(x0, y0, z0, x1, y1, z1);
+    markerSpan(*tool).Get(x0, y0, z0, x1, y1, z1);
     EXPECT_NEAR(x0, 8, 1e-9);
     EXPECT_NEAR(x1, 113, 1e-9);
     EXPECT_NEAR(y0, 19, 1e-9);
@@ -503,16 +527,9 @@ TEST_F(StockFlowsOnScreen, WorkpiecePartAndCheckPicks)
 // covers the body and no more.
 TEST_F(StockFlowsOnScreen, BoxPickOnTheAxisOverABodyTakesTheBody)
 {
-    ImportedSolidBody body;
-    body.shape = BRepPrimAPI_MakeBox(gp_Pnt(-40, -30, -20), gp_Pnt(40, 30, 0)).Shape();
-    body.name = "Part";
-    canvas->getImportedSolids() = {body};
-    canvas->syncVisualsFromDocument();
-    canvas->setCameraView(0);
-    canvas->zoomToFit();
+    addBody(BRepPrimAPI_MakeBox(gp_Pnt(-40, -30, -20), gp_Pnt(40, 30, 0)).Shape(), "Part");
     // Room round the body to see where the block ends.
-    canvas->getAISView()->SetZoom(0.5);
-    QTest::qWait(100);
+    lookFromTop(0.5);
     ASSERT_TRUE(canvas->axesVisible());
 
     // Workpiece, Define Blank: the stock dialog.
@@ -821,4 +838,168 @@ TEST_F(StockFlowsOnScreen, AutoRectangleOkDrawsTheStockAndTheEyeShowsIt)
     EXPECT_DOUBLE_EQ(canvas->getStock().offsetZPlus, 2);
     EXPECT_FALSE(canvas->getStock().isVisible) << "hidden with the eye, it stays hidden";
     EXPECT_FALSE(eye->isChecked());
+}
+
+// A check solid stored with the workpiece: the picker starts from it, one
+// click takes it away (the view shows it in no orange any more), and the
+// dialog and the stored workpiece agree after Done and OK.
+TEST_F(StockFlowsOnScreen, AStoredCheckSolidGoesWithOneClick)
+{
+    addBoxes();
+    const QPoint onB = widgetPoint(60, 5, 25);
+    const QPoint deviceB = project(*canvas, 60, 5, 25);
+    const auto orangeB = [&](const char* name) {
+        const QRgb p = dump(*canvas, name).pixel(deviceB);
+        return qRed(p) - qBlue(p) > 80 && qGreen(p) > qBlue(p) + 30;
+    };
+    const auto checkStatus = [](cam::WorkpieceDialog* dialog) {
+        return dialog->findChild<QLabel*>("checkStatus")->text();
+    };
+    const auto pickChecks = [&](cam::WorkpieceDialog* dialog) {
+        pressDialogButton(dialog, "🛡️ Select Check");
+        return dynamic_cast<cam::WorkpieceSelectionTool*>(canvas->getActiveTool());
+    };
+    ASSERT_NO_FATAL_FAILURE(openWorkpieceFromRibbon());
+    cam::WorkpieceDialog* dialog = window->workpieceDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(pickChecks(dialog), nullptr);
+    clickAt(onB);
+    key(Qt::Key_Return);
+    waitShown(dialog);
+    pressDialogButton(dialog, "OK");
+    ASSERT_EQ(canvas->getWorkpiece().getCheckSolidIndices(), std::vector<int>{1});
+    EXPECT_TRUE(orangeB("check_stored"));
+
+    ASSERT_NO_FATAL_FAILURE(openWorkpieceFromRibbon());
+    EXPECT_EQ(checkStatus(dialog), "✅ 1 Fixtures / Clamps selected");
+    cam::WorkpieceSelectionTool* tool = pickChecks(dialog);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_TRUE(tool->messageLabel()->text().contains("\n1 fixtures currently selected."))
+        << tool->messageLabel()->text().toStdString();
+    EXPECT_TRUE(orangeB("check_picker_opened"));
+    clickAt(onB);
+    EXPECT_TRUE(tool->messageLabel()->text().contains("\n0 fixtures currently selected."));
+    EXPECT_FALSE(orangeB("check_removed"));
+    clickAt(onB);
+    EXPECT_TRUE(tool->messageLabel()->text().contains("\n1 fixtures currently selected."));
+    EXPECT_TRUE(orangeB("check_added_again"));
+    clickAt(onB);
+    EXPECT_TRUE(tool->messageLabel()->text().contains("\n0 fixtures currently selected."));
+    key(Qt::Key_Return);
+    waitShown(dialog);
+    EXPECT_EQ(checkStatus(dialog), "0 Fixtures / Clamps selected");
+    EXPECT_TRUE(dialog->getWorkpiece().getCheckSolidIndices().empty());
+    EXPECT_FALSE(orangeB("check_removed_done"));
+    pressDialogButton(dialog, "OK");
+    EXPECT_TRUE(canvas->getWorkpiece().getCheckSolidIndices().empty());
+    EXPECT_TRUE(canvas->getWorkpiece().getCheckShapes().empty());
+    EXPECT_FALSE(orangeB("check_removed_ok"));
+
+    // Reopened: nothing held; one click holds it again.
+    ASSERT_NO_FATAL_FAILURE(openWorkpieceFromRibbon());
+    EXPECT_EQ(checkStatus(dialog), "0 Fixtures / Clamps selected");
+    tool = pickChecks(dialog);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_TRUE(tool->messageLabel()->text().contains("\n0 fixtures currently selected."));
+    clickAt(onB);
+    key(Qt::Key_Return);
+    waitShown(dialog);
+    EXPECT_EQ(checkStatus(dialog), "✅ 1 Fixtures / Clamps selected");
+    pressDialogButton(dialog, "OK");
+    EXPECT_EQ(canvas->getWorkpiece().getCheckSolidIndices(), std::vector<int>{1});
+    EXPECT_TRUE(orangeB("check_held_again"));
+}
+
+// A block typed in Stock Setup round a body stays drawn when that body is
+// picked as the part in the Workpiece dialog: the part's box does not
+// replace it.
+TEST_F(StockFlowsOnScreen, APartPickKeepsTheBlockOfStockSetup)
+{
+    addBoxes();
+    lookFromTop(0.6);
+    // On the block's top, beside both bodies as the top view shows them.
+    const QPoint beside = project(*canvas, 45, 35, 12);
+    const auto redMinusBlue = [](QRgb p) { return qRed(p) - qBlue(p); };
+    const QImage bare = dump(*canvas, "kept_block_bare");
+    ASSERT_TRUE(bare.rect().contains(beside));
+
+    cam::StockSetupDialog* stockDialog = openStockFromMenu();
+    ASSERT_NE(stockDialog, nullptr);
+    const struct {
+        const char* name;
+        double value;
+    } block[] = {{"xLength", 90},  {"yLength", 60},  {"zLength", 17},
+                 {"xOrigin", -10}, {"yOrigin", -20}, {"zOrigin", -5}};
+    for (const auto& f : block)
+        setField(stockDialog, f.name, f.value);
+    pressDialogButton(stockDialog, "OK");
+    ASSERT_TRUE(canvas->getStock().isVisible);
+    ASSERT_EQ(stockLine(), "Stock: 90.0 x 60.0 x 17.0");
+    const QImage drawn = dump(*canvas, "kept_block_drawn");
+    ASSERT_GE(redMinusBlue(drawn.pixel(beside)) - redMinusBlue(bare.pixel(beside)), 15);
+
+    ASSERT_NO_FATAL_FAILURE(openWorkpieceFromRibbon());
+    cam::WorkpieceDialog* dialog = window->workpieceDialog();
+    ASSERT_NE(dialog, nullptr);
+    pressDialogButton(dialog, "🧊 Select Part");
+    clickAt(widgetPoint(20, 15, 10));
+    EXPECT_EQ(stockLine(), "Stock: 90.0 x 60.0 x 17.0");
+    key(Qt::Key_Return);
+    waitShown(dialog);
+    EXPECT_EQ(dialog->findChild<QLabel*>("partStatus")->text(), "✅ Selected: A");
+    EXPECT_EQ(dialog->findChild<QLabel*>("blankStatus")->text(), "Block: 90.0 x 60.0 x 17.0 mm");
+    pressDialogButton(dialog, "OK");
+    EXPECT_EQ(canvas->getWorkpiece().getPartSolidIndices(), std::vector<int>{0});
+    EXPECT_EQ(stockLine(), "Stock: 90.0 x 60.0 x 17.0");
+    const QImage picked = dump(*canvas, "kept_block_after_ok");
+    EXPECT_LE(std::abs(redMinusBlue(picked.pixel(beside)) - redMinusBlue(drawn.pixel(beside))), 4);
+}
+
+// A plate exactly 20 thick with a round hole: its display mesh's box is
+// padded round the hole's wall, the stock fitted to it is not. The solid
+// method's origin markers stand on the same exact box.
+TEST_F(StockFlowsOnScreen, ABoxPickTakesTheExactBoxOfACurvedBody)
+{
+    const TopoDS_Shape plate = BRepPrimAPI_MakeBox(gp_Pnt(-40, -30, -20), gp_Pnt(40, 30, 0)).Shape();
+    const TopoDS_Shape hole = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(10, 5, -25), gp::DZ()), 5, 30).Shape();
+    addBody(BRepAlgoAPI_Cut(plate, hole).Shape(), "Plate");
+    lookFromTop(0.7);
+
+    cam::StockSetupDialog* dialog = openStockFromMenu();
+    ASSERT_NE(dialog, nullptr);
+    auto* method = dialog->findChild<QComboBox*>("stockMethod");
+    method->setCurrentIndex(method->findText("Auto Rectangle (Bounding Box)"));
+    const struct {
+        const char* name;
+        double value;
+    } exact[] = {{"xLength", 80}, {"yLength", 60}, {"zLength", 20},
+                 {"xOrigin", -40}, {"yOrigin", -30}, {"zOrigin", -20}};
+    // By a click on the body, then by a window round it.
+    pressDialogButton(dialog, "Select Geometries for Bounding Box");
+    clickAt(widgetPoint(-20, 15, 0));
+    waitShown(dialog);
+    for (const auto& e : exact)
+        EXPECT_NEAR(field(dialog, e.name), e.value, 1e-6) << e.name << " by a click";
+    for (const auto& e : exact)
+        setField(dialog, e.name, 1);
+    pressDialogButton(dialog, "Select Geometries for Bounding Box");
+    drag(widgetPoint(-50, 40, 0), widgetPoint(50, -40, 0));
+    waitShown(dialog);
+    for (const auto& e : exact)
+        EXPECT_NEAR(field(dialog, e.name), e.value, 1e-6) << e.name << " by a window";
+
+    method->setCurrentIndex(method->findText("Solid Model (From Level)"));
+    dialog->setSolidModelData(0);
+    pressDialogButton(dialog, "Select Origin on Stock");
+    auto* tool = dynamic_cast<cam::StockSelectionTool*>(canvas->getActiveTool());
+    ASSERT_NE(tool, nullptr);
+    ASSERT_EQ(tool->markers().size(), 27u);
+    double x0, y0, z0, x1, y1, z1;
+    markerSpan(*tool).Get(x0, y0, z0, x1, y1, z1);
+    EXPECT_NEAR(z0, -20, 1e-9);
+    EXPECT_NEAR(z1, 0, 1e-9);
+    EXPECT_NEAR(x1 - x0, 80, 1e-9);
+    key(Qt::Key_Escape);
+    waitShown(dialog);
+    pressDialogButton(dialog, "Cancel");
 }

@@ -23,6 +23,7 @@
 #include "cam/panels/stocksetupdialog.h"
 #include "cam/panels/toolpathmanagerwidget.h"
 #include "cam/panels/workpiecedialog.h"
+#include "cam/panels/workpieceselectiontool.h"
 #include "canvas/canvaswidget.h"
 #include "document/document.h"
 #include "tests/app/promptlog.h"
@@ -255,6 +256,76 @@ TEST_F(StockFlows, WorkpieceCancelRestoresAndOkIsOneStep)
     EXPECT_EQ(document->getUndoStack()->undoText(), "Workpiece Setup");
     document->getUndoStack()->undo();
     EXPECT_TRUE(canvas->getWorkpiece().getCheckSolidIndices().empty());
+}
+
+// The automatic blank round a picked part is replaced in Stock Setup by a
+// block round both bodies: opening, cancelling and picking in the Workpiece
+// dialog never bring the old blank back.
+TEST_F(StockFlows, AStockSetUpAfterTheAutomaticBlankStays)
+{
+    addBoxes();
+    const std::vector<ImportedSolidBody>& bodies = canvas->getImportedSolids();
+    window->onWorkpieceRequested();
+    cam::WorkpieceDialog* dialog = window->workpieceDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->onPartSelectionChanged({bodies[1].shape}, {1}, {"B"});
+    dialog->accept();
+    ASSERT_EQ(stockLine(), "Stock: 20.0 x 30.0 x 25.0");
+    window->onWorkpieceRequested();
+    dialog->reject();
+
+    cam::StockSetupDialog* stockDialog = openStockDialog();
+    const struct {
+        const char* name;
+        double value;
+    } block[] = {{"xLength", 90}, {"yLength", 50}, {"zLength", 30}, {"xOrigin", -5}, {"yOrigin", -15}, {"zOrigin", -2}};
+    for (const auto& f : block)
+        setField(stockDialog, f.name, f.value);
+    stockDialog->accept();
+    ASSERT_EQ(stockLine(), "Stock: 90.0 x 50.0 x 30.0");
+
+    // Picking B again, then both: the block stays, on the canvas too.
+    window->onWorkpieceRequested();
+    EXPECT_EQ(dialog->findChild<QLabel*>("blankStatus")->text(), "Block: 90.0 x 50.0 x 30.0 mm");
+    dialog->onPartSelectionChanged({bodies[1].shape}, {1}, {"B"});
+    EXPECT_EQ(stockLine(), "Stock: 90.0 x 50.0 x 30.0");
+    EXPECT_EQ(dialog->findChild<QLabel*>("blankStatus")->text(), "Block: 90.0 x 50.0 x 30.0 mm");
+    dialog->reject();
+    EXPECT_EQ(stockLine(), "Stock: 90.0 x 50.0 x 30.0");
+    window->onWorkpieceRequested();
+    dialog->onPartSelectionChanged({bodies[0].shape, bodies[1].shape}, {0, 1}, {"A", "B"});
+    dialog->accept();
+    EXPECT_EQ(canvas->getWorkpiece().getPartSolidIndices(), (std::vector<int>{0, 1}));
+    for (const cam::Stock& stock : {canvas->getStock(), canvas->getWorkpiece().getStock()}) {
+        EXPECT_DOUBLE_EQ(stock.xLength, 90);
+        EXPECT_DOUBLE_EQ(stock.yLength, 50);
+        EXPECT_DOUBLE_EQ(stock.zOrigin, -2);
+    }
+    EXPECT_EQ(stockLine(), "Stock: 90.0 x 50.0 x 30.0");
+}
+
+// The check pick starts from the dialog's check solids, those stored and
+// those picked since it opened, each once, also where an earlier build
+// stored one twice.
+TEST_F(StockFlows, TheCheckPickStartsFromTheDialogsCheckSolids)
+{
+    addBoxes();
+    const std::vector<ImportedSolidBody>& bodies = canvas->getImportedSolids();
+    cam::WorkpieceManager stored;
+    stored.addCheckShape(bodies[1].shape, 1);
+    stored.addCheckShape(bodies[1].shape, 1);
+    canvas->setWorkpiece(stored);
+    window->onWorkpieceRequested();
+    cam::WorkpieceDialog* dialog = window->workpieceDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->onCheckSolidToggled(bodies[0].shape, 0, "A", true);
+    window->onWorkpieceSpecifyCheckRequested();
+    auto* tool = dynamic_cast<cam::WorkpieceSelectionTool*>(canvas->getActiveTool());
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->checkSolids(), (std::vector<int>{1, 0}));
+    ASSERT_NE(tool->messageLabel(), nullptr);
+    EXPECT_TRUE(tool->messageLabel()->text().contains("\n2 fixtures currently selected."));
+    canvas->setTool(Tool_Select);
 }
 
 TEST_F(StockFlows, GenerationUsesTheOpenedProjectsStock)

@@ -65,12 +65,103 @@ TEST(WorkpieceDialog, PicksAndCylinderStatus)
     const TopoDS_Shape b = BRepPrimAPI_MakeBox(gp_Pnt(50, -10, 0), gp_Pnt(70, 20, 25)).Shape();
     dialog.onPartSelectionChanged({a, b}, {0, 1}, {"A", "B"});
     EXPECT_EQ(label(dialog, "partStatus"), "✅ Selected: 2 parts");
-    // The stock follows the part's box at once.
+    // The stock, which does not hold them, follows the part's box at once.
     EXPECT_EQ(label(dialog, "blankStatus"), "Block: 70.0 x 40.0 x 25.0 mm");
     dialog.onCheckSolidToggled(a, 0, "A", true);
     EXPECT_EQ(label(dialog, "checkStatus"), "✅ 1 Fixtures / Clamps selected");
+    // Reported again, a held check solid is still held once: one toggle
+    // takes it away.
+    dialog.onCheckSolidToggled(a, 0, "A", true);
+    EXPECT_EQ(dialog.getWorkpiece().getCheckSolidIndices(), std::vector<int>{0});
     dialog.onCheckSolidToggled(a, 0, "A", false);
     EXPECT_EQ(label(dialog, "checkStatus"), "0 Fixtures / Clamps selected");
+    EXPECT_TRUE(dialog.getWorkpiece().getCheckShapes().empty());
+    // So also where an earlier build stored it twice.
+    cam::WorkpieceManager twice;
+    twice.addCheckShape(a, 0);
+    twice.addCheckShape(a, 0);
+    dialog.setWorkpiece(twice);
+    dialog.onCheckSolidToggled(a, 0, "A", false);
+    EXPECT_TRUE(dialog.getWorkpiece().getCheckSolidIndices().empty());
+}
+
+// A part pick fits the automatic blank to the part's box, and a stock that
+// cannot hold the part; a stock set up round the part in Stock Setup stays.
+TEST(WorkpieceDialog, APartPickKeepsAStockSetUpRoundIt)
+{
+    const TopoDS_Shape a = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(40, 30, 10)).Shape();
+    const TopoDS_Shape b = BRepPrimAPI_MakeBox(gp_Pnt(50, -10, 0), gp_Pnt(70, 20, 25)).Shape();
+    // An Auto Rectangle of this size and minimum corner.
+    const auto autoBox = [](double x, double y, double z, double x0, double y0, double z0) {
+        cam::Stock stock;
+        stock.method = 1;
+        stock.xLength = x;
+        stock.yLength = y;
+        stock.zLength = z;
+        stock.xOrigin = x0;
+        stock.yOrigin = y0;
+        stock.zOrigin = z0;
+        return stock;
+    };
+    const cam::Stock window = autoBox(70, 40, 25, 0, -10, 0); // a window round both boxes
+    cam::Stock fromB = autoBox(20, 30, 25, 50, -10, 0);        // the automatic blank of part B
+    fromB.offsetXPlus = 2;
+    cam::Stock typed; // typed in by hand round A, with extra material
+    typed.xLength = 120;
+    typed.zOrigin = 0;
+    typed.offsetZPlus = 1;
+    cam::Stock aside = typed; // typed in away from A
+    aside.xOrigin = 500;
+    cam::Stock bar; // a bar round A
+    bar.method = 2;
+    bar.diameter = 60;
+    bar.zLength = 10;
+    bar.xOrigin = 20;
+    bar.yOrigin = 15;
+    bar.zOrigin = 0;
+    const struct {
+        const char* name;
+        cam::Stock stock;
+        bool partB; // B is the part before the pick
+        double x, y, z, xMin; // the stock after picking A
+        const char* status;
+    } cases[] = {
+        {"a new stock", cam::Stock(), false, 40, 30, 10, 0, "Block: 40.0 x 30.0 x 10.0 mm"},
+        {"a stock of an older file", cam::storedStockDefaults(), false, 40, 30, 10, 0,
+         "Block: 40.0 x 30.0 x 10.0 mm"},
+        {"the blank of the part before", fromB, true, 40, 30, 10, 0, "Block: 42.0 x 30.0 x 10.0 mm"},
+        {"a window of Stock Setup", window, true, 70, 40, 25, 0, "Block: 70.0 x 40.0 x 25.0 mm"},
+        {"a window of Stock Setup, no part yet", window, false, 70, 40, 25, 0, "Block: 70.0 x 40.0 x 25.0 mm"},
+        {"a block typed in round A", typed, true, 120, 100, 20, 0, "Block: 120.0 x 100.0 x 21.0 mm"},
+        {"a bar round A", bar, true, 100, 100, 10, 20, "Cylinder: ⌀60.0 x 10.0 mm"},
+        {"a block typed in away from A", aside, true, 40, 30, 10, 0, "Block: 40.0 x 30.0 x 11.0 mm"},
+    };
+    for (const auto& c : cases) {
+        cam::WorkpieceManager workpiece;
+        if (c.partB)
+            workpiece.setPartShape(b, 1, "B");
+        workpiece.setStock(c.stock);
+        cam::WorkpieceDialog dialog(nullptr, workpiece, nullptr);
+        dialog.onPartSelectionChanged({a}, {0}, {"A"});
+        const cam::Stock stock = dialog.getWorkpiece().getStock();
+        EXPECT_EQ(label(dialog, "partStatus"), "✅ Selected: A") << c.name;
+        EXPECT_DOUBLE_EQ(stock.xLength, c.x) << c.name;
+        EXPECT_DOUBLE_EQ(stock.yLength, c.y) << c.name;
+        EXPECT_DOUBLE_EQ(stock.zLength, c.z) << c.name;
+        EXPECT_DOUBLE_EQ(stock.xOrigin, c.xMin) << c.name;
+        EXPECT_EQ(label(dialog, "blankStatus"), c.status) << c.name;
+        EXPECT_EQ(stock.offsetXPlus, c.stock.offsetXPlus) << c.name << ": extra material stays";
+    }
+
+    // Stock Setup keeps a window round a body to the micrometre: it still
+    // holds that body.
+    const TopoDS_Shape odd = BRepPrimAPI_MakeBox(gp_Pnt(-0.0004, 0, 0), gp_Pnt(40.0004, 30, 10)).Shape();
+    cam::WorkpieceManager rounded;
+    rounded.setStock(autoBox(40, 30, 10, 0, 0, 0));
+    cam::WorkpieceDialog dialog(nullptr, rounded, nullptr);
+    dialog.onPartSelectionChanged({odd}, {0}, {"odd"});
+    EXPECT_DOUBLE_EQ(dialog.getWorkpiece().getStock().xLength, 40);
+    EXPECT_DOUBLE_EQ(dialog.getWorkpiece().getStock().xOrigin, 0);
 }
 
 TEST(WorkpieceDialog, OkTrimsTheNameAndKeepsAnUnlistedMaterial)
