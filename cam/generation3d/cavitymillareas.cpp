@@ -133,6 +133,61 @@ clip::Paths shadowOffset(const clip::Paths& shadow, double d, double tolerance)
     return out;
 }
 
+// Whether stock in `beside` that a cutter of radius r centred in `reachable`
+// would cut is out of reach from `allowed`, in a place at least 0.1 mm
+// across; `where` is then a point inside the largest such place. The cutter's
+// reach is its centre region grown by r, as the concentric loops sweep it.
+bool stockKeptFromCutter(const clip::Paths& reachable, const clip::Paths& allowed, const clip::Paths& beside,
+                         double r, Pt2& where)
+{
+    constexpr double kHalfWidth = 0.05;
+    // Where the centre may no longer go, without the slivers that the two
+    // regions' outlines leave where they run together.
+    clip::Paths lost = clip::Clipper::Difference(reachable, allowed);
+    lost = cavityOffset(cavityOffset(lost, -0.005), 0.005);
+    if (lost.empty() || beside.empty())
+        return false;
+    clip::Paths kept = clip::Clipper::Intersection(cavityOffset(lost, r), beside);
+    if (!kept.empty() && !allowed.empty())
+        kept = clip::Clipper::Difference(kept, cavityOffset(allowed, r));
+    kept = cavityOffset(kept, -kHalfWidth);
+    const clip::Path* largest = nullptr;
+    double largestArea = 0.0;
+    for (const clip::Path& path : kept) {
+        const double area = clip::Clipper::Area(path);
+        if (area > largestArea) {
+            largestArea = area;
+            largest = &path;
+        }
+    }
+    if (!largest)
+        return false;
+    // The centroid when it lies inside, else the vertex nearest to it.
+    double cx = 0.0, cy = 0.0, twice = 0.0;
+    const std::size_t n = largest->size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x0 = (*largest)[i].X / kScale, y0 = (*largest)[i].Y / kScale;
+        const double x1 = (*largest)[(i + 1) % n].X / kScale, y1 = (*largest)[(i + 1) % n].Y / kScale;
+        const double cross = x0 * y1 - x1 * y0;
+        twice += cross;
+        cx += (x0 + x1) * cross;
+        cy += (y0 + y1) * cross;
+    }
+    where = Pt2(cx / (3.0 * twice), cy / (3.0 * twice));
+    const clip::IntPoint centroid(toCavityUnits(where.x), toCavityUnits(where.y));
+    if (clip::Clipper::PointInPolygon(centroid, *largest) != 1) {
+        double best = std::numeric_limits<double>::infinity();
+        for (const clip::IntPoint& v : *largest) {
+            const Pt2 p(v.X / kScale, v.Y / kScale);
+            if (p.dist(where) < best) {
+                best = p.dist(where);
+                where = p;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 clip::Paths cavityXYLimitRegion(const CavityMillOperation& op, double r)
@@ -371,12 +426,12 @@ CavityLevelAreas buildCavityLevelAreas(const CavityLevelInput& in)
     }
     const clip::Paths& P = in.partShadow;
     const clip::Paths Bx = floorRegion ? B : cavityOffset(B, 2.0 * r + in.wall + 0.1);
-    clip::Paths A, M;
+    clip::Paths A, M, W;
     if (P.empty()) {
         A = Bx;
         M = B;
     } else {
-        const clip::Paths W = shadowOffset(P, in.wall, in.shadowTolerance);
+        W = shadowOffset(P, in.wall, in.shadowTolerance);
         A = clip::Clipper::Difference(Bx, W);
         M = clip::Clipper::Difference(B, W);
     }
@@ -389,25 +444,39 @@ CavityLevelAreas buildCavityLevelAreas(const CavityLevelInput& in)
     if (floorRegion)
         A = clip::Clipper::Intersection(A, in.faces->floorRegion);
     const clip::Paths& C = in.checkRegion;
-    if (!C.empty())
+    // The cutter region as it would be without the check region, kept to
+    // tell what the check region takes away beside the part.
+    clip::Paths unchecked;
+    if (!C.empty()) {
+        if (!P.empty())
+            unchecked = A;
         A = clip::Clipper::Difference(A, C);
-    if (A.empty())
+    }
+    if (A.empty() && unchecked.empty())
         return out;
     if (in.inputWorkpiece) {
         M = clip::Clipper::Intersection(M, in.inputWorkpiece->getStockAtZ(in.z));
         if (M.empty())
             return out;
-        out.residualFound = true;
+        out.residualFound = !A.empty();
     }
-    clip::Paths T = cavityOffset(A, -(r + centreMargin));
-    if (!K.empty())
-        T = clip::Clipper::Difference(T, cavityOffset(K, r + centreMargin));
-    if (faces && !in.strictSelectedArea && !floorRegion)
-        T = clip::Clipper::Intersection(T, cavityOffset(L, r + in.wall + 0.04));
-    if (in.xyLimit && !in.xyLimit->empty())
-        T = clip::Clipper::Intersection(T, *in.xyLimit);
-    if (in.inputWorkpiece)
-        T = clip::Clipper::Intersection(T, cavityOffset(M, r - 0.01));
+    const auto centreRegion = [&](const clip::Paths& cutter) {
+        clip::Paths T = cavityOffset(cutter, -(r + centreMargin));
+        if (!K.empty())
+            T = clip::Clipper::Difference(T, cavityOffset(K, r + centreMargin));
+        if (faces && !in.strictSelectedArea && !floorRegion)
+            T = clip::Clipper::Intersection(T, cavityOffset(L, r + in.wall + 0.04));
+        if (in.xyLimit && !in.xyLimit->empty())
+            T = clip::Clipper::Intersection(T, *in.xyLimit);
+        if (in.inputWorkpiece)
+            T = clip::Clipper::Intersection(T, cavityOffset(M, r - 0.01));
+        return T;
+    };
+    clip::Paths T = A.empty() ? clip::Paths() : centreRegion(A);
+    if (!unchecked.empty()) {
+        const clip::Paths beside = clip::Clipper::Intersection(M, shadowOffset(P, in.wall + r, in.shadowTolerance));
+        out.checkBlocksPart = stockKeptFromCutter(centreRegion(unchecked), T, beside, r, out.blockedAt);
+    }
     if (T.empty())
         return out;
 

@@ -14,6 +14,7 @@
 #include <TopoDS_Shape.hxx>
 
 #include "cam/generation3d/cavitymillsilhouette.h"
+#include "cam/generation3d/modelslicer.h"
 #include "cam/generation3d/ipwengine.h"
 #include "cam/model/operations.h"
 #include "cam/model/stock.h"
@@ -104,6 +105,11 @@ struct CavityLevelAreas {
     clip::Paths centreRegion; // T
     clip::Paths cutZone;
     clip::Paths material;     // M
+    // Stock beside the part that the cutter could reach but for the check
+    // region: a point in the largest such place. It may be set on a level
+    // that is skipped.
+    bool checkBlocksPart = false;
+    Pt2 blockedAt;
 };
 
 // The level's regions; a face that cannot be trimmed throws.

@@ -68,15 +68,17 @@ bool isOpenBody(const TopoDS_Shape& shape)
     return false;
 }
 
-std::string fixed6(double v)
+std::string fixed(double v, int decimals)
 {
     std::ostringstream out;
     out.imbue(std::locale::classic());
     out.setf(std::ios::fixed);
-    out.precision(6);
+    out.precision(decimals);
     out << v;
     return out.str();
 }
+
+std::string fixed6(double v) { return fixed(v, 6); }
 
 Pt2 toMm(const clip::IntPoint& p) { return Pt2(p.X / kScale, p.Y / kScale); }
 
@@ -138,6 +140,7 @@ bool finite(std::initializer_list<double> values)
 struct Run {
     std::vector<ToolpathMove> moves;
     std::vector<std::pair<double, clip::Paths>> history;
+    std::string note;
 };
 
 // The whole generation; refusals throw Refusal, faults anything else.
@@ -313,6 +316,8 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
     double prevCutZ = kNaN;
     clip::Paths prevCleared, prevCentreZone;
     bool residualFound = false;
+    // Where a check solid first kept the cutter from stock beside the part.
+    std::string blocked;
     const int count = static_cast<int>(levels.size());
 
     for (int k = 0; k < count; ++k) {
@@ -324,8 +329,10 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
         if (!partShadow.extendDownTo(z - floorAllowance + 1e-5, failedZ))
             sectionFailure(failedZ);
         clip::Paths checkRaw;
+        // Check material up to the clearance below the level keeps the
+        // cutter off as well: the clearance holds above a check solid too.
         for (CavityShadow& shadow : checkShadows) {
-            if (!shadow.extendDownTo(z, failedZ))
+            if (!shadow.extendDownTo(z - fixtureClearance, failedZ))
                 sectionFailure(failedZ);
             checkRaw = unionRegions(checkRaw, shadow.region());
         }
@@ -356,6 +363,10 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
             areas = buildCavityLevelAreas(in);
         }
         residualFound = residualFound || areas.residualFound;
+        if (areas.checkBlocksPart && blocked.empty())
+            blocked = "A check solid leaves no room for the cutter beside the part at X " + fixed(areas.blockedAt.x, 3)
+                      + " Y " + fixed(areas.blockedAt.y, 3) + " Z " + fixed(z, 3) + " (the cutter keeps "
+                      + fixed(fixtureClearance, 3) + " mm from check solids)";
         if (areas.skip)
             continue;
         const CutZone zone(areas.cutZone, true);
@@ -754,9 +765,14 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
         }
     }
 
+    if (!blocked.empty())
+        run.note = blocked + "; the stock there is left uncut.";
     if (moves.empty()) {
         if (input && !residualFound)
             refuse("No residual stock within the requested selected area and cut levels.");
+        if (!blocked.empty())
+            refuse(blocked + ". Move the check solid or take it out of the Workpiece to cut there. No toolpath was "
+                             "generated.");
         refuse("No reachable cutting area remains for this tool, depth and boundary. Check selected faces, use "
                "open-edge overhang for open surfaces, or use a smaller tool.");
     }
@@ -776,6 +792,7 @@ void CavityMillGenerator::generate(std::shared_ptr<CavityMillOperation> operatio
     op.toolpath.clear();
     op.isDirty = true;
     op.errorMessage.clear();
+    op.generationNote.clear();
     op.generatedToolDiameter = 0.0;
 
     Run run;
@@ -802,6 +819,7 @@ void CavityMillGenerator::generate(std::shared_ptr<CavityMillOperation> operatio
     }
     op.toolpath = std::move(run.moves);
     op.generatedToolDiameter = tool->diameter;
+    op.generationNote = std::move(run.note);
 }
 
 } // namespace cam
