@@ -135,10 +135,11 @@ clip::Paths shadowOffset(const clip::Paths& shadow, double d, double tolerance)
 
 // Whether stock in `beside` that a cutter of radius r centred in `reachable`
 // would cut is out of reach from `allowed`, in a place at least 0.1 mm
-// across; `where` is then a point inside the largest such place. The cutter's
-// reach is its centre region grown by r, as the concentric loops sweep it.
+// across; `where` is then the point of such a place nearest to `obstacle`,
+// what keeps the cutter out. The cutter's reach is its centre region grown
+// by r, as the concentric loops sweep it.
 bool stockKeptFromCutter(const clip::Paths& reachable, const clip::Paths& allowed, const clip::Paths& beside,
-                         double r, Pt2& where)
+                         const clip::Paths& obstacle, double r, Pt2& where)
 {
     constexpr double kHalfWidth = 0.05;
     // Where the centre may no longer go, without the slivers that the two
@@ -151,40 +152,38 @@ bool stockKeptFromCutter(const clip::Paths& reachable, const clip::Paths& allowe
     if (!kept.empty() && !allowed.empty())
         kept = clip::Clipper::Difference(kept, cavityOffset(allowed, r));
     kept = cavityOffset(kept, -kHalfWidth);
-    const clip::Path* largest = nullptr;
-    double largestArea = 0.0;
-    for (const clip::Path& path : kept) {
-        const double area = clip::Clipper::Area(path);
-        if (area > largestArea) {
-            largestArea = area;
-            largest = &path;
-        }
-    }
-    if (!largest)
+    if (kept.empty())
         return false;
-    // The centroid when it lies inside, else the vertex nearest to it.
-    double cx = 0.0, cy = 0.0, twice = 0.0;
-    const std::size_t n = largest->size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const double x0 = (*largest)[i].X / kScale, y0 = (*largest)[i].Y / kScale;
-        const double x1 = (*largest)[(i + 1) % n].X / kScale, y1 = (*largest)[(i + 1) % n].Y / kScale;
-        const double cross = x0 * y1 - x1 * y0;
-        twice += cross;
-        cx += (x0 + x1) * cross;
-        cy += (y0 + y1) * cross;
-    }
-    where = Pt2(cx / (3.0 * twice), cy / (3.0 * twice));
-    const clip::IntPoint centroid(toCavityUnits(where.x), toCavityUnits(where.y));
-    if (clip::Clipper::PointInPolygon(centroid, *largest) != 1) {
-        double best = std::numeric_limits<double>::infinity();
-        for (const clip::IntPoint& v : *largest) {
+    // Nearest to what keeps the cutter out: deepest inside the obstacle
+    // region, else nearest outside it.
+    double best = std::numeric_limits<double>::infinity();
+    for (const clip::Path& path : kept) {
+        for (const clip::IntPoint& v : path) {
             const Pt2 p(v.X / kScale, v.Y / kScale);
-            if (p.dist(where) < best) {
-                best = p.dist(where);
+            int crossings = 0;
+            double nearest = std::numeric_limits<double>::infinity();
+            for (const clip::Path& outline : obstacle) {
+                crossings += clip::Clipper::PointInPolygon(v, outline) != 0 ? 1 : 0;
+                const std::size_t n = outline.size();
+                for (std::size_t i = 0; i < n; ++i) {
+                    const Pt2 a(outline[i].X / kScale, outline[i].Y / kScale);
+                    const Pt2 b(outline[(i + 1) % n].X / kScale, outline[(i + 1) % n].Y / kScale);
+                    const double dx = b.x - a.x, dy = b.y - a.y;
+                    const double len2 = dx * dx + dy * dy;
+                    const double t =
+                        len2 > 0.0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+                    nearest = std::min(nearest, std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy));
+                }
+            }
+            const double signedDistance = crossings % 2 == 1 ? -nearest : nearest;
+            if (signedDistance < best) {
+                best = signedDistance;
                 where = p;
             }
         }
     }
+    if (!std::isfinite(best))
+        where = Pt2(kept.front().front().X / kScale, kept.front().front().Y / kScale);
     return true;
 }
 
@@ -448,7 +447,7 @@ CavityLevelAreas buildCavityLevelAreas(const CavityLevelInput& in)
     // tell what the check region takes away beside the part.
     clip::Paths unchecked;
     if (!C.empty()) {
-        if (!P.empty())
+        if (!P.empty() && in.judgeCheckRoom)
             unchecked = A;
         A = clip::Clipper::Difference(A, C);
     }
@@ -473,9 +472,14 @@ CavityLevelAreas buildCavityLevelAreas(const CavityLevelInput& in)
         return T;
     };
     clip::Paths T = A.empty() ? clip::Paths() : centreRegion(A);
-    if (!unchecked.empty()) {
-        const clip::Paths beside = clip::Clipper::Intersection(M, shadowOffset(P, in.wall + r, in.shadowTolerance));
-        out.checkBlocksPart = stockKeptFromCutter(centreRegion(unchecked), T, beside, r, out.blockedAt);
+    if (!unchecked.empty() && in.judgeCheckRoom) {
+        // The stock beside the part, where no check solid stands itself.
+        clip::Paths beside = clip::Clipper::Intersection(M, shadowOffset(P, in.wall + r, in.shadowTolerance));
+        if (!in.checkShadow.empty())
+            beside = clip::Clipper::Difference(beside, in.checkShadow);
+        out.checkBlocksPart =
+            stockKeptFromCutter(centreRegion(unchecked), T, beside, in.checkShadow.empty() ? C : in.checkShadow, r,
+                                out.blockedAt);
     }
     if (T.empty())
         return out;

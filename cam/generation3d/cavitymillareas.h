@@ -93,6 +93,9 @@ struct CavityLevelInput {
     clip::Paths partShadow;   // P
     double shadowTolerance = 0.002; // its section chord tolerance
     clip::Paths checkRegion;  // C, already grown by the fixture clearance
+    clip::Paths checkShadow;  // the check solids' own shadow, before that
+    // Look for stock beside the part that C keeps the cutter from.
+    bool judgeCheckRoom = true;
     const CavityFaceSelection* faces = nullptr; // null without selected faces
     bool strictSelectedArea = false;
     const clip::Paths* xyLimit = nullptr;
@@ -106,8 +109,8 @@ struct CavityLevelAreas {
     clip::Paths cutZone;
     clip::Paths material;     // M
     // Stock beside the part that the cutter could reach but for the check
-    // region: a point in the largest such place. It may be set on a level
-    // that is skipped.
+    // region: the point of it nearest the check solids. It may be set on a
+    // level that is skipped.
     bool checkBlocksPart = false;
     Pt2 blockedAt;
 };

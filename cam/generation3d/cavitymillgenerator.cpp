@@ -346,6 +346,8 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
         in.partShadow = partShadow.region();
         in.shadowTolerance = partShadow.tolerance();
         in.checkRegion = cavityOffset(checkRaw, fixtureClearance);
+        in.checkShadow = checkRaw;
+        in.judgeCheckRoom = blocked.empty();
         in.faces = hasFaces ? &faces : nullptr;
         in.strictSelectedArea = op.strictSelectedArea;
         in.xyLimit = &xyLimit;
