@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <locale>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -68,17 +67,7 @@ bool isOpenBody(const TopoDS_Shape& shape)
     return false;
 }
 
-std::string fixed(double v, int decimals)
-{
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out.setf(std::ios::fixed);
-    out.precision(decimals);
-    out << v;
-    return out.str();
-}
-
-std::string fixed6(double v) { return fixed(v, 6); }
+std::string fixed6(double v) { return fixedText(v, 6); }
 
 Pt2 toMm(const clip::IntPoint& p) { return Pt2(p.X / kScale, p.Y / kScale); }
 
@@ -366,9 +355,10 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
         }
         residualFound = residualFound || areas.residualFound;
         if (areas.checkBlocksPart && blocked.empty())
-            blocked = "A check solid leaves no room for the cutter beside the part at X " + fixed(areas.blockedAt.x, 3)
-                      + " Y " + fixed(areas.blockedAt.y, 3) + " Z " + fixed(z, 3) + " (the cutter keeps "
-                      + fixed(fixtureClearance, 3) + " mm from check solids)";
+            blocked = "A check solid leaves no room for the cutter beside the part at X "
+                      + fixedText(areas.blockedAt.x, 3) + " Y " + fixedText(areas.blockedAt.y, 3) + " Z "
+                      + fixedText(z, 3) + " (the cutter keeps " + fixedText(fixtureClearance, 3)
+                      + " mm from check solids)";
         if (areas.skip)
             continue;
         const CutZone zone(areas.cutZone, true);

@@ -4,8 +4,6 @@
 // assembly before it is kept.
 #include <algorithm>
 #include <cmath>
-#include <locale>
-#include <sstream>
 #include <string>
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -14,6 +12,7 @@
 #include <BRepBuilderAPI_MakeVertex.hxx>
 
 #include "cam/generation3d/contourareacontext.h"
+#include "cam/generation3d/shapehelpers.h"
 
 namespace cam::contourarea {
 
@@ -28,16 +27,6 @@ constexpr double kEntryClearance = 1.0;
 double dist3(const Point& a, const Point& b)
 {
     return a.distanceTo3D(b);
-}
-
-std::string fixed3(double v)
-{
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out.setf(std::ios::fixed);
-    out.precision(3);
-    out << v;
-    return out.str();
 }
 
 // The tool axis between the heights low and high over the tip as it moves
@@ -75,8 +64,8 @@ void Context::appendMove(const Point& p, bool rapid, bool plunge, bool verified)
         CheckContact contact;
         if (!envelopeClearOfChecks(from, p, &contact))
             throw std::runtime_error("Contour Area tool envelope may collide with check geometry at X "
-                                     + fixed3(contact.point.X()) + " Y " + fixed3(contact.point.Y()) + " Z "
-                                     + fixed3(contact.point.Z()) + " (the " + contact.piece
+                                     + fixedText(contact.point.X(), 3) + " Y " + fixedText(contact.point.Y(), 3) + " Z "
+                                     + fixedText(contact.point.Z(), 3) + " (the " + contact.piece
                                      + "); revise the boundary, tool or clearance.");
         require(assemblyClearOfTarget(from, p),
                 "Contour Area cutter shaft or holder may collide with the target; increase reach or revise the "

@@ -683,7 +683,8 @@ void CavityMillTool::onGenerateToolpath()
         canvas->updateToolpathAIS();
         // Stock a check solid kept the cutter from: said, not refused.
         if (!op.generationNote.empty()) {
-            ui::Prompter::information(canvas, tr("Cavity Mill - Stock Left"), QString::fromStdString(op.generationNote));
+            ui::Prompter::information(canvas, tr("Cavity Mill - Stock Left"),
+                                      QString::fromStdString(op.generationNote));
             if (!alive)
                 return;
         }
