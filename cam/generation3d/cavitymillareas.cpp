@@ -133,6 +133,60 @@ clip::Paths shadowOffset(const clip::Paths& shadow, double d, double tolerance)
     return out;
 }
 
+// Whether stock in `beside` that a cutter of radius r centred in `reachable`
+// would cut is out of reach from `allowed`, in a place at least 0.1 mm
+// across; `where` is then the point of such a place nearest to `obstacle`,
+// what keeps the cutter out. The cutter's reach is its centre region grown
+// by r, as the concentric loops sweep it.
+bool stockKeptFromCutter(const clip::Paths& reachable, const clip::Paths& allowed, const clip::Paths& beside,
+                         const clip::Paths& obstacle, double r, Pt2& where)
+{
+    constexpr double kHalfWidth = 0.05;
+    // Where the centre may no longer go, without the slivers that the two
+    // regions' outlines leave where they run together.
+    clip::Paths lost = clip::Clipper::Difference(reachable, allowed);
+    lost = cavityOffset(cavityOffset(lost, -0.005), 0.005);
+    if (lost.empty() || beside.empty())
+        return false;
+    clip::Paths kept = clip::Clipper::Intersection(cavityOffset(lost, r), beside);
+    if (!kept.empty() && !allowed.empty())
+        kept = clip::Clipper::Difference(kept, cavityOffset(allowed, r));
+    kept = cavityOffset(kept, -kHalfWidth);
+    if (kept.empty())
+        return false;
+    // Nearest to what keeps the cutter out: deepest inside the obstacle
+    // region, else nearest outside it.
+    double best = std::numeric_limits<double>::infinity();
+    for (const clip::Path& path : kept) {
+        for (const clip::IntPoint& v : path) {
+            const Pt2 p(v.X / kScale, v.Y / kScale);
+            int crossings = 0;
+            double nearest = std::numeric_limits<double>::infinity();
+            for (const clip::Path& outline : obstacle) {
+                crossings += clip::Clipper::PointInPolygon(v, outline) != 0 ? 1 : 0;
+                const std::size_t n = outline.size();
+                for (std::size_t i = 0; i < n; ++i) {
+                    const Pt2 a(outline[i].X / kScale, outline[i].Y / kScale);
+                    const Pt2 b(outline[(i + 1) % n].X / kScale, outline[(i + 1) % n].Y / kScale);
+                    const double dx = b.x - a.x, dy = b.y - a.y;
+                    const double len2 = dx * dx + dy * dy;
+                    const double t =
+                        len2 > 0.0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+                    nearest = std::min(nearest, std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy));
+                }
+            }
+            const double signedDistance = crossings % 2 == 1 ? -nearest : nearest;
+            if (signedDistance < best) {
+                best = signedDistance;
+                where = p;
+            }
+        }
+    }
+    if (!std::isfinite(best))
+        where = Pt2(kept.front().front().X / kScale, kept.front().front().Y / kScale);
+    return true;
+}
+
 } // namespace
 
 clip::Paths cavityXYLimitRegion(const CavityMillOperation& op, double r)
@@ -371,12 +425,12 @@ CavityLevelAreas buildCavityLevelAreas(const CavityLevelInput& in)
     }
     const clip::Paths& P = in.partShadow;
     const clip::Paths Bx = floorRegion ? B : cavityOffset(B, 2.0 * r + in.wall + 0.1);
-    clip::Paths A, M;
+    clip::Paths A, M, W;
     if (P.empty()) {
         A = Bx;
         M = B;
     } else {
-        const clip::Paths W = shadowOffset(P, in.wall, in.shadowTolerance);
+        W = shadowOffset(P, in.wall, in.shadowTolerance);
         A = clip::Clipper::Difference(Bx, W);
         M = clip::Clipper::Difference(B, W);
     }
@@ -389,25 +443,44 @@ CavityLevelAreas buildCavityLevelAreas(const CavityLevelInput& in)
     if (floorRegion)
         A = clip::Clipper::Intersection(A, in.faces->floorRegion);
     const clip::Paths& C = in.checkRegion;
-    if (!C.empty())
+    // The cutter region as it would be without the check region, kept to
+    // tell what the check region takes away beside the part.
+    clip::Paths unchecked;
+    if (!C.empty()) {
+        if (!P.empty() && in.judgeCheckRoom)
+            unchecked = A;
         A = clip::Clipper::Difference(A, C);
-    if (A.empty())
+    }
+    if (A.empty() && unchecked.empty())
         return out;
     if (in.inputWorkpiece) {
         M = clip::Clipper::Intersection(M, in.inputWorkpiece->getStockAtZ(in.z));
         if (M.empty())
             return out;
-        out.residualFound = true;
+        out.residualFound = !A.empty();
     }
-    clip::Paths T = cavityOffset(A, -(r + centreMargin));
-    if (!K.empty())
-        T = clip::Clipper::Difference(T, cavityOffset(K, r + centreMargin));
-    if (faces && !in.strictSelectedArea && !floorRegion)
-        T = clip::Clipper::Intersection(T, cavityOffset(L, r + in.wall + 0.04));
-    if (in.xyLimit && !in.xyLimit->empty())
-        T = clip::Clipper::Intersection(T, *in.xyLimit);
-    if (in.inputWorkpiece)
-        T = clip::Clipper::Intersection(T, cavityOffset(M, r - 0.01));
+    const auto centreRegion = [&](const clip::Paths& cutter) {
+        clip::Paths T = cavityOffset(cutter, -(r + centreMargin));
+        if (!K.empty())
+            T = clip::Clipper::Difference(T, cavityOffset(K, r + centreMargin));
+        if (faces && !in.strictSelectedArea && !floorRegion)
+            T = clip::Clipper::Intersection(T, cavityOffset(L, r + in.wall + 0.04));
+        if (in.xyLimit && !in.xyLimit->empty())
+            T = clip::Clipper::Intersection(T, *in.xyLimit);
+        if (in.inputWorkpiece)
+            T = clip::Clipper::Intersection(T, cavityOffset(M, r - 0.01));
+        return T;
+    };
+    clip::Paths T = A.empty() ? clip::Paths() : centreRegion(A);
+    if (!unchecked.empty() && in.judgeCheckRoom) {
+        // The stock beside the part, where no check solid stands itself.
+        clip::Paths beside = clip::Clipper::Intersection(M, shadowOffset(P, in.wall + r, in.shadowTolerance));
+        if (!in.checkShadow.empty())
+            beside = clip::Clipper::Difference(beside, in.checkShadow);
+        out.checkBlocksPart =
+            stockKeptFromCutter(centreRegion(unchecked), T, beside, in.checkShadow.empty() ? C : in.checkShadow, r,
+                                out.blockedAt);
+    }
     if (T.empty())
         return out;
 

@@ -14,6 +14,7 @@
 #include <TopoDS_Shape.hxx>
 
 #include "cam/generation3d/cavitymillsilhouette.h"
+#include "cam/generation3d/modelslicer.h"
 #include "cam/generation3d/ipwengine.h"
 #include "cam/model/operations.h"
 #include "cam/model/stock.h"
@@ -92,6 +93,9 @@ struct CavityLevelInput {
     clip::Paths partShadow;   // P
     double shadowTolerance = 0.002; // its section chord tolerance
     clip::Paths checkRegion;  // C, already grown by the fixture clearance
+    clip::Paths checkShadow;  // the check solids' own shadow, before that
+    // Look for stock beside the part that C keeps the cutter from.
+    bool judgeCheckRoom = true;
     const CavityFaceSelection* faces = nullptr; // null without selected faces
     bool strictSelectedArea = false;
     const clip::Paths* xyLimit = nullptr;
@@ -104,6 +108,11 @@ struct CavityLevelAreas {
     clip::Paths centreRegion; // T
     clip::Paths cutZone;
     clip::Paths material;     // M
+    // Stock beside the part that the cutter could reach but for the check
+    // region: the point of it nearest the check solids. It may be set on a
+    // level that is skipped.
+    bool checkBlocksPart = false;
+    Pt2 blockedAt;
 };
 
 // The level's regions; a face that cannot be trimmed throws.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <locale>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -72,15 +71,7 @@ bool isOpenBody(const TopoDS_Shape& shape)
     return false;
 }
 
-std::string fixed6(double v)
-{
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out.setf(std::ios::fixed);
-    out.precision(6);
-    out << v;
-    return out.str();
-}
+std::string fixed6(double v) { return fixedText(v, 6); }
 
 Pt2 toMm(const clip::IntPoint& p) { return Pt2(p.X / kScale, p.Y / kScale); }
 
@@ -178,6 +169,7 @@ bool finite(std::initializer_list<double> values)
 struct Run {
     std::vector<ToolpathMove> moves;
     std::vector<std::pair<double, clip::Paths>> history;
+    std::string note;
 };
 
 // The whole generation; refusals throw Refusal, faults anything else.
@@ -353,6 +345,8 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
     double prevCutZ = kNaN;
     clip::Paths prevCleared, prevCentreZone;
     bool residualFound = false;
+    // Where a check solid first kept the cutter from stock beside the part.
+    std::string blocked;
     const int count = static_cast<int>(levels.size());
 
     for (int k = 0; k < count; ++k) {
@@ -364,8 +358,10 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
         if (!partShadow.extendDownTo(z - floorAllowance + 1e-5, failedZ))
             sectionFailure(failedZ);
         clip::Paths checkRaw;
+        // Check material up to the clearance below the level keeps the
+        // cutter off as well: the clearance holds above a check solid too.
         for (CavityShadow& shadow : checkShadows) {
-            if (!shadow.extendDownTo(z, failedZ))
+            if (!shadow.extendDownTo(z - fixtureClearance, failedZ))
                 sectionFailure(failedZ);
             checkRaw = unionRegions(checkRaw, shadow.region());
         }
@@ -379,6 +375,8 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
         in.partShadow = partShadow.region();
         in.shadowTolerance = partShadow.tolerance();
         in.checkRegion = cavityOffset(checkRaw, fixtureClearance);
+        in.checkShadow = checkRaw;
+        in.judgeCheckRoom = blocked.empty();
         in.faces = hasFaces ? &faces : nullptr;
         in.strictSelectedArea = op.strictSelectedArea;
         in.xyLimit = &xyLimit;
@@ -396,6 +394,11 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
             areas = buildCavityLevelAreas(in);
         }
         residualFound = residualFound || areas.residualFound;
+        if (areas.checkBlocksPart && blocked.empty())
+            blocked = "A check solid leaves no room for the cutter beside the part at X "
+                      + fixedText(areas.blockedAt.x, 3) + " Y " + fixedText(areas.blockedAt.y, 3) + " Z "
+                      + fixedText(z, 3) + " (the cutter keeps " + fixedText(fixtureClearance, 3)
+                      + " mm from check solids)";
         if (areas.skip)
             continue;
         const CutZone zone(areas.cutZone, true);
@@ -780,9 +783,14 @@ void runCavityMill(const CavityMillOperation& op, const Tool& tool, const Stock&
         }
     }
 
+    if (!blocked.empty())
+        run.note = blocked + "; the stock there is left uncut.";
     if (moves.empty()) {
         if (input && !residualFound)
             refuse("No residual stock within the requested selected area and cut levels.");
+        if (!blocked.empty())
+            refuse(blocked + ". Move the check solid or take it out of the Workpiece to cut there. No toolpath was "
+                             "generated.");
         refuse("No reachable cutting area remains for this tool, depth and boundary. Check selected faces, use "
                "open-edge overhang for open surfaces, or use a smaller tool.");
     }
@@ -802,6 +810,7 @@ void CavityMillGenerator::generate(std::shared_ptr<CavityMillOperation> operatio
     op.toolpath.clear();
     op.isDirty = true;
     op.errorMessage.clear();
+    op.generationNote.clear();
     op.generatedToolDiameter = 0.0;
 
     Run run;
@@ -828,6 +837,7 @@ void CavityMillGenerator::generate(std::shared_ptr<CavityMillOperation> operatio
     }
     op.toolpath = std::move(run.moves);
     op.generatedToolDiameter = tool->diameter;
+    op.generationNote = std::move(run.note);
 }
 
 } // namespace cam

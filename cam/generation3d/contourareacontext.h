@@ -71,6 +71,10 @@ struct Probe {
     // the budget still allows it.
     long drops = 0;
     long dropLimit = kDropBudget;
+    // The collision bodies' solids (a worker's own copies), with the body
+    // each belongs to, and a distance engine for each, made on first use.
+    std::vector<std::pair<std::size_t, TopoDS_Shape>> checkSolids;
+    std::vector<std::unique_ptr<BRepExtrema_DistShapeShape>> checkDistance;
 };
 
 // The threads a generation keeps for its batches (contourareaworkers.cpp).
@@ -182,6 +186,8 @@ struct Context {
     Probe& active();
     // The context's own probe uses the target itself; a worker's, a copy.
     void loadProbe(Probe& p, bool copy) const;
+    // The probe's solids of the collision bodies, copied for a worker.
+    void loadCheckSolids(Probe& p, bool copy) const;
     // Runs work(i) for i below count on the worker threads, a batch at a
     // time, and take(i) on the calling thread in order once its batch is
     // done. Each item starts with empty caches, so what it gives (and the
@@ -212,7 +218,16 @@ struct Context {
 
     // Linking and move checks.
     void appendMove(const Point& p, bool rapid, bool plunge, bool verified);
-    bool envelopeClearOfChecks(const Point& a, const Point& b) const;
+    // Where a piece of the tool comes nearer a check body than its radius
+    // and the clearance: the nearest point of the body, and the piece.
+    struct CheckContact {
+        gp_Pnt point;
+        const char* piece = "";
+    };
+    // The flutes, the shank and (when checked) the holder, each swept along
+    // the move, against the check bodies; only a piece whose box meets a
+    // body's box is measured.
+    bool envelopeClearOfChecks(const Point& a, const Point& b, CheckContact* contact = nullptr);
     bool axialSweepClear(const Point& a, const Point& b, double low, double high, double radius);
     bool assemblyClearOfTarget(const Point& a, const Point& b);
     bool segmentSafe(const Point& a, const Point& b);

@@ -224,6 +224,7 @@ void collectCheckBodies(Context& ctx, const std::vector<TopoDS_Shape>& checkShap
         require(!box.IsVoid() && !box.IsOpen(), "Contour Area check geometry has invalid bounds.");
         ctx.checkBoxes.push_back(box);
     }
+    ctx.loadCheckSolids(ctx.probe, false);
 }
 
 void buildBoundary(Context& ctx)

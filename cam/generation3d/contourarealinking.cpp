@@ -4,12 +4,15 @@
 // assembly before it is kept.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
 
 #include "cam/generation3d/contourareacontext.h"
+#include "cam/generation3d/shapehelpers.h"
 
 namespace cam::contourarea {
 
@@ -26,6 +29,29 @@ double dist3(const Point& a, const Point& b)
     return a.distanceTo3D(b);
 }
 
+// The tool axis between the heights low and high over the tip as it moves
+// from a to b: a planar face, a vertical edge for a plunge, or an edge or a
+// point where the heights meet.
+TopoDS_Shape sweptAxis(const Point& a, const Point& b, double low, double high)
+{
+    const gp_Pnt a0(a.x, a.y, a.z + low), b0(b.x, b.y, b.z + low);
+    if (std::hypot(b.x - a.x, b.y - a.y) >= 1e-9) {
+        if (high <= low + 1e-9)
+            return BRepBuilderAPI_MakeEdge(a0, b0).Shape();
+        BRepBuilderAPI_MakePolygon outline(a0, b0, gp_Pnt(b.x, b.y, b.z + high), gp_Pnt(a.x, a.y, a.z + high),
+                                           Standard_True);
+        require(outline.IsDone(), "Assembly sweep construction failed.");
+        BRepBuilderAPI_MakeFace face(outline.Wire(), Standard_True);
+        require(face.IsDone(), "Assembly sweep construction failed.");
+        return face.Face();
+    }
+    const double zLow = std::min(a.z, b.z) + low;
+    const double zHigh = std::max(a.z, b.z) + high;
+    if (zHigh <= zLow + 1e-9)
+        return BRepBuilderAPI_MakeVertex(a0).Shape();
+    return BRepBuilderAPI_MakeEdge(gp_Pnt(a.x, a.y, zLow), gp_Pnt(a.x, a.y, zHigh)).Shape();
+}
+
 } // namespace
 
 void Context::appendMove(const Point& p, bool rapid, bool plunge, bool verified)
@@ -35,8 +61,12 @@ void Context::appendMove(const Point& p, bool rapid, bool plunge, bool verified)
         const Point from = moves.empty() ? p : Point(moves.back().position);
         if (!moves.empty())
             require(linkClear(from, p), "Contour Area link would gouge the target; revise heights or selected area.");
-        require(envelopeClearOfChecks(from, p),
-                "Contour Area tool envelope may collide with check geometry; revise the boundary, tool or clearance.");
+        CheckContact contact;
+        if (!envelopeClearOfChecks(from, p, &contact))
+            throw std::runtime_error("Contour Area tool envelope may collide with check geometry at X "
+                                     + fixedText(contact.point.X(), 3) + " Y " + fixedText(contact.point.Y(), 3) + " Z "
+                                     + fixedText(contact.point.Z(), 3) + " (the " + contact.piece
+                                     + "); revise the boundary, tool or clearance.");
         require(assemblyClearOfTarget(from, p),
                 "Contour Area cutter shaft or holder may collide with the target; increase reach or revise the "
                 "selected area.");
@@ -48,21 +78,54 @@ void Context::appendMove(const Point& p, bool rapid, bool plunge, bool verified)
     moves.push_back(move);
 }
 
-bool Context::envelopeClearOfChecks(const Point& a, const Point& b) const
+bool Context::envelopeClearOfChecks(const Point& a, const Point& b, CheckContact* contact)
 {
     if (checkBoxes.empty())
         return true;
-    const double radius = std::max({ballRadius, tool.shankDiameter / 2.0,
-                                    op.areaCheckHolder ? op.areaHolderDiameter / 2.0 : 0.0})
-                          + op.checkClearance;
-    const double reach = op.areaCheckHolder ? op.areaHolderTipOffset + op.areaHolderLength : tool.overallLength;
-    Bnd_Box envelope;
-    envelope.Update(std::min(a.x, b.x) - radius, std::min(a.y, b.y) - radius, std::min(a.z, b.z) - op.checkClearance,
-                    std::max(a.x, b.x) + radius, std::max(a.y, b.y) + radius,
-                    std::max(a.z, b.z) + reach + op.checkClearance);
-    for (const Bnd_Box& box : checkBoxes) {
-        if (!envelope.IsOut(box))
-            return false;
+    struct Piece {
+        double low, high, radius; // heights over the tip of its axis, and its radius
+        const char* name;
+    };
+    const double shankTop = op.areaCheckHolder ? op.areaHolderTipOffset : tool.overallLength;
+    Piece pieces[3];
+    int count = 0;
+    pieces[count++] = {ballRadius, std::max(ballRadius, tool.fluteLength), ballRadius, "flutes"};
+    if (shankTop > tool.fluteLength)
+        pieces[count++] = {tool.fluteLength, shankTop, tool.shankDiameter / 2.0, "shank"};
+    if (op.areaCheckHolder)
+        pieces[count++] = {op.areaHolderTipOffset, op.areaHolderTipOffset + op.areaHolderLength,
+                           op.areaHolderDiameter / 2.0, "holder"};
+    Probe& own = active();
+    for (int i = 0; i < count; ++i) {
+        const Piece& piece = pieces[i];
+        const double reach = piece.radius + op.checkClearance;
+        Bnd_Box box;
+        box.Update(std::min(a.x, b.x) - reach, std::min(a.y, b.y) - reach, std::min(a.z, b.z) + piece.low - reach,
+                   std::max(a.x, b.x) + reach, std::max(a.y, b.y) + reach, std::max(a.z, b.z) + piece.high + reach);
+        TopoDS_Shape axis;
+        for (std::size_t k = 0; k < own.checkSolids.size(); ++k) {
+            if (box.IsOut(checkBoxes[own.checkSolids[k].first]))
+                continue;
+            if (axis.IsNull())
+                axis = sweptAxis(a, b, piece.low, piece.high);
+            std::unique_ptr<BRepExtrema_DistShapeShape>& engine = own.checkDistance[k];
+            if (!engine) {
+                engine = std::make_unique<BRepExtrema_DistShapeShape>();
+                engine->SetFlag(Extrema_ExtFlag_MINMAX);
+                engine->SetAlgo(Extrema_ExtAlgo_Grad);
+                engine->LoadS2(own.checkSolids[k].second);
+            }
+            engine->LoadS1(axis);
+            require(engine->Perform() && engine->IsDone() && engine->NbSolution() > 0,
+                    "Contour Area CAD clearance calculation failed.");
+            if (engine->Value() < reach) {
+                if (contact) {
+                    contact->point = engine->PointOnShape2(1);
+                    contact->piece = piece.name;
+                }
+                return false;
+            }
+        }
     }
     return true;
 }
@@ -88,20 +151,8 @@ bool Context::axialSweepClear(const Point& a, const Point& b, double low, double
                                    gp_XYZ(b.x, b.y, b.z + high), gp_XYZ(a.x, a.y, a.z + high), margin);
         return mesh->segmentClear(gp_XYZ(a.x, a.y, zLow), gp_XYZ(a.x, a.y, zHigh), margin);
     }
-    TopoDS_Shape axis;
-    if (std::hypot(b.x - a.x, b.y - a.y) >= 1e-9) {
-        BRepBuilderAPI_MakePolygon outline(gp_Pnt(a.x, a.y, a.z + low), gp_Pnt(b.x, b.y, b.z + low),
-                                           gp_Pnt(b.x, b.y, b.z + high), gp_Pnt(a.x, a.y, a.z + high),
-                                           Standard_True);
-        require(outline.IsDone(), "Assembly sweep construction failed.");
-        BRepBuilderAPI_MakeFace face(outline.Wire(), Standard_True);
-        require(face.IsDone(), "Assembly sweep construction failed.");
-        axis = face.Face();
-    } else {
-        axis = BRepBuilderAPI_MakeEdge(gp_Pnt(a.x, a.y, zLow), gp_Pnt(a.x, a.y, zHigh)).Shape();
-    }
     double d = 0.0;
-    require(distanceToTarget(axis, d), "Contour Area CAD clearance calculation failed.");
+    require(distanceToTarget(sweptAxis(a, b, low, high), d), "Contour Area CAD clearance calculation failed.");
     return d >= required;
 }
 

@@ -138,6 +138,28 @@ void Context::loadProbe(Probe& p, bool copy) const
     p.distance.SetFlag(Extrema_ExtFlag_MINMAX);
     p.distance.SetAlgo(Extrema_ExtAlgo_Grad);
     p.distance.LoadS2(p.target);
+    loadCheckSolids(p, copy);
+}
+
+void Context::loadCheckSolids(Probe& p, bool copy) const
+{
+    p.checkSolids.clear();
+    p.checkDistance.clear();
+    for (std::size_t i = 0; i < collisionBodies.size(); ++i) {
+        TopoDS_Shape body = collisionBodies[i];
+        if (copy) {
+            BRepBuilderAPI_Copy bodyCopy(body, Standard_True, Standard_False);
+            require(bodyCopy.IsDone(), "Contour Area calculation failed; no path was kept.");
+            body = bodyCopy.Shape();
+        }
+        // Solid by solid, so that a tool inside one counts as touching it.
+        const std::size_t before = p.checkSolids.size();
+        for (TopExp_Explorer ex(body, TopAbs_SOLID); ex.More(); ex.Next())
+            p.checkSolids.emplace_back(i, ex.Current());
+        if (p.checkSolids.size() == before)
+            p.checkSolids.emplace_back(i, body);
+    }
+    p.checkDistance.resize(p.checkSolids.size());
 }
 
 void Context::runInBatches(std::size_t count, const std::function<void(std::size_t)>& work,

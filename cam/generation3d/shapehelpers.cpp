@@ -5,6 +5,9 @@
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <Bnd_Box.hxx>
 
+#include <locale>
+#include <sstream>
+
 namespace cam {
 
 ShapeBox shapeBox(const TopoDS_Shape& shape, bool optimal)
@@ -41,6 +44,16 @@ std::string kernelText(const Standard_Failure& failure)
     if (text && *text)
         return text;
     return failure.DynamicType()->Name();
+}
+
+std::string fixedText(double value, int decimals)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.setf(std::ios::fixed);
+    out.precision(decimals);
+    out << value;
+    return out.str();
 }
 
 } // namespace cam

@@ -25,4 +25,8 @@ TopoDS_Face quadrilateralFace(const gp_Pnt& p1, const gp_Pnt& p2, const gp_Pnt& 
 // A kernel failure's own message, or its type name when it has none.
 std::string kernelText(const Standard_Failure& failure);
 
+// A number for a message: fixed-point with `decimals` digits and a dot,
+// whatever the locale.
+std::string fixedText(double value, int decimals);
+
 } // namespace cam

@@ -85,6 +85,9 @@ public:
 
     double generatedToolDiameter = 0.0;
     std::string errorMessage;
+    // What a successful run tells besides its toolpath: stock it had to
+    // leave beside the part for a check solid. Not saved.
+    std::string generationNote;
     int style = 0; // 0 concentric, the only style
     double stepoverPercentage = 65.0;
     bool climbMilling = true;

@@ -681,6 +681,13 @@ void CavityMillTool::onGenerateToolpath()
         if (!m_editing)
             canvas->addCamOperation(m_operation);
         canvas->updateToolpathAIS();
+        // Stock a check solid kept the cutter from: said, not refused.
+        if (!op.generationNote.empty()) {
+            ui::Prompter::information(canvas, tr("Cavity Mill - Stock Left"),
+                                      QString::fromStdString(op.generationNote));
+            if (!alive)
+                return;
+        }
         emit toolFinished();
         return;
     }

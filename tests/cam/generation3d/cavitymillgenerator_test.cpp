@@ -24,6 +24,7 @@
 
 #include <QFileInfo>
 
+#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
@@ -371,6 +372,78 @@ TEST(CavityMillGenerator, FixturesAndOverhangsShadowTheLevelsBelow)
 #endif
 }
 
+// A 4 x 4 x 3 part beside a check solid, roughed with a 1 mm cutter that
+// keeps 0.5 mm from the check solid, in levels 2.5, 2, ..., 0.5 and 0.1.
+// Where the cutter fits between the two it cuts there, keeping the
+// clearance above a check solid lower than the levels too; where it does
+// not, the run tells where, and refuses when nothing is left to cut.
+TEST(CavityMillGenerator, CheckSolidsKeepTheirClearanceAndTellWhereTheyLeaveNoRoom)
+{
+    const TopoDS_Shape part = box(0, 0, 0, 4, 4, 3);
+    const char* const blocked = "A check solid leaves no room for the cutter beside the part at X ";
+    struct Case {
+        const char* name;
+        double x0, y0, x1, y1, top; // the check solid's box, standing on Z 0
+        TopoDS_Shape check;
+        cam::Stock stock;
+        bool cuts;          // there is a toolpath
+        bool between;       // some feeds lie between the part and the check solid
+        double blockedX[2]; // the X range told, none when empty
+    };
+    const std::vector<Case> cases{
+        {"room beside a lower check solid", 7, 0, 10, 4, 1.3, box(7, 0, 0, 10, 4, 1.3),
+         blockStock(-1, -1, 0, 12, 6, 3), true, true, {}},
+        {"no room beside a check solid", 4.8, 0, 8, 4, 3, box(4.8, 0, 0, 8, 4, 3), blockStock(-1, -1, 0, 10, 6, 3),
+         true, false, {4.0, 4.8}},
+        {"no room round the part", -3, -3, 7, 7, 3, cut(box(-3, -3, 0, 7, 7, 3), box(-0.4, -0.4, 0, 4.4, 4.4, 3)),
+         blockStock(-0.5, -0.5, 0, 5, 5, 3), false, false, {-0.4, 4.4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto op = cavityOp(part);
+        op->topOfStock = 3.0;
+        op->stockToLeaveWalls = 0.1;
+        op->stockToLeaveFloors = 0.1;
+        op->maxRoughingStepDown = 0.5;
+        run(op, 1.0, c.stock, nullptr, {}, {c.check}, 0.5);
+        const std::string& told = c.cuts ? op->generationNote : op->errorMessage;
+        if (c.blockedX[0] == c.blockedX[1]) {
+            EXPECT_EQ(op->errorMessage, "");
+            EXPECT_EQ(op->generationNote, "");
+        } else {
+            ASSERT_EQ(told.rfind(blocked, 0), 0u) << told;
+            double x = 0.0, y = 0.0, z = 0.0;
+            ASSERT_EQ(std::sscanf(told.c_str() + std::string(blocked).size(), "%lf Y %lf Z %lf", &x, &y, &z), 3);
+            EXPECT_GT(x, c.blockedX[0]);
+            EXPECT_LT(x, c.blockedX[1]);
+            EXPECT_GT(y, -0.4);
+            EXPECT_LT(y, 4.4);
+            EXPECT_EQ(z, 2.5);
+            EXPECT_NE(told.find("(the cutter keeps 0.500 mm from check solids)"), std::string::npos) << told;
+            EXPECT_EQ(op->errorMessage.empty(), c.cuts);
+        }
+        EXPECT_EQ(op->toolpath.empty(), !c.cuts);
+        int between = 0;
+        for (std::size_t i = 1; i < op->toolpath.size(); ++i) {
+            const ToolpathMove& m = op->toolpath[i];
+            if (m.rapid)
+                continue;
+            const geom::Point& a = op->toolpath[i - 1].position;
+            for (int k = 0; k <= 8; ++k) {
+                const double x = a.x + (m.position.x - a.x) * k / 8.0;
+                const double y = a.y + (m.position.y - a.y) * k / 8.0;
+                const double z = a.z + (m.position.z - a.z) * k / 8.0;
+                if (z < c.top && x > 4.5 && x < c.x0 && y > 0 && y < 4)
+                    ++between;
+                // The flat end and the side of the cutter against the box.
+                const double side = std::max(0.0, rectDistance(x, y, c.x0, c.y0, c.x1, c.y1) - 0.5);
+                ASSERT_GE(std::hypot(side, std::max(0.0, z - c.top)), 0.5 - 0.002) << x << " " << y << " " << z;
+            }
+        }
+        EXPECT_EQ(between > 0, c.between);
+    }
+}
+
 TEST(CavityMillGenerator, RefusesWhatItCannotSection)
 {
     BRepBuilderAPI_Sewing sewing;
@@ -389,10 +462,11 @@ TEST(CavityMillGenerator, RefusesWhatItCannotSection)
         EXPECT_TRUE(op->toolpath.empty());
     }
 
-    // The same open box as a fixture.
+    // The same open box as a fixture, sectioned the clearance below the
+    // first level.
     auto fixtured = cavityOp(bossPart());
     run(fixtured, 10.0, bossStock(), nullptr, {}, {sewing.SewedShape()}, 3.0);
-    EXPECT_EQ(fixtured->errorMessage, "The part or a check shape cannot be sectioned at Z=-2.000000 mm; repair the "
+    EXPECT_EQ(fixtured->errorMessage, "The part or a check shape cannot be sectioned at Z=-5.000000 mm; repair the "
                                       "solid. No partial toolpath was retained.");
 }
 

@@ -234,14 +234,39 @@ TEST(ContourAreaBoundary, RefusesBoundariesThatDoNotCloseCleanly)
     }
 }
 
-TEST(ContourAreaMoves, CheckBodyBoxesAreComparedOnly)
+TEST(ContourAreaMoves, CheckBodiesAreMeasuredWhereTheirBoxesMeetTheTool)
 {
     // A diagonal move whose box reaches the clamp's corner while the tool
-    // stays 3.2 mm (more than radius and clearance) away from it.
+    // stays 3.2 mm (more than radius and clearance) away from it is clear;
+    // 0.6 mm further on the flutes come 2.5 mm from that corner.
     const TopoDS_Shape clamp = box(20, 8.5, 0, 30, 20, 12);
     Prepared p(block(), {}, {clamp});
-    EXPECT_FALSE(p.ctx->envelopeClearOfChecks(Point(14, 2, 10), Point(18, 6, 10)));
+    EXPECT_TRUE(p.ctx->envelopeClearOfChecks(Point(14, 2, 10), Point(18, 6, 10)));
     EXPECT_TRUE(p.ctx->envelopeClearOfChecks(Point(10, 2, 10), Point(12, 4, 10)));
+    Context::CheckContact contact;
+    EXPECT_FALSE(p.ctx->envelopeClearOfChecks(Point(14, 2, 10), Point(18, 7, 10), &contact));
+    EXPECT_STREQ(contact.piece, "flutes");
+    EXPECT_NEAR(contact.point.X(), 20.0, 1e-6);
+    EXPECT_NEAR(contact.point.Y(), 8.5, 1e-6);
+    EXPECT_GE(contact.point.Z(), 7.0 - 1e-6);
+    EXPECT_LE(contact.point.Z(), 12.0 + 1e-6);
+
+    // With a shank of radius 6 from 25 mm over the tip, a body 4.5 mm beside
+    // the move meets the tool's widest radius but only the shank can reach
+    // it: a low one stays clear, a tall one meets the shank.
+    const auto besideBody = [](double top) {
+        Prepared q(block(), {}, {box(5, -20, 0, 20, -2.5, top)});
+        q.tool->shankDiameter = 12.0;
+        Context::CheckContact touch;
+        const bool clear = q.ctx->envelopeClearOfChecks(Point(10, 2, 10), Point(14, 2, 10), &touch);
+        return std::make_pair(clear, touch);
+    };
+    EXPECT_TRUE(besideBody(12.0).first);
+    const auto [clear, touch] = besideBody(40.0);
+    EXPECT_FALSE(clear);
+    EXPECT_STREQ(touch.piece, "shank");
+    EXPECT_NEAR(touch.point.Y(), -2.5, 1e-6);
+    EXPECT_GE(touch.point.Z(), 35.0 - 1e-6);
 
     // The same body as the blank is never tested.
     Prepared blank(block(), {}, {});

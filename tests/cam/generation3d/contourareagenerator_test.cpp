@@ -81,8 +81,23 @@ void expectNoResult(const cam::ContourAreaOperation& op)
 
 const char* kRampMessage =
     "No checked ramp entry fits this pass. Reduce Entry lead, revise the boundary or choose explicit vertical entry (0).";
-const char* kEnvelopeMessage =
-    "Contour Area tool envelope may collide with check geometry; revise the boundary, tool or clearance.";
+// The check message, with the point of the check body that the tool meets
+// and the piece of the tool; false when the text is another.
+bool envelopeMessage(const std::string& text, double& x, double& y, double& z, std::string& piece)
+{
+    static const QRegularExpression pattern(
+        "^Contour Area tool envelope may collide with check geometry at X (-?[0-9]+\\.[0-9]{3}) Y "
+        "(-?[0-9]+\\.[0-9]{3}) Z (-?[0-9]+\\.[0-9]{3}) \\(the (flutes|shank|holder)\\); revise the boundary, "
+        "tool or clearance\\.$");
+    const QRegularExpressionMatch match = pattern.match(QString::fromStdString(text));
+    if (!match.hasMatch())
+        return false;
+    x = match.captured(1).toDouble();
+    y = match.captured(2).toDouble();
+    z = match.captured(3).toDouble();
+    piece = match.captured(4).toStdString();
+    return true;
+}
 
 TEST(ContourAreaDome, SelectedFaceIsTheSphere)
 {
@@ -166,10 +181,66 @@ TEST(ContourAreaDome, TheBlankIsNoCheckBody)
     expectNoResult(*withoutBlank.op);
     EXPECT_EQ(withoutBlank.op->nonTargetShapes.size(), 1u);
 
+    // A clamp over the dome's flank: the message names a point of it.
     const std::vector<ImportedSolidBody> clamped{body(domePart()), body(blank), body(box(20, -5, 24, 30, 5, 40))};
     const AreaRun clamp = generate(clamped, blank);
-    EXPECT_EQ(clamp.error, kEnvelopeMessage);
+    double x = 0.0, y = 0.0, z = 0.0;
+    std::string piece;
+    ASSERT_TRUE(envelopeMessage(clamp.error, x, y, z, piece)) << clamp.error;
+    EXPECT_TRUE(x >= 20.0 && x <= 30.0 && y >= -5.0 && y <= 5.0 && z >= 24.0 && z <= 40.0) << clamp.error;
     expectNoResult(*clamp.op);
+}
+
+// A 10 x 1.5 x 2 bar finished on its top with a 1 mm ball on a 3 mm shank
+// (flutes 3 mm), beside a check bar 1.5 mm away: the ball keeps 0.6 mm and
+// the shank is 3 mm over the tip, so a check bar of the same height leaves
+// the whole top to finish. A taller one meets the shank, and the message
+// says where.
+TEST(ContourAreaChecks, ABarBesideACheckBarMeetsOnlyWhatTheToolReaches)
+{
+    const TopoDS_Shape bar = box(0, 0, 0, 10, 1.5, 2);
+    for (const double checkTop : {2.0, 5.0}) {
+        SCOPED_TRACE(checkTop);
+        const TopoDS_Shape check = box(0, 3, 0, 10, 4.5, checkTop);
+        auto op = std::make_shared<cam::ContourAreaOperation>();
+        op->areaMethod = 0;
+        op->stepover = 0.25;
+        op->checkClearance = 0.1;
+        op->clearanceHeight = 10.0;
+        op->retractHeight = 8.0;
+        op->feedHeight = 6.0;
+        op->topOfStock = 2.0;
+        op->depth = 0.0;
+        op->targetSolidIndex = 0;
+        for (int face = 0; face < 6; ++face)
+            op->selectedFaceIndices.push_back({0, face});
+        cam::rebindContourAreaGeometry(*op, {body(bar), body(check)});
+        auto tool = std::make_shared<cam::BallMill>();
+        tool->diameter = 1.0;
+        tool->shankDiameter = 3.0;
+        tool->fluteLength = 3.0;
+        tool->overallLength = 38.0;
+        const std::string error = messageOf([&] {
+            cam::ContourAreaGenerator::generate(op, tool, op->targetShape, cam::Stock(), {}, {});
+        });
+        if (checkTop < 3.0) {
+            ASSERT_EQ(error, "");
+            double yMax = -1e9;
+            for (const cam::ToolpathMove& m : op->toolpath) {
+                if (cutting(m) && m.position.z > 1.99)
+                    yMax = std::max(yMax, m.position.y);
+            }
+            EXPECT_GE(yMax, 1.4);
+            continue;
+        }
+        double x = 0.0, y = 0.0, z = 0.0;
+        std::string piece;
+        ASSERT_TRUE(envelopeMessage(error, x, y, z, piece)) << error;
+        EXPECT_EQ(piece, "shank");
+        EXPECT_NEAR(y, 3.0, 1e-3);
+        EXPECT_TRUE(x >= 0.0 && x <= 10.0 && z >= 2.0 && z <= 5.0) << error;
+        expectNoResult(*op);
+    }
 }
 
 TEST(ContourAreaDome, StaysInsideASquareBoundary)

@@ -226,6 +226,30 @@ TEST_F(CavityMillToolTest, TheFloorIsRoughedAndTheNewOperationAddedOnce)
     EXPECT_TRUE(alive.isNull());
 }
 
+TEST_F(CavityMillToolTest, StockACheckSolidKeepsTheCutterFromIsSaid)
+{
+    // A clamp on the plate 2 mm from the boss: no room there for the 6 mm
+    // cutter and its 3 mm clearance. The roughing is kept and says where.
+    setPart(addBody(cam3dparts::boss()));
+    const int clamp = addBody(cam3dparts::box(47, 10, -10, 55, 30, 0));
+    cam::WorkpieceManager workpiece = canvas.getWorkpiece();
+    workpiece.addCheckShape(canvas.getImportedSolids()[static_cast<std::size_t>(clamp)].shape, clamp);
+    canvas.setWorkpiece(workpiece);
+    CavityMillTool* tool = start();
+    ASSERT_NE(tool, nullptr);
+    tool->onRoughFullSolid();
+    tool->operation()->toolId = endMill6->id;
+    tool->onGenerateToolpath();
+    ASSERT_EQ(canvas.getCamOperations().size(), 1u);
+    EXPECT_FALSE(canvas.getCamOperations()[0]->toolpath.empty());
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].title, "Cavity Mill - Stock Left");
+    EXPECT_TRUE(requests[0].text.startsWith("A check solid leaves no room for the cutter beside the part at X 4"))
+        << requests[0].text.toStdString();
+    EXPECT_TRUE(requests[0].text.contains(" Z -2.000 (the cutter keeps 3.000 mm from check solids)"))
+        << requests[0].text.toStdString();
+}
+
 TEST_F(CavityMillToolTest, RefusalsAndCancelMarkTheOperationAndBringTheParametersBack)
 {
     struct Case {
