@@ -262,6 +262,15 @@ void SimulateDialog::wireWorker(const TopoDS_Shape& blank, const std::vector<Top
     onSpeedChanged(speedSlider->value());
 
     connect(worker, &SimulationWorker::progressUpdated, this, &SimulateDialog::onWorkerProgress);
+    // The stock's preparation may take seconds before the first move: the
+    // bar shows how far it is.
+    connect(worker, &SimulationWorker::preparationProgressed, this, [this](int done, int total) {
+        if (!hasStarted || total <= 0)
+            return;
+        progressBar->setFormat(tr("Preparing stock %p%"));
+        progressBar->setMaximum(total);
+        progressBar->setValue(done);
+    });
     connect(worker, &SimulationWorker::stockShapeUpdated, this, &SimulateDialog::stockShapeUpdated);
     connect(worker, &SimulationWorker::zmapInitialized, this, &SimulateDialog::onWorkerZmapInitialized);
     connect(worker, &SimulationWorker::zmapUpdated, this, &SimulateDialog::onWorkerZmapUpdated);
@@ -383,6 +392,7 @@ void SimulateDialog::onStop()
     hasStarted = false;
     setPlayIcon(false);
     pendingProgress = -1;
+    progressBar->setFormat(QStringLiteral("%p%"));
     progressBar->setValue(0);
     statusLabel->setText(tr("Stopped."));
     wallComparisonLabel->setText(tr("Wall comparison: stopped."));
@@ -432,6 +442,7 @@ void SimulateDialog::flushProgress()
 {
     if (pendingProgress < 0)
         return;
+    progressBar->setFormat(QStringLiteral("%p%"));
     progressBar->setMaximum(pendingTotal);
     progressBar->setValue(pendingProgress);
     pendingProgress = -1;

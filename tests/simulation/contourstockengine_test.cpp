@@ -172,10 +172,11 @@ TEST(ContourStockLevels, CallbackCanCancelThePreparation)
     cam::ContourStockEngine e;
     std::vector<std::size_t> seen;
     const std::string message = thrown([&] {
-        e.initialize(blank(), TopoDS_Shape(), steps(0.5, 19.5, 0.5), 0.05, [&](std::size_t bytes) {
-            seen.push_back(bytes);
-            return seen.size() < 10;
-        });
+        e.initialize(blank(), TopoDS_Shape(), steps(0.5, 19.5, 0.5), 0.05,
+                     [&](const cam::ContourStockEngine::PreparationProgress& p) {
+                         seen.push_back(p.bytes);
+                         return seen.size() < 10;
+                     });
     });
     EXPECT_EQ(message, "Contour stock preparation cancelled.");
     EXPECT_EQ(seen.size(), 10u);
@@ -183,14 +184,18 @@ TEST(ContourStockLevels, CallbackCanCancelThePreparation)
         EXPECT_GT(seen[i], seen[i - 1]);
     EXPECT_TRUE(e.getLayers().empty());
 
-    // With a target the bands report too: 40 layers and 41 bands.
+    // With a target the bands report too: 40 layers and 41 bands, counted
+    // step by step against the whole.
     std::size_t calls = 0;
     std::size_t last = 0;
-    e.initialize(blank(), box(10, 10, 1, 90, 90, 15), steps(0.5, 19.5, 0.5), 0.05, [&](std::size_t bytes) {
-        ++calls;
-        last = bytes;
-        return true;
-    });
+    e.initialize(blank(), box(10, 10, 1, 90, 90, 15), steps(0.5, 19.5, 0.5), 0.05,
+                 [&](const cam::ContourStockEngine::PreparationProgress& p) {
+                     ++calls;
+                     last = p.bytes;
+                     EXPECT_EQ(p.done, calls);
+                     EXPECT_EQ(p.total, 81u);
+                     return true;
+                 });
     EXPECT_EQ(calls, 81u);
     EXPECT_EQ(e.getLayers().size(), 40u);
     EXPECT_EQ(e.getTargetBands().size(), 41u);

@@ -117,6 +117,45 @@ TEST_F(SimulateDialogTest, StartsByItselfAndEndsShowingTheRemainingStock)
     EXPECT_TRUE(text(*d, "wallComparisonLabel").startsWith("Stock removal only (no target model)"));
 }
 
+// Before its first move a run prepares the layered stock, for a ball mill
+// at High quality some thousands of layers: the bar shows how far it is.
+TEST_F(SimulateDialogTest, TheBarShowsThePreparationOfTheStock)
+{
+    auto ball = std::make_shared<cam::BallMill>();
+    ball->id = "ball-6";
+    ball->diameter = 6.0;
+    ball->fluteLength = 25.0;
+    ball->overallLength = 60.0;
+    cam::ToolLibrary::instance().registerActiveTool(ball);
+    contour->toolId = ball->id;
+    contour->toolpath = {move(20, 50, 25, true), move(20, 50, 0.5, false), move(80, 50, 0.5, false),
+                         move(80, 50, 25, true)};
+    auto d = std::make_unique<SimulateDialog>(SimulateDialog::OperationList{contour}, box(0, 0, 0, 100, 100, 20),
+                                              std::vector<TopoDS_Shape>{});
+    d->setTargetShape(box(10, 10, 0, 90, 90, 19));
+    auto* worker = d->findChild<cam::SimulationWorker*>();
+    ASSERT_NE(worker, nullptr);
+    auto* bar = d->findChild<QProgressBar*>("progressBar");
+    // Where the bar stands when the preparation ends (its status texts and
+    // progress arrive in order).
+    QString preparedText;
+    int preparedValue = -1;
+    int preparedMaximum = -1;
+    QObject::connect(worker, &cam::SimulationWorker::engineStatus, d.get(), [&](const QString& status) {
+        if (preparedValue < 0 && status.startsWith("Contour engine |")) {
+            preparedText = bar->text();
+            preparedValue = bar->value();
+            preparedMaximum = bar->maximum();
+        }
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preparedValue >= 0; }, 60000));
+    EXPECT_GT(preparedMaximum, 3000);
+    EXPECT_EQ(preparedValue, preparedMaximum);
+    EXPECT_EQ(preparedText, "Preparing stock 100%");
+    d->findChild<QPushButton*>("stopButton")->click();
+    EXPECT_EQ(bar->text(), "0%");
+}
+
 TEST_F(SimulateDialogTest, SettingChangesStopAndRestartTheRun)
 {
     auto d = dialog();
