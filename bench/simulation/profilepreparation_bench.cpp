@@ -88,18 +88,6 @@ void finishingPasses(cam::Operation& op, const Nut& nut, double zTop, double zBo
     op.toolpath.push_back(rapidTo(op.toolpath.back().position.x, y, nut.z1 + 10));
 }
 
-std::shared_ptr<cam::Tool> addTool(cam::ToolType type, const QString& id, double diameter)
-{
-    std::shared_ptr<cam::Tool> tool = cam::createTool(type);
-    tool->id = id;
-    tool->name = id;
-    tool->diameter = diameter;
-    tool->fluteLength = 25.0;
-    tool->overallLength = 60.0;
-    cam::ToolLibrary::instance().registerActiveTool(tool);
-    return tool;
-}
-
 void BM_PumpNutChainPreparation(benchmark::State& state)
 {
     Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
@@ -108,10 +96,10 @@ void BM_PumpNutChainPreparation(benchmark::State& state)
         state.SkipWithError("occt-misc's Pump_Nut.brep is missing");
         return;
     }
-    addTool(cam::ToolType::EndMill, "nut-mill-10", 10.0);
-    addTool(cam::ToolType::EndMill, "nut-mill-8", 8.0);
-    addTool(cam::ToolType::BallMill, "nut-ball-8", 8.0);
-    addTool(cam::ToolType::ChamferMill, "nut-chamfer-10", 10.0);
+    bench::registerTool(cam::ToolType::EndMill, "nut-mill-10", 10.0);
+    bench::registerTool(cam::ToolType::EndMill, "nut-mill-8", 8.0);
+    bench::registerTool(cam::ToolType::BallMill, "nut-ball-8", 8.0);
+    bench::registerTool(cam::ToolType::ChamferMill, "nut-chamfer-10", 10.0);
 
     auto cavity = std::make_shared<cam::CavityMillOperation>();
     cavity->name = "Cavity Mill";

@@ -52,6 +52,28 @@ protected:
         return low;
     }
 
+    // A Cavity Mill of the pocket block's floor with the library's D10,
+    // generated in the Toolpaths panel.
+    void roughPocketFloor(MainWindow& window, double stepover, std::shared_ptr<cam::CavityMillOperation>& cavity)
+    {
+        CanvasWidget* canvas = window.canvas();
+        const TopoDS_Shape block = canvas->getImportedSolids()[0].shape;
+        cavity = std::make_shared<cam::CavityMillOperation>();
+        cavity->toolId = libraryMill->id;
+        cavity->targetShape = block;
+        cavity->targetSolidIndex = 0;
+        cavity->selectedFaces = {cam3dparts::pocketFloor(block)};
+        cavity->selectedFaceIndices = cam::faceReferences(cavity->selectedFaces, canvas->getImportedSolids());
+        cavity->topOfStock = 0;
+        cavity->depth = -10;
+        cavity->stepoverPercentage = stepover;
+        canvas->addCamOperation(cavity);
+        auto* panel = window.findChild<cam::ToolpathManagerWidget*>();
+        ASSERT_NE(panel, nullptr);
+        panel->startToolpathGeneration({cavity});
+        waitFor([panel] { return !panel->currentWorker(); }, 60000);
+    }
+
     // The boss imported and seen from above.
     void showBossFromAbove(MainWindow& window)
     {
@@ -504,20 +526,8 @@ TEST_F(CamTools3dTest, RestMillingAfterACavityMillOnThePocketBlock)
     QTest::qWait(100);
 
     // The roughing before it, generated in the Toolpaths panel.
-    const TopoDS_Shape block = canvas->getImportedSolids()[0].shape;
-    auto cavity = std::make_shared<cam::CavityMillOperation>();
-    cavity->toolId = libraryMill->id;
-    cavity->targetShape = block;
-    cavity->targetSolidIndex = 0;
-    cavity->selectedFaces = {cam3dparts::pocketFloor(block)};
-    cavity->selectedFaceIndices = cam::faceReferences(cavity->selectedFaces, canvas->getImportedSolids());
-    cavity->topOfStock = 0;
-    cavity->depth = -10;
-    canvas->addCamOperation(cavity);
-    auto* panel = window.findChild<cam::ToolpathManagerWidget*>();
-    ASSERT_NE(panel, nullptr);
-    panel->startToolpathGeneration({cavity});
-    waitFor([panel] { return !panel->currentWorker(); }, 60000);
+    std::shared_ptr<cam::CavityMillOperation> cavity;
+    ASSERT_NO_FATAL_FAILURE(roughPocketFloor(window, 65.0, cavity));
     ASSERT_FALSE(cavity->toolpath.empty());
     ASSERT_FALSE(cavity->isDirty);
 
@@ -618,21 +628,9 @@ TEST_F(CamTools3dTest, TheBackplotPlayerFollowsACavityMillRegeneratedFromItsDial
     ASSERT_NO_FATAL_FAILURE(importPart(window, cam3dparts::pocketBlock(), "pocket"));
     canvas->setCameraView(0);
     QTest::qWait(100);
-    const TopoDS_Shape block = canvas->getImportedSolids()[0].shape;
-    auto cavity = std::make_shared<cam::CavityMillOperation>();
-    cavity->toolId = libraryMill->id;
-    cavity->targetShape = block;
-    cavity->targetSolidIndex = 0;
-    cavity->selectedFaces = {cam3dparts::pocketFloor(block)};
-    cavity->selectedFaceIndices = cam::faceReferences(cavity->selectedFaces, canvas->getImportedSolids());
-    cavity->topOfStock = 0;
-    cavity->depth = -10;
-    cavity->stepoverPercentage = 40.0;
-    canvas->addCamOperation(cavity);
+    std::shared_ptr<cam::CavityMillOperation> cavity;
+    ASSERT_NO_FATAL_FAILURE(roughPocketFloor(window, 40.0, cavity));
     auto* panel = window.findChild<cam::ToolpathManagerWidget*>();
-    ASSERT_NE(panel, nullptr);
-    panel->startToolpathGeneration({cavity});
-    waitFor([panel] { return !panel->currentWorker(); }, 60000);
     const int before = int(cavity->toolpath.size()) - 1;
     ASSERT_GT(before, 10);
 
