@@ -31,6 +31,12 @@ constexpr double kBandHeight = 0.25;
 constexpr double kMinLoopArea = 1.0e11;
 // Angular deflection of the mesh: the linear one decides.
 constexpr double kAngularDeflection = 0.5;
+// The mesh that estimates the fine one's triangles: this many times its
+// deflection, or this part of the body's diagonal when that is coarser.
+constexpr double kProbeCoarsening = 16.0;
+constexpr double kProbeSizeFraction = 1e-4;
+// How far a large body's deflection may rise before the kernel sections it.
+constexpr double kMaxDeflectionRise = 2.0;
 
 struct GridKey {
     long long x, y, z;
@@ -111,53 +117,58 @@ clip::Path thinned(const clip::Path& loop, double tolerance)
     return out;
 }
 
+std::size_t triangleCountOf(const TopoDS_Shape& shape)
+{
+    std::size_t count = 0;
+    for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
+        TopLoc_Location location;
+        const Handle(Poly_Triangulation) tri = BRep_Tool::Triangulation(TopoDS::Face(ex.Current()), location);
+        if (!tri.IsNull())
+            count += std::size_t(tri->NbTriangles());
+    }
+    return count;
+}
+
+// The caller's shape keeps its own (display) triangulation.
+TopoDS_Shape meshedCopy(const TopoDS_Shape& shape, double deflection)
+{
+    TopoDS_Shape copy = BRepBuilderAPI_Copy(shape, Standard_True, Standard_False).Shape();
+    BRepMesh_IncrementalMesh mesh(copy, deflection, Standard_False, kAngularDeflection, Standard_False);
+    return copy;
+}
+
 } // namespace
 
-ShapeSlicer::ShapeSlicer(const TopoDS_Shape& source, double meshDeflection)
-    : shape(source), deflection(meshDeflection)
+ShapeSlicer::ShapeSlicer(const TopoDS_Shape& source, double meshDeflection, std::size_t triangleBudget)
+    : shape(source), deflection(meshDeflection), usedDeflection(meshDeflection), thinning(meshDeflection)
 {
     if (shape.IsNull())
         return;
     try {
-        // The caller's shape keeps its own (display) triangulation.
-        TopoDS_Shape copy = BRepBuilderAPI_Copy(shape, Standard_True, Standard_False).Shape();
-        BRepMesh_IncrementalMesh mesh(copy, deflection, Standard_False, kAngularDeflection, Standard_False);
-        std::unordered_map<GridKey, int, GridKeyHash> index;
-        bool anyFace = false;
-        for (TopExp_Explorer ex(copy, TopAbs_FACE); ex.More(); ex.Next()) {
-            anyFace = true;
-            TopLoc_Location location;
-            const Handle(Poly_Triangulation) tri = BRep_Tool::Triangulation(TopoDS::Face(ex.Current()), location);
-            if (tri.IsNull() || tri->NbTriangles() == 0) {
-                // A face the mesher could not cover: every section is the kernel's.
-                triangles.clear();
-                nodes.clear();
-                return;
-            }
-            const gp_Trsf placement = location.Transformation();
-            std::vector<int> global(std::size_t(tri->NbNodes()) + 1, -1);
-            for (int i = 1; i <= tri->NbNodes(); ++i) {
-                const gp_Pnt p = tri->Node(i).Transformed(placement);
-                const GridKey key{std::llround(p.X() * kNodeGrid), std::llround(p.Y() * kNodeGrid),
-                                  std::llround(p.Z() * kNodeGrid)};
-                const auto found = index.emplace(key, int(nodes.size()));
-                if (found.second)
-                    nodes.push_back({p.X(), p.Y(), p.Z()});
-                global[std::size_t(i)] = found.first->second;
-            }
-            for (int t = 1; t <= tri->NbTriangles(); ++t) {
-                int a = 0, b = 0, c = 0;
-                tri->Triangle(t).Get(a, b, c);
-                const int na = global[std::size_t(a)], nb = global[std::size_t(b)], nc = global[std::size_t(c)];
-                if (na == nb || nb == nc || na == nc)
-                    continue;
-                const double z0 = std::min({nodes[na].z, nodes[nb].z, nodes[nc].z});
-                const double z1 = std::max({nodes[na].z, nodes[nb].z, nodes[nc].z});
-                triangles.push_back({na, nb, nc, z0, z1});
-            }
-        }
-        if (!anyFace) {
+        if (TopExp_Explorer(shape, TopAbs_FACE).More() == Standard_False) {
             emptyShape = true;
+            return;
+        }
+        // A face's triangles grow at most as fast as the deflection shrinks,
+        // so a mesh some sixteen times coarser (and never finer than the
+        // body's size allows cheaply) bounds the count of the fine one.
+        Bnd_Box box;
+        BRepBndLib::Add(shape, box);
+        const double size = box.IsVoid() ? 0.0 : std::sqrt(box.SquareExtent());
+        const double probe = std::max(kProbeCoarsening * deflection, kProbeSizeFraction * size);
+        const double expected = double(triangleCountOf(meshedCopy(shape, probe))) * probe / deflection;
+        if (expected > double(triangleBudget))
+            usedDeflection = deflection * expected / double(std::max<std::size_t>(triangleBudget, 1));
+        if (!(usedDeflection <= kMaxDeflectionRise * deflection))
+            return;
+        // The outlines are thinned by what the coarser mesh leaves of twice
+        // the asked deflection.
+        thinning = std::max(0.0, kMaxDeflectionRise * deflection - usedDeflection);
+        if (!build(usedDeflection) || triangles.size() > kMaxDeflectionRise * triangleBudget) {
+            // A face the mesher could not cover, or an estimate far off:
+            // every section is the kernel's.
+            triangles.clear();
+            nodes.clear();
             return;
         }
     } catch (const Standard_Failure&) {
@@ -185,6 +196,40 @@ ShapeSlicer::ShapeSlicer(const TopoDS_Shape& source, double meshDeflection)
 }
 
 ShapeSlicer::~ShapeSlicer() = default;
+
+bool ShapeSlicer::build(double meshDeflection)
+{
+    const TopoDS_Shape copy = meshedCopy(shape, meshDeflection);
+    std::unordered_map<GridKey, int, GridKeyHash> index;
+    for (TopExp_Explorer ex(copy, TopAbs_FACE); ex.More(); ex.Next()) {
+        TopLoc_Location location;
+        const Handle(Poly_Triangulation) tri = BRep_Tool::Triangulation(TopoDS::Face(ex.Current()), location);
+        if (tri.IsNull() || tri->NbTriangles() == 0)
+            return false;
+        const gp_Trsf placement = location.Transformation();
+        std::vector<int> global(std::size_t(tri->NbNodes()) + 1, -1);
+        for (int i = 1; i <= tri->NbNodes(); ++i) {
+            const gp_Pnt p = tri->Node(i).Transformed(placement);
+            const GridKey key{std::llround(p.X() * kNodeGrid), std::llround(p.Y() * kNodeGrid),
+                              std::llround(p.Z() * kNodeGrid)};
+            const auto found = index.emplace(key, int(nodes.size()));
+            if (found.second)
+                nodes.push_back({p.X(), p.Y(), p.Z()});
+            global[std::size_t(i)] = found.first->second;
+        }
+        for (int t = 1; t <= tri->NbTriangles(); ++t) {
+            int a = 0, b = 0, c = 0;
+            tri->Triangle(t).Get(a, b, c);
+            const int na = global[std::size_t(a)], nb = global[std::size_t(b)], nc = global[std::size_t(c)];
+            if (na == nb || nb == nc || na == nc)
+                continue;
+            const double z0 = std::min({nodes[na].z, nodes[nb].z, nodes[nc].z});
+            const double z1 = std::max({nodes[na].z, nodes[nb].z, nodes[nc].z});
+            triangles.push_back({na, nb, nc, z0, z1});
+        }
+    }
+    return true;
+}
 
 bool ShapeSlicer::meshLoops(double z, clip::Paths& loops) const
 {
@@ -268,7 +313,7 @@ bool ShapeSlicer::meshLoops(double z, clip::Paths& loops) const
         }
         if (loop.size() > 1 && loop.front() == loop.back())
             loop.pop_back();
-        loop = thinned(loop, deflection * kScale);
+        loop = thinned(loop, thinning * kScale);
         if (loop.size() >= 3 && std::abs(clip::Clipper::Area(loop)) >= kMinLoopArea)
             loops.push_back(std::move(loop));
     }

@@ -18,9 +18,18 @@ namespace cam {
 // body of tori or free-form faces. A height whose mesh loops do not all
 // close, or a solid that does not mesh, falls back to the kernel's section.
 // Const calls may run from several threads.
+//
+// A large body would mesh to millions of triangles at that deflection:
+// a coarse mesh first estimates the count, the deflection rises until the
+// estimate fits `triangleBudget` and the sections are thinned less, so they
+// stay within twice the asked deflection. A body that needs more than twice
+// the deflection takes the kernel's sections.
 class ShapeSlicer {
 public:
-    ShapeSlicer(const TopoDS_Shape& shape, double deflection);
+    // Some 50 MB of mesh and a few seconds of meshing.
+    static constexpr std::size_t kTriangleBudget = 500000;
+
+    ShapeSlicer(const TopoDS_Shape& shape, double deflection, std::size_t triangleBudget = kTriangleBudget);
     ~ShapeSlicer();
     ShapeSlicer(const ShapeSlicer&) = delete;
     ShapeSlicer& operator=(const ShapeSlicer&) = delete;
@@ -31,6 +40,9 @@ public:
     // Whether sections come from the mesh (false: every one is the kernel's).
     bool meshed() const { return !triangles.empty() || emptyShape; }
     std::size_t triangleCount() const { return triangles.size(); }
+    // The deflection the mesh was made with: the asked one, or up to twice
+    // that for a large body.
+    double meshDeflection() const { return usedDeflection; }
 
 private:
     struct Triangle {
@@ -42,9 +54,15 @@ private:
     };
     // The mesh loops at z; false when one stays open.
     bool meshLoops(double z, clip::Paths& loops) const;
+    // Meshes a copy of the shape into nodes and triangles; false when a
+    // face does not mesh.
+    bool build(double meshDeflection);
 
     TopoDS_Shape shape;
     double deflection = 0.001;
+    double usedDeflection = 0.001;
+    // Douglas-Peucker tolerance of the section outlines.
+    double thinning = 0.001;
     bool emptyShape = false;
     std::vector<Node> nodes;
     std::vector<Triangle> triangles;

@@ -6,6 +6,7 @@
 #include <BRepBuilderAPI_MakeShell.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepPrimAPI_MakeTorus.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -143,6 +144,53 @@ TEST(ShapeSlicer, AnOpenShellTakesTheKernelSection)
     }
     const auto slicer = cam::makeShapeSlicer(open, 0.01);
     EXPECT_EQ(slicer->at(5.0), cam::section(open, 5.0));
+}
+
+// A body that would mesh past the triangle budget: a coarser mesh whose
+// sections still lie within twice the asked deflection, or the kernel's
+// sections once even that would not fit.
+TEST(ShapeSlicer, ALargeBodyKeepsItsMeshWithinTheBudget)
+{
+    // A ball of radius 5 takes some 50,000 triangles at 0.001 mm.
+    const TopoDS_Shape ball = BRepPrimAPI_MakeSphere(5.0).Shape();
+    const double z = 1.0;
+    const auto ballDistance = [z](double x, double y) { return std::abs(std::sqrt(x * x + y * y + z * z) - 5.0); };
+    struct Row {
+        std::string name;
+        std::size_t budget;
+        bool meshed;
+        bool coarser;
+    };
+    const std::vector<Row> rows{
+        {"within the budget", cam::ShapeSlicer::kTriangleBudget, true, false},
+        {"over the budget", 30000, true, true},
+        {"far over the budget", 20000, false, false},
+    };
+    for (const Row& row : rows) {
+        const cam::ShapeSlicer slicer(ball, 0.001, row.budget);
+        ASSERT_EQ(slicer.meshed(), row.meshed) << row.name;
+        const clip::Paths at = slicer.at(z);
+        if (!row.meshed) {
+            EXPECT_EQ(at, cam::section(ball, z)) << row.name;
+            continue;
+        }
+        EXPECT_LE(slicer.triangleCount(), row.budget) << row.name;
+        if (row.coarser) {
+            EXPECT_GT(slicer.meshDeflection(), 0.001) << row.name;
+            EXPECT_LE(slicer.meshDeflection(), 0.002) << row.name;
+        } else {
+            EXPECT_DOUBLE_EQ(slicer.meshDeflection(), 0.001) << row.name;
+        }
+        EXPECT_LE(worstDeviation(at, ballDistance), 0.002) << row.name;
+        EXPECT_NEAR(area(at), kPi * 24.0, 0.002 * kPi * 24.0) << row.name;
+    }
+
+    // A ball two metres across would take some ten million triangles: the
+    // layered stock's slicer hands it to the kernel at once.
+    const TopoDS_Shape large = BRepPrimAPI_MakeSphere(1000.0).Shape();
+    const auto slicer = cam::makeShapeSlicer(large, 0.01);
+    EXPECT_FALSE(slicer->meshed());
+    EXPECT_EQ(slicer->at(500.0), cam::section(large, 500.0));
 }
 
 } // namespace
