@@ -363,7 +363,7 @@ clip::Paths section(const TopoDS_Shape& shape, double z)
 
 void ContourStockEngine::initialize(const TopoDS_Shape& blank, const TopoDS_Shape& targetShape,
                                     std::vector<double> levels, double tolerance,
-                                    const PreparationCallback& callback)
+                                    const PreparationCallback& callback, const std::function<bool()>& keepGoing)
 {
     layers.clear();
     targetBands.clear();
@@ -413,8 +413,16 @@ void ContourStockEngine::initialize(const TopoDS_Shape& blank, const TopoDS_Shap
     const bool hasTarget = !target.IsNull();
     // Thousands of sections of a body of tori take minutes from the kernel
     // and a few seconds from a fine mesh of it.
-    const std::shared_ptr<const ShapeSlicer> blankSlicer = makeShapeSlicer(blank, tolerance);
-    targetSlicer = hasTarget ? makeShapeSlicer(target, tolerance) : nullptr;
+    const auto stopped = [](const std::shared_ptr<const ShapeSlicer>& slicer) {
+        return slicer && slicer->cancelled();
+    };
+    const std::shared_ptr<const ShapeSlicer> blankSlicer = makeShapeSlicer(blank, tolerance, keepGoing);
+    if (hasTarget && !stopped(blankSlicer))
+        targetSlicer = makeShapeSlicer(target, tolerance, keepGoing);
+    if (stopped(blankSlicer) || stopped(targetSlicer)) {
+        targetSlicer.reset();
+        throw std::runtime_error("Contour stock preparation cancelled.");
+    }
     PreparationProgress progress;
     progress.bytes = sizeof(ContourStockEngine);
     progress.total = (z.size() - 1) + (hasTarget ? z.size() : 0);

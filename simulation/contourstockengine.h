@@ -57,9 +57,13 @@ public:
     // preparation.
     using PreparationCallback = std::function<bool(const PreparationProgress&)>;
 
-    // Replaces all state. On a throw no layers or bands are left.
+    // Replaces all state. On a throw no layers or bands are left. Meshing
+    // the blank and target for their sections may take seconds on a large
+    // body: `keepGoing` is asked meanwhile, and false cancels as the
+    // callback does.
     void initialize(const TopoDS_Shape& blank, const TopoDS_Shape& target, std::vector<double> levels,
-                    double tolerance, const PreparationCallback& callback = {});
+                    double tolerance, const PreparationCallback& callback = {},
+                    const std::function<bool()>& keepGoing = {});
 
     // True when the stock of at least one layer changed. A cutter whose
     // radius varies along its length, on 24 or more layers, is cut on the

@@ -5,6 +5,9 @@
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
+#include <IMeshTools_Parameters.hxx>
+#include <Message_ProgressIndicator.hxx>
+#include <Message_ProgressScope.hxx>
 #include <Poly_Triangulation.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp_Explorer.hxx>
@@ -129,17 +132,44 @@ std::size_t triangleCountOf(const TopoDS_Shape& shape)
     return count;
 }
 
-// The caller's shape keeps its own (display) triangulation.
-TopoDS_Shape meshedCopy(const TopoDS_Shape& shape, double deflection)
+// The mesher asks it between faces whether to go on.
+class MeshBreak : public Message_ProgressIndicator {
+public:
+    explicit MeshBreak(const std::function<bool()>& keepGoing) : keepGoing(keepGoing) {}
+    Standard_Boolean UserBreak() override
+    {
+        if (!stopped && keepGoing && !keepGoing())
+            stopped = true;
+        return stopped;
+    }
+    bool stopped = false;
+
+protected:
+    void Show(const Message_ProgressScope&, const Standard_Boolean) override {}
+
+private:
+    const std::function<bool()>& keepGoing;
+};
+
+// The caller's shape keeps its own (display) triangulation. Null when the
+// meshing was stopped.
+TopoDS_Shape meshedCopy(const TopoDS_Shape& shape, double deflection, const std::function<bool()>& keepGoing)
 {
     TopoDS_Shape copy = BRepBuilderAPI_Copy(shape, Standard_True, Standard_False).Shape();
-    BRepMesh_IncrementalMesh mesh(copy, deflection, Standard_False, kAngularDeflection, Standard_False);
-    return copy;
+    IMeshTools_Parameters parameters;
+    parameters.Deflection = deflection;
+    parameters.Angle = kAngularDeflection;
+    parameters.Relative = Standard_False;
+    parameters.InParallel = Standard_False;
+    const Handle(MeshBreak) progress = new MeshBreak(keepGoing);
+    BRepMesh_IncrementalMesh mesh(copy, parameters, progress->Start());
+    return progress->UserBreak() ? TopoDS_Shape() : copy;
 }
 
 } // namespace
 
-ShapeSlicer::ShapeSlicer(const TopoDS_Shape& source, double meshDeflection, std::size_t triangleBudget)
+ShapeSlicer::ShapeSlicer(const TopoDS_Shape& source, double meshDeflection, std::size_t triangleBudget,
+                         const std::function<bool()>& keepGoing)
     : shape(source), deflection(meshDeflection), usedDeflection(meshDeflection), thinning(meshDeflection)
 {
     if (shape.IsNull())
@@ -156,7 +186,12 @@ ShapeSlicer::ShapeSlicer(const TopoDS_Shape& source, double meshDeflection, std:
         BRepBndLib::Add(shape, box);
         const double size = box.IsVoid() ? 0.0 : std::sqrt(box.SquareExtent());
         const double probe = std::max(kProbeCoarsening * deflection, kProbeSizeFraction * size);
-        const double expected = double(triangleCountOf(meshedCopy(shape, probe))) * probe / deflection;
+        const TopoDS_Shape coarse = meshedCopy(shape, probe, keepGoing);
+        if (coarse.IsNull()) {
+            stopped = true;
+            return;
+        }
+        const double expected = double(triangleCountOf(coarse)) * probe / deflection;
         if (expected > double(triangleBudget))
             usedDeflection = deflection * expected / double(std::max<std::size_t>(triangleBudget, 1));
         if (!(usedDeflection <= kMaxDeflectionRise * deflection))
@@ -164,7 +199,7 @@ ShapeSlicer::ShapeSlicer(const TopoDS_Shape& source, double meshDeflection, std:
         // The outlines are thinned by what the coarser mesh leaves of twice
         // the asked deflection.
         thinning = std::max(0.0, kMaxDeflectionRise * deflection - usedDeflection);
-        if (!build(usedDeflection) || triangles.size() > kMaxDeflectionRise * triangleBudget) {
+        if (!build(usedDeflection, keepGoing) || triangles.size() > kMaxDeflectionRise * triangleBudget) {
             // A face the mesher could not cover, or an estimate far off:
             // every section is the kernel's.
             triangles.clear();
@@ -197,9 +232,13 @@ ShapeSlicer::ShapeSlicer(const TopoDS_Shape& source, double meshDeflection, std:
 
 ShapeSlicer::~ShapeSlicer() = default;
 
-bool ShapeSlicer::build(double meshDeflection)
+bool ShapeSlicer::build(double meshDeflection, const std::function<bool()>& keepGoing)
 {
-    const TopoDS_Shape copy = meshedCopy(shape, meshDeflection);
+    const TopoDS_Shape copy = meshedCopy(shape, meshDeflection, keepGoing);
+    if (copy.IsNull()) {
+        stopped = true;
+        return false;
+    }
     std::unordered_map<GridKey, int, GridKeyHash> index;
     for (TopExp_Explorer ex(copy, TopAbs_FACE); ex.More(); ex.Next()) {
         TopLoc_Location location;
@@ -332,13 +371,14 @@ clip::Paths ShapeSlicer::at(double z) const
     return section(shape, z);
 }
 
-std::shared_ptr<const ShapeSlicer> makeShapeSlicer(const TopoDS_Shape& shape, double tolerance)
+std::shared_ptr<const ShapeSlicer> makeShapeSlicer(const TopoDS_Shape& shape, double tolerance,
+                                                   const std::function<bool()>& keepGoing)
 {
     if (shape.IsNull())
         return nullptr;
     // A tenth of the tolerance at most, never coarser than a micron.
     const double deflection = std::clamp(0.1 * tolerance, 0.0002, 0.001);
-    return std::make_shared<const ShapeSlicer>(shape, deflection);
+    return std::make_shared<const ShapeSlicer>(shape, deflection, ShapeSlicer::kTriangleBudget, keepGoing);
 }
 
 } // namespace cam

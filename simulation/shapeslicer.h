@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,12 +25,16 @@ namespace cam {
 // estimate fits `triangleBudget` and the sections are thinned less, so they
 // stay within twice the asked deflection. A body that needs more than twice
 // the deflection takes the kernel's sections.
+//
+// Meshing a large body takes seconds: `keepGoing` is asked between faces,
+// and once it answers false the meshing stops and the slicer is cancelled.
 class ShapeSlicer {
 public:
     // Some 50 MB of mesh and a few seconds of meshing.
     static constexpr std::size_t kTriangleBudget = 500000;
 
-    ShapeSlicer(const TopoDS_Shape& shape, double deflection, std::size_t triangleBudget = kTriangleBudget);
+    ShapeSlicer(const TopoDS_Shape& shape, double deflection, std::size_t triangleBudget = kTriangleBudget,
+                const std::function<bool()>& keepGoing = {});
     ~ShapeSlicer();
     ShapeSlicer(const ShapeSlicer&) = delete;
     ShapeSlicer& operator=(const ShapeSlicer&) = delete;
@@ -39,6 +44,8 @@ public:
     clip::Paths at(double z) const;
     // Whether sections come from the mesh (false: every one is the kernel's).
     bool meshed() const { return !triangles.empty() || emptyShape; }
+    // Whether `keepGoing` stopped the meshing: the slicer holds nothing.
+    bool cancelled() const { return stopped; }
     std::size_t triangleCount() const { return triangles.size(); }
     // The deflection the mesh was made with: the asked one, or up to twice
     // that for a large body.
@@ -55,8 +62,8 @@ private:
     // The mesh loops at z; false when one stays open.
     bool meshLoops(double z, clip::Paths& loops) const;
     // Meshes a copy of the shape into nodes and triangles; false when a
-    // face does not mesh.
-    bool build(double meshDeflection);
+    // face does not mesh or the meshing was stopped.
+    bool build(double meshDeflection, const std::function<bool()>& keepGoing);
 
     TopoDS_Shape shape;
     double deflection = 0.001;
@@ -64,6 +71,7 @@ private:
     // Douglas-Peucker tolerance of the section outlines.
     double thinning = 0.001;
     bool emptyShape = false;
+    bool stopped = false;
     std::vector<Node> nodes;
     std::vector<Triangle> triangles;
     // Triangles by Z band, each listed in every band it spans.
@@ -74,6 +82,7 @@ private:
 
 // The slicer of a shape for the layered stock's comparison tolerance; null
 // for a null shape.
-std::shared_ptr<const ShapeSlicer> makeShapeSlicer(const TopoDS_Shape& shape, double tolerance);
+std::shared_ptr<const ShapeSlicer> makeShapeSlicer(const TopoDS_Shape& shape, double tolerance,
+                                                   const std::function<bool()>& keepGoing = {});
 
 } // namespace cam

@@ -872,6 +872,13 @@ void SimulationWorker::runSimulation()
                         sinceProgress.restart();
                     }
                     return true;
+                },
+                [this] {
+                    // Stop while the solids are meshed.
+                    if (running)
+                        return true;
+                    preparationCancelled = true;
+                    return false;
                 });
         }
         checkMemoryBudget();

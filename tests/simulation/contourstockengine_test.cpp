@@ -4,6 +4,7 @@
 
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeHalfSpace.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -202,6 +203,28 @@ TEST(ContourStockLevels, CallbackCanCancelThePreparation)
     // The running estimate ends near the engine's own.
     EXPECT_GT(last, e.memoryUsage() / 2);
     EXPECT_LT(last, e.memoryUsage() * 2);
+}
+
+// Meshing the solids for their sections takes seconds on a large body: a
+// Stop meanwhile cancels there, before the first section.
+TEST(ContourStockLevels, StopWhileTheSolidsAreMeshedCancelsThePreparation)
+{
+    cam::ContourStockEngine e;
+    const TopoDS_Shape ball = BRepPrimAPI_MakeSphere(gp_Pnt(50, 50, 10), 8.0).Shape();
+    std::size_t asked = 0;
+    std::size_t sections = 0;
+    const std::string message = thrown([&] {
+        e.initialize(
+            blank(), ball, steps(0.5, 19.5, 0.5), 0.01,
+            [&](const cam::ContourStockEngine::PreparationProgress&) { return ++sections > 0; },
+            [&] { return ++asked < 3; });
+    });
+    EXPECT_EQ(message, "Contour stock preparation cancelled.");
+    // Told once, the meshing asks no more.
+    EXPECT_EQ(asked, 3u);
+    EXPECT_EQ(sections, 0u);
+    EXPECT_TRUE(e.getLayers().empty());
+    EXPECT_TRUE(e.getTargetBands().empty());
 }
 
 TEST(ContourStockLevels, TargetSectionsAndBands)

@@ -146,6 +146,25 @@ TEST(ShapeSlicer, AnOpenShellTakesTheKernelSection)
     EXPECT_EQ(slicer->at(5.0), cam::section(open, 5.0));
 }
 
+// Told to stop while it meshes, a slicer holds nothing; told to go on, it
+// meshes as it would unasked.
+TEST(ShapeSlicer, MeshingStopsWhenAsked)
+{
+    const TopoDS_Shape torus = ring();
+    std::size_t asked = 0;
+    const cam::ShapeSlicer stopped(torus, 0.001, cam::ShapeSlicer::kTriangleBudget, [&] { return ++asked < 2; });
+    EXPECT_TRUE(stopped.cancelled());
+    EXPECT_FALSE(stopped.meshed());
+    EXPECT_EQ(asked, 2u);
+
+    const cam::ShapeSlicer unasked(torus, 0.001);
+    const cam::ShapeSlicer going(torus, 0.001, cam::ShapeSlicer::kTriangleBudget, [] { return true; });
+    EXPECT_FALSE(going.cancelled());
+    EXPECT_TRUE(going.meshed());
+    EXPECT_EQ(going.triangleCount(), unasked.triangleCount());
+    EXPECT_EQ(going.at(1.0), unasked.at(1.0));
+}
+
 // A body that would mesh past the triangle budget: a coarser mesh whose
 // sections still lie within twice the asked deflection, or the kernel's
 // sections once even that would not fit.
