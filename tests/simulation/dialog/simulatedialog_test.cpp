@@ -4,6 +4,7 @@
 
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -154,6 +155,27 @@ TEST_F(SimulateDialogTest, TheBarShowsThePreparationOfTheStock)
     EXPECT_EQ(preparedText, "Preparing stock 100%");
     d->findChild<QPushButton*>("stopButton")->click();
     EXPECT_EQ(bar->text(), "0%");
+}
+
+// What the worker sent just before a Stop arrives after it: the stopped
+// run's status stays and its bar stays at nought.
+TEST_F(SimulateDialogTest, AStoppedRunKeepsItsBarAtNought)
+{
+    auto d = dialog();
+    QSignalSpy started(d.get(), &SimulateDialog::simulateStarted);
+    ASSERT_TRUE(started.wait(1000));
+    auto* worker = d->findChild<cam::SimulationWorker*>();
+    ASSERT_NE(worker, nullptr);
+    auto* bar = d->findChild<QProgressBar*>("progressBar");
+    d->findChild<QPushButton*>("stopButton")->click();
+    const QImage stoppedBar = bar->grab().toImage();
+    emit worker->engineStatus("Preparing contour stock / target comparison (0.010 mm tolerance)...");
+    emit worker->progressUpdated(3, 4);
+    QTest::qWait(50);
+    EXPECT_EQ(text(*d, "statusLabel"), "Stopped.");
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(bar->text(), "0%");
+    EXPECT_EQ(bar->grab().toImage(), stoppedBar) << "the bar drawn is not the stopped one";
 }
 
 TEST_F(SimulateDialogTest, SettingChangesStopAndRestartTheRun)
