@@ -276,6 +276,13 @@ void SimulateDialog::wireWorker(const TopoDS_Shape& blank, const std::vector<Top
     connect(worker, &SimulationWorker::preparationProgressed, this, [this](int done, int total) {
         if (!hasStarted || total <= 0)
             return;
+        if (done >= total) {
+            // Prepared: the moves' progress takes the bar from nought, so a
+            // full bar is only ever a finished run.
+            progressBar->setFormat(QStringLiteral("%p%"));
+            progressBar->setValue(0);
+            return;
+        }
         progressBar->setFormat(tr("Preparing stock %p%"));
         progressBar->setMaximum(total);
         progressBar->setValue(done);

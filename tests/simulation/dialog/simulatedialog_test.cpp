@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStringList>
 #include <QTest>
 
 #include <memory>
@@ -119,7 +120,8 @@ TEST_F(SimulateDialogTest, StartsByItselfAndEndsShowingTheRemainingStock)
 }
 
 // Before its first move a run prepares the layered stock, for a ball mill
-// at High quality some thousands of layers: the bar shows how far it is.
+// at High quality some thousands of layers: the bar shows how far it is,
+// then the moves' progress from nought.
 TEST_F(SimulateDialogTest, TheBarShowsThePreparationOfTheStock)
 {
     auto ball = std::make_shared<cam::BallMill>();
@@ -137,22 +139,32 @@ TEST_F(SimulateDialogTest, TheBarShowsThePreparationOfTheStock)
     auto* worker = d->findChild<cam::SimulationWorker*>();
     ASSERT_NE(worker, nullptr);
     auto* bar = d->findChild<QProgressBar*>("progressBar");
-    // Where the bar stands when the preparation ends (its status texts and
-    // progress arrive in order).
+    // The bar after each report of the preparation and when the legend ends
+    // it (status texts and progress arrive in order, the dialog's first).
+    QStringList shown;
+    int preparingMaximum = -1;
+    QObject::connect(worker, &cam::SimulationWorker::preparationProgressed, d.get(), [&](int done, int total) {
+        shown << bar->text();
+        if (done < total)
+            preparingMaximum = bar->maximum();
+    });
     QString preparedText;
     int preparedValue = -1;
-    int preparedMaximum = -1;
     QObject::connect(worker, &cam::SimulationWorker::engineStatus, d.get(), [&](const QString& status) {
         if (preparedValue < 0 && status.startsWith("Contour engine |")) {
             preparedText = bar->text();
             preparedValue = bar->value();
-            preparedMaximum = bar->maximum();
         }
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return preparedValue >= 0; }, 60000));
-    EXPECT_GT(preparedMaximum, 3000);
-    EXPECT_EQ(preparedValue, preparedMaximum);
-    EXPECT_EQ(preparedText, "Preparing stock 100%");
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_TRUE(shown.front().startsWith("Preparing stock ")) << shown.front().toStdString();
+    EXPECT_GT(preparingMaximum, 3000);
+    // Prepared, the bar is the moves' again and empty: a full bar is a
+    // finished run.
+    EXPECT_EQ(shown.back(), "0%");
+    EXPECT_EQ(preparedText, "0%");
+    EXPECT_EQ(preparedValue, 0);
     d->findChild<QPushButton*>("stopButton")->click();
     EXPECT_EQ(bar->text(), "0%");
 }
