@@ -75,13 +75,15 @@ protected:
     }
 
     // The boss imported and seen from above.
-    void showBossFromAbove(MainWindow& window)
+    void showFromAbove(MainWindow& window, const TopoDS_Shape& part, const QString& name)
     {
         ASSERT_NO_FATAL_FAILURE(showWindow(window));
-        ASSERT_NO_FATAL_FAILURE(importPart(window, cam3dparts::boss(), "boss"));
+        ASSERT_NO_FATAL_FAILURE(importPart(window, part, name));
         window.canvas()->setCameraView(0);
         QTest::qWait(100);
     }
+    void showBossFromAbove(MainWindow& window) { showFromAbove(window, cam3dparts::boss(), "boss"); }
+    void showPocketBlockFromAbove(MainWindow& window) { showFromAbove(window, cam3dparts::pocketBlock(), "pocket"); }
 
     // Parameters from the guidance dialog, the cutter, Generate; the tool
     // ends and the selection tool is back.
@@ -295,11 +297,8 @@ TEST_F(CamTools3dTest, ARefusedZLevelBringsBackTheParametersAsEntered)
 TEST_F(CamTools3dTest, ACavityMillRefusedForItsBlankKeepsItsPicksThroughTheWorkpieceSetup)
 {
     MainWindow window;
-    ASSERT_NO_FATAL_FAILURE(showWindow(window));
-    ASSERT_NO_FATAL_FAILURE(importPart(window, cam3dparts::pocketBlock(), "pocket"));
+    ASSERT_NO_FATAL_FAILURE(showPocketBlockFromAbove(window));
     CanvasWidget* canvas = window.canvas();
-    canvas->setCameraView(0);
-    QTest::qWait(100);
     cam::WorkpieceManager offPart;
     offPart.getStock().xOrigin = 500;
     canvas->setWorkpiece(offPart);
@@ -519,11 +518,8 @@ TEST_F(CamTools3dTest, FaceClicksReachTheBodyThroughAShownToolpath)
 TEST_F(CamTools3dTest, RestMillingAfterACavityMillOnThePocketBlock)
 {
     MainWindow window;
-    ASSERT_NO_FATAL_FAILURE(showWindow(window));
+    ASSERT_NO_FATAL_FAILURE(showPocketBlockFromAbove(window));
     CanvasWidget* canvas = window.canvas();
-    ASSERT_NO_FATAL_FAILURE(importPart(window, cam3dparts::pocketBlock(), "pocket"));
-    canvas->setCameraView(0);
-    QTest::qWait(100);
 
     // The roughing before it, generated in the Toolpaths panel.
     std::shared_ptr<cam::CavityMillOperation> cavity;
@@ -623,11 +619,8 @@ TEST_F(CamTools3dTest, FlowcutFromTheMenuShowsTheNoticeAndEscapeReturns)
 TEST_F(CamTools3dTest, TheBackplotPlayerFollowsACavityMillRegeneratedFromItsDialog)
 {
     MainWindow window;
-    ASSERT_NO_FATAL_FAILURE(showWindow(window));
+    ASSERT_NO_FATAL_FAILURE(showPocketBlockFromAbove(window));
     CanvasWidget* canvas = window.canvas();
-    ASSERT_NO_FATAL_FAILURE(importPart(window, cam3dparts::pocketBlock(), "pocket"));
-    canvas->setCameraView(0);
-    QTest::qWait(100);
     std::shared_ptr<cam::CavityMillOperation> cavity;
     ASSERT_NO_FATAL_FAILURE(roughPocketFloor(window, 40.0, cavity));
     auto* panel = window.findChild<cam::ToolpathManagerWidget*>();
