@@ -370,6 +370,15 @@ std::shared_ptr<cam::Operation> CadCamDocument::getOperationById(const QString& 
     return nullptr;
 }
 
+void CadCamDocument::operationEdited(const std::shared_ptr<cam::Operation>& operation)
+{
+    if (!operation || std::find(m_operations.begin(), m_operations.end(), operation) == m_operations.end())
+        return;
+    markChangedOutsideUndo();
+    setModified(true);
+    emit operationsChanged();
+}
+
 void CadCamDocument::clearOperations()
 {
     if (m_operations.empty())

@@ -101,6 +101,11 @@ public:
     // command it keeps the document modified until the next save. Callers
     // that edited an operation in place announce it here.
     void markChangedOutsideUndo();
+    // An operation of the list changed in place (a generation committed its
+    // toolpath): marks the project changed and announces the list, so
+    // what shows the operation follows. Nothing for an operation the list
+    // does not hold.
+    void operationEdited(const std::shared_ptr<cam::Operation>& operation);
 
     // Writes the project atomically; false leaves the file and the document
     // as they were.

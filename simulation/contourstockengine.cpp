@@ -363,11 +363,12 @@ clip::Paths section(const TopoDS_Shape& shape, double z)
 
 void ContourStockEngine::initialize(const TopoDS_Shape& blank, const TopoDS_Shape& targetShape,
                                     std::vector<double> levels, double tolerance,
-                                    const PreparationCallback& callback)
+                                    const PreparationCallback& callback, const std::function<bool()>& keepGoing)
 {
     layers.clear();
     targetBands.clear();
     target = targetShape;
+    targetSlicer.reset();
     comparisonTolerance = tolerance;
 
     if (!std::isfinite(tolerance) || tolerance <= 0.0)
@@ -410,9 +411,24 @@ void ContourStockEngine::initialize(const TopoDS_Shape& blank, const TopoDS_Shap
             "Contour simulation exceeds 4095 Z layers; select a faster quality or reduce stock/depth complexity.");
 
     const bool hasTarget = !target.IsNull();
-    std::size_t bytes = sizeof(ContourStockEngine);
+    // Thousands of sections of a body of tori take minutes from the kernel
+    // and a few seconds from a fine mesh of it.
+    const auto stopped = [](const std::shared_ptr<const ShapeSlicer>& slicer) {
+        return slicer && slicer->cancelled();
+    };
+    const std::shared_ptr<const ShapeSlicer> blankSlicer = makeShapeSlicer(blank, tolerance, keepGoing);
+    if (hasTarget && !stopped(blankSlicer))
+        targetSlicer = makeShapeSlicer(target, tolerance, keepGoing);
+    if (stopped(blankSlicer) || stopped(targetSlicer)) {
+        targetSlicer.reset();
+        throw std::runtime_error("Contour stock preparation cancelled.");
+    }
+    PreparationProgress progress;
+    progress.bytes = sizeof(ContourStockEngine);
+    progress.total = (z.size() - 1) + (hasTarget ? z.size() : 0);
     auto proceed = [&]() {
-        if (callback && !callback(bytes))
+        ++progress.done;
+        if (callback && !callback(progress))
             throw std::runtime_error("Contour stock preparation cancelled.");
     };
 
@@ -423,22 +439,22 @@ void ContourStockEngine::initialize(const TopoDS_Shape& blank, const TopoDS_Shap
         layer.zBottom = z[i];
         layer.zTop = z[i + 1];
         const double mid = 0.5 * (z[i] + z[i + 1]);
-        layer.stock = section(blank, mid);
+        layer.stock = blankSlicer->at(mid);
         layer.initialStock = layer.stock;
         if (hasTarget) {
-            layer.targetSection = section(target, mid);
+            layer.targetSection = targetSlicer->at(mid);
             layer.targetOuter = comparisonOffset(layer.targetSection, tolerance);
             layer.targetInner = comparisonOffset(layer.targetSection, -tolerance);
         }
-        bytes += sizeof(Layer) + layerBytes(layer);
+        progress.bytes += sizeof(Layer) + layerBytes(layer);
         built.push_back(std::move(layer));
         proceed();
     }
     std::map<double, TargetBand> bands;
     if (hasTarget) {
         for (double level : z) {
-            TargetBand band(section(target, level - tolerance), section(target, level + tolerance));
-            bytes += pathsBytes(band.first) + pathsBytes(band.second);
+            TargetBand band(targetSlicer->at(level - tolerance), targetSlicer->at(level + tolerance));
+            progress.bytes += pathsBytes(band.first) + pathsBytes(band.second);
             bands.emplace(level, std::move(band));
             proceed();
         }
@@ -454,6 +470,11 @@ void ContourStockEngine::initialize(const TopoDS_Shape& blank, const TopoDS_Shap
     tileOriginY = toUnits(ymin);
     tilesX = std::max(1, static_cast<int>(std::ceil((xmax - xmin) / side)));
     tilesY = std::max(1, static_cast<int>(std::ceil((ymax - ymin) / side)));
+}
+
+clip::Paths ContourStockEngine::targetSectionAt(double z) const
+{
+    return targetSlicer ? targetSlicer->at(z) : section(target, z);
 }
 
 const std::vector<ContourStockEngine::Layer>& ContourStockEngine::getLayers() const

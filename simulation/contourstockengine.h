@@ -13,6 +13,7 @@
 #include "geometry/clipper.h"
 #include "simulation/contourstockmesh.h"
 #include "simulation/cutterprofile.h"
+#include "simulation/shapeslicer.h"
 
 namespace cam {
 
@@ -45,13 +46,24 @@ public:
     // Target sections one tolerance below and above a Z level.
     using TargetBand = std::pair<clip::Paths, clip::Paths>;
 
-    // Called after each built layer and band with the running memory
-    // estimate; returning false cancels the preparation.
-    using PreparationCallback = std::function<bool(std::size_t bytesSoFar)>;
+    // Where the preparation stands: sections built of all it needs, and the
+    // running memory estimate.
+    struct PreparationProgress {
+        std::size_t bytes = 0;
+        std::size_t done = 0;
+        std::size_t total = 0;
+    };
+    // Called after each built layer and band; returning false cancels the
+    // preparation.
+    using PreparationCallback = std::function<bool(const PreparationProgress&)>;
 
-    // Replaces all state. On a throw no layers or bands are left.
+    // Replaces all state. On a throw no layers or bands are left. Meshing
+    // the blank and target for their sections may take seconds on a large
+    // body: `keepGoing` is asked meanwhile, and false cancels as the
+    // callback does.
     void initialize(const TopoDS_Shape& blank, const TopoDS_Shape& target, std::vector<double> levels,
-                    double tolerance, const PreparationCallback& callback = {});
+                    double tolerance, const PreparationCallback& callback = {},
+                    const std::function<bool()>& keepGoing = {});
 
     // True when the stock of at least one layer changed. A cutter whose
     // radius varies along its length, on 24 or more layers, is cut on the
@@ -73,6 +85,9 @@ public:
     void invalidateMesh(std::size_t index);
     void clearMeshCache();
     std::size_t memoryUsage() const;
+
+    // The target's section at z, as the layers and bands were built.
+    clip::Paths targetSectionAt(double z) const;
 
     // The classed stock surface; rebuilds only the layers without a cache.
     // Throws when a cap cannot be triangulated.
@@ -138,6 +153,7 @@ private:
     long long tileOriginX = 0, tileOriginY = 0, tileSide = 1;
     int tilesX = 1, tilesY = 1;
     TopoDS_Shape target;
+    std::shared_ptr<const ShapeSlicer> targetSlicer;
     double comparisonTolerance = 0.05;
     mutable std::map<double, TargetBand> targetBands;
 };

@@ -200,7 +200,7 @@ ContourStockFrame ContourStockEngine::mesh() const
     auto band = [&](double z) -> const TargetBand& {
         auto it = targetBands.find(z);
         if (it == targetBands.end())
-            it = targetBands.emplace(z, TargetBand(section(target, z - tol), section(target, z + tol))).first;
+            it = targetBands.emplace(z, TargetBand(targetSectionAt(z - tol), targetSectionAt(z + tol))).first;
         return it->second;
     };
 

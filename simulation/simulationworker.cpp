@@ -852,19 +852,34 @@ void SimulationWorker::runSimulation()
         } else {
             // Stop and the memory budget both reach into the preparation,
             // which may build thousands of layers.
-            contourStock->initialize(stockShape, targetShape, std::move(levels), comparisonTolerance.load(),
-                                     [this](std::size_t bytes) {
-                                         if (!running) {
-                                             preparationCancelled = true;
-                                             return false;
-                                         }
-                                         if (bytes > stockMemoryBudget) {
-                                             budgetExceeded = true;
-                                             preparationCancelled = true;
-                                             return false;
-                                         }
-                                         return true;
-                                     });
+            QElapsedTimer sinceProgress;
+            sinceProgress.start();
+            contourStock->initialize(
+                stockShape, targetShape, std::move(levels), comparisonTolerance.load(),
+                [this, &sinceProgress](const ContourStockEngine::PreparationProgress& progress) {
+                    if (!running) {
+                        preparationCancelled = true;
+                        return false;
+                    }
+                    if (progress.bytes > stockMemoryBudget) {
+                        budgetExceeded = true;
+                        preparationCancelled = true;
+                        return false;
+                    }
+                    // The first step, a few a second, and the last.
+                    if (progress.done == 1 || sinceProgress.elapsed() >= 100 || progress.done == progress.total) {
+                        emit preparationProgressed(int(progress.done), int(progress.total));
+                        sinceProgress.restart();
+                    }
+                    return true;
+                },
+                [this] {
+                    // Stop while the solids are meshed.
+                    if (running)
+                        return true;
+                    preparationCancelled = true;
+                    return false;
+                });
         }
         checkMemoryBudget();
         if (isVisible(moves[0].operation))

@@ -98,6 +98,8 @@ signals:
     void finishedSimulation();
     void toolPositionUpdated(double x, double y, double z);
     void toolChanged(std::shared_ptr<cam::Tool> newTool);
+    // The layered stock's preparation: `done` of `total` sections built.
+    void preparationProgressed(int done, int total);
 
 protected:
     void run() override;

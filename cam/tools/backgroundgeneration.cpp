@@ -12,6 +12,8 @@
 #include <Standard_Failure.hxx>
 
 #include "cam/panels/generationjob.h"
+#include "canvas/canvaswidget.h"
+#include "document/document.h"
 #include "ui/prompter.h"
 
 namespace cam {
@@ -147,6 +149,13 @@ BackgroundGenerationResult runGeneration(const BackgroundGeneration& generation)
         const ToolpathWorker::CommitOutcome committed =
             worker.commit({generation.operation}, result, ok, message);
         outcome.committed = committed == ToolpathWorker::CommitOutcome::Committed;
+        // Every tool's generation commits here: a player or view showing the
+        // operation hears of its new toolpath whichever tool made it.
+        if (outcome.committed) {
+            if (auto* canvas = qobject_cast<CanvasWidget*>(generation.parent))
+                if (const std::shared_ptr<core::CadCamDocument> document = canvas->getDocument())
+                    document->operationEdited(generation.operation);
+        }
         if (ok && !outcome.committed) {
             outcome.outcome = BackgroundGenerationResult::Outcome::Failed;
             outcome.message = tr("The operation changed while it was generated; generate it again.");

@@ -228,10 +228,12 @@ void SimulateDialog::wireWorker(const TopoDS_Shape& blank, const std::vector<Top
     qRegisterMetaType<ContourStockFrame>();
     connect(worker, &SimulationWorker::contourFrameReady, this,
             [this](ContourStockFrame frame, double x, double y, double z, int completed, int total) {
-                updateWallComparison(frame);
-                emit contourStockUpdated(frame);
-                emit toolPositionUpdated(x, y, z);
-                onWorkerProgress(completed, total);
+                if (hasStarted) {
+                    updateWallComparison(frame);
+                    emit contourStockUpdated(frame);
+                    emit toolPositionUpdated(x, y, z);
+                    onWorkerProgress(completed, total);
+                }
                 worker->setZMapReady();
             });
     connect(worker, &SimulationWorker::simulationFailed, this, [this](const QString& message) {
@@ -246,6 +248,8 @@ void SimulateDialog::wireWorker(const TopoDS_Shape& blank, const std::vector<Top
         worker->setZMapReady();
     });
     connect(worker, &SimulationWorker::engineStatus, this, [this](const QString& status) {
+        if (!hasStarted)
+            return;
         statusLabel->setText(status);
         if (status.startsWith(QLatin1String("Heightfield")))
             wallComparisonLabel->setText(tr("Wall comparison unavailable in heightfield mode."));
@@ -261,7 +265,28 @@ void SimulateDialog::wireWorker(const TopoDS_Shape& blank, const std::vector<Top
     worker->setQualityMode(static_cast<SimulationWorker::QualityMode>(qualityCombo->currentData().toInt()));
     onSpeedChanged(speedSlider->value());
 
-    connect(worker, &SimulationWorker::progressUpdated, this, &SimulateDialog::onWorkerProgress);
+    // What a stopped run sent before it stopped still arrives after the Stop:
+    // its progress and status no longer show.
+    connect(worker, &SimulationWorker::progressUpdated, this, [this](int moveIndex, int totalMoves) {
+        if (hasStarted)
+            onWorkerProgress(moveIndex, totalMoves);
+    });
+    // The stock's preparation may take seconds before the first move: the
+    // bar shows how far it is.
+    connect(worker, &SimulationWorker::preparationProgressed, this, [this](int done, int total) {
+        if (!hasStarted || total <= 0)
+            return;
+        if (done >= total) {
+            // Prepared: the moves' progress takes the bar from nought, so a
+            // full bar is only ever a finished run.
+            progressBar->setFormat(QStringLiteral("%p%"));
+            progressBar->setValue(0);
+            return;
+        }
+        progressBar->setFormat(tr("Preparing stock %p%"));
+        progressBar->setMaximum(total);
+        progressBar->setValue(done);
+    });
     connect(worker, &SimulationWorker::stockShapeUpdated, this, &SimulateDialog::stockShapeUpdated);
     connect(worker, &SimulationWorker::zmapInitialized, this, &SimulateDialog::onWorkerZmapInitialized);
     connect(worker, &SimulationWorker::zmapUpdated, this, &SimulateDialog::onWorkerZmapUpdated);
@@ -383,6 +408,7 @@ void SimulateDialog::onStop()
     hasStarted = false;
     setPlayIcon(false);
     pendingProgress = -1;
+    progressBar->setFormat(QStringLiteral("%p%"));
     progressBar->setValue(0);
     statusLabel->setText(tr("Stopped."));
     wallComparisonLabel->setText(tr("Wall comparison: stopped."));
@@ -432,6 +458,7 @@ void SimulateDialog::flushProgress()
 {
     if (pendingProgress < 0)
         return;
+    progressBar->setFormat(QStringLiteral("%p%"));
     progressBar->setMaximum(pendingTotal);
     progressBar->setValue(pendingProgress);
     pendingProgress = -1;

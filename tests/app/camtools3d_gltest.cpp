@@ -4,7 +4,12 @@
 // toolpath generated, listed and seen in the view.
 #include <QPointer>
 #include <QProgressDialog>
+#include <QDoubleSpinBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
 #include <QScreen>
+#include <QStatusBar>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +20,7 @@
 
 #include "cam/model/chainoperations.h"
 #include "cam/model/testrelease.h"
+#include "cam/panels/toolpathmanagerwidget.h"
 #include "cam/panels/workpiecedialog.h"
 #include "cam/panels/workpieceselectiontool.h"
 #include "cam/tools/backgroundgeneration.h"
@@ -24,6 +30,7 @@
 #include "cam/tools/flowcuttool.h"
 #include "cam/tools/restmilltool.h"
 #include "cam/tools/zleveltool.h"
+#include "canvas/backplotdialog.h"
 #include "post/toolpathcurrency.h"
 #include "simulation/dialog/simulatedialog.h"
 #include "tests/app/camtools3d.h"
@@ -45,14 +52,38 @@ protected:
         return low;
     }
 
+    // A Cavity Mill of the pocket block's floor with the library's D10,
+    // generated in the Toolpaths panel.
+    void roughPocketFloor(MainWindow& window, double stepover, std::shared_ptr<cam::CavityMillOperation>& cavity)
+    {
+        CanvasWidget* canvas = window.canvas();
+        const TopoDS_Shape block = canvas->getImportedSolids()[0].shape;
+        cavity = std::make_shared<cam::CavityMillOperation>();
+        cavity->toolId = libraryMill->id;
+        cavity->targetShape = block;
+        cavity->targetSolidIndex = 0;
+        cavity->selectedFaces = {cam3dparts::pocketFloor(block)};
+        cavity->selectedFaceIndices = cam::faceReferences(cavity->selectedFaces, canvas->getImportedSolids());
+        cavity->topOfStock = 0;
+        cavity->depth = -10;
+        cavity->stepoverPercentage = stepover;
+        canvas->addCamOperation(cavity);
+        auto* panel = window.findChild<cam::ToolpathManagerWidget*>();
+        ASSERT_NE(panel, nullptr);
+        panel->startToolpathGeneration({cavity});
+        waitFor([panel] { return !panel->currentWorker(); }, 60000);
+    }
+
     // The boss imported and seen from above.
-    void showBossFromAbove(MainWindow& window)
+    void showFromAbove(MainWindow& window, const TopoDS_Shape& part, const QString& name)
     {
         ASSERT_NO_FATAL_FAILURE(showWindow(window));
-        ASSERT_NO_FATAL_FAILURE(importPart(window, cam3dparts::boss(), "boss"));
+        ASSERT_NO_FATAL_FAILURE(importPart(window, part, name));
         window.canvas()->setCameraView(0);
         QTest::qWait(100);
     }
+    void showBossFromAbove(MainWindow& window) { showFromAbove(window, cam3dparts::boss(), "boss"); }
+    void showPocketBlockFromAbove(MainWindow& window) { showFromAbove(window, cam3dparts::pocketBlock(), "pocket"); }
 
     // Parameters from the guidance dialog, the cutter, Generate; the tool
     // ends and the selection tool is back.
@@ -266,11 +297,8 @@ TEST_F(CamTools3dTest, ARefusedZLevelBringsBackTheParametersAsEntered)
 TEST_F(CamTools3dTest, ACavityMillRefusedForItsBlankKeepsItsPicksThroughTheWorkpieceSetup)
 {
     MainWindow window;
-    ASSERT_NO_FATAL_FAILURE(showWindow(window));
-    ASSERT_NO_FATAL_FAILURE(importPart(window, cam3dparts::pocketBlock(), "pocket"));
+    ASSERT_NO_FATAL_FAILURE(showPocketBlockFromAbove(window));
     CanvasWidget* canvas = window.canvas();
-    canvas->setCameraView(0);
-    QTest::qWait(100);
     cam::WorkpieceManager offPart;
     offPart.getStock().xOrigin = 500;
     canvas->setWorkpiece(offPart);
@@ -490,27 +518,12 @@ TEST_F(CamTools3dTest, FaceClicksReachTheBodyThroughAShownToolpath)
 TEST_F(CamTools3dTest, RestMillingAfterACavityMillOnThePocketBlock)
 {
     MainWindow window;
-    ASSERT_NO_FATAL_FAILURE(showWindow(window));
+    ASSERT_NO_FATAL_FAILURE(showPocketBlockFromAbove(window));
     CanvasWidget* canvas = window.canvas();
-    ASSERT_NO_FATAL_FAILURE(importPart(window, cam3dparts::pocketBlock(), "pocket"));
-    canvas->setCameraView(0);
-    QTest::qWait(100);
 
     // The roughing before it, generated in the Toolpaths panel.
-    const TopoDS_Shape block = canvas->getImportedSolids()[0].shape;
-    auto cavity = std::make_shared<cam::CavityMillOperation>();
-    cavity->toolId = libraryMill->id;
-    cavity->targetShape = block;
-    cavity->targetSolidIndex = 0;
-    cavity->selectedFaces = {cam3dparts::pocketFloor(block)};
-    cavity->selectedFaceIndices = cam::faceReferences(cavity->selectedFaces, canvas->getImportedSolids());
-    cavity->topOfStock = 0;
-    cavity->depth = -10;
-    canvas->addCamOperation(cavity);
-    auto* panel = window.findChild<cam::ToolpathManagerWidget*>();
-    ASSERT_NE(panel, nullptr);
-    panel->startToolpathGeneration({cavity});
-    waitFor([panel] { return !panel->currentWorker(); }, 60000);
+    std::shared_ptr<cam::CavityMillOperation> cavity;
+    ASSERT_NO_FATAL_FAILURE(roughPocketFloor(window, 65.0, cavity));
     ASSERT_FALSE(cavity->toolpath.empty());
     ASSERT_FALSE(cavity->isDirty);
 
@@ -598,6 +611,78 @@ TEST_F(CamTools3dTest, FlowcutFromTheMenuShowsTheNoticeAndEscapeReturns)
     QTest::qWait(50);
     EXPECT_NE(dynamic_cast<SelectTool*>(canvas->getActiveTool()), nullptr);
     EXPECT_TRUE(managerRows(window).isEmpty());
+}
+
+// The Backplot player open on a Cavity Mill follows its regeneration from
+// Edit Operation: paused part way through, the operation's stepover changed
+// and generated again, the player plays the new toolpath and says so.
+TEST_F(CamTools3dTest, TheBackplotPlayerFollowsACavityMillRegeneratedFromItsDialog)
+{
+    MainWindow window;
+    ASSERT_NO_FATAL_FAILURE(showPocketBlockFromAbove(window));
+    CanvasWidget* canvas = window.canvas();
+    std::shared_ptr<cam::CavityMillOperation> cavity;
+    ASSERT_NO_FATAL_FAILURE(roughPocketFloor(window, 40.0, cavity));
+    auto* panel = window.findChild<cam::ToolpathManagerWidget*>();
+    const int before = int(cavity->toolpath.size()) - 1;
+    ASSERT_GT(before, 10);
+
+    // Backplot from the ribbon, Play, Pause.
+    auto* list = panel->findChild<QListWidget*>();
+    ASSERT_EQ(list->count(), 1);
+    const QPoint row = list->visualItemRect(list->item(0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row);
+    ASSERT_TRUE(ribbon::clickButton(window, "Machining", "Backplot"));
+    QPointer<cam::BackplotDialog> player = window.findChild<cam::BackplotDialog*>();
+    ASSERT_TRUE(player);
+    auto* play = player->findChild<QPushButton*>("playPause");
+    auto* header = player->findChild<QLabel*>("backplotHeader");
+    play->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->currentMove() > 3; }, 10000));
+    play->click();
+    ASSERT_FALSE(player->isPlaying());
+    const QString paused = QString("⏸ Paused — move %1 of %2").arg(player->currentMove()).arg(before);
+    EXPECT_EQ(header->text(), paused);
+    const auto shownHeader = [&](const QString& name) {
+        QTest::qWait(100);
+        const QPoint at = header->mapTo(player, QPoint(0, 0));
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(player->winId()).toImage();
+        shot.save(folder.filePath(name + ".png"));
+        return shot.copy(QRect(at, header->size()));
+    };
+    const QImage stale = shownHeader("camtools3d_backplot_paused");
+
+    // Edit Operation (a double click on its row), stepover 40 % to 20 %,
+    // Generate Toolpath.
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<CavityMillTool*>(canvas->getActiveTool()); }, 2000));
+    QPointer<CavityMillTool> tool = dynamic_cast<CavityMillTool*>(canvas->getActiveTool());
+    road::childWithText<QPushButton>(tool->guidanceDialog(), "⚙️ Parameters / Finish")->click();
+    QPointer<cam::CamOperationDialog> dialog = tool->operationDialog();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    QDoubleSpinBox* stepover = nullptr;
+    for (QDoubleSpinBox* spin : dialog->findChildren<QDoubleSpinBox*>())
+        if (spin->suffix() == " %" && spin->value() == 40.0)
+            stepover = spin;
+    ASSERT_NE(stepover, nullptr);
+    stepover->setValue(20.0);
+    ASSERT_NO_FATAL_FAILURE(generate(dialog));
+    QTest::qWait(100);
+    const int after = int(cavity->toolpath.size()) - 1;
+    ASSERT_NE(after, before);
+    ASSERT_FALSE(cavity->isDirty);
+
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->lastMoveIndex(), after);
+    EXPECT_EQ(header->text(), QString("⚡ Simulation Ready — %1 moves").arg(after));
+    EXPECT_EQ(window.statusBar()->currentMessage(),
+              QString("Backplot reloaded with the new toolpath: %1 moves.").arg(after));
+    EXPECT_NE(shownHeader("camtools3d_backplot_regenerated"), stale) << "the header on screen is the old one";
+    play->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->currentMove() > 1; }, 10000));
+    play->click();
+    EXPECT_EQ(header->text(), QString("⏸ Paused — move %1 of %2").arg(player->currentMove()).arg(after));
+    player->close();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeHalfSpace.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -172,10 +173,11 @@ TEST(ContourStockLevels, CallbackCanCancelThePreparation)
     cam::ContourStockEngine e;
     std::vector<std::size_t> seen;
     const std::string message = thrown([&] {
-        e.initialize(blank(), TopoDS_Shape(), steps(0.5, 19.5, 0.5), 0.05, [&](std::size_t bytes) {
-            seen.push_back(bytes);
-            return seen.size() < 10;
-        });
+        e.initialize(blank(), TopoDS_Shape(), steps(0.5, 19.5, 0.5), 0.05,
+                     [&](const cam::ContourStockEngine::PreparationProgress& p) {
+                         seen.push_back(p.bytes);
+                         return seen.size() < 10;
+                     });
     });
     EXPECT_EQ(message, "Contour stock preparation cancelled.");
     EXPECT_EQ(seen.size(), 10u);
@@ -183,20 +185,46 @@ TEST(ContourStockLevels, CallbackCanCancelThePreparation)
         EXPECT_GT(seen[i], seen[i - 1]);
     EXPECT_TRUE(e.getLayers().empty());
 
-    // With a target the bands report too: 40 layers and 41 bands.
+    // With a target the bands report too: 40 layers and 41 bands, counted
+    // step by step against the whole.
     std::size_t calls = 0;
     std::size_t last = 0;
-    e.initialize(blank(), box(10, 10, 1, 90, 90, 15), steps(0.5, 19.5, 0.5), 0.05, [&](std::size_t bytes) {
-        ++calls;
-        last = bytes;
-        return true;
-    });
+    e.initialize(blank(), box(10, 10, 1, 90, 90, 15), steps(0.5, 19.5, 0.5), 0.05,
+                 [&](const cam::ContourStockEngine::PreparationProgress& p) {
+                     ++calls;
+                     last = p.bytes;
+                     EXPECT_EQ(p.done, calls);
+                     EXPECT_EQ(p.total, 81u);
+                     return true;
+                 });
     EXPECT_EQ(calls, 81u);
     EXPECT_EQ(e.getLayers().size(), 40u);
     EXPECT_EQ(e.getTargetBands().size(), 41u);
     // The running estimate ends near the engine's own.
     EXPECT_GT(last, e.memoryUsage() / 2);
     EXPECT_LT(last, e.memoryUsage() * 2);
+}
+
+// Meshing the solids for their sections takes seconds on a large body: a
+// Stop meanwhile cancels there, before the first section.
+TEST(ContourStockLevels, StopWhileTheSolidsAreMeshedCancelsThePreparation)
+{
+    cam::ContourStockEngine e;
+    const TopoDS_Shape ball = BRepPrimAPI_MakeSphere(gp_Pnt(50, 50, 10), 8.0).Shape();
+    std::size_t asked = 0;
+    std::size_t sections = 0;
+    const std::string message = thrown([&] {
+        e.initialize(
+            blank(), ball, steps(0.5, 19.5, 0.5), 0.01,
+            [&](const cam::ContourStockEngine::PreparationProgress&) { return ++sections > 0; },
+            [&] { return ++asked < 3; });
+    });
+    EXPECT_EQ(message, "Contour stock preparation cancelled.");
+    // Told once, the meshing asks no more.
+    EXPECT_EQ(asked, 3u);
+    EXPECT_EQ(sections, 0u);
+    EXPECT_TRUE(e.getLayers().empty());
+    EXPECT_TRUE(e.getTargetBands().empty());
 }
 
 TEST(ContourStockLevels, TargetSectionsAndBands)

@@ -337,9 +337,11 @@ TEST(ContourStockMesh, LayersHoldTheSurfaceCompactly)
 
     // Every coordinate, normal and class of this surface, in order: how the
     // layers store it must not change a bit of what is read.
-    // The figures were read from the same cuts kept as whole triangles.
+    // The figures were read from the same cuts kept as whole triangles
+    // (the digest again once sections came from the solids' meshes, which
+    // start each outline at another corner).
     EXPECT_EQ(frame->triangles.size(), 26663u);
-    EXPECT_EQ(digest(frame), 3560294734650003074ull);
+    EXPECT_EQ(digest(frame), 13047161587857852238ull);
 
     // The layers' runs take well under a third of whole triangles' room.
     e.clearMeshCache();

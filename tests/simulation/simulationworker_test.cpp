@@ -9,6 +9,7 @@
 #include <GProp_GProps.hxx>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <QStringList>
 #include <QThread>
@@ -633,7 +634,7 @@ TEST_F(SimulationWorkerTest, StopEndsTheRunSilentlyAndPlayRunsAgain)
     EXPECT_EQ(r.count("contourFrameReady 7/7"), 1);
 }
 
-TEST_F(SimulationWorkerTest, StopDuringPreparationEndsWithoutSignals)
+TEST_F(SimulationWorkerTest, PreparationReportsItsProgressAndStopEndsItWithoutSignals)
 {
     // A ball mill over the whole height at High: some 2,000 layers, each
     // sectioned from the blank and the target.
@@ -647,17 +648,50 @@ TEST_F(SimulationWorkerTest, StopDuringPreparationEndsWithoutSignals)
     auto w = worker({op}, true);
     w->setQualityMode(SimulationWorker::High);
     w->setTargetShape(box(10, 10, 0, 90, 90, 19));
+    const QString preparing = "status: Preparing profile stock: curved-cutter Z spacing 0.010 mm (not toolpath "
+                              "stepover)...";
+
+    // A whole run reports the preparation from its first step to its last,
+    // before the legend that ends it.
+    {
+        Recorder r(*w);
+        std::vector<std::pair<int, int>> steps;
+        QStringList logBefore;
+        QObject::connect(w.get(), &SimulationWorker::preparationProgressed, &r, [&](int done, int total) {
+            steps.emplace_back(done, total);
+            logBefore = r.log;
+        });
+        w->setSpeedMultiplier(5000.0);
+        ASSERT_TRUE(r.waitForEnd());
+        w->wait();
+        ASSERT_GE(steps.size(), 2u);
+        const int total = steps.front().second;
+        // Some 2,000 layers and a band per level.
+        EXPECT_GT(total, 3000);
+        EXPECT_EQ(steps.front().first, 1);
+        EXPECT_EQ(steps.back(), std::make_pair(total, total));
+        for (std::size_t i = 1; i < steps.size(); ++i)
+            EXPECT_GT(steps[i].first, steps[i - 1].first);
+        EXPECT_EQ(logBefore.last(), preparing);
+        EXPECT_EQ(r.log.last(), "finishedSimulation");
+    }
+
+    // Stopped at its first step: it ends there, with no signal after it.
     Recorder r(*w);
-    QSignalSpy status(&r, &Recorder::logged);
+    int reports = 0;
+    QObject::connect(
+        w.get(), &SimulationWorker::preparationProgressed, w.get(),
+        [&](int, int) {
+            if (++reports == 1)
+                w->stopSim();
+        },
+        Qt::DirectConnection);
     w->play();
-    while (!r.log.contains("status: Preparing profile stock: curved-cutter Z spacing 0.010 mm (not toolpath "
-                           "stepover)..."))
-        ASSERT_TRUE(status.wait(60000));
-    w->stopSim();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->isFinished(); }, 60000));
     w->wait();
     QCoreApplication::processEvents();
-    EXPECT_EQ(r.log.last(), "status: Preparing profile stock: curved-cutter Z spacing 0.010 mm (not toolpath "
-                            "stepover)...");
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(r.log.last(), preparing);
 
     w->setQualityMode(SimulationWorker::Fast);
     ASSERT_TRUE(r.waitForEnd());

@@ -4,10 +4,12 @@
 
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStringList>
 #include <QTest>
 
 #include <memory>
@@ -115,6 +117,77 @@ TEST_F(SimulateDialogTest, StartsByItselfAndEndsShowingTheRemainingStock)
     EXPECT_EQ(text(*d, "legendLabel"),
               "Grey = raw stock | Blue = cut surfaces | No target model: finish / overcut comparison unavailable");
     EXPECT_TRUE(text(*d, "wallComparisonLabel").startsWith("Stock removal only (no target model)"));
+}
+
+// Before its first move a run prepares the layered stock, for a ball mill
+// at High quality some thousands of layers: the bar shows how far it is,
+// then the moves' progress from nought.
+TEST_F(SimulateDialogTest, TheBarShowsThePreparationOfTheStock)
+{
+    auto ball = std::make_shared<cam::BallMill>();
+    ball->id = "ball-6";
+    ball->diameter = 6.0;
+    ball->fluteLength = 25.0;
+    ball->overallLength = 60.0;
+    cam::ToolLibrary::instance().registerActiveTool(ball);
+    contour->toolId = ball->id;
+    contour->toolpath = {move(20, 50, 25, true), move(20, 50, 0.5, false), move(80, 50, 0.5, false),
+                         move(80, 50, 25, true)};
+    auto d = std::make_unique<SimulateDialog>(SimulateDialog::OperationList{contour}, box(0, 0, 0, 100, 100, 20),
+                                              std::vector<TopoDS_Shape>{});
+    d->setTargetShape(box(10, 10, 0, 90, 90, 19));
+    auto* worker = d->findChild<cam::SimulationWorker*>();
+    ASSERT_NE(worker, nullptr);
+    auto* bar = d->findChild<QProgressBar*>("progressBar");
+    // The bar after each report of the preparation and when the legend ends
+    // it (status texts and progress arrive in order, the dialog's first).
+    QStringList shown;
+    int preparingMaximum = -1;
+    QObject::connect(worker, &cam::SimulationWorker::preparationProgressed, d.get(), [&](int done, int total) {
+        shown << bar->text();
+        if (done < total)
+            preparingMaximum = bar->maximum();
+    });
+    QString preparedText;
+    int preparedValue = -1;
+    QObject::connect(worker, &cam::SimulationWorker::engineStatus, d.get(), [&](const QString& status) {
+        if (preparedValue < 0 && status.startsWith("Contour engine |")) {
+            preparedText = bar->text();
+            preparedValue = bar->value();
+        }
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preparedValue >= 0; }, 60000));
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_TRUE(shown.front().startsWith("Preparing stock ")) << shown.front().toStdString();
+    EXPECT_GT(preparingMaximum, 3000);
+    // Prepared, the bar is the moves' again and empty: a full bar is a
+    // finished run.
+    EXPECT_EQ(shown.back(), "0%");
+    EXPECT_EQ(preparedText, "0%");
+    EXPECT_EQ(preparedValue, 0);
+    d->findChild<QPushButton*>("stopButton")->click();
+    EXPECT_EQ(bar->text(), "0%");
+}
+
+// What the worker sent just before a Stop arrives after it: the stopped
+// run's status stays and its bar stays at nought.
+TEST_F(SimulateDialogTest, AStoppedRunKeepsItsBarAtNought)
+{
+    auto d = dialog();
+    QSignalSpy started(d.get(), &SimulateDialog::simulateStarted);
+    ASSERT_TRUE(started.wait(1000));
+    auto* worker = d->findChild<cam::SimulationWorker*>();
+    ASSERT_NE(worker, nullptr);
+    auto* bar = d->findChild<QProgressBar*>("progressBar");
+    d->findChild<QPushButton*>("stopButton")->click();
+    const QImage stoppedBar = bar->grab().toImage();
+    emit worker->engineStatus("Preparing contour stock / target comparison (0.010 mm tolerance)...");
+    emit worker->progressUpdated(3, 4);
+    QTest::qWait(50);
+    EXPECT_EQ(text(*d, "statusLabel"), "Stopped.");
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(bar->text(), "0%");
+    EXPECT_EQ(bar->grab().toImage(), stoppedBar) << "the bar drawn is not the stopped one";
 }
 
 TEST_F(SimulateDialogTest, SettingChangesStopAndRestartTheRun)
