@@ -29,6 +29,8 @@ RestMillTool::RestMillTool(CanvasWidget* canvas, std::shared_ptr<cam::RestMillOp
       m_operation(operation ? operation : std::make_shared<cam::RestMillOperation>()),
       m_editing(operation != nullptr)
 {
+    if (m_editing)
+        holdEdit(m_operation);
 }
 
 Quantity_NameOfColor RestMillTool::getPreviewColor() const
