@@ -131,10 +131,10 @@ void CanvasWidget::restoreSolidsState(const std::vector<SolidBodyState>& states)
         presentRestoredBody(body);
         bodies.push_back(std::move(body));
     }
-    {
+    changeBodies([this, &bodies] {
         core::CadCamDocument::CommandScope scope(m_document.get());
         m_document->setSolids(bodies);
-    }
+    });
     if (getImportedSolids().empty())
         m_nativeImportedShape.Nullify();
     rebuildSolidSnapEntities();

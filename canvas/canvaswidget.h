@@ -482,6 +482,9 @@ private:
     void afterEntitiesRemoved(const std::vector<std::size_t>& removed);
     void deleteSelection();
     void presentRestoredBody(ImportedSolidBody& body);
+    // Runs a change of the body list; the operations that machined a body it
+    // took lose their toolpath, which then leaves the view at once.
+    void changeBodies(const std::function<void()>& change);
     void refreshAfterUndo();
     void showContextMenu(const QPoint& globalPos);
     void updateSnapMarker(const geom::SnapResult& snap);

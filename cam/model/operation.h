@@ -64,6 +64,9 @@ public:
     std::vector<TopoDS_Face> protectionSheetFaces; // not saved; rebuilt from the indices
     // Saved (as "solid"/"face" objects) only for cavity and rest mills.
     std::vector<FaceReference> protectionSheetIndices;
+    // Names of deleted bodies whose faces or solid it machined: it is not
+    // regenerated until its geometry is picked again. Saved only when any.
+    std::vector<QString> deletedBodies;
     QString toolId;
     bool forceToolChange = false;
     bool programStopBefore = false;
