@@ -138,6 +138,8 @@ void CanvasWidget::restoreSolidsState(const std::vector<SolidBodyState>& states)
     if (getImportedSolids().empty())
         m_nativeImportedShape.Nullify();
     rebuildSolidSnapEntities();
+    // The workpiece's roles may have come back with the bodies: so does their look.
+    updateWorkpieceVisuals();
     if (!m_context.IsNull())
         m_context->UpdateCurrentViewer();
 }

@@ -111,7 +111,8 @@ bool names(const std::vector<cam::FaceReference>& refs, int index)
 bool BodyReferences::operator==(const BodyReferences& other) const
 {
     return faces == other.faces && sheets == other.sheets && target == other.target
-           && selectionCleared == other.selectionCleared && deletedBodies == other.deletedBodies;
+           && selectionCleared == other.selectionCleared && deletedBodies == other.deletedBodies
+           && deletedFromWholePart == other.deletedFromWholePart;
 }
 
 BodyReferences bodyReferences(cam::Operation& op)
@@ -126,6 +127,7 @@ BodyReferences bodyReferences(cam::Operation& op)
         references.selectionCleared = *fields.cleared;
     references.sheets = op.protectionSheetIndices;
     references.deletedBodies = op.deletedBodies;
+    references.deletedFromWholePart = op.deletedFromWholePart;
     return references;
 }
 
@@ -140,6 +142,7 @@ void setBodyReferences(cam::Operation& op, const BodyReferences& references)
         *fields.cleared = references.selectionCleared;
     op.protectionSheetIndices = references.sheets;
     op.deletedBodies = references.deletedBodies;
+    op.deletedFromWholePart = references.deletedFromWholePart;
 }
 
 bool WorkpieceRoles::operator==(const WorkpieceRoles& other) const
@@ -155,6 +158,9 @@ WorkpieceRoles workpieceRoles(const cam::WorkpieceManager& workpiece)
 void setWorkpieceRoles(cam::WorkpieceManager& workpiece, const WorkpieceRoles& roles,
                        const std::vector<ImportedSolidBody>& bodies)
 {
+    // Roles only: naming a part would fit the stock to it, and the stock is
+    // the user's.
+    const cam::Stock stock = workpiece.getStock();
     std::vector<TopoDS_Shape> shapes;
     std::vector<int> indices;
     QList<QString> partNames;
@@ -173,8 +179,9 @@ void setWorkpieceRoles(cam::WorkpieceManager& workpiece, const WorkpieceRoles& r
     for (int index : roles.checks)
         if (isValidSolidIndex(index, bodies))
             workpiece.addCheckShape(bodies[index].shape, index);
-    const bool blank = isValidSolidIndex(roles.blank, bodies);
-    workpiece.setBlankSolid(blank ? bodies[roles.blank].shape : TopoDS_Shape(), blank ? roles.blank : -1);
+    workpiece.setStock(stock);
+    if (roles.blank != workpiece.getBlankSolidIndex() && isValidSolidIndex(roles.blank, bodies))
+        workpiece.setBlankSolid(bodies[roles.blank].shape, roles.blank);
 }
 
 BodyRemoval beginBodyRemoval(const std::vector<ImportedSolidBody>& bodies, const std::vector<int>& map,
@@ -242,10 +249,11 @@ void finishBodyRemoval(BodyRemoval& removal, const std::vector<ImportedSolidBody
                 area->areaSelectionCleared = false;
             }
         }
-        if (!target.wholePart)
-            for (const QString& name : target.deleted)
-                if (std::find(op->deletedBodies.begin(), op->deletedBodies.end(), name) == op->deletedBodies.end())
-                    op->deletedBodies.push_back(name);
+        // Picked geometry once lost stays lost until picked again.
+        op->deletedFromWholePart = target.wholePart && (op->deletedBodies.empty() || op->deletedFromWholePart);
+        for (const QString& name : target.deleted)
+            if (std::find(op->deletedBodies.begin(), op->deletedBodies.end(), name) == op->deletedBodies.end())
+                op->deletedBodies.push_back(name);
         target.after = bodyReferences(*op);
     }
 }

@@ -18,6 +18,7 @@ struct BodyReferences {
     int target = -1;
     bool selectionCleared = false; // contour area: no surface chosen
     std::vector<QString> deletedBodies;
+    bool deletedFromWholePart = false;
 
     bool operator==(const BodyReferences& other) const;
 };
@@ -63,10 +64,10 @@ BodyRemoval beginBodyRemoval(const std::vector<ImportedSolidBody>& bodies, const
                              const cam::WorkpieceManager& workpiece,
                              const std::vector<std::shared_ptr<cam::Operation>>& operations);
 
-// After the renumbering: those operations lose their toolpath. One on
-// picked geometry keeps the deleted bodies' names and is refused until it
-// is picked again; a whole-part one is left to take the part's bodies as
-// they are at its next generation. The state left is recorded.
+// After the renumbering: those operations lose their toolpath and keep the
+// deleted bodies' names. One on picked geometry is refused until it is
+// picked again; a whole-part one is left to take the part's bodies as they
+// are at its next generation. The state left is recorded.
 void finishBodyRemoval(BodyRemoval& removal, const std::vector<ImportedSolidBody>& bodies,
                        const cam::WorkpieceManager& workpiece);
 

@@ -108,6 +108,7 @@ void readCommonKeys(cam::Operation& op, const QJsonObject& o, QSet<QString>& use
     for (const QJsonValue& name : json::array(o, L("deletedBodies")))
         if (name.isString())
             op.deletedBodies.push_back(name.toString());
+    op.deletedFromWholePart = !op.deletedBodies.empty() && json::boolean(o, L("deletedFromWholePart"));
 }
 
 void rebuildHolePoints(cam::DrillOperation& drill)
@@ -207,6 +208,7 @@ QJsonObject writeOperationRecord(const cam::Operation& op, bool withMoves)
         for (const QString& name : op.deletedBodies)
             names.append(name);
         o.insert(L("deletedBodies"), names);
+        o.insert(L("deletedFromWholePart"), op.deletedFromWholePart);
     }
     if (op.type == cam::OperationType::Transform)
         records::writeTransformParameters(op, o);

@@ -19,7 +19,7 @@ QString tr(const char* text)
     return QCoreApplication::translate("cam::ToolpathManagerWidget", text);
 }
 
-QString deletedBodiesRefusal(const std::vector<QString>& names)
+QString quotedNames(const std::vector<QString>& names)
 {
     constexpr std::size_t kNamed = 3;
     QStringList quoted;
@@ -27,19 +27,36 @@ QString deletedBodiesRefusal(const std::vector<QString>& names)
         quoted.append(QStringLiteral("\"%1\"").arg(names[i]));
     if (names.size() > kNamed)
         quoted.append(tr("%1 more").arg(names.size() - kNamed));
+    return quoted.join(QStringLiteral(", "));
+}
+
+// A whole-part operation with nothing to machine, naming the bodies it
+// machined that were deleted.
+QString noPartRefusal(const std::vector<QString>& deleted)
+{
+    if (deleted.empty())
+        return tr("Full Solid finds no body to machine: the workpiece names no part, and every body left is its "
+                  "blank, a check solid or a sheet. Name a part in the Workpiece set-up, or pick faces.");
+    if (deleted.size() == 1)
+        return tr("Full Solid finds no body to machine: the body %1 it machined was deleted, and every body left "
+                  "is the blank, a check solid or a sheet. Name a part in the Workpiece set-up, pick faces, or "
+                  "undo the delete.")
+            .arg(quotedNames(deleted));
+    return tr("Full Solid finds no body to machine: the bodies %1 it machined were deleted, and every body left "
+              "is the blank, a check solid or a sheet. Name a part in the Workpiece set-up, pick faces, or undo "
+              "the delete.")
+        .arg(quotedNames(deleted));
+}
+
+QString deletedBodiesRefusal(const std::vector<QString>& names)
+{
     if (names.size() == 1)
         return tr("It machines the body %1, which was deleted. Pick its geometry again (Edit Operation) or undo "
                   "the delete.")
-            .arg(quoted.front());
+            .arg(quotedNames(names));
     return tr("It machines the bodies %1, which were deleted. Pick its geometry again (Edit Operation) or undo "
               "the delete.")
-        .arg(quoted.join(QStringLiteral(", ")));
-}
-
-QString noPartRefusal()
-{
-    return tr("Full Solid finds no body to machine: the workpiece names no part, and every body left is its "
-              "blank, a check solid or a sheet. Name a part in the Workpiece set-up, or pick faces.");
+        .arg(quotedNames(names));
 }
 
 } // namespace
@@ -48,8 +65,9 @@ QString prepareRunTarget(Operation& op, const std::vector<ImportedSolidBody>& bo
                          const WorkpieceManager& workpiece, const TopoDS_Shape& importedShape)
 {
     // What it machined is gone: anything else would be machined in its place.
-    if (!op.deletedBodies.empty())
+    if (!op.deletedBodies.empty() && !op.deletedFromWholePart)
         return deletedBodiesRefusal(op.deletedBodies);
+    const std::vector<QString>& deleted = op.deletedBodies;
 
     const auto bodyFor = [&](int index, bool usePart) -> TopoDS_Shape {
         if (usePart && workpiece.hasPart())
@@ -64,7 +82,7 @@ QString prepareRunTarget(Operation& op, const std::vector<ImportedSolidBody>& bo
     const auto target = [&](TopoDS_Shape& shape, int index, bool usePart) {
         if (shape.IsNull())
             shape = bodyFor(index, usePart);
-        return shape.IsNull() && !bodies.empty() ? noPartRefusal() : QString();
+        return shape.IsNull() && !bodies.empty() ? noPartRefusal(deleted) : QString();
     };
 
     if (auto* cavity = dynamic_cast<CavityMillOperation*>(&op)) {
@@ -85,7 +103,7 @@ QString prepareRunTarget(Operation& op, const std::vector<ImportedSolidBody>& bo
             && !bodies.empty()) {
             const PartSolids part = modelPartSolids(workpiece, bodies);
             if (part.shape.IsNull())
-                return noPartRefusal();
+                return noPartRefusal(deleted);
             for (int index : part.solidIndices) {
                 int face = 0;
                 for (TopExp_Explorer it(bodies[static_cast<std::size_t>(index)].shape, TopAbs_FACE); it.More();

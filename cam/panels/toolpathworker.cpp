@@ -436,6 +436,7 @@ void ToolpathWorker::run()
             op->isDirty = false;
             // Generated on what it holds now: nothing it machines is missing.
             op->deletedBodies.clear();
+            op->deletedFromWholePart = false;
             ++succeeded;
             emit operationFinished(op, true, QString());
         } else {

@@ -208,9 +208,9 @@ TEST(DocumentSolids, ATargetOfEverySolidFollowsTheBodiesLeft)
     }
 }
 
-// A deleted body takes the toolpaths of what machines it. An operation on
-// its picked faces keeps the body's name, to be refused until picked again;
-// one on the whole part (Full Solid) is left to take the part's bodies.
+// A deleted body takes the toolpaths of what machines it, which keep its
+// name: one on picked faces is refused until picked again, one on the whole
+// part (Full Solid) is left to take the part's bodies.
 // Bringing the same bodies back gives every reference and the workpiece's
 // roles back, except where they were changed meanwhile.
 TEST(DocumentSolids, ADeletedBodyTakesWhatMachinesItAndItsReturnGivesItBack)
@@ -241,6 +241,10 @@ TEST(DocumentSolids, ADeletedBodyTakesWhatMachinesItAndItsReturnGivesItBack)
     elsewhere->selectedFaceIndices = {{0, 1}};
     elsewhere->targetSolidIndex = 0;
     doc.setOperations({picked, fullSolid, wholeArea, pickedArea, elsewhere});
+    cam::Stock stock = doc.getWorkpiece().getStock();
+    stock.method = 0;
+    stock.xLength = 77;
+    doc.getWorkpiece().setStock(stock);
     const std::vector<std::vector<cam::FaceReference>> faces{
         picked->selectedFaceIndices, wholeArea->selectedFaceIndices, pickedArea->selectedFaceIndices};
 
@@ -250,11 +254,14 @@ TEST(DocumentSolids, ADeletedBodyTakesWhatMachinesItAndItsReturnGivesItBack)
         EXPECT_TRUE(op->toolpath.empty());
         EXPECT_TRUE(op->isDirty);
     }
-    EXPECT_EQ(picked->deletedBodies, std::vector<QString>{"B"});
-    EXPECT_EQ(pickedArea->deletedBodies, std::vector<QString>{"B"});
-    EXPECT_TRUE(fullSolid->deletedBodies.empty());
+    for (const cam::Operation* op : std::initializer_list<const cam::Operation*>{picked.get(), fullSolid.get(),
+                                                                                 wholeArea.get(), pickedArea.get()})
+        EXPECT_EQ(op->deletedBodies, std::vector<QString>{"B"});
+    EXPECT_FALSE(picked->deletedFromWholePart);
+    EXPECT_FALSE(pickedArea->deletedFromWholePart);
+    EXPECT_TRUE(fullSolid->deletedFromWholePart);
+    EXPECT_TRUE(wholeArea->deletedFromWholePart);
     EXPECT_EQ(fullSolid->targetSolidIndex, -1);
-    EXPECT_TRUE(wholeArea->deletedBodies.empty());
     EXPECT_TRUE(wholeArea->selectedFaceIndices.empty()) << "every face of the part at its next generation";
     EXPECT_FALSE(wholeArea->areaSelectionCleared);
     EXPECT_EQ(wholeArea->targetSolidIndex, -1);
@@ -268,6 +275,8 @@ TEST(DocumentSolids, ADeletedBodyTakesWhatMachinesItAndItsReturnGivesItBack)
     EXPECT_TRUE(picked->deletedBodies.empty());
     EXPECT_TRUE(picked->targetShape.IsSame(abc.bodies[1].shape));
     EXPECT_EQ(fullSolid->targetSolidIndex, 1);
+    EXPECT_TRUE(fullSolid->deletedBodies.empty());
+    EXPECT_FALSE(fullSolid->deletedFromWholePart);
     EXPECT_EQ(wholeArea->selectedFaceIndices, faces[1]);
     EXPECT_EQ(pickedArea->selectedFaceIndices, faces[2]);
     EXPECT_FALSE(pickedArea->areaSelectionCleared);
@@ -275,6 +284,8 @@ TEST(DocumentSolids, ADeletedBodyTakesWhatMachinesItAndItsReturnGivesItBack)
     EXPECT_EQ(doc.getWorkpiece().getPartSolidIndices(), std::vector<int>{1});
     EXPECT_TRUE(doc.getWorkpiece().getPartShape().IsSame(abc.bodies[1].shape));
     EXPECT_EQ(doc.getWorkpiece().getCheckSolidIndices(), std::vector<int>{2});
+    EXPECT_EQ(doc.getWorkpiece().getStock().method, 0) << "the stock as it was set";
+    EXPECT_DOUBLE_EQ(doc.getWorkpiece().getStock().xLength, 77.0);
 
     // Deleted again, and one of them picked anew before the undo.
     doc.removeSolid(1);

@@ -126,9 +126,11 @@ TEST(OperationRecords, DeletedBodiesRoundTripAndOnlyWhenAny)
     cam::CavityMillOperation op;
     EXPECT_FALSE(core::writeOperationRecord(op).contains("deletedBodies"));
     op.deletedBodies = {QStringLiteral("linkrods"), QStringLiteral("Body 2")};
+    op.deletedFromWholePart = true;
     const auto back = read(core::writeOperationRecord(op));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->deletedBodies, op.deletedBodies);
+    EXPECT_TRUE(back->deletedFromWholePart);
     const auto odd = read(obj(R"({"type":8,"deletedBodies":["rod",3,null]})"));
     ASSERT_TRUE(odd);
     EXPECT_EQ(odd->deletedBodies, std::vector<QString>{QStringLiteral("rod")});

@@ -51,7 +51,18 @@ TEST(RunTargets, FullSolidTakesThePartRuleNowAndSaysWhenItGivesNothing)
         }
     }
 
-    // A deleted body it machined is named before anything is looked for.
+    // The part it machined was deleted: named when nothing is left.
+    cam::CavityMillOperation lostPart;
+    lostPart.deletedBodies = {"linkrods"};
+    lostPart.deletedFromWholePart = true;
+    EXPECT_EQ(cam::prepareRunTarget(lostPart, checkOnly, checkOnlyWorkpiece, TopoDS_Shape()),
+              "Full Solid finds no body to machine: the body \"linkrods\" it machined was deleted, and every body "
+              "left is the blank, a check solid or a sheet. Name a part in the Workpiece set-up, pick faces, or "
+              "undo the delete.");
+    EXPECT_EQ(cam::prepareRunTarget(lostPart, withPart, workpiece, TopoDS_Shape()), QString());
+    EXPECT_TRUE(lostPart.targetShape.IsSame(withPart[0].shape)) << "the part rule's body now";
+
+    // Picked geometry on a deleted body is named before anything is looked for.
     cam::RestMillOperation rest;
     rest.deletedBodies = {"A", "B"};
     EXPECT_EQ(cam::prepareRunTarget(rest, withPart, workpiece, TopoDS_Shape()),
