@@ -42,6 +42,16 @@ TopoDS_Shape sheet(double z)
 // Three bodies A, B, C with B as the part, C as check solid.
 struct Abc {
     std::vector<ImportedSolidBody> bodies{body(box(0), "A"), body(box(20), "B"), body(box(40), "C")};
+
+    // The bodies in the document, B its part and C its check solid.
+    void setUp(CadCamDocument& doc) const
+    {
+        doc.setSolids(bodies);
+        cam::WorkpieceManager wp;
+        wp.setPartShape(bodies[1].shape, 1, QStringLiteral("B"));
+        wp.addCheckShape(bodies[2].shape, 2);
+        doc.setWorkpiece(wp);
+    }
 };
 
 } // namespace
@@ -149,11 +159,7 @@ TEST(DocumentSolids, DeletingABodyKeepsThePartOnItsBody)
 {
     CadCamDocument doc;
     Abc abc;
-    doc.setSolids(abc.bodies);
-    cam::WorkpieceManager wp;
-    wp.setPartShape(abc.bodies[1].shape, 1, QStringLiteral("B"));
-    wp.addCheckShape(abc.bodies[2].shape, 2);
-    doc.setWorkpiece(wp);
+    abc.setUp(doc);
     auto cavity = std::make_shared<cam::CavityMillOperation>();
     cavity->selectedFaceIndices = {{2, 1}, {1, 0}};
     cavity->targetSolidIndex = 2;
@@ -217,11 +223,7 @@ TEST(DocumentSolids, ADeletedBodyTakesWhatMachinesItAndItsReturnGivesItBack)
 {
     CadCamDocument doc;
     Abc abc;
-    doc.setSolids(abc.bodies);
-    cam::WorkpieceManager wp;
-    wp.setPartShape(abc.bodies[1].shape, 1, QStringLiteral("B"));
-    wp.addCheckShape(abc.bodies[2].shape, 2);
-    doc.setWorkpiece(wp);
+    abc.setUp(doc);
     const auto generated = [](auto op) {
         op->toolpath.resize(3);
         op->isDirty = false;

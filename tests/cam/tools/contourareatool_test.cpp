@@ -38,6 +38,19 @@ protected:
         return tool;
     }
 
+    // A new operation on the boss top, its parameters open.
+    ContourAreaTool* startOnTheBossTop()
+    {
+        const TopoDS_Shape boss = cam3dparts::boss();
+        addBody(boss);
+        ContourAreaTool* tool = start();
+        if (!tool)
+            return nullptr;
+        tool->addOrToggleFace(cam3dparts::bossTop(boss));
+        tool->onOpenParameters();
+        return tool;
+    }
+
     static int surfaceRows(ContourAreaTool& tool)
     {
         auto* table = tool.operationDialog()->findChild<QTableWidget*>("areaGeometryTable");
@@ -122,13 +135,9 @@ TEST_F(ContourAreaToolTest, GenerationRefusesWhatItCannotMachine)
 // the parameters again with the values entered and the face still picked.
 TEST_F(ContourAreaToolTest, ARefusalBringsBackTheParametersAsEntered)
 {
-    const TopoDS_Shape boss = cam3dparts::boss();
-    addBody(boss);
-    ContourAreaTool* tool = start();
+    ContourAreaTool* tool = startOnTheBossTop();
     ASSERT_TRUE(tool);
     const std::shared_ptr<cam::ContourAreaOperation> op = tool->operation();
-    tool->addOrToggleFace(cam3dparts::bossTop(boss));
-    tool->onOpenParameters();
     cam::CamOperationDialog* dialog = tool->operationDialog();
     ASSERT_TRUE(dialog);
     auto* steep = dialog->findChild<QDoubleSpinBox*>("areaSteepStepdown");
@@ -178,14 +187,10 @@ TEST_F(ContourAreaToolTest, ARefusalBringsBackTheParametersAsEntered)
 
 TEST_F(ContourAreaToolTest, TheBossTopIsFinishedBehindTheProgressDialogAndAddedOnce)
 {
-    const TopoDS_Shape boss = cam3dparts::boss();
-    addBody(boss);
-    ContourAreaTool* tool = start();
+    ContourAreaTool* tool = startOnTheBossTop();
     ASSERT_TRUE(tool);
     const std::shared_ptr<cam::ContourAreaOperation> op = tool->operation();
-    tool->addOrToggleFace(cam3dparts::bossTop(boss));
     op->toolId = ballMill6->id;
-    tool->onOpenParameters();
 
     // Held until the runner's first status has reached the label.
     holdRuns();
