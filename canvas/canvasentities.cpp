@@ -279,6 +279,19 @@ void CanvasWidget::deleteSelection()
     }
 }
 
+void CanvasWidget::changeBodies(const std::function<void()>& change)
+{
+    const auto generated = [this] {
+        const std::vector<std::shared_ptr<cam::Operation>>& operations = getCamOperations();
+        return std::count_if(operations.begin(), operations.end(),
+                             [](const std::shared_ptr<cam::Operation>& op) { return op && !op->toolpath.empty(); });
+    };
+    const auto before = generated();
+    change();
+    if (generated() < before)
+        updateToolpathAIS();
+}
+
 void CanvasWidget::eraseSolidBody(int index)
 {
     std::vector<ImportedSolidBody>& solids = getImportedSolids();
@@ -287,9 +300,11 @@ void CanvasWidget::eraseSolidBody(int index)
     const opencascade::handle<AIS_Shape> shape = solids[index].aisShape;
     if (!m_context.IsNull() && !shape.IsNull())
         m_context->Remove(shape, true);
-    m_document->removeSolid(index);
+    changeBodies([this, index] { m_document->removeSolid(index); });
     if (getImportedSolids().empty())
         m_nativeImportedShape.Nullify();
+    // The operations that machined it are marked at once.
+    emit camOperationsLoaded(getCamOperations());
 }
 
 bool CanvasWidget::eraseSelectedSolidBodies()

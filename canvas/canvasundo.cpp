@@ -199,13 +199,15 @@ void CanvasWidget::restoreSolidsState(const std::vector<SolidBodyState>& states)
         presentRestoredBody(body);
         bodies.push_back(std::move(body));
     }
-    {
+    changeBodies([this, &bodies] {
         core::CadCamDocument::CommandScope scope(m_document.get());
         m_document->setSolids(bodies);
-    }
+    });
     if (getImportedSolids().empty())
         m_nativeImportedShape.Nullify();
     rebuildSolidSnapEntities();
+    // The workpiece's roles may have come back with the bodies: so does their look.
+    updateWorkpieceVisuals();
     if (!m_context.IsNull())
         m_context->UpdateCurrentViewer();
 }

@@ -508,6 +508,9 @@ private:
     void afterEntitiesRemoved(const std::vector<std::size_t>& removed);
     void deleteSelection();
     void presentRestoredBody(ImportedSolidBody& body);
+    // Runs a change of the body list; the operations that machined a body it
+    // took lose their toolpath, which then leaves the view at once.
+    void changeBodies(const std::function<void()>& change);
     void refreshAfterUndo();
     // The snapshot of pushUndoState; returns the step's serial.
     std::uint64_t pushSnapshotStep();

@@ -12,6 +12,7 @@
 #include "cam/generation3d/contourareabinding.h"
 #include "cam/model/partsolids.h"
 #include "cam/model/surfaceoperations.h"
+#include "document/deletedbodies.h"
 #include "document/levelsmanager.h"
 #include "document/solidreferences.h"
 
@@ -191,6 +192,23 @@ void CadCamDocument::clearSolids()
 
 void CadCamDocument::replaceSolids(const std::vector<ImportedSolidBody>& solids, const std::vector<int>& map)
 {
+    // Before anything is renumbered: what a deletion takes, and what the
+    // deletion that this change brings back took, where it is unchanged since.
+    BodyRemoval removal = beginBodyRemoval(m_solids, map, m_workpiece, m_operations);
+    const int undone = undoneRemoval(m_bodyRemovals, m_solids, solids);
+    std::vector<std::pair<std::shared_ptr<cam::Operation>, BodyReferences>> givenBack;
+    bool rolesGivenBack = false;
+    if (undone >= 0) {
+        const BodyRemoval& taken = m_bodyRemovals[static_cast<std::size_t>(undone)];
+        rolesGivenBack = workpieceRoles(m_workpiece) == taken.workpieceAfter;
+        for (const BodyRemoval::Target& target : taken.targets) {
+            const std::shared_ptr<cam::Operation> op = target.operation.lock();
+            if (op && std::find(m_operations.begin(), m_operations.end(), op) != m_operations.end()
+                && bodyReferences(*op) == target.after)
+                givenBack.emplace_back(op, target.before);
+        }
+    }
+
     bool listChanged = solids.size() < m_solids.size();
     for (std::size_t i = 0; !listChanged && i < solids.size() && i < m_solids.size(); ++i)
         listChanged = !solids[i].shape.IsSame(m_solids[i].shape);
@@ -258,6 +276,15 @@ void CadCamDocument::replaceSolids(const std::vector<ImportedSolidBody>& solids,
         m_workpiece.resetIPW();
         emit workpieceChanged(m_workpiece);
     }
+    if (rolesGivenBack) {
+        const WorkpieceRoles& before = m_bodyRemovals[static_cast<std::size_t>(undone)].workpieceBefore;
+        if (!(workpieceRoles(m_workpiece) == before)) {
+            setWorkpieceRoles(m_workpiece, before, m_solids);
+            m_workpiece.resetIPW();
+            partChanged = true;
+            emit workpieceChanged(m_workpiece);
+        }
+    }
 
     m_stock = m_workpiece.getStock();
     if (partChanged || blankChanged)
@@ -266,6 +293,20 @@ void CadCamDocument::replaceSolids(const std::vector<ImportedSolidBody>& solids,
     bool referencesMoved = false;
     for (const auto& op : m_operations)
         referencesMoved = remapSolidReferences(*op, map) || referencesMoved;
+    if (!removal.before.empty()) {
+        finishBodyRemoval(removal, m_solids, m_workpiece);
+        m_bodyRemovals.push_back(std::move(removal));
+        // As many as the undo history holds.
+        constexpr std::size_t kKeptRemovals = 50;
+        if (m_bodyRemovals.size() > kKeptRemovals)
+            m_bodyRemovals.erase(m_bodyRemovals.begin());
+    } else if (undone >= 0) {
+        for (const auto& [op, references] : givenBack)
+            setBodyReferences(*op, references);
+        referencesMoved = referencesMoved || !givenBack.empty();
+        // Later removals were made on the list that is gone now.
+        m_bodyRemovals.erase(m_bodyRemovals.begin() + undone, m_bodyRemovals.end());
+    }
     if (listChanged || partChanged || checkChanged || blankChanged || referencesMoved) {
         revisitOperations();
         emit operationsChanged();
@@ -469,6 +510,7 @@ void CadCamDocument::clearAll()
 {
     m_entities.clear();
     m_solids.clear();
+    m_bodyRemovals.clear();
     m_operations.clear();
     m_documentTools.clear();
     m_stock = cam::Stock();

@@ -12,6 +12,7 @@
 #include "cam/model/stock.h"
 #include "cam/model/tool.h"
 #include "cam/model/workpiecemanager.h"
+#include "document/deletedbodies.h"
 #include "geometry/chain.h"
 #include "geometry/geometry.h"
 #include "geometry/importedsolidbody.h"
@@ -163,6 +164,8 @@ private:
     cam::WorkpieceManager m_workpiece;
     QJsonObject m_sheetDetails;
     QUndoStack* m_undoStack = nullptr;
+    // What the latest body deletions took, newest last, for their undo.
+    std::vector<BodyRemoval> m_bodyRemovals;
 
     bool m_changedOutsideUndo = false;
     int m_commandDepth = 0;

@@ -105,6 +105,10 @@ void readCommonKeys(cam::Operation& op, const QJsonObject& o, QSet<QString>& use
     op.isVisible = json::boolean(o, L("isVisible"));
     op.forceToolChange = json::boolean(o, L("forceToolChange"));
     op.programStopBefore = json::boolean(o, L("programStopBefore"));
+    for (const QJsonValue& name : json::array(o, L("deletedBodies")))
+        if (name.isString())
+            op.deletedBodies.push_back(name.toString());
+    op.deletedFromWholePart = !op.deletedBodies.empty() && json::boolean(o, L("deletedFromWholePart"));
 }
 
 void rebuildHolePoints(cam::DrillOperation& drill)
@@ -199,6 +203,13 @@ QJsonObject writeOperationRecord(const cam::Operation& op, bool withMoves)
     o.insert(L("isVisible"), op.isVisible);
     o.insert(L("forceToolChange"), op.forceToolChange);
     o.insert(L("programStopBefore"), op.programStopBefore);
+    if (!op.deletedBodies.empty()) {
+        QJsonArray names;
+        for (const QString& name : op.deletedBodies)
+            names.append(name);
+        o.insert(L("deletedBodies"), names);
+        o.insert(L("deletedFromWholePart"), op.deletedFromWholePart);
+    }
     if (op.type == cam::OperationType::Transform)
         records::writeTransformParameters(op, o);
     o.insert(L("toolpathFlagsVersion"), 1);

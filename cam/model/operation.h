@@ -64,6 +64,12 @@ public:
     std::vector<TopoDS_Face> protectionSheetFaces; // not saved; rebuilt from the indices
     // Saved (as "solid"/"face" objects) only for cavity and rest mills.
     std::vector<FaceReference> protectionSheetIndices;
+    // Names of deleted bodies whose faces or solid it machined: it is not
+    // regenerated until its geometry is picked again, unless it machined
+    // the whole part (Full Solid), when it takes the part's bodies as they
+    // are at its next generation. Saved only when any.
+    std::vector<QString> deletedBodies;
+    bool deletedFromWholePart = false;
     QString toolId;
     bool forceToolChange = false;
     bool programStopBefore = false;

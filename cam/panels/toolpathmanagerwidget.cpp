@@ -27,6 +27,7 @@
 #include "cam/model/toollibrary.h"
 #include "cam/model/toolusage.h"
 #include "cam/panels/drawingmatcher.h"
+#include "cam/panels/runtargets.h"
 #include "cam/panels/toolpathcanvas.h"
 #include "cam/panels/toolpathtransformdialog.h"
 #include "geometry/chain.h"
@@ -663,53 +664,31 @@ void ToolpathManagerWidget::startToolpathGeneration(const std::vector<std::share
         m_worker = nullptr;
     }
 
+    // Operations that cannot be given what they machine fail in the run
+    // with the reason, in their turn.
+    std::vector<std::pair<std::shared_ptr<Operation>, QString>> refusals;
     if (m_canvas) {
         std::vector<ImportedSolidBody>& bodies = m_canvas->importedSolids();
         const WorkpieceManager workpiece = m_canvas->workpiece();
-        auto bodyFor = [&](int index, bool usePart) -> TopoDS_Shape {
-            if (usePart && workpiece.hasPart())
-                return workpiece.getPartShape();
-            if (index >= 0 && index < static_cast<int>(bodies.size()))
-                return bodies[static_cast<std::size_t>(index)].shape;
-            if (bodies.empty())
-                return m_canvas->nativeImportedShape();
-            return bodies.front().shape;
-        };
+        const TopoDS_Shape importedShape = m_canvas->nativeImportedShape();
         for (const auto& op : run) {
-            QString title;
+            const QString title = op->type == OperationType::ContourArea ? tr("Contour Area geometry")
+                                                                         : tr("Sheet Surface Protection");
+            QString failure;
             try {
-                if (auto c = std::dynamic_pointer_cast<CavityMillOperation>(op)) {
-                    title = tr("Sheet Surface Protection");
-                    rebindRoughingSheets(*c, bodies);
-                    if (c->targetShape.IsNull())
-                        c->targetShape = bodyFor(c->targetSolidIndex, true);
-                } else if (auto r = std::dynamic_pointer_cast<RestMillOperation>(op)) {
-                    title = tr("Sheet Surface Protection");
-                    rebindRoughingSheets(*r, bodies);
-                    if (r->targetShape.IsNull())
-                        r->targetShape = bodyFor(r->targetSolidIndex, true);
-                } else if (auto z = std::dynamic_pointer_cast<ZLevelProfileOperation>(op)) {
-                    if (z->targetShape.IsNull())
-                        z->targetShape = bodyFor(z->targetSolidIndex, false);
-                } else if (auto f = std::dynamic_pointer_cast<FlowcutOperation>(op)) {
-                    if (f->targetShape.IsNull())
-                        f->targetShape = bodyFor(f->targetSolidIndex, false);
-                } else if (auto a = std::dynamic_pointer_cast<ContourAreaOperation>(op)) {
-                    title = tr("Contour Area geometry");
-                    rebindContourAreaGeometry(*a, bodies);
-                }
+                const QString refusal = prepareRunTarget(*op, bodies, workpiece, importedShape);
+                if (!refusal.isEmpty())
+                    refusals.emplace_back(op, refusal);
             } catch (const std::exception& e) {
+                failure = QString::fromUtf8(e.what());
+            } catch (const Standard_Failure& e) {
+                failure = tr("Geometry kernel failure: ") + QString::fromUtf8(e.GetMessageString());
+            }
+            if (!failure.isEmpty()) {
                 op->toolpath.clear();
                 op->isDirty = true;
                 updateList();
-                ui::Prompter::warning(this, title, QString::fromUtf8(e.what()));
-                return;
-            } catch (const Standard_Failure& failure) {
-                op->toolpath.clear();
-                op->isDirty = true;
-                updateList();
-                ui::Prompter::warning(this, title,
-                                      tr("Geometry kernel failure: ") + QString::fromUtf8(failure.GetMessageString()));
+                ui::Prompter::warning(this, title, QStringLiteral("%1: %2").arg(listedName(*op), failure));
                 return;
             }
         }
@@ -731,13 +710,15 @@ void ToolpathManagerWidget::startToolpathGeneration(const std::vector<std::share
         worker->setCavityWorkpiece(workpiece.getStock(), workpiece.getBlankShape());
     if (m_workerHook)
         worker->setBeforeOperationHook(m_workerHook);
+    for (const auto& [op, refusal] : refusals)
+        worker->refuse(op, refusal);
     QPointer<ToolpathWorker> guard(worker);
     auto reasons = std::make_shared<QStringList>();
     connect(worker, &ToolpathWorker::progress, this, &ToolpathManagerWidget::onProgress);
     connect(worker, &ToolpathWorker::operationFinished, this,
             [this, guard, reasons](std::shared_ptr<cam::Operation> op, bool ok, const QString& message) {
                 if (!ok)
-                    reasons->append(QStringLiteral("%1: %2").arg(op ? op->name : QString(), message));
+                    reasons->append(QStringLiteral("%1: %2").arg(op ? listedName(*op) : QString(), message));
                 onOperationFinished(guard, op, ok, message);
             });
     connect(worker, &ToolpathWorker::allFinished, this, [this, guard, reasons](int succeeded, int failed) {
@@ -745,6 +726,15 @@ void ToolpathManagerWidget::startToolpathGeneration(const std::vector<std::share
     });
     m_worker = worker;
     worker->start(QThread::InheritPriority);
+}
+
+QString ToolpathManagerWidget::listedName(const Operation& op)
+{
+    const auto& list = operations();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i] && (list[i].get() == &op || list[i]->id == op.id))
+            return QStringLiteral("[%1] %2").arg(i + 1).arg(list[i]->name);
+    return op.name;
 }
 
 void ToolpathManagerWidget::onProgress(int current, int total, const QString& name)

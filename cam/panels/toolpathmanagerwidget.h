@@ -123,12 +123,14 @@ private:
     bool runTransformDialog(TransformOperation& transform);
     std::vector<std::shared_ptr<Operation>> transformRun(const TransformOperation& transform);
     void requestEdit(int index);
+    // The operation as its row names it: "[<row>] <name>".
+    QString listedName(const Operation& op);
     bool outputList(bool allWithoutSelection, std::vector<std::shared_ptr<Operation>>& output);
 
     void onProgress(int current, int total, const QString& name);
     void onOperationFinished(const QPointer<ToolpathWorker>& worker, const std::shared_ptr<Operation>& result,
                              bool ok, const QString& message);
-    // `reasons` holds "<name>: <message>" for each failed operation of the run.
+    // `reasons` holds "[<row>] <name>: <message>" for each failed operation of the run.
     void onAllFinished(const QPointer<ToolpathWorker>& worker, int succeeded, int failed,
                        const QStringList& reasons);
 

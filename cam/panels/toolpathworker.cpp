@@ -195,6 +195,13 @@ ToolpathWorker::~ToolpathWorker()
     (void)m_runEnded.load(std::memory_order_acquire);
 }
 
+void ToolpathWorker::refuse(const std::shared_ptr<Operation>& operation, const QString& text)
+{
+    for (RunEntry& entry : m_entries)
+        if (entry.source && entry.source == operation)
+            entry.refusal = text;
+}
+
 void ToolpathWorker::setCavityWorkpiece(const Stock& stock, const TopoDS_Shape& shape)
 {
     m_cavityStock = stock;
@@ -377,6 +384,10 @@ void ToolpathWorker::run()
             emit operationFinished(op, false, text);
         };
 
+        if (!entry.refusal.isEmpty()) {
+            fail(entry.refusal);
+            continue;
+        }
         if (unavailableInTestRelease(op->type)) {
             fail(testReleaseUnavailableMessage());
             continue;
@@ -428,6 +439,9 @@ void ToolpathWorker::run()
             error = cancelledMessage();
         if (ok) {
             op->isDirty = false;
+            // Generated on what it holds now: nothing it machines is missing.
+            op->deletedBodies.clear();
+            op->deletedFromWholePart = false;
             ++succeeded;
             emit operationFinished(op, true, QString());
         } else {

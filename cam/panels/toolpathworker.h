@@ -43,6 +43,10 @@ public:
     // what the run produced; their cutters are copied here.
     void setOperationHistory(const std::vector<std::shared_ptr<Operation>>& operations);
 
+    // Before start(): the operation of the run list fails with `text` when
+    // its turn comes, without being generated.
+    void refuse(const std::shared_ptr<Operation>& operation, const QString& text);
+
     // Any thread, any time: the run stops before its next operation.
     void cancel();
     bool isCancelled() const;
@@ -103,6 +107,7 @@ private:
         std::shared_ptr<Tool> cutter;      // a copy; null when the library has none
         std::shared_ptr<Tool> libraryTool; // what the library gave; a save swaps in a new object
         QJsonObject record;                // the source's record when the worker was built
+        QString refusal;                   // fails without generating when set
     };
 
     // Throws std::runtime_error with the text for the user.

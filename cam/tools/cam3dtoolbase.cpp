@@ -91,6 +91,7 @@ void CAM3DToolBase::keyPressEvent(QKeyEvent* event)
         return;
     switch (event->key()) {
     case Qt::Key_Escape:
+        m_edit.restore();
         onDeactivate();
         emit toolFinished();
         break;
@@ -411,6 +412,7 @@ cam::CamOperationDialog* CAM3DToolBase::ensureOperationDialog(const std::shared_
     connect(m_operationDialog, &cam::CamOperationDialog::generateToolpathRequested, this,
             [this] { onGenerateToolpath(); });
     connect(m_operationDialog, &QDialog::rejected, this, [this] {
+        m_edit.restore();
         onDeactivate();
         emit toolFinished();
     });
@@ -487,8 +489,14 @@ cam::BackgroundGeneration CAM3DToolBase::backgroundGeneration(const std::shared_
     return generation;
 }
 
+void CAM3DToolBase::holdEdit(const std::shared_ptr<cam::Operation>& operation)
+{
+    m_edit.hold(canvas, operation);
+}
+
 void CAM3DToolBase::handOver(const std::shared_ptr<cam::Operation>& operation, bool editing)
 {
+    m_edit.release();
     if (editing)
         canvas->setCamOperations(canvas->getCamOperations());
     else

@@ -16,6 +16,7 @@
 #include "cam/dialogs/camoperationdialog.h"
 #include "cam/model/operation.h"
 #include "cam/tools/backgroundgeneration.h"
+#include "cam/tools/editsnapshot.h"
 #include "geometry/chain.h"
 #include "geometry/geometry.h"
 #include "tools/toolbase.h"
@@ -137,6 +138,9 @@ protected:
     // Leaves a boundary pick: preview cleared, guidance hidden, the
     // parameters shown again.
     void returnToOperationDialog();
+    // An existing operation taken for editing: ending the tool without a
+    // result (Cancel, Escape, another tool) puts it back as it is now.
+    void holdEdit(const std::shared_ptr<cam::Operation>& operation);
 
 private:
     QString m_displayName;
@@ -153,4 +157,5 @@ private:
     QPointer<cam::CamOperationDialog> m_operationDialog;
     bool m_active = false;
     bool m_parametersShown = false; // when last deactivated
+    cam::EditSnapshot m_edit;
 };

@@ -51,6 +51,8 @@ CavityMillTool::CavityMillTool(CanvasWidget* canvas, std::shared_ptr<cam::Cavity
       m_editing(operation != nullptr)
 {
     m_selectedFaces = m_operation->selectedFaces;
+    if (m_editing)
+        m_edit.hold(canvas, m_operation);
 }
 
 CavityMillTool::~CavityMillTool()
@@ -442,6 +444,7 @@ void CavityMillTool::keyPressEvent(QKeyEvent* event)
         } else if (m_pickingEntryPoint) {
             endEntryPick();
         } else {
+            m_edit.restore();
             onDeactivate();
             emit toolFinished();
         }
@@ -551,6 +554,7 @@ void CavityMillTool::onOpenParameters()
         connect(m_operationDialog, &cam::CamOperationDialog::generateToolpathRequested, this,
                 &CavityMillTool::onGenerateToolpath);
         connect(m_operationDialog, &QDialog::rejected, this, [this] {
+            m_edit.restore();
             onDeactivate();
             emit toolFinished();
         });
@@ -678,6 +682,7 @@ void CavityMillTool::onGenerateToolpath()
         return;
     }
     if (!op.toolpath.empty()) {
+        m_edit.release();
         if (!m_editing)
             canvas->addCamOperation(m_operation);
         canvas->updateToolpathAIS();

@@ -11,6 +11,7 @@
 
 #include "cam/model/surfaceoperations.h"
 #include "cam/tools/backgroundgeneration.h"
+#include "cam/tools/editsnapshot.h"
 #include "tools/toolbase.h"
 
 class QDialog;
@@ -97,6 +98,8 @@ private:
     bool m_pickingBoundary = false;
     bool m_generating = false;
     bool m_parametersShown = false; // when last deactivated
+    // An edited operation as it was: ending without a result puts it back.
+    cam::EditSnapshot m_edit;
     QPointer<cam::CamOperationDialog> m_operationDialog;
     QPointer<QDialog> m_guidanceDialog;
     QLabel* m_guidanceLabel = nullptr;

@@ -46,6 +46,8 @@ ContourAreaTool::ContourAreaTool(CanvasWidget* canvas, std::shared_ptr<cam::Cont
     : CAM3DToolBase(canvas, tr("Contour Area (Steep / Shallow Finishing)")),
       m_operation(operation ? operation : newOperation()), m_editing(operation != nullptr)
 {
+    if (m_editing)
+        holdEdit(m_operation);
 }
 
 bool ContourAreaTool::refusedByGate() const
@@ -236,11 +238,12 @@ void ContourAreaTool::generate()
     const QString title = tr("Contour Area");
     if (cam::refuseDuringPanelRun(canvas, title))
         return;
-    // The dialog hid itself on Generate: with nothing generated, a highlight
-    // left on the body would be a selection nobody can see or end.
+    // After the warning the parameters come back as entered, the picks
+    // still lit, to change them and generate again.
     const auto fail = [this, &title](const QString& text) {
-        clearFaceHighlights();
         ui::Prompter::warning(canvas, title, text);
+        updateGuidanceDialogText();
+        showOperationDialog();
     };
     cam::ContourAreaOperation& op = *m_operation;
     if (!selectedFaces().empty() && selectedFaces().size() != op.selectedFaceIndices.size()) {

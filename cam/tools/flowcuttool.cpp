@@ -11,6 +11,8 @@ FlowcutTool::FlowcutTool(CanvasWidget* canvas, std::shared_ptr<cam::FlowcutOpera
       m_operation(operation ? operation : std::make_shared<cam::FlowcutOperation>()),
       m_editing(operation != nullptr)
 {
+    if (m_editing)
+        holdEdit(m_operation);
 }
 
 void FlowcutTool::mousePressEvent(const geom::Point&, QMouseEvent*) {}

@@ -111,6 +111,8 @@ FlowlineTool::FlowlineTool(CanvasWidget* canvas, std::shared_ptr<cam::FlowlineOp
     : ToolBase(canvas), m_operation(operation ? operation : std::make_shared<cam::FlowlineOperation>()),
       m_editing(operation != nullptr)
 {
+    if (m_editing)
+        m_edit.hold(canvas, m_operation);
     cam::FlowlineOperation& op = *m_operation;
     if (!op.selectedFaces.empty()) {
         m_selectedFaces = op.selectedFaces;
@@ -484,6 +486,7 @@ void FlowlineTool::keyPressEvent(QKeyEvent* event)
     if (!event)
         return;
     if (event->key() == Qt::Key_Escape) {
+        m_edit.restore();
         onDeactivate();
         emit toolFinished();
     } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !m_selectedFaces.empty()
@@ -507,6 +510,7 @@ void FlowlineTool::onOpenParameters()
         connect(m_operationDialog, &cam::CamOperationDialog::generateToolpathRequested, this,
                 &FlowlineTool::onGenerateToolpath);
         connect(m_operationDialog, &QDialog::rejected, this, [this] {
+            m_edit.restore();
             onDeactivate();
             emit toolFinished();
         });
@@ -660,6 +664,7 @@ void FlowlineTool::onGenerateToolpath()
                                  "and stepdown."));
         return;
     }
+    m_edit.release();
     if (!m_editing)
         canvas->addCamOperation(m_operation);
     canvas->updateToolpathAIS();

@@ -10,6 +10,7 @@
 
 #include "cam/model/surfaceoperations.h"
 #include "cam/tools/backgroundgeneration.h"
+#include "cam/tools/editsnapshot.h"
 #include "tools/toolbase.h"
 
 class QDialog;
@@ -81,6 +82,8 @@ private:
     std::shared_ptr<cam::FlowlineOperation> m_operation;
     bool m_editing = false;
     bool m_generating = false;
+    // An edited operation as it was: ending without a result puts it back.
+    cam::EditSnapshot m_edit;
     QPointer<cam::CamOperationDialog> m_operationDialog;
     QPointer<QDialog> m_guidanceDialog;
     QLabel* m_guidanceLabel = nullptr;

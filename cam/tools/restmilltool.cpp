@@ -29,6 +29,8 @@ RestMillTool::RestMillTool(CanvasWidget* canvas, std::shared_ptr<cam::RestMillOp
       m_operation(operation ? operation : std::make_shared<cam::RestMillOperation>()),
       m_editing(operation != nullptr)
 {
+    if (m_editing)
+        holdEdit(m_operation);
 }
 
 Quantity_NameOfColor RestMillTool::getPreviewColor() const
@@ -63,6 +65,11 @@ void RestMillTool::onActivate()
         inheritFromLatestCavityMill();
         chooseCutter();
     }
+    // The roughing may have been changed since: the bar and the parameters
+    // show it as it is now.
+    if (m_editing)
+        if (const std::shared_ptr<cam::CavityMillOperation> cavity = latestCavityMill())
+            takeReference(*cavity);
     restoreSelectedFaces(m_operation->selectedFaces, m_operation->selectedFaceIndices);
 
     CAM3DToolBase::onActivate();
@@ -74,11 +81,8 @@ void RestMillTool::onActivate()
 void RestMillTool::inheritFromLatestCavityMill()
 {
     if (const std::shared_ptr<cam::CavityMillOperation> cavity = latestCavityMill()) {
-        const std::shared_ptr<cam::Tool> cutter = cam::ToolLibrary::instance().getTool(cavity->toolId);
         cam::RestMillOperation& op = *m_operation;
-        op.referenceToolDiameter = cutter->diameter;
-        op.referenceStockToLeaveWalls = cavity->stockToLeaveWalls;
-        op.referenceStockToLeaveFloors = cavity->stockToLeaveFloors;
+        takeReference(*cavity);
         if (!cavity->targetShape.IsNull()) {
             setTargetSolid(cavity->targetShape, cavity->targetSolidIndex);
             op.targetShape = cavity->targetShape;
@@ -101,6 +105,16 @@ void RestMillTool::inheritFromLatestCavityMill()
         op.machiningBoundary = cavity->machiningBoundary;
         setSelectedFaces(op.selectedFaces);
     }
+}
+
+void RestMillTool::takeReference(const cam::CavityMillOperation& cavity)
+{
+    cam::RestMillOperation& op = *m_operation;
+    // latestCavityMill() found the cutter.
+    const std::shared_ptr<cam::Tool> cutter = cam::ToolLibrary::instance().getTool(cavity.toolId);
+    op.referenceToolDiameter = cutter->diameter;
+    op.referenceStockToLeaveWalls = cavity.stockToLeaveWalls;
+    op.referenceStockToLeaveFloors = cavity.stockToLeaveFloors;
 }
 
 std::shared_ptr<cam::CavityMillOperation> RestMillTool::latestCavityMill() const

@@ -38,6 +38,8 @@ public:
 
 private:
     void inheritFromLatestCavityMill();
+    // The roughing's cutter and allowances as the reference values.
+    void takeReference(const cam::CavityMillOperation& cavity);
     // The latest Cavity Mill with a library cutter before this operation in
     // the list (for a new one, in the whole list); null without one.
     std::shared_ptr<cam::CavityMillOperation> latestCavityMill() const;

@@ -34,6 +34,8 @@ ZLevelTool::ZLevelTool(CanvasWidget* canvas, std::shared_ptr<cam::ZLevelProfileO
       m_operation(operation ? operation : std::make_shared<cam::ZLevelProfileOperation>()),
       m_editing(operation != nullptr)
 {
+    if (m_editing)
+        holdEdit(m_operation);
 }
 
 bool ZLevelTool::refusedByGate() const

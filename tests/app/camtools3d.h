@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include <QTreeWidgetItemIterator>
 
 #include <STEPControl_Writer.hxx>
+#include <gp_Pnt.hxx>
 
 #include <algorithm>
 #include <limits>
@@ -188,6 +190,41 @@ protected:
                     bottom = std::max(bottom, p.y());
                 }
         return road::cyanPixels(image, QRect(QPoint(left, top), QPoint(right, bottom)));
+    }
+
+    // Pixels of the face highlight's yellow edges near the projected box of
+    // the model points, in the view as drawn (its fill washes out under the
+    // light on a face seen square on).
+    int highlightPixels(CanvasWidget* canvas, const QString& screenshot, const std::vector<gp_Pnt>& corners)
+    {
+        QTest::qWait(100);
+        const QImage image = dump(*canvas, screenshot);
+        EXPECT_FALSE(image.isNull());
+        QRect box;
+        for (const gp_Pnt& p : corners)
+            box |= QRect(project(*canvas, p.X(), p.Y(), p.Z()), QSize(1, 1));
+        box.adjust(-4, -4, 4, 4);
+        int count = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                if (!image.rect().contains(x, y))
+                    continue;
+                const QRgb pixel = image.pixel(x, y);
+                if (qRed(pixel) > 200 && qGreen(pixel) > 200 && qBlue(pixel) < 80)
+                    ++count;
+            }
+        return count;
+    }
+
+    // A click on a row of the Toolpaths panel.
+    static void clickRow(MainWindow& window, int row = 0)
+    {
+        auto* manager = window.findChild<cam::ToolpathManagerWidget*>();
+        auto* list = manager ? manager->findChild<QListWidget*>() : nullptr;
+        ASSERT_TRUE(list && list->count() > row);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualItemRect(list->item(row)).center());
+        QTest::qWait(50);
     }
 
     QString openPath;

@@ -2,6 +2,7 @@
 // "Mill Contour (3D)" mode or the Machining menu: the part imported as STEP,
 // faces clicked where the view shows them, the library cutter chosen, the
 // toolpath generated, listed and seen in the view.
+#include <QDoubleSpinBox>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QDoubleSpinBox>
@@ -133,41 +134,6 @@ protected:
         ASSERT_TRUE(tool);
         clickModel(canvas, 15, 20, -5);
         ASSERT_EQ(tool->selectedFaces().size(), 1u);
-    }
-
-    // Pixels of the face highlight's yellow edges near the projected box of
-    // the model points, in the view as drawn (its fill washes out under the
-    // light on a face seen square on).
-    int highlightPixels(CanvasWidget* canvas, const QString& screenshot, const std::vector<gp_Pnt>& corners)
-    {
-        QTest::qWait(100);
-        const QImage image = dump(*canvas, screenshot);
-        EXPECT_FALSE(image.isNull());
-        QRect box;
-        for (const gp_Pnt& p : corners)
-            box |= QRect(project(*canvas, p.X(), p.Y(), p.Z()), QSize(1, 1));
-        box.adjust(-4, -4, 4, 4);
-        int count = 0;
-        for (int y = box.top(); y <= box.bottom(); ++y)
-            for (int x = box.left(); x <= box.right(); ++x) {
-                if (!image.rect().contains(x, y))
-                    continue;
-                const QRgb pixel = image.pixel(x, y);
-                if (qRed(pixel) > 200 && qGreen(pixel) > 200 && qBlue(pixel) < 80)
-                    ++count;
-            }
-        return count;
-    }
-
-    // A click on the first row of the Toolpaths panel.
-    static void clickFirstRow(MainWindow& window)
-    {
-        auto* manager = window.findChild<cam::ToolpathManagerWidget*>();
-        auto* list = manager ? manager->findChild<QListWidget*>() : nullptr;
-        ASSERT_TRUE(list && list->count() > 0);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          list->visualItemRect(list->item(0)).center());
-        QTest::qWait(50);
     }
 
     // Verify from the ribbon opens the simulation without a word; closed again.
@@ -380,7 +346,7 @@ TEST_F(CamTools3dTest, ContourAreaFromTheRibbonStaysCurrentUntilTheBodyMoves)
     ASSERT_GT(moves, 0u);
 
     canvas->validateCamOperationsGeometry();
-    ASSERT_NO_FATAL_FAILURE(clickFirstRow(window));
+    ASSERT_NO_FATAL_FAILURE(clickRow(window));
     EXPECT_EQ(managerRows(window), QStringList{"[1] 🧊 [3D Area] Contour Area"});
     EXPECT_EQ(op->toolpath.size(), moves);
     EXPECT_FALSE(op->isDirty);
@@ -397,7 +363,7 @@ TEST_F(CamTools3dTest, ContourAreaFromTheRibbonStaysCurrentUntilTheBodyMoves)
     auto reopened = std::dynamic_pointer_cast<cam::ContourAreaOperation>(canvas->getCamOperations()[0]);
     ASSERT_TRUE(reopened);
     canvas->validateCamOperationsGeometry();
-    ASSERT_NO_FATAL_FAILURE(clickFirstRow(window));
+    ASSERT_NO_FATAL_FAILURE(clickRow(window));
     EXPECT_EQ(managerRows(window), QStringList{"[1] 🧊 [3D Area] Contour Area"});
     EXPECT_EQ(reopened->toolpath.size(), moves);
     EXPECT_FALSE(reopened->isDirty);
@@ -410,7 +376,7 @@ TEST_F(CamTools3dTest, ContourAreaFromTheRibbonStaysCurrentUntilTheBodyMoves)
     cam::ToolLibrary::instance().registerActiveTool(edited);
     canvas->validateCamOperationsGeometry();
     cam::ToolLibrary::instance().registerActiveTool(projectTool);
-    ASSERT_NO_FATAL_FAILURE(clickFirstRow(window));
+    ASSERT_NO_FATAL_FAILURE(clickRow(window));
     EXPECT_EQ(managerRows(window).join("|").toStdString(), "[1] 🧊 [3D Area] Contour Area ❌ [Needs Regen]");
     EXPECT_TRUE(reopened->toolpath.empty());
 
@@ -420,7 +386,7 @@ TEST_F(CamTools3dTest, ContourAreaFromTheRibbonStaysCurrentUntilTheBodyMoves)
     panel->startToolpathGeneration({reopened});
     waitFor([panel] { return !panel->currentWorker(); }, 60000);
     canvas->validateCamOperationsGeometry();
-    ASSERT_NO_FATAL_FAILURE(clickFirstRow(window));
+    ASSERT_NO_FATAL_FAILURE(clickRow(window));
     EXPECT_EQ(managerRows(window), QStringList{"[1] 🧊 [3D Area] Contour Area"});
     EXPECT_EQ(reopened->toolpath.size(), moves);
     EXPECT_FALSE(reopened->isDirty);
@@ -435,7 +401,9 @@ TEST_F(CamTools3dTest, ContourAreaFromTheRibbonStaysCurrentUntilTheBodyMoves)
     EXPECT_TRUE(reopened->isDirty);
 }
 
-TEST_F(CamTools3dTest, AFailedContourAreaTakesItsFaceHighlightOffTheBody)
+// A refused run brings the parameters back as typed, the face still lit;
+// Cancel then ends the tool and takes the highlight off the body.
+TEST_F(CamTools3dTest, ARefusedContourAreaComesBackAsEnteredAndCancelTakesItsHighlightOff)
 {
     MainWindow window;
     ASSERT_NO_FATAL_FAILURE(showBossFromAbove(window));
@@ -464,7 +432,13 @@ TEST_F(CamTools3dTest, AFailedContourAreaTakesItsFaceHighlightOffTheBody)
     cam::CamOperationDialog* dialog = tool->operationDialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_NO_FATAL_FAILURE(pickCutter(dialog, "Ball Mill D6 R3 2F"));
-    cam::setBackgroundGenerationHook([](int, const QString&) { throw std::runtime_error("Surface mesh failed."); });
+    auto* steep = road::labelled<QDoubleSpinBox>(dialog, "Steep Z stepdown:");
+    auto* stepover = road::labelled<QDoubleSpinBox>(dialog, "Shallow XY stepover:");
+    ASSERT_TRUE(steep && stepover);
+    steep->setValue(0.1);
+    stepover->setValue(0.1);
+    const QString refusal = "Contour Area 3D cutter offset failed; no toolpath was generated.";
+    cam::setBackgroundGenerationHook([refusal](int, const QString&) { throw std::runtime_error(refusal.toStdString()); });
     QPushButton* generateButton = road::childWithText<QPushButton>(dialog, "Generate Toolpath");
     ASSERT_NE(generateButton, nullptr);
     const std::size_t before = requests.size();
@@ -472,16 +446,29 @@ TEST_F(CamTools3dTest, AFailedContourAreaTakesItsFaceHighlightOffTheBody)
     cam::setBackgroundGenerationHook({});
     ASSERT_EQ(requests.size(), before + 1);
     EXPECT_EQ(requests.back().title, "Contour Area");
-    EXPECT_EQ(requests.back().text, "Surface mesh failed.");
+    EXPECT_EQ(requests.back().text, refusal);
 
-    // The tool stays for another try; the body shows as it did before the pick.
+    // The tool stays for another try: its parameters on screen as typed, the
+    // face still picked and lit.
     ASSERT_EQ(canvas->getActiveTool(), tool.data());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_DOUBLE_EQ(steep->value(), 0.1);
+    EXPECT_DOUBLE_EQ(stepover->value(), 0.1);
+    EXPECT_DOUBLE_EQ(tool->operation()->areaSteepStepdown, 0.1);
+    EXPECT_DOUBLE_EQ(tool->operation()->stepover, 0.1);
     EXPECT_EQ(tool->operation()->selectedFaces.size(), 1u);
-    EXPECT_TRUE(tool->faceHighlight().IsNull());
-    const QRgb failed = dump(*canvas, "camtools3d_area_fail_after").pixel(top);
-    EXPECT_FALSE(highlighted(failed)) << qRed(failed) << "," << qGreen(failed) << "," << qBlue(failed);
-    EXPECT_LE(std::abs(qRed(failed) - qRed(body)) + std::abs(qGreen(failed) - qGreen(body)) +
-                  std::abs(qBlue(failed) - qBlue(body)),
+    QTest::mouseMove(canvas, QPoint(5, 5));
+    EXPECT_TRUE(highlighted(dump(*canvas, "camtools3d_area_refused").pixel(top)));
+    EXPECT_TRUE(managerRows(window).isEmpty());
+
+    // Cancel: the body shows as it did before the pick.
+    road::childWithText<QPushButton>(dialog, "Cancel")->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tool.isNull(); }, 2000));
+    const QRgb cancelled = dump(*canvas, "camtools3d_area_refused_cancelled").pixel(top);
+    EXPECT_FALSE(highlighted(cancelled)) << qRed(cancelled) << "," << qGreen(cancelled) << "," << qBlue(cancelled);
+    EXPECT_LE(std::abs(qRed(cancelled) - qRed(body)) + std::abs(qGreen(cancelled) - qGreen(body)) +
+                  std::abs(qBlue(cancelled) - qBlue(body)),
               12);
     EXPECT_TRUE(managerRows(window).isEmpty());
 }

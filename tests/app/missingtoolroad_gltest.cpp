@@ -62,7 +62,7 @@ TEST_F(MissingToolRoad, PostingAndGeneratingNameTheDeletedTool)
     waitFor([&] { return !manager->currentWorker() && !requests.empty(); });
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].title, "Toolpath Generation");
-    EXPECT_EQ(requests[0].text, "Generation finished: 0 succeeded, 1 failed.\nContour 1: " + cause);
+    EXPECT_EQ(requests[0].text, "Generation finished: 0 succeeded, 1 failed.\n[1] Contour 1: " + cause);
     EXPECT_FALSE(requests[0].text.contains(toolId)) << "no bare id";
     // The failed run leaves no toolpath on the screen.
     EXPECT_EQ(cyanInsideRectangle(canvas, "missing_tool_regenerated"), 0);

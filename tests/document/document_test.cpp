@@ -42,6 +42,16 @@ TopoDS_Shape sheet(double z)
 // Three bodies A, B, C with B as the part, C as check solid.
 struct Abc {
     std::vector<ImportedSolidBody> bodies{body(box(0), "A"), body(box(20), "B"), body(box(40), "C")};
+
+    // The bodies in the document, B its part and C its check solid.
+    void setUp(CadCamDocument& doc) const
+    {
+        doc.setSolids(bodies);
+        cam::WorkpieceManager wp;
+        wp.setPartShape(bodies[1].shape, 1, QStringLiteral("B"));
+        wp.addCheckShape(bodies[2].shape, 2);
+        doc.setWorkpiece(wp);
+    }
 };
 
 } // namespace
@@ -149,11 +159,7 @@ TEST(DocumentSolids, DeletingABodyKeepsThePartOnItsBody)
 {
     CadCamDocument doc;
     Abc abc;
-    doc.setSolids(abc.bodies);
-    cam::WorkpieceManager wp;
-    wp.setPartShape(abc.bodies[1].shape, 1, QStringLiteral("B"));
-    wp.addCheckShape(abc.bodies[2].shape, 2);
-    doc.setWorkpiece(wp);
+    abc.setUp(doc);
     auto cavity = std::make_shared<cam::CavityMillOperation>();
     cavity->selectedFaceIndices = {{2, 1}, {1, 0}};
     cavity->targetSolidIndex = 2;
@@ -206,6 +212,92 @@ TEST(DocumentSolids, ATargetOfEverySolidFollowsTheBodiesLeft)
         EXPECT_TRUE(held[0].IsSame(abc.bodies[0].shape));
         EXPECT_TRUE(held[1].IsSame(abc.bodies[2].shape));
     }
+}
+
+// A deleted body takes the toolpaths of what machines it, which keep its
+// name: one on picked faces is refused until picked again, one on the whole
+// part (Full Solid) is left to take the part's bodies.
+// Bringing the same bodies back gives every reference and the workpiece's
+// roles back, except where they were changed meanwhile.
+TEST(DocumentSolids, ADeletedBodyTakesWhatMachinesItAndItsReturnGivesItBack)
+{
+    CadCamDocument doc;
+    Abc abc;
+    abc.setUp(doc);
+    const auto generated = [](auto op) {
+        op->toolpath.resize(3);
+        op->isDirty = false;
+        return op;
+    };
+    auto picked = generated(std::make_shared<cam::CavityMillOperation>());
+    picked->selectedFaceIndices = {{1, 0}};
+    picked->targetSolidIndex = 1;
+    auto fullSolid = generated(std::make_shared<cam::CavityMillOperation>());
+    fullSolid->targetSolidIndex = 1;
+    auto wholeArea = generated(std::make_shared<cam::ContourAreaOperation>());
+    for (int face = 0; face < 6; ++face)
+        wholeArea->selectedFaceIndices.emplace_back(1, face);
+    auto pickedArea = generated(std::make_shared<cam::ContourAreaOperation>());
+    pickedArea->selectedFaceIndices = {{1, 2}};
+    auto elsewhere = generated(std::make_shared<cam::ZLevelProfileOperation>());
+    elsewhere->selectedFaceIndices = {{0, 1}};
+    elsewhere->targetSolidIndex = 0;
+    doc.setOperations({picked, fullSolid, wholeArea, pickedArea, elsewhere});
+    cam::Stock stock = doc.getWorkpiece().getStock();
+    stock.method = 0;
+    stock.xLength = 77;
+    doc.getWorkpiece().setStock(stock);
+    const std::vector<std::vector<cam::FaceReference>> faces{
+        picked->selectedFaceIndices, wholeArea->selectedFaceIndices, pickedArea->selectedFaceIndices};
+
+    doc.removeSolid(1); // B
+    for (const cam::Operation* op : std::initializer_list<const cam::Operation*>{picked.get(), fullSolid.get(),
+                                                                                 wholeArea.get(), pickedArea.get()}) {
+        EXPECT_TRUE(op->toolpath.empty());
+        EXPECT_TRUE(op->isDirty);
+    }
+    for (const cam::Operation* op : std::initializer_list<const cam::Operation*>{picked.get(), fullSolid.get(),
+                                                                                 wholeArea.get(), pickedArea.get()})
+        EXPECT_EQ(op->deletedBodies, std::vector<QString>{"B"});
+    EXPECT_FALSE(picked->deletedFromWholePart);
+    EXPECT_FALSE(pickedArea->deletedFromWholePart);
+    EXPECT_TRUE(fullSolid->deletedFromWholePart);
+    EXPECT_TRUE(wholeArea->deletedFromWholePart);
+    EXPECT_EQ(fullSolid->targetSolidIndex, -1);
+    EXPECT_TRUE(wholeArea->selectedFaceIndices.empty()) << "every face of the part at its next generation";
+    EXPECT_FALSE(wholeArea->areaSelectionCleared);
+    EXPECT_EQ(wholeArea->targetSolidIndex, -1);
+    EXPECT_TRUE(elsewhere->deletedBodies.empty());
+    EXPECT_EQ(elsewhere->toolpath.size(), 3u) << "it machines A";
+    EXPECT_FALSE(doc.getWorkpiece().hasPart());
+
+    doc.setSolids(abc.bodies); // B back, as Undo does it
+    EXPECT_EQ(picked->selectedFaceIndices, faces[0]);
+    EXPECT_EQ(picked->targetSolidIndex, 1);
+    EXPECT_TRUE(picked->deletedBodies.empty());
+    EXPECT_TRUE(picked->targetShape.IsSame(abc.bodies[1].shape));
+    EXPECT_EQ(fullSolid->targetSolidIndex, 1);
+    EXPECT_TRUE(fullSolid->deletedBodies.empty());
+    EXPECT_FALSE(fullSolid->deletedFromWholePart);
+    EXPECT_EQ(wholeArea->selectedFaceIndices, faces[1]);
+    EXPECT_EQ(pickedArea->selectedFaceIndices, faces[2]);
+    EXPECT_FALSE(pickedArea->areaSelectionCleared);
+    EXPECT_TRUE(pickedArea->deletedBodies.empty());
+    EXPECT_EQ(doc.getWorkpiece().getPartSolidIndices(), std::vector<int>{1});
+    EXPECT_TRUE(doc.getWorkpiece().getPartShape().IsSame(abc.bodies[1].shape));
+    EXPECT_EQ(doc.getWorkpiece().getCheckSolidIndices(), std::vector<int>{2});
+    EXPECT_EQ(doc.getWorkpiece().getStock().method, 0) << "the stock as it was set";
+    EXPECT_DOUBLE_EQ(doc.getWorkpiece().getStock().xLength, 77.0);
+
+    // Deleted again, and one of them picked anew before the undo.
+    doc.removeSolid(1);
+    picked->selectedFaceIndices = {{0, 4}};
+    picked->targetSolidIndex = 0;
+    picked->deletedBodies.clear();
+    doc.setSolids(abc.bodies);
+    EXPECT_EQ(picked->selectedFaceIndices, (std::vector<cam::FaceReference>{{0, 4}}));
+    EXPECT_EQ(picked->targetSolidIndex, 0);
+    EXPECT_EQ(pickedArea->selectedFaceIndices, faces[2]);
 }
 
 TEST(DocumentSolids, UnchangedOrGrowingListRevisitsNothing)

@@ -119,6 +119,23 @@ TEST(OperationRecords, MissingKeysKeepSafeDefaults)
     EXPECT_TRUE(std::dynamic_pointer_cast<cam::FacingOperation>(read(QJsonValue(3).toObject())));
 }
 
+// The deleted bodies an operation machined stay named through a save, so it
+// is still refused after reopening; a record without them has none.
+TEST(OperationRecords, DeletedBodiesRoundTripAndOnlyWhenAny)
+{
+    cam::CavityMillOperation op;
+    EXPECT_FALSE(core::writeOperationRecord(op).contains("deletedBodies"));
+    op.deletedBodies = {QStringLiteral("linkrods"), QStringLiteral("Body 2")};
+    op.deletedFromWholePart = true;
+    const auto back = read(core::writeOperationRecord(op));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->deletedBodies, op.deletedBodies);
+    EXPECT_TRUE(back->deletedFromWholePart);
+    const auto odd = read(obj(R"({"type":8,"deletedBodies":["rod",3,null]})"));
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->deletedBodies, std::vector<QString>{QStringLiteral("rod")});
+}
+
 TEST(OperationRecords, ZReferencesReadAtMostFiveEntries)
 {
     const auto seven = read(obj(R"({"type":1,"zReferences":[{"mode":1,"offset":1},{"mode":2,"offset":2},

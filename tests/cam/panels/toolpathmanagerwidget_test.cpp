@@ -169,7 +169,7 @@ TEST_F(PanelTest, RowsAndGenerateAll)
     EXPECT_EQ(button->text(), "Generate All Toolpaths");
     EXPECT_EQ(rows(), (QStringList{"[1] 📐 [2D Contour] C1", "[2] 📐 [2D Drill] D1", "[3] 🔁 [Transform] T1",
                                    "[4] 🧊 [3D Flowcut] X ❌ [Needs Regen]"}));
-    EXPECT_EQ(asked, QStringList{"Toolpath Generation / Generation finished: 3 succeeded, 1 failed.\nX: "
+    EXPECT_EQ(asked, QStringList{"Toolpath Generation / Generation finished: 3 succeeded, 1 failed.\n[4] X: "
                                  + cam::testReleaseUnavailableMessage()});
     EXPECT_EQ(logLines(), QStringList{QString("Failed generating operation \"X\" : \"%1\"")
                                           .arg(cam::testReleaseUnavailableMessage())});
@@ -179,11 +179,12 @@ TEST_F(PanelTest, RowsAndGenerateAll)
     EXPECT_EQ(&panel.operations(), &canvas.getCamOperations());
 }
 
-// The summary names each failed operation with its cause, five at most.
+// The summary names each failed operation by its row and name with its
+// cause, five at most.
 TEST_F(PanelTest, TheSummaryListsTheCausesOfFailedOperations)
 {
     auto orphan = translation("Moved", contour("Gone"), 10, 0);
-    const QString missing = "Moved: A transform source operation is missing or unsupported.";
+    const QString missing = "[1] Moved: A transform source operation is missing or unsupported.";
     struct Case {
         int chainless;
         int shownContours;
@@ -207,8 +208,9 @@ TEST_F(PanelTest, TheSummaryListsTheCausesOfFailedOperations)
                                 .arg(c.chainless + 1));
         EXPECT_EQ(lines[1], missing);
         for (int i = 1; i <= c.shownContours; ++i)
-            EXPECT_TRUE(lines[1 + i].startsWith(QString("Bare %1: ").arg(i))) << lines[1 + i].toStdString();
-        EXPECT_GT(lines[2].size(), QString("Bare 1: ").size()) << "the cause follows the name";
+            EXPECT_TRUE(lines[1 + i].startsWith(QString("[%1] Bare %2: ").arg(i + 1).arg(i)))
+                << lines[1 + i].toStdString();
+        EXPECT_GT(lines[2].size(), QString("[2] Bare 1: ").size()) << "the cause follows the name";
         EXPECT_EQ(lines.size(), 2 + c.shownContours + (c.last.isEmpty() ? 0 : 1));
         if (!c.last.isEmpty()) {
             EXPECT_EQ(lines.last(), c.last);
@@ -253,6 +255,28 @@ TEST_F(PanelTest, UndoOfAChainedLineDeleteMakesTheContourCurrentAgain)
     canvas.undo();
     EXPECT_TRUE(c1->isDirty);
     EXPECT_EQ(rows()[0], "[1] 📐 [2D Contour] C1 ❌ [Needs Regen]");
+}
+
+// An operation that machines a deleted body is refused in its turn with the
+// body's name and the others are generated; two of the same name are told
+// apart by their rows.
+TEST_F(PanelTest, AnOperationOnADeletedBodyIsRefusedByNameInItsTurn)
+{
+    auto lost = std::make_shared<cam::CavityMillOperation>();
+    lost->name = "C1";
+    lost->toolId = kEndMillId;
+    lost->deletedBodies = {"linkrods"};
+    lost->toolpath.resize(2);
+    canvas.getCamOperations() = {c1, lost};
+    panel.setOperations(canvas.getCamOperations());
+    generateAll();
+    EXPECT_EQ(asked, QStringList{"Toolpath Generation / Generation finished: 1 succeeded, 1 failed.\n[2] C1: It "
+                                 "machines the body \"linkrods\", which was deleted. Pick its geometry again (Edit "
+                                 "Operation) or undo the delete."});
+    EXPECT_EQ(c1->toolpath.size(), 9u);
+    EXPECT_TRUE(lost->toolpath.empty());
+    EXPECT_TRUE(lost->isDirty);
+    EXPECT_EQ(lost->deletedBodies, std::vector<QString>{"linkrods"}) << "still refused next time";
 }
 
 TEST_F(PanelTest, PressingDuringAHeldRunCancels)
@@ -446,7 +470,7 @@ TEST_F(PanelTest, ADeletedToolIsNamedAsTheCauseWhenPostingAndGenerating)
     asked.clear();
     generateAll();
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_TRUE(asked[0].contains("\nC1: " + cause + "\n")) << asked[0].toStdString();
+    EXPECT_TRUE(asked[0].contains("\n[1] C1: " + cause + "\n")) << asked[0].toStdString();
     EXPECT_TRUE(c1->isDirty);
     EXPECT_TRUE(c1->toolpath.empty());
 

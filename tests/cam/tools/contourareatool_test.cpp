@@ -3,11 +3,15 @@
 #include "cam/tools/contourareatool.h"
 
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QTableWidget>
 #include <QTest>
+
+#include <functional>
+#include <stdexcept>
 
 #include "cam/generation3d/contourareabinding.h"
 #include "tests/cam/tools/cam3dtoolfixture.h"
@@ -31,6 +35,19 @@ protected:
         canvas.setTool(Tool_ContourArea);
         ContourAreaTool* tool = active<ContourAreaTool>();
         EXPECT_NE(tool, nullptr);
+        return tool;
+    }
+
+    // A new operation on the boss top, its parameters open.
+    ContourAreaTool* startOnTheBossTop()
+    {
+        const TopoDS_Shape boss = cam3dparts::boss();
+        addBody(boss);
+        ContourAreaTool* tool = start();
+        if (!tool)
+            return nullptr;
+        tool->addOrToggleFace(cam3dparts::bossTop(boss));
+        tool->onOpenParameters();
         return tool;
     }
 
@@ -114,16 +131,66 @@ TEST_F(ContourAreaToolTest, GenerationRefusesWhatItCannotMachine)
     EXPECT_TRUE(canvas.getCamOperations().empty());
 }
 
-TEST_F(ContourAreaToolTest, TheBossTopIsFinishedBehindTheProgressDialogAndAddedOnce)
+// Whatever refuses it, before the run or in it, the warning is followed by
+// the parameters again with the values entered and the face still picked.
+TEST_F(ContourAreaToolTest, ARefusalBringsBackTheParametersAsEntered)
 {
-    const TopoDS_Shape boss = cam3dparts::boss();
-    addBody(boss);
-    ContourAreaTool* tool = start();
+    ContourAreaTool* tool = startOnTheBossTop();
     ASSERT_TRUE(tool);
     const std::shared_ptr<cam::ContourAreaOperation> op = tool->operation();
-    tool->addOrToggleFace(cam3dparts::bossTop(boss));
+    cam::CamOperationDialog* dialog = tool->operationDialog();
+    ASSERT_TRUE(dialog);
+    auto* steep = dialog->findChild<QDoubleSpinBox*>("areaSteepStepdown");
+    auto* stepover = dialog->findChild<QDoubleSpinBox*>("areaStepover");
+    ASSERT_TRUE(steep && stepover);
+    // As Generate writes them.
+    steep->setValue(0.1);
+    stepover->setValue(0.1);
+    op->areaSteepStepdown = 0.1;
+    op->stepover = 0.1;
+
+    const struct {
+        const char* name;
+        const char* text;
+        std::function<void()> arrange;
+    } runs[] = {
+        {"no cutter", "Select a standard ball end mill from the tool library.", [] {}},
+        {"a refused run", "Contour Area 3D cutter offset failed; no toolpath was generated.",
+         [&] {
+             op->toolId = ballMill6->id;
+             cam::setBackgroundGenerationHook([](int, const QString&) {
+                 throw std::runtime_error("Contour Area 3D cutter offset failed; no toolpath was generated.");
+             });
+         }},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        run.arrange();
+        dialog->hide();
+        const std::size_t before = requests.size();
+        emit dialog->generateToolpathRequested();
+        cam::setBackgroundGenerationHook({});
+        ASSERT_EQ(requests.size(), before + 1);
+        EXPECT_EQ(requests.back().title, "Contour Area");
+        EXPECT_EQ(requests.back().text.toStdString(), run.text);
+        EXPECT_TRUE(dialog->isVisible()) << "the parameters come back";
+        EXPECT_DOUBLE_EQ(steep->value(), 0.1);
+        EXPECT_DOUBLE_EQ(stepover->value(), 0.1);
+        EXPECT_DOUBLE_EQ(op->areaSteepStepdown, 0.1);
+        EXPECT_DOUBLE_EQ(op->stepover, 0.1);
+        EXPECT_EQ(tool->selectedFaces().size(), 1u);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(canvas.getActiveTool(), tool);
+        EXPECT_TRUE(canvas.getCamOperations().empty());
+    }
+}
+
+TEST_F(ContourAreaToolTest, TheBossTopIsFinishedBehindTheProgressDialogAndAddedOnce)
+{
+    ContourAreaTool* tool = startOnTheBossTop();
+    ASSERT_TRUE(tool);
+    const std::shared_ptr<cam::ContourAreaOperation> op = tool->operation();
     op->toolId = ballMill6->id;
-    tool->onOpenParameters();
 
     // Held until the runner's first status has reached the label.
     holdRuns();

@@ -4,6 +4,7 @@
 #include "cam/tools/restmilltool.h"
 
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include "cam/generation3d/contourareabinding.h"
 #include "cam/panels/toolpathmanagerwidget.h"
 #include "cam/tools/contourareatool.h"
+#include "cam/tools/operationtools.h"
 #include "cam/tools/zleveltool.h"
 #include "tests/cam/tools/cam3dtoolfixture.h"
 #include "tools/sketch/selecttool.h"
@@ -129,6 +131,46 @@ TEST_F(RestMillToolTest, ANewRestMillTakesOverTheLatestCavityMillWhoseCutterExis
               "Selected Sheet Surface caps protect material below them. Rest Mill inherits selected caps from the "
               "preceding Cavity Mill.");
     EXPECT_FALSE(tool->operationDialog()) << "activation opens no parameters";
+}
+
+// The roughing re-tooled after the rest mill was made: editing the rest mill
+// shows the roughing as it is now, in the bar and on the Cut Parameters page.
+TEST_F(RestMillToolTest, AnEditedRestMillShowsItsRoughingAsItIsNow)
+{
+    addBody(cam3dparts::pocketBlock());
+    const auto d10 = addCutter(cam::ToolType::EndMill, "End Mill D10 4F", 10);
+    const auto d4 = addCutter(cam::ToolType::EndMill, "End Mill D4 3F", 4);
+    const auto roughing = cavity(d10, 3);
+    RestMillTool* made = start();
+    ASSERT_TRUE(made);
+    const std::shared_ptr<cam::RestMillOperation> rest = made->operation();
+    ASSERT_DOUBLE_EQ(rest->referenceToolDiameter, 10.0);
+    canvas.addCamOperation(rest);
+    canvas.setTool(Tool_Select);
+
+    roughing->toolId = d4->id;
+    roughing->stockToLeaveWalls = 0.25;
+    roughing->stockToLeaveFloors = 0.15;
+    auto edit = cam::operationTool(cam::OperationType::RestMill).make(&canvas, rest);
+    auto* tool = dynamic_cast<RestMillTool*>(edit.get());
+    ASSERT_TRUE(tool);
+    canvas.setActiveTool(edit.release());
+    EXPECT_EQ(tool->guidanceLabel()->text().toStdString(),
+              "<b>Rest Milling</b> | Selected: <b style='color:#38bdf8;'>1 Face(s)</b> "
+              "(Ref: Cavity Mill Ø4.0mm → End Mill D6 4F)");
+    tool->onOpenParameters();
+    ASSERT_TRUE(tool->operationDialog());
+    const auto field = [&](const QString& label) -> double {
+        for (QLabel* candidate : tool->operationDialog()->findChildren<QLabel*>())
+            if (candidate->text() == label)
+                if (auto* spin = qobject_cast<QDoubleSpinBox*>(candidate->buddy()))
+                    return spin->value();
+        ADD_FAILURE() << label.toStdString();
+        return -1;
+    };
+    EXPECT_DOUBLE_EQ(field("Previous Tool Diameter:"), 4.0);
+    EXPECT_DOUBLE_EQ(field("Previous Stock on Walls:"), 0.25);
+    EXPECT_DOUBLE_EQ(field("Previous Stock on Floors:"), 0.15);
 }
 
 TEST_F(RestMillToolTest, WithoutACavityMillTheCutterIsAnEndMillBelowTheTwentyMillimetreReference)
