@@ -444,7 +444,7 @@ void BM_CancelLatency(benchmark::State& state)
         Clock::time_point refused;
         std::size_t calls = 0;
         try {
-            e.initialize(blank, TopoDS_Shape(), levels4096(), 0.05, [&](std::size_t) {
+            e.initialize(blank, TopoDS_Shape(), levels4096(), 0.05, [&](const cam::ContourStockEngine::PreparationProgress&) {
                 if (++calls < 2000)
                     return true;
                 refused = Clock::now();
