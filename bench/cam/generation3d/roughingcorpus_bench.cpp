@@ -346,28 +346,33 @@ std::string oneLine(std::string text)
                      f.feedSeconds);
         std::fflush(pipe);
 
-        const Clock::time_point walkStart = Clock::now();
-        const cam::Stock& stock = setup.stock;
-        cutfield::Field field({stock.xOrigin, stock.yOrigin, stock.xOrigin + stock.xLength,
-                               stock.yOrigin + stock.yLength, setup.top},
-                              {0.5 * tool->diameter, c.cutter == "ball"});
-        field.walk(upstream);
-        cutfield::AirDescents air;
-        const cutfield::Rapids r = field.walk(toolpath, &air);
-        std::fprintf(pipe, "H %zu %zu %.4f %.4f %.4f %.4f %zu %.4f %.3f\n", r.rapids, r.intoMaterial, r.deepest,
-                     r.worstEnd.x, r.worstEnd.y, r.worstEnd.z, r.worstIndex, field.cell(), since(walkStart));
-        std::fprintf(pipe, "A %zu %.3f %.3f %zu %.3f %.3f\n", air.moves, air.seconds, air.feedSeconds, air.longFalls,
-                     air.longFallLength, air.longestFall);
-        std::fflush(pipe);
-
-        const Clock::time_point checkStart = Clock::now();
-        gougecheck::Options options;
-        options.zTolerance = tolerance;
-        const vortak::toolpath::Mesh3D mesh = gougecheck::meshOf(setup.part, settings.deflection);
-        const gougecheck::Summary g = gougecheck::check(mesh, toolpath, gougecheck::cutterOf(*tool), options);
-        std::fprintf(pipe, "C %zu %zu %.4f %.4f %.4f %.4f %.4f %.3f\n", g.samples, g.gougingPoints, g.widestNick,
-                     g.deepestCut, g.worst.x, g.worst.y, g.worst.z, since(checkStart));
-        std::fflush(pipe);
+        // Each measure frees its field and mesh before the next, so the
+        // check before posting has the memory limit to itself.
+        {
+            const Clock::time_point walkStart = Clock::now();
+            const cam::Stock& stock = setup.stock;
+            cutfield::Field field({stock.xOrigin, stock.yOrigin, stock.xOrigin + stock.xLength,
+                                   stock.yOrigin + stock.yLength, setup.top},
+                                  {0.5 * tool->diameter, c.cutter == "ball"});
+            field.walk(upstream);
+            cutfield::AirDescents air;
+            const cutfield::Rapids r = field.walk(toolpath, &air);
+            std::fprintf(pipe, "H %zu %zu %.4f %.4f %.4f %.4f %zu %.4f %.3f\n", r.rapids, r.intoMaterial, r.deepest,
+                         r.worstEnd.x, r.worstEnd.y, r.worstEnd.z, r.worstIndex, field.cell(), since(walkStart));
+            std::fprintf(pipe, "A %zu %.3f %.3f %zu %.3f %.3f\n", air.moves, air.seconds, air.feedSeconds,
+                         air.longFalls, air.longFallLength, air.longestFall);
+            std::fflush(pipe);
+        }
+        {
+            const Clock::time_point checkStart = Clock::now();
+            gougecheck::Options options;
+            options.zTolerance = tolerance;
+            const vortak::toolpath::Mesh3D mesh = gougecheck::meshOf(setup.part, settings.deflection);
+            const gougecheck::Summary g = gougecheck::check(mesh, toolpath, gougecheck::cutterOf(*tool), options);
+            std::fprintf(pipe, "C %zu %zu %.4f %.4f %.4f %.4f %.4f %.3f\n", g.samples, g.gougingPoints, g.widestNick,
+                         g.deepestCut, g.worst.x, g.worst.y, g.worst.z, since(checkStart));
+            std::fflush(pipe);
+        }
         partcheck::print(pipe, partcheck::check(setup.part, toolpath, tool));
     }
     std::fclose(pipe);
