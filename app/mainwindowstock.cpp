@@ -173,6 +173,10 @@ void MainWindow::onStockDialogAccepted()
     const std::vector<ImportedSolidBody>& bodies = m_canvas->getImportedSolids();
     if (stock.method == 3 && stock.solidLevelId >= 0 && stock.solidLevelId < int(bodies.size()))
         after.setBlankSolid(bodies[std::size_t(stock.solidLevelId)].shape, stock.solidLevelId);
+    // A stock set up here stays through later part picks while it holds
+    // the part.
+    if (!cam::sameStockSetup(after.getStock(), stock))
+        after.setStockSetUp(true);
     after.setStock(stock);
     try {
         pushWorkpieceChange(before, after, tr("Stock Setup"));
@@ -186,8 +190,10 @@ void MainWindow::onStockDialogAccepted()
         *m_workpieceBaseline = m_canvas->getWorkpiece();
     if (m_toolpathManager)
         m_toolpathManager->updateStockStatus(m_canvas->getStock());
-    if (m_workpieceDialog)
+    if (m_workpieceDialog) {
         m_workpieceDialog->setWorkpieceStock(m_canvas->getStock());
+        m_workpieceDialog->setStockSetUp(m_canvas->getWorkpiece().isStockSetUp());
+    }
     m_stockDialog->hide();
 }
 

@@ -180,7 +180,7 @@ bool WorkpieceManager::stockFollowsPart() const
         return false;
     if (sameStockSetup(m_stock, Stock()) || sameStockSetup(m_stock, storedStockDefaults()))
         return true;
-    if (m_stock.method != 1)
+    if (m_stockSetUp || m_stock.method != 1)
         return false;
     const Bnd_Box box = getPartBounds();
     if (box.IsVoid())
@@ -347,6 +347,9 @@ QJsonObject WorkpieceManager::toJson() const
     o.insert(QStringLiteral("blankSolidIndex"), m_blankSolidIndex);
     o.insert(QStringLiteral("checkSolidIndices"), intArray(m_checkSolidIndices));
     o.insert(QStringLiteral("stock"), stock);
+    // Written only when set, so files of a stock never set up read as before.
+    if (m_stockSetUp)
+        o.insert(QStringLiteral("stockSetUp"), true);
     return o;
 }
 
@@ -363,6 +366,7 @@ void WorkpieceManager::fromJson(const QJsonObject& o)
     m_partName = stringOr(o, "partName", QString());
     m_blankSolidIndex = intOr(o, "blankSolidIndex", -1);
     readIntArray(o, "checkSolidIndices", 0, m_checkSolidIndices);
+    m_stockSetUp = o.value(QStringLiteral("stockSetUp")).toBool(false);
 
     if (!o.contains(QStringLiteral("stock")))
         return;

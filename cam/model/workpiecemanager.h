@@ -42,6 +42,10 @@ public:
     void setMaterial(const QString& material);
     void setPartOffset(double offset);
     void setName(const QString& name);
+    // The stock came from Stock Setup: a part pick keeps it while it holds
+    // the part, even where it happens to be the part's exact box.
+    void setStockSetUp(bool setUp) { m_stockSetUp = setUp; }
+    bool isStockSetUp() const { return m_stockSetUp; }
 
     const TopoDS_Shape& getPartShape() const { return m_partShape; }
     const std::vector<TopoDS_Shape>& getCheckShapes() const { return m_checkShapes; }
@@ -57,7 +61,8 @@ public:
     QString getName() const { return m_name; }
 
     // The stock is still the automatic blank: the untouched default block
-    // or, as an Auto Rectangle, the exact box of the current part.
+    // or, as an Auto Rectangle not set up in Stock Setup, the exact box of
+    // the current part.
     bool stockFollowsPart() const;
     // The final stock's box holds the part's exact box.
     bool stockEnclosesPart() const;
@@ -102,6 +107,7 @@ private:
     std::vector<TopoDS_Shape> m_checkShapes;
     std::vector<int> m_checkSolidIndices;
     double m_partOffset = 0.0;
+    bool m_stockSetUp = false;
     QString m_name;
     QString m_material;
     std::shared_ptr<IPWEngine> m_ipw;

@@ -237,8 +237,10 @@ void WorkpieceDialog::onPartSelectionChanged(const std::vector<TopoDS_Shape>& sh
         const Stock fitted = m_workpiece.getStock();
         m_workpiece.setStock(before);
         refitted = !m_workpiece.stockEnclosesPart();
-        if (refitted)
+        if (refitted) {
             m_workpiece.setStock(fitted);
+            m_workpiece.setStockSetUp(false);
+        }
     }
     updateUIFromWorkpiece();
     if (m_canvas) {

@@ -35,6 +35,7 @@ public:
     bool partPreviewEnabled() const { return m_previewPart; }
     void setWorkpiece(const WorkpieceManager& workpiece);
     void setWorkpieceStock(const Stock& stock);
+    void setStockSetUp(bool setUp) { m_workpiece.setStockSetUp(setUp); }
 
 signals:
     void requestSpecifyPart();

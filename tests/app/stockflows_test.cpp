@@ -304,6 +304,40 @@ TEST_F(StockFlows, AStockSetUpAfterTheAutomaticBlankStays)
     EXPECT_EQ(stockLine(), "Stock: 90.0 x 50.0 x 30.0");
 }
 
+// A block of Stock Setup that is exactly the box of both bodies is still
+// Stock Setup's once both are the part: picking one of them keeps it.
+TEST_F(StockFlows, AStockSetUpAsThePartsBoxStaysWhenThePartShrinks)
+{
+    addBoxes();
+    const std::vector<ImportedSolidBody>& bodies = canvas->getImportedSolids();
+    window->onWorkpieceRequested();
+    cam::WorkpieceDialog* dialog = window->workpieceDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->onPartSelectionChanged({bodies[1].shape}, {1}, {"B"});
+    dialog->accept();
+    ASSERT_EQ(stockLine(), "Stock: 20.0 x 30.0 x 25.0");
+
+    cam::StockSetupDialog* stockDialog = openStockDialog();
+    const struct {
+        const char* name;
+        double value;
+    } both[] = {{"xLength", 70}, {"yLength", 40}, {"zLength", 25}, {"xOrigin", 0}, {"yOrigin", -10}, {"zOrigin", 0}};
+    for (const auto& f : both)
+        setField(stockDialog, f.name, f.value);
+    stockDialog->accept();
+    ASSERT_EQ(stockLine(), "Stock: 70.0 x 40.0 x 25.0");
+
+    window->onWorkpieceRequested();
+    dialog->onPartSelectionChanged({bodies[0].shape, bodies[1].shape}, {0, 1}, {"A", "B"});
+    dialog->accept();
+    window->onWorkpieceRequested();
+    dialog->onPartSelectionChanged({bodies[0].shape}, {0}, {"A"});
+    EXPECT_EQ(dialog->findChild<QLabel*>("blankStatus")->text(), "Block: 70.0 x 40.0 x 25.0 mm");
+    dialog->accept();
+    EXPECT_EQ(canvas->getWorkpiece().getPartSolidIndices(), (std::vector<int>{0}));
+    EXPECT_EQ(stockLine(), "Stock: 70.0 x 40.0 x 25.0");
+}
+
 // The check pick starts from the dialog's check solids, those stored and
 // those picked since it opened, each once, also where an earlier build
 // stored one twice.

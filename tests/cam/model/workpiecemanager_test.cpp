@@ -201,6 +201,12 @@ TEST(WorkpieceManager, JsonRoundTripAndLegacyIndex)
     EXPECT_TRUE(s.isVisible);
     EXPECT_EQ(s.solidLevelId, -1);
     EXPECT_EQ(r.toJson(), json);
+    // Written only for a stock set up in Stock Setup.
+    EXPECT_FALSE(json.contains("stockSetUp"));
+    EXPECT_FALSE(r.isStockSetUp());
+    w.setStockSetUp(true);
+    r.fromJson(w.toJson());
+    EXPECT_TRUE(r.isStockSetUp());
 
     WorkpieceManager legacy;
     legacy.getStock().xLength = 77;

@@ -153,6 +153,25 @@ TEST(WorkpieceDialog, APartPickKeepsAStockSetUpRoundIt)
         EXPECT_EQ(stock.offsetXPlus, c.stock.offsetXPlus) << c.name << ": extra material stays";
     }
 
+    // A window of Stock Setup that is the exact box of the parts before is
+    // still Stock Setup's: picking one of them keeps it.
+    {
+        cam::WorkpieceManager both;
+        both.setPartShapes({a, b}, {0, 1}, {"A", "B"});
+        both.setStock(window);
+        both.setStockSetUp(true);
+        cam::WorkpieceDialog dialog(nullptr, both, nullptr);
+        dialog.onPartSelectionChanged({a}, {0}, {"A"});
+        EXPECT_EQ(label(dialog, "blankStatus"), "Block: 70.0 x 40.0 x 25.0 mm");
+        EXPECT_TRUE(dialog.getWorkpiece().isStockSetUp());
+        // Picking a part it cannot hold fits the stock to that part, which
+        // then follows the part again.
+        const TopoDS_Shape far = BRepPrimAPI_MakeBox(gp_Pnt(200, 0, 0), gp_Pnt(210, 10, 10)).Shape();
+        dialog.onPartSelectionChanged({far}, {2}, {"far"});
+        EXPECT_EQ(label(dialog, "blankStatus"), "Block: 10.0 x 10.0 x 10.0 mm");
+        EXPECT_FALSE(dialog.getWorkpiece().isStockSetUp());
+    }
+
     // Stock Setup keeps a window round a body to the micrometre: it still
     // holds that body.
     const TopoDS_Shape odd = BRepPrimAPI_MakeBox(gp_Pnt(-0.0004, 0, 0), gp_Pnt(40.0004, 30, 10)).Shape();
