@@ -151,7 +151,7 @@ std::vector<geom::Point> convexCorner(const geom::Point& prev, const geom::Point
                                       double z)
 {
     double u1x, u1y, u2x, u2y;
-    if (compensation == 0 || !(lateral > 0.0) || !unitXY(prev, at, u1x, u1y)
+    if ((compensation != 1 && compensation != 2) || !(lateral > 0.0) || !unitXY(prev, at, u1x, u1y)
         || !unitXY(at, next, u2x, u2y))
         return {};
     const double side = compensation == 1 ? 1.0 : -1.0;
