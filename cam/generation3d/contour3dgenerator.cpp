@@ -127,13 +127,62 @@ struct OffsetPoint {
     double my = 0.0;
 };
 
+// The unit direction from a to b in XY, false when they coincide there.
+bool unitXY(const geom::Point& a, const geom::Point& b, double& ux, double& uy)
+{
+    ux = b.x - a.x;
+    uy = b.y - a.y;
+    const double len = std::hypot(ux, uy);
+    if (len <= 1e-6)
+        return false;
+    ux /= len;
+    uy /= len;
+    return true;
+}
+
+// Where a convex vertex's offset lies: the sharp corner where the offset
+// lines of both segments meet, so nothing along the offset comes nearer
+// than `lateral` to the chain (a point on the bisector cuts across the
+// corner). Past four times the offset the corner is squared off instead,
+// by two points on the line `lateral` out across the bisector. Empty when
+// the vertex is not convex toward the offset side.
+std::vector<geom::Point> convexCorner(const geom::Point& prev, const geom::Point& at,
+                                      const geom::Point& next, int compensation, double lateral,
+                                      double z)
+{
+    double u1x, u1y, u2x, u2y;
+    if ((compensation != 1 && compensation != 2) || !(lateral > 0.0) || !unitXY(prev, at, u1x, u1y)
+        || !unitXY(at, next, u2x, u2y))
+        return {};
+    const double side = compensation == 1 ? 1.0 : -1.0;
+    if (!(side * (u1x * u2y - u1y * u2x) < -1e-9))
+        return {};
+    const double n1x = -side * u1y, n1y = side * u1x;
+    const double n2x = -side * u2y, n2y = side * u2x;
+    const double cosTurn = n1x * n2x + n1y * n2y;
+    constexpr double kMiterLimit = 4.0;
+    if (1.0 + cosTurn > 2.0 / (kMiterLimit * kMiterLimit)) {
+        const double k = lateral / (1.0 + cosTurn);
+        return {geom::Point(at.x + k * (n1x + n2x), at.y + k * (n1y + n2y), z)};
+    }
+    // tan(turn / 4) along each offset line reaches the line across the bisector.
+    const double cosHalf = std::sqrt(std::max(0.0, (1.0 + cosTurn) / 2.0));
+    const double sinHalf = std::sqrt(std::max(0.0, (1.0 - cosTurn) / 2.0));
+    const double t = lateral * (1.0 - cosHalf) / sinHalf;
+    return {geom::Point(at.x + lateral * n1x + t * u1x, at.y + lateral * n1y + t * u1y, z),
+            geom::Point(at.x + lateral * n2x - t * u2x, at.y + lateral * n2y - t * u2y, z)};
+}
+
 std::vector<OffsetPoint> offsetPoints(const std::vector<geom::Point>& p, bool closed,
                                       int compensation, const PassOffsets& offsets)
 {
     const std::size_t n = p.size();
     std::vector<OffsetPoint> out;
     out.reserve(n + 8);
+    // Where each input point's offsets begin in `out`; a squared corner has two.
+    std::vector<std::size_t> first(n + 1, 0);
     for (std::size_t i = 0; i < n; ++i) {
+        first[i] = out.size();
         const geom::Point& prev = closed ? p[(i + n - 1) % n] : p[i == 0 ? 0 : i - 1];
         const geom::Point& next = closed ? p[(i + 1) % n] : p[i + 1 < n ? i + 1 : n - 1];
         double dx = next.x - prev.x;
@@ -161,10 +210,21 @@ std::vector<OffsetPoint> offsetPoints(const std::vector<geom::Point>& p, bool cl
             o.mx = dy;
             o.my = -dx;
         }
-        o.at = geom::Point(p[i].x + offsets.lateral * o.mx, p[i].y + offsets.lateral * o.my,
-                           p[i].z - offsets.drop);
-        out.push_back(o);
+        const double z = p[i].z - offsets.drop;
+        const bool inner = closed || (i > 0 && i + 1 < n);
+        const std::vector<geom::Point> corner =
+            inner ? convexCorner(prev, p[i], next, compensation, offsets.lateral, z)
+                  : std::vector<geom::Point>{};
+        if (corner.empty()) {
+            o.at = geom::Point(p[i].x + offsets.lateral * o.mx, p[i].y + offsets.lateral * o.my, z);
+            out.push_back(o);
+        }
+        for (const geom::Point& c : corner) {
+            o.at = c;
+            out.push_back(o);
+        }
     }
+    first[n] = out.size();
     if (closed) {
         // Run on past the start so the loop closes cleanly.
         double covered = 0.0;
@@ -172,7 +232,8 @@ std::vector<OffsetPoint> offsetPoints(const std::vector<geom::Point>& p, bool cl
         do {
             if (k > 0)
                 covered += p[k - 1].distanceTo3D(p[k]);
-            out.push_back(out[k]);
+            for (std::size_t j = first[k]; j < first[k + 1]; ++j)
+                out.push_back(out[j]);
             ++k;
         } while (covered < 1.5 && k < n);
     }

@@ -101,6 +101,17 @@ TEST(PostPlateCheck, OperationsAsModelledPassAndTooDeepOrTooFarInAreFoundAtTheir
 }
 
 
+// Round the whole top outline, the cone keeps to the chamfer's planes at
+// each corner and leaves the mitre standing.
+TEST(PostPlateCheck, AChamferRoundTheWholeOutlineKeepsOffTheMitredCorners)
+{
+    const auto vee = chamferMill("Chamfer Mill D10 90 tip 0.5", 9, 10.0, 90.0, 0.5);
+    const auto op = chamfer(vee, 0.0, true);
+    ASSERT_FALSE(op->toolpath.empty());
+    const auto found = gougesOf(op, vee);
+    EXPECT_EQ(found.gougingMoves, 0) << found.message;
+}
+
 // Turned about the corner of the chamfer's upper edge, the 90° cone (its
 // flank at the edge 2.25 out, 2 below) comes within 2.25 - sqrt(2) of the
 // plate's corner, where its flank stands sqrt(2) - 1 under the chamfer's

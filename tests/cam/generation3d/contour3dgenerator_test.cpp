@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -59,6 +60,25 @@ std::vector<geom::Point> feeds(const cam::Toolpath& path)
 }
 
 auto chamferMill = std::make_shared<cam::ChamferMill>();
+
+double toSegmentXY(const geom::Point& q, const geom::Point& a, const geom::Point& b)
+{
+    const double ux = b.x - a.x, uy = b.y - a.y;
+    const double len2 = ux * ux + uy * uy;
+    const double t = len2 > 0 ? std::clamp(((q.x - a.x) * ux + (q.y - a.y) * uy) / len2, 0.0, 1.0) : 0.0;
+    return std::hypot(q.x - a.x - t * ux, q.y - a.y - t * uy);
+}
+
+// XY distance between segments ab and cd: zero where they cross.
+double segmentsXY(const geom::Point& a, const geom::Point& b, const geom::Point& c, const geom::Point& d)
+{
+    const auto cross = [](const geom::Point& o, const geom::Point& p, const geom::Point& q) {
+        return (p.x - o.x) * (q.y - o.y) - (p.y - o.y) * (q.x - o.x);
+    };
+    if (cross(a, b, c) * cross(a, b, d) < 0 && cross(c, d, a) * cross(c, d, b) < 0)
+        return 0.0;
+    return std::min({toSegmentXY(a, c, d), toSegmentXY(b, c, d), toSegmentXY(c, a, b), toSegmentXY(d, a, b)});
+}
 
 } // namespace
 
@@ -317,4 +337,81 @@ TEST(Contour3DGenerator, EmptyInputs)
     cam::Contour3DGenerator::generate(op, chamferMill);
     EXPECT_FALSE(op->toolpath.empty());
     EXPECT_FALSE(op->isDirty);
+}
+
+// Offset to the outside of a closed chain, the path keeps its offset from
+// every corner: a point only the offset out along the corner's bisector
+// would cut across it. A corner turning further than the miter limit is
+// squared off; the inside keeps the bisector.
+TEST(Contour3DGenerator, OutsideOffsetKeepsItsDistanceRoundConvexCorners)
+{
+    const std::vector<geom::Point> squareCorners = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+    const std::vector<geom::Point> spike = {{20, 0, 0}, {0, 2, 0}, {0, 0, 0}}; // starts at its tip
+    const auto endMill = std::make_shared<cam::EndMill>(); // radius 5
+    const struct {
+        const char* name;
+        std::vector<geom::Point> corners;
+        int method;
+        std::shared_ptr<cam::Tool> tool;
+        double lateral;
+        bool mitred; // every corner point at the miter
+    } rows[] = {
+        {"square, chamfer", squareCorners, 3, chamferMill, 2.0, true},
+        {"square, trace", squareCorners, 0, endMill, 5.0, true},
+        {"spike, trace", spike, 0, endMill, 5.0, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::size_t n = row.corners.size();
+        std::vector<geom::Entity> sides;
+        for (std::size_t i = 0; i < n; ++i)
+            sides.emplace_back(geom::Line(row.corners[i], row.corners[(i + 1) % n]));
+        auto op = operation(chainOf(sides, true));
+        op->method = row.method;
+        op->chamferWidth = 1.0;
+        op->chamferTipClearance = 1.0;
+        op->compensation = 2; // the chain runs anticlockwise: outside
+        cam::Contour3DGenerator::generate(op, row.tool);
+
+        std::vector<geom::Point> cut; // from the plunge to the lead-out's end
+        for (const cam::ToolpathMove& m : op->toolpath)
+            if (!m.rapid)
+                cut.push_back(m.position);
+        ASSERT_GT(cut.size(), 20u);
+        double nearest = 1e9, farthest = 0.0;
+        for (std::size_t i = 1; i < cut.size(); ++i)
+            for (std::size_t c = 0; c < n; ++c)
+                nearest = std::min(nearest, segmentsXY(cut[i - 1], cut[i], row.corners[c], row.corners[(c + 1) % n]));
+        const std::vector<geom::Point> pass = feeds(op->toolpath);
+        for (std::size_t i = 0; i + 1 < pass.size(); ++i) { // the lead-out left off
+            const geom::Point& q = pass[i];
+            double d = 1e9;
+            for (std::size_t c = 0; c < n; ++c)
+                d = std::min(d, toSegmentXY(q, row.corners[c], row.corners[(c + 1) % n]));
+            farthest = std::max(farthest, d);
+        }
+        EXPECT_GE(nearest, row.lateral - 1e-6);
+        // Within the miter limit: the spike's miter would stand 20 times out.
+        EXPECT_LE(farthest, 4.0 * row.lateral);
+        if (row.mitred)
+            for (const geom::Point& c : row.corners) {
+                const geom::Point miter(c.x + (c.x > 5 ? 1 : -1) * row.lateral,
+                                        c.y + (c.y > 5 ? 1 : -1) * row.lateral, 0);
+                bool found = false;
+                for (const geom::Point& q : pass)
+                    found = found || std::hypot(q.x - miter.x, q.y - miter.y) < 1e-9;
+                EXPECT_TRUE(found) << c.x << ", " << c.y;
+            }
+    }
+
+    // Inside the square the corner stays on the bisector, the offset from it.
+    auto inside = operation(square(10, 0));
+    inside->chamferWidth = 1.0;
+    inside->chamferTipClearance = 1.0;
+    inside->compensation = 1;
+    cam::Contour3DGenerator::generate(inside, chamferMill);
+    const std::vector<geom::Point> f = feeds(inside->toolpath);
+    ASSERT_FALSE(f.empty());
+    EXPECT_NEAR(f.front().x, std::sqrt(2.0), 1e-9);
+    EXPECT_NEAR(f.front().y, std::sqrt(2.0), 1e-9);
 }
