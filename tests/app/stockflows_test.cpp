@@ -71,6 +71,30 @@ protected:
         window->onStockSetupRequested();
         return window->stockDialog();
     }
+    // Body B made the part: the automatic blank round it.
+    cam::WorkpieceDialog* makeBThePart()
+    {
+        window->onWorkpieceRequested();
+        cam::WorkpieceDialog* dialog = window->workpieceDialog();
+        if (dialog) {
+            const std::vector<ImportedSolidBody>& bodies = canvas->getImportedSolids();
+            dialog->onPartSelectionChanged({bodies[1].shape}, {1}, {"B"});
+            dialog->accept();
+        }
+        return dialog;
+    }
+    // A block typed into Stock Setup and accepted.
+    void setUpBlock(double x, double y, double z, double x0, double y0, double z0)
+    {
+        cam::StockSetupDialog* stockDialog = openStockDialog();
+        const struct {
+            const char* name;
+            double value;
+        } block[] = {{"xLength", x}, {"yLength", y}, {"zLength", z}, {"xOrigin", x0}, {"yOrigin", y0}, {"zOrigin", z0}};
+        for (const auto& f : block)
+            setField(stockDialog, f.name, f.value);
+        stockDialog->accept();
+    }
     static void setField(QWidget* dialog, const char* name, double value)
     {
         auto* box = dialog->findChild<ui::CalculatorDoubleSpinBox*>(QString::fromLatin1(name));
@@ -265,23 +289,13 @@ TEST_F(StockFlows, AStockSetUpAfterTheAutomaticBlankStays)
 {
     addBoxes();
     const std::vector<ImportedSolidBody>& bodies = canvas->getImportedSolids();
-    window->onWorkpieceRequested();
-    cam::WorkpieceDialog* dialog = window->workpieceDialog();
+    cam::WorkpieceDialog* dialog = makeBThePart();
     ASSERT_NE(dialog, nullptr);
-    dialog->onPartSelectionChanged({bodies[1].shape}, {1}, {"B"});
-    dialog->accept();
     ASSERT_EQ(stockLine(), "Stock: 20.0 x 30.0 x 25.0");
     window->onWorkpieceRequested();
     dialog->reject();
 
-    cam::StockSetupDialog* stockDialog = openStockDialog();
-    const struct {
-        const char* name;
-        double value;
-    } block[] = {{"xLength", 90}, {"yLength", 50}, {"zLength", 30}, {"xOrigin", -5}, {"yOrigin", -15}, {"zOrigin", -2}};
-    for (const auto& f : block)
-        setField(stockDialog, f.name, f.value);
-    stockDialog->accept();
+    setUpBlock(90, 50, 30, -5, -15, -2);
     ASSERT_EQ(stockLine(), "Stock: 90.0 x 50.0 x 30.0");
 
     // Picking B again, then both: the block stays, on the canvas too.
@@ -310,21 +324,10 @@ TEST_F(StockFlows, AStockSetUpAsThePartsBoxStaysWhenThePartShrinks)
 {
     addBoxes();
     const std::vector<ImportedSolidBody>& bodies = canvas->getImportedSolids();
-    window->onWorkpieceRequested();
-    cam::WorkpieceDialog* dialog = window->workpieceDialog();
+    cam::WorkpieceDialog* dialog = makeBThePart();
     ASSERT_NE(dialog, nullptr);
-    dialog->onPartSelectionChanged({bodies[1].shape}, {1}, {"B"});
-    dialog->accept();
     ASSERT_EQ(stockLine(), "Stock: 20.0 x 30.0 x 25.0");
-
-    cam::StockSetupDialog* stockDialog = openStockDialog();
-    const struct {
-        const char* name;
-        double value;
-    } both[] = {{"xLength", 70}, {"yLength", 40}, {"zLength", 25}, {"xOrigin", 0}, {"yOrigin", -10}, {"zOrigin", 0}};
-    for (const auto& f : both)
-        setField(stockDialog, f.name, f.value);
-    stockDialog->accept();
+    setUpBlock(70, 40, 25, 0, -10, 0);
     ASSERT_EQ(stockLine(), "Stock: 70.0 x 40.0 x 25.0");
 
     window->onWorkpieceRequested();
