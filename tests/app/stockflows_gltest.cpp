@@ -955,6 +955,65 @@ TEST_F(StockFlowsOnScreen, APartPickKeepsTheBlockOfStockSetup)
     EXPECT_LE(std::abs(redMinusBlue(picked.pixel(beside)) - redMinusBlue(drawn.pixel(beside))), 4);
 }
 
+// A block of Stock Setup that is exactly the box of both bodies stays Stock
+// Setup's once both are the part: making A alone the part keeps it drawn
+// where A's own box would leave the view bare.
+TEST_F(StockFlowsOnScreen, ABlockAsBothBodiesBoxStaysWhenOneBecomesThePart)
+{
+    addBoxes();
+    lookFromTop(0.6);
+    // On the block's top, outside both bodies' boxes.
+    const QPoint beside = project(*canvas, 20, -5, 25);
+    const auto redMinusBlue = [](QRgb p) { return qRed(p) - qBlue(p); };
+    const QImage bare = dump(*canvas, "both_box_bare");
+    ASSERT_TRUE(bare.rect().contains(beside));
+    const auto pickParts = [&](std::initializer_list<QPoint> clicks) {
+        ASSERT_NO_FATAL_FAILURE(openWorkpieceFromRibbon());
+        cam::WorkpieceDialog* dialog = window->workpieceDialog();
+        ASSERT_NE(dialog, nullptr);
+        pressDialogButton(dialog, canvas->getWorkpiece().hasPart() ? "Change Part..." : "🧊 Select Part");
+        for (const QPoint& at : clicks)
+            clickAt(at);
+        key(Qt::Key_Return);
+        waitShown(dialog);
+        pressDialogButton(dialog, "OK");
+    };
+    const QPoint onA = widgetPoint(20, 15, 10);
+    const QPoint onB = widgetPoint(60, 5, 25);
+
+    // B's automatic blank, then Stock Setup's block round both.
+    ASSERT_NO_FATAL_FAILURE(pickParts({onB}));
+    ASSERT_EQ(stockLine(), "Stock: 20.0 x 30.0 x 25.0");
+    cam::StockSetupDialog* stockDialog = openStockFromMenu();
+    ASSERT_NE(stockDialog, nullptr);
+    const struct {
+        const char* name;
+        double value;
+    } both[] = {{"xLength", 70}, {"yLength", 40}, {"zLength", 25}, {"xOrigin", 0}, {"yOrigin", -10}, {"zOrigin", 0}};
+    for (const auto& f : both)
+        setField(stockDialog, f.name, f.value);
+    pressDialogButton(stockDialog, "OK");
+    ASSERT_EQ(stockLine(), "Stock: 70.0 x 40.0 x 25.0");
+    // The automatic blank was not drawn, so neither is the block: the eye
+    // shows it.
+    window->managerTabs()->setCurrentWidget(window->toolpathManager());
+    for (QPushButton* b : window->toolpathManager()->findChildren<QPushButton*>())
+        if (b->toolTip() == "Toggle Stock Visibility" && !canvas->getStock().isVisible)
+            QTest::mouseClick(b, Qt::LeftButton);
+    QTest::qWait(100);
+    ASSERT_TRUE(canvas->getStock().isVisible);
+    const QImage drawn = dump(*canvas, "both_box_drawn");
+    ASSERT_GE(redMinusBlue(drawn.pixel(beside)) - redMinusBlue(bare.pixel(beside)), 15);
+
+    ASSERT_NO_FATAL_FAILURE(pickParts({onA, onB}));
+    ASSERT_EQ(canvas->getWorkpiece().getPartSolidIndices().size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(pickParts({onA}));
+    EXPECT_EQ(canvas->getWorkpiece().getPartSolidIndices(), std::vector<int>{0});
+    EXPECT_EQ(stockLine(), "Stock: 70.0 x 40.0 x 25.0");
+    const QImage after = dump(*canvas, "both_box_after");
+    EXPECT_LE(std::abs(redMinusBlue(after.pixel(beside)) - redMinusBlue(drawn.pixel(beside))), 4);
+}
+
 // A plate exactly 20 thick with a round hole: its display mesh's box is
 // padded round the hole's wall, the stock fitted to it is not. The solid
 // method's origin markers stand on the same exact box.
