@@ -199,6 +199,15 @@ protected:
             action->trigger();
         return window->stockDialog();
     }
+    // The stock dialog's origin pick: its 27 markers and the box they span.
+    void showOriginMarkers(QWidget* dialog, Bnd_Box& span)
+    {
+        pressDialogButton(dialog, "Select Origin on Stock");
+        auto* tool = dynamic_cast<cam::StockSelectionTool*>(canvas->getActiveTool());
+        ASSERT_NE(tool, nullptr);
+        ASSERT_EQ(tool->markers().size(), 27u);
+        span = markerSpan(*tool);
+    }
     void pressDialogButton(QWidget* dialog, const QString& text)
     {
         QPushButton* b = withText<QPushButton>(dialog, text);
@@ -373,12 +382,10 @@ TEST_F(StockFlowsOnScreen, OriginMarkersOnTheEditedBlock)
     for (const auto& v : values)
         setField(dialog, v.name, v.value);
     canvas->setCameraView(2);
-    pressDialogButton(dialog, "Select Origin on Stock");
-    auto* tool = dynamic_cast<cam::StockSelectionTool*>(canvas->getActiveTool());
-    ASSERT_NE(tool, nullptr);
-    ASSERT_EQ(tool->markers().size(), 27u);
+    Bnd_Box span;
+    ASSERT_NO_FATAL_FAILURE(showOriginMarkers(dialog, span));
     double x0, y0, z0, x1, y1, z1;
-    markerSpan(*tool).Get(x0, y0, z0, x1, y1, z1);
+    span.Get(x0, y0, z0, x1, y1, z1);
     EXPECT_NEAR(x0, 8, 1e-9);
     EXPECT_NEAR(x1, 113, 1e-9);
     EXPECT_NEAR(y0, 19, 1e-9);
@@ -391,6 +398,8 @@ TEST_F(StockFlowsOnScreen, OriginMarkersOnTheEditedBlock)
     EXPECT_TRUE(nearAround(markers, project(*canvas, 113, 71, 0.5), 255, 0, 0, 2));
 
     // A missed click keeps the tool and draws no rectangle.
+    auto* tool = dynamic_cast<cam::StockSelectionTool*>(canvas->getActiveTool());
+    ASSERT_NE(tool, nullptr);
     clickAt(QPoint(5, canvas->height() - 5));
     QTest::mouseMove(canvas, QPoint(60, canvas->height() - 60));
     EXPECT_EQ(canvas->getActiveTool(), tool);
@@ -1049,12 +1058,10 @@ TEST_F(StockFlowsOnScreen, ABoxPickTakesTheExactBoxOfACurvedBody)
 
     method->setCurrentIndex(method->findText("Solid Model (From Level)"));
     dialog->setSolidModelData(0);
-    pressDialogButton(dialog, "Select Origin on Stock");
-    auto* tool = dynamic_cast<cam::StockSelectionTool*>(canvas->getActiveTool());
-    ASSERT_NE(tool, nullptr);
-    ASSERT_EQ(tool->markers().size(), 27u);
+    Bnd_Box span;
+    ASSERT_NO_FATAL_FAILURE(showOriginMarkers(dialog, span));
     double x0, y0, z0, x1, y1, z1;
-    markerSpan(*tool).Get(x0, y0, z0, x1, y1, z1);
+    span.Get(x0, y0, z0, x1, y1, z1);
     EXPECT_NEAR(z0, -20, 1e-9);
     EXPECT_NEAR(z1, 0, 1e-9);
     EXPECT_NEAR(x1 - x0, 80, 1e-9);
